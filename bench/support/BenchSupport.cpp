@@ -1,0 +1,123 @@
+#include "BenchSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <sys/resource.h>
+
+namespace tessora::bench {
+
+namespace {
+
+QByteArray gunzip(const QString& path) {
+    QProcess p;
+    p.start("gzip", {"-dc", path});
+    if (!p.waitForFinished(10000)) return {};
+    return p.readAllStandardOutput();
+}
+
+// Maps every file of every installed package to the package's name.
+QHash<QString, QString> packageOfFiles() {
+    QHash<QString, QString> map;
+    QDir info("/var/lib/dpkg/info");
+    for (const QString& list : info.entryList({"*.list"}, QDir::Files)) {
+        QString package = list.chopped(5);
+        package = package.section(':', 0, 0);
+        QFile f(info.filePath(list));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        while (!f.atEnd()) {
+            const QString line = QString::fromUtf8(f.readLine()).trimmed();
+            if (line.startsWith("/usr/share/man/")) map.insert(line, package);
+        }
+    }
+    return map;
+}
+
+QString stripRoff(const QByteArray& raw) {
+    static const QRegularExpression escapes(R"(\\f[BIRP]|\\f\(..|\\\(..|\\[&e-]|\\s[+-]?\d)");
+    QString out;
+    const QStringList lines = QString::fromUtf8(raw).split('\n');
+    for (QString line : lines) {
+        if (line.startsWith('.') || line.startsWith('\'')) {
+            // Keep the text of heading and font requests, drop all other requests.
+            static const QRegularExpression textRequest(R"(^\.(SH|SS|B|I|BR|IR|RB|BI|IB|TP|IP)\s+(.*)$)");
+            auto m = textRequest.match(line);
+            if (!m.hasMatch()) continue;
+            line = m.captured(2).remove('"');
+        }
+        line.replace(escapes, QString());
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<ManPage> manPages(size_t limit, const QString& language) {
+    const QString root = language.isEmpty() ? QString("/usr/share/man") : "/usr/share/man/" + language;
+    QStringList files;
+    QDirIterator it(root, {"*.gz"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        // English pages only directly below man<N>/.
+        if (language.isEmpty() && !QFileInfo(f).absolutePath().section('/', -2, -2).startsWith("man")) continue;
+        files << f;
+    }
+    files.sort();
+    const auto packages = packageOfFiles();
+    std::vector<ManPage> pages;
+    for (const QString& f : files) {
+        if (pages.size() >= limit) break;
+        const QByteArray raw = gunzip(f);
+        if (raw.size() < 200 || raw.startsWith(".so ")) continue;
+        ManPage page;
+        page.path = f;
+        QString base = QFileInfo(f).fileName();
+        base.chop(3);
+        page.section = base.section('.', -1);
+        page.name = base.section('.', 0, -2);
+        page.package = packages.value(f);
+        page.text = stripRoff(raw);
+        pages.push_back(std::move(page));
+    }
+    return pages;
+}
+
+QStringList docFiles(size_t limit) {
+    QStringList files;
+    QDirIterator it("/usr/share/doc", {"*.txt", "*.html", "README", "*.md"}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) files << it.next();
+    files.sort();
+    if (size_t(files.size()) > limit) files = files.mid(0, qsizetype(limit));
+    return files;
+}
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double peakMemoryMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const double rank = p / 100.0 * double(values.size() - 1);
+    const size_t lo = size_t(std::floor(rank)), hi = size_t(std::ceil(rank));
+    return values[lo] + (values[hi] - values[lo]) * (rank - double(lo));
+}
+
+}  // namespace tessora::bench

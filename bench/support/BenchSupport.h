@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace tessora::bench {
+
+// One manual page of the running system, read at run time (never committed).
+struct ManPage {
+    QString path;     // the page's source file
+    QString name;     // e.g. "ls"
+    QString section;  // e.g. "1"
+    QString package;  // the Debian package that ships it, or "" when unknown
+    QString text;     // the page's text with the roff requests stripped
+};
+
+// Up to `limit` manual pages under /usr/share/man (language "" for English, "de" for German),
+// in a stable order.
+std::vector<ManPage> manPages(size_t limit, const QString& language = {});
+
+// Plain-text and HTML documentation files under /usr/share/doc, up to `limit`.
+QStringList docFiles(size_t limit);
+
+// Seconds on a monotonic clock.
+double now();
+// Peak resident set size of this process in MiB.
+double peakMemoryMiB();
+// The p-th percentile (0..100) of a list of values (copied and sorted).
+double percentile(std::vector<double> values, double p);
+
+}  // namespace tessora::bench

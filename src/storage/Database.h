@@ -1,0 +1,175 @@
+#pragma once
+
+#include "storage/SQLValue.h"
+#include "storage/SQLiteError.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tessora {
+
+// One prepared statement, finalised when the object goes.
+class SQLiteStatement {
+public:
+    SQLiteStatement(sqlite3* connection, const QString& sql);
+    ~SQLiteStatement();
+    SQLiteStatement(const SQLiteStatement&) = delete;
+    SQLiteStatement& operator=(const SQLiteStatement&) = delete;
+
+    // Resets, clears and binds the whole list at 1-based indexes in list order.
+    void bind(const SQLParams& values);
+    // True for a row, false when done.
+    bool step();
+    sqlite3_stmt* handle() const { return handle_; }
+
+    // Column readers with the system's conventions: text is decoded from exactly its bytes as UTF-8
+    // with invalid sequences replaced, NULL text reads as "", optional columns read NULL as absent.
+    bool isNull(int column) const;
+    qint64 columnInt(int column) const;
+    double columnDouble(int column) const;
+    QString columnText(int column) const;
+    QByteArray columnBlob(int column) const;
+    std::optional<qint64> columnOptionalInt(int column) const;
+    std::optional<double> columnOptionalDouble(int column) const;
+    std::optional<QString> columnOptionalText(int column) const;
+
+private:
+    void bindAt(const SQLValue& value, int index);
+    sqlite3_stmt* handle_ = nullptr;
+};
+
+// The one connection of an open library to its SQLite file. Every operation runs under the
+// connection's recursive lock: a nested operation on the same thread (inside a row reader, a
+// transaction body, or withLock) runs inline, every other thread blocks until it is done.
+// After close() every operation fails with SQLiteError "Datenbank ist geschlossen".
+class Database {
+public:
+    static constexpr qint64 applicationID = 1414746689;  // 0x54535241, "TSRA"
+    static constexpr int userVersion = 5;
+
+    // Result of probeDocumentCount.
+    struct ReadOnlyProbe {
+        enum class Kind { count, noDatabase, unreadable };
+        Kind kind = Kind::noDatabase;
+        qint64 documents = 0;  // for Kind::count
+        static ReadOnlyProbe makeCount(qint64 n) { return {Kind::count, n}; }
+        static ReadOnlyProbe makeNoDatabase() { return {Kind::noDatabase, 0}; }
+        static ReadOnlyProbe makeUnreadable() { return {Kind::unreadable, 0}; }
+        bool operator==(const ReadOnlyProbe&) const = default;
+    };
+
+    // Opens (or creates) the file, validates, repairs and upgrades it. Throws SQLiteError.
+    explicit Database(const QString& path);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const QString& path() const { return path_; }
+    bool isOpen() const;
+
+    // Runs the statement and turns every row into a value with `reader(const SQLiteStatement&)`.
+    template <typename Reader>
+    auto query(const QString& sql, const SQLParams& params, Reader&& reader)
+        -> std::vector<std::invoke_result_t<Reader&, const SQLiteStatement&>> {
+        std::vector<std::invoke_result_t<Reader&, const SQLiteStatement&>> rows;
+        forEachRow(sql, params, [&](const SQLiteStatement& s) { rows.push_back(reader(s)); });
+        return rows;
+    }
+    // Column 0 of the first row as an integer; absent for no row and for every error.
+    std::optional<qint64> scalarInt(const QString& sql, const SQLParams& params = {});
+    // Prepares, binds and steps once; returns the connection's last insert row id.
+    qint64 run(const QString& sql, const SQLParams& params = {});
+    // One statement for many parameter rows; opens no transaction of its own.
+    void runMany(const QString& sql, const std::vector<SQLParams>& rows);
+
+    // Runs the body in a transaction; a transaction begun inside another joins it.
+    template <typename Body>
+    auto transaction(Body&& body) -> std::invoke_result_t<Body&> {
+        Operation op(*this);
+        if (inTransaction_) return body();
+        begin();
+        try {
+            if constexpr (std::is_void_v<std::invoke_result_t<Body&>>) {
+                body();
+                commit();
+            } else {
+                auto value = body();
+                commit();
+                return value;
+            }
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+
+    // Runs a caller's whole block under the connection's lock, so that several reads see one state.
+    template <typename Body>
+    auto withLock(Body&& body) -> std::invoke_result_t<Body&> {
+        Operation op(*this);
+        return body();
+    }
+
+    // Calls `done(committed)` when the current outermost transaction has ended; at once with true
+    // when no transaction is open.
+    void afterTransaction(std::function<void(bool committed)> done);
+
+    // PRAGMA quick_check; fails with code 11 unless it answers "ok".
+    void quickCheck();
+    // Write-ahead-log checkpoint (TRUNCATE). Never called from inside an operation.
+    void checkpoint();
+    // Checkpoints and closes; a second close does nothing. Never called from inside an operation.
+    void close();
+
+    // Counts the documents of a database file without opening it for writing.
+    static ReadOnlyProbe probeDocumentCount(const QString& path);
+
+    // Runs an SQL script without results (internal to the storage layer).
+    void exec(const QString& sql);
+
+private:
+    // Holds the lock for one whole operation and checks that the connection is open.
+    class Operation {
+    public:
+        explicit Operation(Database& db);
+        ~Operation();
+        Operation(const Operation&) = delete;
+        Operation& operator=(const Operation&) = delete;
+
+    private:
+        Database& db_;
+    };
+
+    void forEachRow(const QString& sql, const SQLParams& params,
+                    const std::function<void(const SQLiteStatement&)>& onRow);
+    void begin();
+    void commit();
+    void rollback();
+    void finishTransaction(bool committed);
+    bool insideOperation() const;
+    void closeHandle();
+
+    void validate();
+    void migrate();
+    void ensureColumn(const QString& table, const QString& name, const QString& definition);
+
+    sqlite3* handle_ = nullptr;
+    QString path_;
+    bool inTransaction_ = false;
+    std::vector<std::function<void(bool)>> afterTransaction_;
+    mutable std::recursive_mutex mutex_;
+    std::atomic<std::thread::id> owner_{};
+    int depth_ = 0;  // nesting of operations on the owning thread
+};
+
+}  // namespace tessora

@@ -1,0 +1,91 @@
+#include "storage/DocumentRecords.h"
+
+#include "platform/Unicode.h"
+
+namespace tessora {
+
+namespace documentState {
+
+QString text(DocumentState state) {
+    switch (state) {
+        case DocumentState::inbox: return QStringLiteral("inbox");
+        case DocumentState::filed: return QStringLiteral("filed");
+        case DocumentState::trash: return QStringLiteral("trash");
+    }
+    return QStringLiteral("inbox");
+}
+
+std::optional<DocumentState> fromText(const QString& text) {
+    for (DocumentState s : all())
+        if (documentState::text(s) == text) return s;
+    return std::nullopt;
+}
+
+const std::vector<DocumentState>& all() {
+    static const std::vector<DocumentState> cases{DocumentState::inbox, DocumentState::filed,
+                                                  DocumentState::trash};
+    return cases;
+}
+
+}  // namespace documentState
+
+namespace searchFilter {
+
+QString text(SearchFilter filter) {
+    switch (filter) {
+        case SearchFilter::all: return QStringLiteral("all");
+        case SearchFilter::pdf: return QStringLiteral("pdf");
+        case SearchFilter::inbox: return QStringLiteral("inbox");
+        case SearchFilter::filed: return QStringLiteral("filed");
+    }
+    return QStringLiteral("all");
+}
+
+std::optional<SearchFilter> fromText(const QString& text) {
+    for (SearchFilter f : all())
+        if (searchFilter::text(f) == text) return f;
+    return std::nullopt;
+}
+
+const std::vector<SearchFilter>& all() {
+    static const std::vector<SearchFilter> cases{SearchFilter::all, SearchFilter::pdf, SearchFilter::inbox,
+                                                 SearchFilter::filed};
+    return cases;
+}
+
+}  // namespace searchFilter
+
+bool LibraryDocument::needsOCR() const {
+    if (ext.toLower() != QLatin1String("pdf")) return false;
+    if (charCount >= 100) return false;
+    return ocrStatus != QLatin1String("done") && ocrStatus != QLatin1String("empty");
+}
+
+namespace {
+bool same(const QString& a, const QString& b) { return unicode::canonicallyEqual(a, b); }
+bool same(const std::optional<QString>& a, const std::optional<QString>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || same(*a, *b);
+}
+bool same(const QStringList& a, const QStringList& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (!same(a[i], b[i])) return false;
+    return true;
+}
+}  // namespace
+
+bool LibraryDocument::operator==(const LibraryDocument& o) const {
+    return id == o.id && same(uuid, o.uuid) && same(name, o.name) && same(filename, o.filename) &&
+           same(ext, o.ext) && same(mime, o.mime) && size == o.size && pageCount == o.pageCount &&
+           same(contentHash, o.contentHash) && folderID == o.folderID && state == o.state &&
+           addedAt == o.addedAt && modifiedAt == o.modifiedAt && docDate == o.docDate &&
+           same(correspondent, o.correspondent) && same(documentType, o.documentType) &&
+           same(comment, o.comment) && same(url, o.url) && same(source, o.source) &&
+           same(sourceID, o.sourceID) && rating == o.rating && flagged == o.flagged &&
+           trainingExcluded == o.trainingExcluded && tokenCount == o.tokenCount && charCount == o.charCount &&
+           same(tags, o.tags) && same(ocrStatus, o.ocrStatus) && ocrUpdatedAt == o.ocrUpdatedAt &&
+           ocrConfidence == o.ocrConfidence && same(ocrError, o.ocrError);
+}
+
+}  // namespace tessora

@@ -1,0 +1,58 @@
+#include "storage/Formatting.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <cmath>
+
+namespace tessora::Formatting {
+
+namespace {
+const QLocale& german() {
+    static const QLocale locale(QLocale::German, QLocale::Germany);
+    return locale;
+}
+}  // namespace
+
+QString fileSize(qint64 bytes) {
+    if (bytes < 1000) return QStringLiteral("%1 Byte").arg(bytes);
+    struct Unit {
+        const char* name;
+        double factor;
+        int digits;
+    };
+    static const Unit units[] = {{"KB", 1e3, 0}, {"MB", 1e6, 1}, {"GB", 1e9, 2}};
+    for (int i = 0; i < 3; ++i) {
+        const Unit& u = units[i];
+        const double scale = std::pow(10.0, u.digits);
+        const double value = std::round(double(bytes) / u.factor * scale) / scale;
+        if (value >= 1000 && i < 2) continue;  // rounds up into the next unit
+        QString number = german().toString(value, 'f', u.digits);
+        if (u.digits > 0) {
+            // No padding zeros: "2 MB", "1,5 MB".
+            const QString comma = german().decimalPoint();
+            while (number.endsWith('0') && number.contains(comma)) number.chop(1);
+            if (number.endsWith(comma)) number.chop(comma.size());
+        }
+        return number + ' ' + QLatin1String(u.name);
+    }
+    return {};
+}
+
+QString date(double secondsSince1970) {
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(secondsSince1970 * 1000.0)))
+        .toLocalTime()
+        .toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+QString dateTime(double secondsSince1970) {
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(secondsSince1970 * 1000.0)))
+        .toLocalTime()
+        .toString(QStringLiteral("dd.MM.yyyy, HH:mm"));
+}
+
+QString percent(double fraction) {
+    return QString::number(qint64(std::llround(fraction * 100.0))) + QStringLiteral(" %");
+}
+
+}  // namespace tessora::Formatting
