@@ -4,10 +4,14 @@ namespace tessora::suggestionReasonKind {
 
 QString text(SuggestionReasonKind kind) {
     switch (kind) {
-        case SuggestionReasonKind::rule: return QStringLiteral("rule");
-        case SuggestionReasonKind::keyword: return QStringLiteral("keyword");
-        case SuggestionReasonKind::similar: return QStringLiteral("similar");
-        case SuggestionReasonKind::folderName: return QStringLiteral("folderName");
+        case SuggestionReasonKind::rule:
+            return QStringLiteral("rule");
+        case SuggestionReasonKind::keyword:
+            return QStringLiteral("keyword");
+        case SuggestionReasonKind::similar:
+            return QStringLiteral("similar");
+        case SuggestionReasonKind::folderName:
+            return QStringLiteral("folderName");
     }
     return QStringLiteral("keyword");
 }

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "storage/DocumentRecords.h"
-
 #include <QString>
-
 #include <optional>
 #include <vector>
+
+#include "storage/DocumentRecords.h"
 
 namespace tessora {
 
@@ -31,7 +30,7 @@ struct FilingSuggestion {
     QString folderName;
     QString folderPath;  // names from the top joined by " › "
     double confidence = 0;
-    qint64 documentCount = 0;  // the group's documents in the model
+    qint64 documentCount = 0;               // the group's documents in the model
     std::vector<SuggestionReason> reasons;  // at most six
     bool operator==(const FilingSuggestion&) const = default;
 };

@@ -1,10 +1,6 @@
 #pragma once
 
-#include "storage/SQLValue.h"
-#include "storage/SQLiteError.h"
-
 #include <QString>
-
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -12,6 +8,9 @@
 #include <thread>
 #include <type_traits>
 #include <vector>
+
+#include "storage/SQLValue.h"
+#include "storage/SQLiteError.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

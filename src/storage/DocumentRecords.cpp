@@ -8,9 +8,12 @@ namespace documentState {
 
 QString text(DocumentState state) {
     switch (state) {
-        case DocumentState::inbox: return QStringLiteral("inbox");
-        case DocumentState::filed: return QStringLiteral("filed");
-        case DocumentState::trash: return QStringLiteral("trash");
+        case DocumentState::inbox:
+            return QStringLiteral("inbox");
+        case DocumentState::filed:
+            return QStringLiteral("filed");
+        case DocumentState::trash:
+            return QStringLiteral("trash");
     }
     return QStringLiteral("inbox");
 }
@@ -33,10 +36,14 @@ namespace searchFilter {
 
 QString text(SearchFilter filter) {
     switch (filter) {
-        case SearchFilter::all: return QStringLiteral("all");
-        case SearchFilter::pdf: return QStringLiteral("pdf");
-        case SearchFilter::inbox: return QStringLiteral("inbox");
-        case SearchFilter::filed: return QStringLiteral("filed");
+        case SearchFilter::all:
+            return QStringLiteral("all");
+        case SearchFilter::pdf:
+            return QStringLiteral("pdf");
+        case SearchFilter::inbox:
+            return QStringLiteral("inbox");
+        case SearchFilter::filed:
+            return QStringLiteral("filed");
     }
     return QStringLiteral("all");
 }

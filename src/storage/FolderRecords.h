@@ -1,13 +1,12 @@
 #pragma once
 
-#include "storage/DocumentRecords.h"
-
 #include <QHash>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 #include <vector>
+
+#include "storage/DocumentRecords.h"
 
 namespace tessora {
 

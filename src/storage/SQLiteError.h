@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/UserError.h"
-
 #include <QString>
+
+#include "platform/UserError.h"
 
 namespace tessora {
 
@@ -21,7 +21,9 @@ public:
     const QString& context() const noexcept { return context_; }
 
     // The error of every operation on a connection that was closed.
-    static SQLiteError closed() { return SQLiteError(21, QStringLiteral("Datenbank ist geschlossen"), "closed"); }
+    static SQLiteError closed() {
+        return SQLiteError(21, QStringLiteral("Datenbank ist geschlossen"), "closed");
+    }
 
 private:
     int code_;

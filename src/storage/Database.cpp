@@ -1,0 +1,319 @@
+#include "storage/Database.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <climits>
+
+namespace tessora {
+
+namespace {
+
+// The first `count` characters of an SQL text, as an error's context.
+QString sqlStart(const QString& sql, qsizetype count) { return sql.left(count); }
+
+QString errorMessage(sqlite3* connection) {
+    if (!connection) return QStringLiteral("Unbekannter Fehler");
+    return QString::fromUtf8(sqlite3_errmsg(connection));
+}
+
+}  // namespace
+
+// MARK: - Statement
+
+SQLiteStatement::SQLiteStatement(sqlite3* connection, const QString& sql) {
+    const QByteArray utf8 = sql.toUtf8();
+    const int result = sqlite3_prepare_v2(connection, utf8.constData(), -1, &handle_, nullptr);
+    if (result != SQLITE_OK || !handle_) {
+        const QString message = errorMessage(connection);
+        if (handle_) sqlite3_finalize(handle_);
+        handle_ = nullptr;
+        throw SQLiteError(result, message, sqlStart(sql, 120));
+    }
+}
+
+SQLiteStatement::~SQLiteStatement() {
+    if (handle_) sqlite3_finalize(handle_);
+}
+
+void SQLiteStatement::bind(const SQLParams& values) {
+    sqlite3_reset(handle_);
+    sqlite3_clear_bindings(handle_);
+    for (size_t i = 0; i < values.size(); ++i) bindAt(values[i], int(i) + 1);
+}
+
+void SQLiteStatement::bindAt(const SQLValue& value, int index) {
+    int result = SQLITE_OK;
+    std::visit(
+        [&](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, qint64>) {
+                result = sqlite3_bind_int64(handle_, index, v);
+            } else if constexpr (std::is_same_v<T, double>) {
+                result = sqlite3_bind_double(handle_, index, v);
+            } else if constexpr (std::is_same_v<T, QString>) {
+                const QByteArray utf8 = v.toUtf8();
+                if (utf8.size() > INT_MAX) {
+                    result = SQLITE_TOOBIG;
+                    return;
+                }
+                result = sqlite3_bind_text(handle_, index, utf8.isNull() ? "" : utf8.constData(),
+                                           int(utf8.size()), SQLITE_TRANSIENT);
+            } else if constexpr (std::is_same_v<T, QByteArray>) {
+                if (v.size() > INT_MAX) {
+                    result = SQLITE_TOOBIG;
+                    return;
+                }
+                static const char empty = 0;
+                result = sqlite3_bind_blob(handle_, index, v.isNull() ? &empty : v.constData(), int(v.size()),
+                                           SQLITE_TRANSIENT);
+            } else {
+                result = sqlite3_bind_null(handle_, index);
+            }
+        },
+        value.storage());
+    if (result != SQLITE_OK) throw SQLiteError(result, QStringLiteral("Bindung fehlgeschlagen"), "bind");
+}
+
+bool SQLiteStatement::step() {
+    const int result = sqlite3_step(handle_);
+    if (result == SQLITE_ROW) return true;
+    if (result == SQLITE_DONE) return false;
+    throw SQLiteError(result, errorMessage(sqlite3_db_handle(handle_)), "step");
+}
+
+bool SQLiteStatement::isNull(int column) const { return sqlite3_column_type(handle_, column) == SQLITE_NULL; }
+
+qint64 SQLiteStatement::columnInt(int column) const { return sqlite3_column_int64(handle_, column); }
+
+double SQLiteStatement::columnDouble(int column) const { return sqlite3_column_double(handle_, column); }
+
+QString SQLiteStatement::columnText(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle_, column));
+    if (!text) return QString();
+    return QString::fromUtf8(text, sqlite3_column_bytes(handle_, column));
+}
+
+QByteArray SQLiteStatement::columnBlob(int column) const {
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(handle_, column));
+    if (!bytes) return QByteArray();
+    return QByteArray(bytes, sqlite3_column_bytes(handle_, column));
+}
+
+std::optional<qint64> SQLiteStatement::columnOptionalInt(int column) const {
+    if (isNull(column)) return std::nullopt;
+    return columnInt(column);
+}
+
+std::optional<double> SQLiteStatement::columnOptionalDouble(int column) const {
+    if (isNull(column)) return std::nullopt;
+    return columnDouble(column);
+}
+
+std::optional<QString> SQLiteStatement::columnOptionalText(int column) const {
+    if (isNull(column)) return std::nullopt;
+    return columnText(column);
+}
+
+// MARK: - Connection
+
+Database::Operation::Operation(Database& db) : db_(db) {
+    db_.mutex_.lock();
+    if (!db_.handle_) {
+        db_.mutex_.unlock();
+        throw SQLiteError::closed();
+    }
+    if (db_.depth_++ == 0) db_.owner_.store(std::this_thread::get_id());
+}
+
+Database::Operation::~Operation() {
+    if (--db_.depth_ == 0) db_.owner_.store(std::thread::id());
+    db_.mutex_.unlock();
+}
+
+Database::Database(const QString& path) : path_(path) {
+    const QByteArray nativePath = QFile::encodeName(path);
+    struct stat st {};
+    const bool existed = ::stat(nativePath.constData(), &st) == 0;
+    if (existed && ::access(nativePath.constData(), W_OK) != 0)
+        throw SQLiteError(8, QStringLiteral("Die Bibliotheksdatei ist schreibgeschützt."), "readonly");
+    if (!existed) {
+        // Create the file private from the first moment; SQLite treats an empty file as a new database
+        // and gives its journal files the same mode.
+        const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) ::close(fd);
+    }
+
+    sqlite3* connection = nullptr;
+    const int result =
+        sqlite3_open_v2(nativePath.constData(), &connection,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (result != SQLITE_OK || !connection) {
+        const QString message = errorMessage(connection);
+        if (connection) sqlite3_close(connection);
+        throw SQLiteError(result, message, "open");
+    }
+    handle_ = connection;
+    sqlite3_busy_timeout(handle_, 10000);
+
+    try {
+        if (existed) validate();
+        ::chmod(nativePath.constData(), 0600);
+        exec(QStringLiteral("PRAGMA foreign_keys = ON;"));
+        exec(QStringLiteral("PRAGMA journal_mode = WAL;"));
+        exec(QStringLiteral("PRAGMA synchronous = NORMAL;"));
+        exec(QStringLiteral("PRAGMA temp_store = MEMORY;"));
+        migrate();
+        exec(QStringLiteral("PRAGMA application_id = %1;").arg(applicationID));
+    } catch (...) {
+        sqlite3_close(handle_);
+        handle_ = nullptr;
+        throw;
+    }
+}
+
+Database::~Database() {
+    std::lock_guard lock(mutex_);
+    closeHandle();
+}
+
+bool Database::isOpen() const {
+    std::lock_guard lock(mutex_);
+    return handle_ != nullptr;
+}
+
+bool Database::insideOperation() const { return owner_.load() == std::this_thread::get_id(); }
+
+void Database::exec(const QString& sql) {
+    Operation op(*this);
+    const QByteArray utf8 = sql.toUtf8();
+    char* error = nullptr;
+    const int result = sqlite3_exec(handle_, utf8.constData(), nullptr, nullptr, &error);
+    if (result != SQLITE_OK) {
+        QString message;
+        if (error) {
+            message = QString::fromUtf8(error);
+            sqlite3_free(error);
+        } else {
+            message = errorMessage(handle_);
+        }
+        throw SQLiteError(result, message, sqlStart(sql, 80));
+    }
+}
+
+void Database::forEachRow(const QString& sql, const SQLParams& params,
+                          const std::function<void(const SQLiteStatement&)>& onRow) {
+    Operation op(*this);
+    SQLiteStatement statement(handle_, sql);
+    statement.bind(params);
+    while (statement.step()) onRow(statement);
+}
+
+std::optional<qint64> Database::scalarInt(const QString& sql, const SQLParams& params) {
+    try {
+        auto rows = query(sql, params, [](const SQLiteStatement& s) { return s.columnInt(0); });
+        if (rows.empty()) return std::nullopt;
+        return rows.front();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+qint64 Database::run(const QString& sql, const SQLParams& params) {
+    Operation op(*this);
+    SQLiteStatement statement(handle_, sql);
+    statement.bind(params);
+    statement.step();
+    return sqlite3_last_insert_rowid(handle_);
+}
+
+void Database::runMany(const QString& sql, const std::vector<SQLParams>& rows) {
+    if (rows.empty()) return;
+    Operation op(*this);
+    SQLiteStatement statement(handle_, sql);
+    for (const SQLParams& row : rows) {
+        statement.bind(row);
+        statement.step();
+    }
+}
+
+void Database::begin() {
+    inTransaction_ = true;
+    try {
+        exec(QStringLiteral("BEGIN IMMEDIATE;"));
+    } catch (...) {
+        inTransaction_ = false;
+        afterTransaction_.clear();
+        throw;
+    }
+}
+
+void Database::commit() {
+    exec(QStringLiteral("COMMIT;"));
+    finishTransaction(true);
+}
+
+void Database::rollback() {
+    try {
+        exec(QStringLiteral("ROLLBACK;"));
+    } catch (...) {
+        // The error that caused the rollback is the one reported.
+    }
+    finishTransaction(false);
+}
+
+void Database::finishTransaction(bool committed) {
+    inTransaction_ = false;
+    auto callbacks = std::move(afterTransaction_);
+    afterTransaction_.clear();
+    for (auto& done : callbacks) done(committed);
+}
+
+void Database::afterTransaction(std::function<void(bool committed)> done) {
+    {
+        Operation op(*this);
+        if (inTransaction_) {
+            afterTransaction_.push_back(std::move(done));
+            return;
+        }
+    }
+    done(true);
+}
+
+void Database::quickCheck() {
+    auto rows = query(QStringLiteral("PRAGMA quick_check"), {},
+                      [](const SQLiteStatement& s) { return s.columnText(0); });
+    const QString answer = rows.empty() ? QStringLiteral("unbekannt") : rows.front();
+    if (answer != QLatin1String("ok"))
+        throw SQLiteError(11, QStringLiteral("Integritätsprüfung: ") + answer, "quick_check");
+}
+
+void Database::checkpoint() {
+    Q_ASSERT_X(!insideOperation(), "Database::checkpoint", "called from inside a database operation");
+    std::lock_guard lock(mutex_);
+    if (!handle_) return;
+    exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
+}
+
+void Database::close() {
+    Q_ASSERT_X(!insideOperation(), "Database::close", "called from inside a database operation");
+    // Closing from inside an operation would free the handle under the running statement.
+    if (insideOperation()) return;
+    std::lock_guard lock(mutex_);
+    closeHandle();
+}
+
+void Database::closeHandle() {
+    if (!handle_) return;
+    char* error = nullptr;
+    sqlite3_exec(handle_, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, &error);
+    if (error) sqlite3_free(error);
+    sqlite3_close(handle_);
+    handle_ = nullptr;
+}
+
+}  // namespace tessora

@@ -1,0 +1,230 @@
+// The library file's schema: validation of an existing file, the repair of the full-text index and the
+// idempotent upgrade that every opening runs.
+#include <QDateTime>
+#include <QSet>
+#include <algorithm>
+#include <charconv>
+
+#include "storage/Database.h"
+
+namespace tessora {
+
+namespace {
+
+const char* const createTables = R"SQL(
+CREATE TABLE IF NOT EXISTS meta (
+  key TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS folders (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  parent_id INTEGER REFERENCES folders(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  sort_index INTEGER NOT NULL DEFAULT 0,
+  color_hex TEXT,
+  created_at REAL NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_folders_parent ON folders(parent_id);
+CREATE TABLE IF NOT EXISTS bookmarks (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  document_id INTEGER NOT NULL REFERENCES documents(id) ON DELETE CASCADE,
+  page_index INTEGER NOT NULL DEFAULT 0,
+  label TEXT NOT NULL DEFAULT '',
+  created_at REAL NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_bookmarks_document ON bookmarks(document_id);
+CREATE UNIQUE INDEX IF NOT EXISTS idx_folders_unique ON folders(IFNULL(parent_id, 0), name COLLATE NOCASE);
+CREATE TABLE IF NOT EXISTS documents (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  uuid TEXT NOT NULL UNIQUE,
+  name TEXT NOT NULL,
+  filename TEXT NOT NULL,
+  ext TEXT NOT NULL DEFAULT '',
+  mime TEXT NOT NULL DEFAULT '',
+  size INTEGER NOT NULL DEFAULT 0,
+  page_count INTEGER NOT NULL DEFAULT 0,
+  content_hash TEXT,
+  folder_id INTEGER REFERENCES folders(id) ON DELETE SET NULL,
+  state TEXT NOT NULL DEFAULT 'inbox',
+  added_at REAL NOT NULL,
+  modified_at REAL NOT NULL,
+  doc_date REAL,
+  text TEXT NOT NULL DEFAULT '',
+  text_source TEXT,
+  comment TEXT NOT NULL DEFAULT '',
+  url TEXT NOT NULL DEFAULT '',
+  source TEXT NOT NULL DEFAULT 'import',
+  source_id TEXT,
+  rating INTEGER NOT NULL DEFAULT 0,
+  flagged INTEGER NOT NULL DEFAULT 0,
+  training_excluded INTEGER NOT NULL DEFAULT 0,
+  token_count INTEGER NOT NULL DEFAULT 0,
+  tags_text TEXT NOT NULL DEFAULT '',
+  ocr_status TEXT NOT NULL DEFAULT '',
+  ocr_updated_at REAL,
+  ocr_confidence REAL,
+  ocr_error TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX IF NOT EXISTS idx_documents_state ON documents(state, added_at DESC);
+CREATE INDEX IF NOT EXISTS idx_documents_folder ON documents(folder_id);
+CREATE INDEX IF NOT EXISTS idx_documents_hash ON documents(content_hash);
+CREATE UNIQUE INDEX IF NOT EXISTS idx_documents_source ON documents(source, source_id) WHERE source_id IS NOT NULL;
+CREATE TABLE IF NOT EXISTS tags (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  name TEXT NOT NULL UNIQUE COLLATE NOCASE
+);
+CREATE TABLE IF NOT EXISTS document_tags (
+  document_id INTEGER NOT NULL REFERENCES documents(id) ON DELETE CASCADE,
+  tag_id INTEGER NOT NULL REFERENCES tags(id) ON DELETE CASCADE,
+  PRIMARY KEY (document_id, tag_id)
+);
+CREATE INDEX IF NOT EXISTS idx_document_tags_tag ON document_tags(tag_id);
+CREATE TABLE IF NOT EXISTS rules (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  folder_id INTEGER NOT NULL REFERENCES folders(id) ON DELETE CASCADE,
+  keywords TEXT NOT NULL,
+  enabled INTEGER NOT NULL DEFAULT 1,
+  created_at REAL NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_rules_folder ON rules(folder_id);
+CREATE TABLE IF NOT EXISTS terms (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  term TEXT NOT NULL UNIQUE
+);
+CREATE TABLE IF NOT EXISTS features (
+  document_id INTEGER NOT NULL REFERENCES documents(id) ON DELETE CASCADE,
+  term_id INTEGER NOT NULL REFERENCES terms(id),
+  tf INTEGER NOT NULL,
+  PRIMARY KEY (document_id, term_id)
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS idx_features_term ON features(term_id);
+)SQL";
+
+QString ftsTable(bool ifNotExists) {
+    return QStringLiteral(
+               "CREATE VIRTUAL TABLE %1documents_fts USING fts5(name, text, tags_text, content='documents', "
+               "content_rowid='id', tokenize=\"unicode61 remove_diacritics 2\");\n")
+        .arg(ifNotExists ? "IF NOT EXISTS " : "");
+}
+
+QString triggers(bool ifNotExists) {
+    const QString ine = ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString();
+    const QString insert = QStringLiteral(
+        "INSERT INTO documents_fts(rowid, name, text, tags_text) VALUES (new.id, new.name, new.text, "
+        "new.tags_text);");
+    const QString remove = QStringLiteral(
+        "INSERT INTO documents_fts(documents_fts, rowid, name, text, tags_text) VALUES ('delete', old.id, "
+        "old.name, "
+        "old.text, old.tags_text);");
+    return QStringLiteral(
+               "CREATE TRIGGER %1documents_ai AFTER INSERT ON documents BEGIN %2 END;\n"
+               "CREATE TRIGGER %1documents_ad AFTER DELETE ON documents BEGIN %3 END;\n"
+               "CREATE TRIGGER %1documents_au AFTER UPDATE ON documents BEGIN %3 %2 END;\n")
+        .arg(ine, insert, remove);
+}
+
+const char* const dropTriggers =
+    "DROP TRIGGER IF EXISTS documents_ai;\nDROP TRIGGER IF EXISTS documents_ad;\nDROP TRIGGER IF EXISTS "
+    "documents_au;\n";
+
+// Seconds since 1970 in the shortest text that reads back to the same double, with a decimal point.
+QString timestampText(double seconds) {
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed);
+    QString text =
+        ec == std::errc() ? QString::fromLatin1(buffer, end - buffer) : QString::number(seconds, 'f', 6);
+    if (!text.contains('.')) text += QStringLiteral(".0");
+    return text;
+}
+
+}  // namespace
+
+void Database::validate() {
+    auto readInt = [this](const QString& sql) {
+        auto rows = query(sql, {}, [](const SQLiteStatement& s) { return s.columnInt(0); });
+        return rows.empty() ? qint64(0) : rows.front();
+    };
+    const quint32 appID = quint32(readInt(QStringLiteral("PRAGMA application_id")));
+    const auto names = query(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"), {},
+        [](const SQLiteStatement& s) { return s.columnText(0); });
+    const QSet<QString> tables(names.begin(), names.end());
+    const qint32 version = qint32(readInt(QStringLiteral("PRAGMA user_version")));
+    if (tables.isEmpty()) return;  // an empty file is a new library
+
+    if (appID == quint32(applicationID)) {
+        if (version > userVersion)
+            throw SQLiteError(26, QStringLiteral("Die Bibliothek wurde mit einer neueren Version erstellt."),
+                              "user_version");
+    } else {
+        static const QStringList required{"meta",  "folders", "documents", "tags",         "document_tags",
+                                          "rules", "terms",   "features",  "documents_fts"};
+        bool earlierLayout = appID == 0 && version == userVersion;
+        for (const QString& t : required) earlierLayout = earlierLayout && tables.contains(t);
+        if (!earlierLayout)
+            throw SQLiteError(26, QStringLiteral("Im Ordner liegt keine tessora-Bibliothek."),
+                              "application_id");
+    }
+
+    auto check = [this] {
+        auto rows = query(QStringLiteral("PRAGMA quick_check"), {},
+                          [](const SQLiteStatement& s) { return s.columnText(0); });
+        return rows.empty() ? QStringLiteral("unbekannt") : rows.front();
+    };
+    if (check() == QLatin1String("ok")) return;
+
+    // The usual damage lies in the full-text index: build it anew and look again.
+    try {
+        exec(QString::fromLatin1(dropTriggers) + QStringLiteral("DROP TABLE IF EXISTS documents_fts;\n") +
+             ftsTable(false) +
+             QStringLiteral("INSERT INTO documents_fts(documents_fts) VALUES('rebuild');\n") +
+             triggers(false));
+    } catch (const SQLiteError&) {
+        // Whatever the repair could not make is created by the upgrade.
+    }
+    const QString answer = check();
+    if (answer != QLatin1String("ok"))
+        throw SQLiteError(11, QStringLiteral("Integritätsprüfung: ") + answer, "quick_check");
+}
+
+void Database::ensureColumn(const QString& table, const QString& name, const QString& definition) {
+    const auto columns = query(QStringLiteral("PRAGMA table_info(") + table + ")", {},
+                               [](const SQLiteStatement& s) { return s.columnText(1); });
+    if (std::find(columns.begin(), columns.end(), name) != columns.end()) return;
+    exec(QStringLiteral("ALTER TABLE ") + table + " ADD COLUMN " + name + " " + definition + ";");
+}
+
+void Database::migrate() {
+    exec(QStringLiteral("BEGIN IMMEDIATE;"));
+    try {
+        exec(QString::fromLatin1(createTables) + ftsTable(true) + triggers(true));
+        ensureColumn("documents", "char_count", "INTEGER NOT NULL DEFAULT 0");
+        ensureColumn("documents", "ocr_status", "TEXT NOT NULL DEFAULT ''");
+        ensureColumn("documents", "ocr_updated_at", "REAL");
+        ensureColumn("documents", "ocr_confidence", "REAL");
+        ensureColumn("documents", "ocr_error", "TEXT NOT NULL DEFAULT ''");
+        ensureColumn("documents", "correspondent", "TEXT NOT NULL DEFAULT ''");
+        ensureColumn("documents", "document_type", "TEXT NOT NULL DEFAULT ''");
+        exec(QString::fromLatin1(dropTriggers));
+        exec(QStringLiteral(
+            "UPDATE documents SET char_count = length(text) WHERE char_count = 0 AND length(text) > 0"));
+        exec(
+            QStringLiteral("DROP INDEX IF EXISTS idx_documents_hash_unique;\n"
+                           "CREATE INDEX IF NOT EXISTS idx_documents_hash ON documents(content_hash);"));
+        exec(triggers(true));
+        run(QStringLiteral("INSERT OR IGNORE INTO meta(key, value) VALUES('created_at', ?)"),
+            {timestampText(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0)});
+        if (scalarInt(QStringLiteral("SELECT COUNT(*) FROM documents")).value_or(0) > 0)
+            exec(QStringLiteral("INSERT INTO documents_fts(documents_fts) VALUES('rebuild');"));
+        exec(QStringLiteral("PRAGMA user_version = %1;").arg(userVersion));
+        exec(QStringLiteral("COMMIT;"));
+    } catch (...) {
+        try {
+            exec(QStringLiteral("ROLLBACK;"));
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+}  // namespace tessora
