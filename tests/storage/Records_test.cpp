@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+
+#include "storage/DocumentRecords.h"
+#include "storage/FolderRecords.h"
+#include "storage/Formatting.h"
+
+using namespace tessora;
+
+TEST(RecordsTest, NeedsOCR) {
+    struct Case {
+        const char* ext;
+        qint64 chars;
+        const char* status;
+        DocumentState state;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"PDF", 0, "", DocumentState::inbox, true},        {"pdf", 99, "", DocumentState::inbox, true},
+        {"pdf", 100, "", DocumentState::inbox, false},     {"pdf", 0, "failed", DocumentState::filed, true},
+        {"pdf", 0, "pending", DocumentState::inbox, true}, {"pdf", 0, "done", DocumentState::inbox, false},
+        {"pdf", 0, "empty", DocumentState::inbox, false},  {"txt", 0, "", DocumentState::inbox, false},
+        {"pdf", 0, "", DocumentState::trash, true},
+    };
+    for (const Case& c : cases) {
+        LibraryDocument d;
+        d.ext = c.ext;
+        d.charCount = c.chars;
+        d.ocrStatus = c.status;
+        d.state = c.state;
+        EXPECT_EQ(d.needsOCR(), c.expected) << c.ext << " " << c.chars << " " << c.status;
+    }
+}
+
+TEST(RecordsTest, StatesAndFiltersOnlyFromTheirExactTexts) {
+    EXPECT_EQ(documentState::fromText("inbox"), DocumentState::inbox);
+    EXPECT_EQ(documentState::fromText("Inbox"), std::nullopt);
+    EXPECT_EQ(documentState::fromText("archived"), std::nullopt);
+    for (DocumentState s : documentState::all())
+        EXPECT_EQ(documentState::fromText(documentState::text(s)), s);
+    EXPECT_EQ(searchFilter::fromText("pdf"), SearchFilter::pdf);
+    EXPECT_EQ(searchFilter::fromText("PDF"), std::nullopt);
+}
+
+TEST(RecordsTest, DocumentEqualityIsCanonicalAndKeepsTagOrder) {
+    LibraryDocument a;
+    a.name = QString::fromUtf8("Mu\xCC\x88ller");  // decomposed ü
+    a.tags = {"Bank", "Steuer"};
+    LibraryDocument b = a;
+    b.name = "Müller";
+    EXPECT_TRUE(a == b);
+    b.tags = {"Steuer", "Bank"};
+    EXPECT_FALSE(a == b);
+}
+
+TEST(RecordsTest, RuleKeywordsAreJoinedAndSplitWithTheirOwnTrims) {
+    EXPECT_EQ(FilingRule::splitKeywords("Miete; Strom,Wasser"), (QStringList{"Miete", "Strom", "Wasser"}));
+    EXPECT_EQ(FilingRule::splitKeywords(" ,; \n\t, "), QStringList{});
+    EXPECT_EQ(FilingRule::splitKeywords("a\r,b"), (QStringList{"a\r", "b"}));  // a carriage return stays
+    EXPECT_EQ(FilingRule::joinKeywords({"  Finanzamt \n", "", "Steuer"}), "Finanzamt, Steuer");
+    EXPECT_EQ(FilingRule::joinKeywords({" ", "\t\n"}), "");
+}
+
+TEST(RecordsTest, Formatting) {
+    const std::pair<qint64, const char*> sizes[] = {
+        {0, "0 Byte"},       {12, "12 Byte"},   {345'000, "345 KB"},        {1'500'000, "1,5 MB"},
+        {2'000'000, "2 MB"}, {999'999, "1 MB"}, {3'450'000'000, "3,45 GB"}, {5'000'000'000'000, "5.000 GB"},
+    };
+    for (auto [bytes, text] : sizes) EXPECT_EQ(Formatting::fileSize(bytes), text) << bytes;
+    const double t = QDateTime(QDate(2026, 12, 14), QTime(15, 50)).toSecsSinceEpoch();
+    EXPECT_EQ(Formatting::date(t), "14.12.2026");
+    EXPECT_EQ(Formatting::dateTime(t), "14.12.2026, 15:50");
+    EXPECT_EQ(Formatting::percent(0.756), "76 %");
+    EXPECT_EQ(Formatting::percent(0.07), "7 %");
+}
+
+TEST(RecordsTest, LeafNodesHaveNoChildren) {
+    FolderNode leaf;
+    EXPECT_FALSE(leaf.optionalChildren().has_value());
+    FolderNode parent;
+    parent.children.push_back(leaf);
+    EXPECT_EQ(parent.optionalChildren()->size(), 1u);
+}
