@@ -1,0 +1,119 @@
+// The file tests of the import: signatures, last changes, end markers and the wait for a batch.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <algorithm>
+#include <limits>
+
+#include "import/ImportService.h"
+#include "platform/RegularFile.h"
+#include "storage/FileStoreError.h"
+
+namespace tessora {
+
+namespace {
+
+std::optional<struct stat> statFile(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) return std::nullopt;
+    return status;
+}
+
+ImportFileSignature signatureOf(const struct stat& status) {
+    return {static_cast<qint64>(status.st_size), static_cast<qint64>(status.st_mtim.tv_sec),
+            static_cast<qint64>(status.st_mtim.tv_nsec)};
+}
+
+double seconds(const timespec& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+}
+
+std::optional<double> lastChangeOf(const struct stat& status, const ImportClock& clock) {
+    const double changed = std::max(seconds(status.st_mtim), seconds(status.st_ctim));
+    return std::min(changed, clock.now());
+}
+
+bool tailContains(const QByteArray& tail, qsizetype window, const QByteArray& marker) {
+    return tail.right(window).contains(marker);
+}
+
+}  // namespace
+
+ImportFileSignature ImportService::signature(const QString& path) {
+    const auto status = statFile(path);
+    if (!status) throw FileStoreError::unreadable(QFileInfo(path).fileName());
+    return signatureOf(*status);
+}
+
+std::optional<double> ImportService::lastChange(const QString& path, const ImportClock& clock) {
+    const auto status = statFile(path);
+    if (!status) return std::nullopt;
+    return lastChangeOf(*status, clock);
+}
+
+bool ImportService::looksIncomplete(const QString& path) {
+    const QString ext = QFileInfo(path).suffix().toLower();
+    const bool pdf = ext == "pdf";
+    const bool png = ext == "png";
+    const bool jpeg = ext == "jpg" || ext == "jpeg";
+    if (!pdf && !png && !jpeg) return false;
+
+    const RegularFile file(path);
+    if (!file.isOpen()) return false;
+    const off_t size = ::lseek(file.descriptor(), 0, SEEK_END);
+    if (size <= 0) return false;
+    const off_t n = std::min<off_t>(size, 2048);
+    QByteArray tail(static_cast<qsizetype>(n), Qt::Uninitialized);
+    const ssize_t got = ::pread(file.descriptor(), tail.data(), static_cast<size_t>(n), size - n);
+    if (got <= 0) return false;
+    tail.truncate(got);
+
+    if (pdf) return !tail.contains("%%EOF");
+    if (png) return !tailContains(tail, 64, "IEND");
+    return !tailContains(tail, 64, QByteArray("\xFF\xD9", 2));
+}
+
+QSet<QString> ImportService::waitForBatch(const QStringList& files, std::optional<double> timeout,
+                                          const std::function<void(const QString&)>& waiting,
+                                          const ImportClock& clock) {
+    if (files.isEmpty()) return {};
+    const double limit = timeout.value_or(defaultBatchTimeout);
+    const double start = clock.now();
+    constexpr double distantPast = std::numeric_limits<double>::lowest();
+    QHash<QString, ImportFileSignature> lastSignature;
+    QHash<QString, double> changeSeen;
+    bool messageSent = false;
+
+    for (;;) {
+        const double now = clock.now();
+        QSet<QString> changing;
+        for (const QString& file : files) {
+            const QString resolved = QFileInfo(file).canonicalFilePath();
+            if (resolved.isEmpty()) continue;
+            const auto status = statFile(resolved);
+            if (!status) continue;  // left out of this pass's decision
+            const ImportFileSignature current = signatureOf(*status);
+            const auto earlier = lastSignature.constFind(file);
+            if (earlier != lastSignature.constEnd() && *earlier != current) changeSeen[file] = now;
+            lastSignature[file] = current;
+            const double changed = std::max(lastChangeOf(*status, clock).value_or(distantPast),
+                                            changeSeen.value(file, distantPast));
+            if (now - changed < quietWindow) changing.insert(file);
+        }
+        if (changing.isEmpty()) return {};
+        if (now - start >= limit) return changing;
+        if (waiting && !messageSent) {
+            messageSent = true;
+            waiting(changing.size() == 1
+                        ? QStringLiteral("Warte auf Abschluss des Schreibvorgangs …")
+                        : QStringLiteral("Warte auf %1 Dateien, die noch geschrieben werden …")
+                              .arg(changing.size()));
+        }
+        clock.sleep(batchPollInterval);
+    }
+}
+
+}  // namespace tessora
