@@ -4,17 +4,66 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "import/ImportClock.h"
 #include "import/ImportFileSignature.h"
+#include "import/ImportFollowUp.h"
+#include "import/ImportRecords.h"
 
 namespace tessora {
 
-// Brings files into a library. The file tests below are shared by every import path and need no
-// service; paths are file-system paths, names in errors are the last component of the path as given.
+class Library;
+
+// Brings files into a library: one file, a prepared batch. One service serves one run, on that run's
+// background thread; its fields never change. The file tests are shared by every import path and need
+// no service. Paths are file-system paths; the name of a file in reports and errors is the last
+// component of its path as the caller passed it.
 class ImportService {
 public:
+    // (completed, total, text)
+    using Progress = std::function<void(qint64, qint64, const QString&)>;
+
+    // Without a follow-up list (the migration, the follow-up check) nothing is recorded for later.
+    explicit ImportService(std::shared_ptr<Library> library, std::shared_ptr<ImportFollowUp> followUp = {},
+                           const ImportClock& clock = ImportClock::system())
+        : library_(std::move(library)), followUp_(std::move(followUp)), clock_(clock) {}
+
+    // Takes one file into the library: refuses what may not be taken (FileStoreError), hashes and
+    // copies it from one descriptor, proves the copy, extracts text and features and inserts the
+    // document with them in one transaction. Nothing written stays behind when it fails.
+    ImportFileResult importOne(const QString& path, const ImportMetadata& metadata, bool skipStabilityCheck,
+                               bool removeOriginal);
+
+    // The regular files and symbolic links directly in the folder, not hidden, in import order; an
+    // unreadable folder gives the empty list.
+    static QStringList filesInImportFolder(const QString& folder);
+    // Oldest modification first (none counts as the distant past), then by name as a file manager
+    // orders them ("Scan 2" before "Scan 10").
+    static bool importOrder(const QString& first, const QString& second);
+    // Sorts a list into import order.
+    static void sortForImport(QStringList& files);
+
+    struct DuplicateFilter {
+        QStringList kept;
+        qint64 duplicates = 0;
+    };
+    // Drops, untouched, the files whose content a document outside the trash already has; a file that
+    // cannot be hashed or tested stays.
+    static DuplicateFilter filterExistingDuplicates(const QStringList& files, Library& library);
+
+    // Waits for the batch to settle and gives the files ready to import; files still being written,
+    // or missing their end marker for less than `incompleteGrace`, go to `report.deferred`.
+    QStringList prepareBatch(const QStringList& files, ImportReport& report, const Progress& progress);
+    // Prepares and imports a batch one file after another; no failure of a file stops it, only the
+    // cancellation test between files.
+    ImportReport importBatch(const QStringList& files, std::optional<qint64> folderID, DocumentState state,
+                             bool removeOriginals, const Progress& progress,
+                             const std::function<bool()>& isCancelled);
+    // Moves an imported original to the system trash; a failure becomes a warning.
+    void trashOriginal(const QString& path, ImportReport& report);
+
     // A file counts as still being written while its last change is less than this long ago.
     static constexpr double quietWindow = 3.0;
     // A file without its end marker is deferred while its last change is less than this long ago.
@@ -38,6 +87,11 @@ public:
     static QSet<QString> waitForBatch(const QStringList& files, std::optional<double> timeout = {},
                                       const std::function<void(const QString&)>& waiting = {},
                                       const ImportClock& clock = ImportClock::system());
+
+private:
+    std::shared_ptr<Library> library_;
+    std::shared_ptr<ImportFollowUp> followUp_;
+    const ImportClock& clock_;
 };
 
 }  // namespace tessora

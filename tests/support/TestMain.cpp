@@ -1,12 +1,12 @@
 // Shared main of every test program: a private home (so settings, the trash and the
 // standard folders never touch the user's own) and a QApplication on the offscreen
 // platform, so widget and painting tests run without a display.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 
 int main(int argc, char** argv) {
@@ -17,8 +17,10 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", (homePath + "/.config").constData(), 1);
     setenv("XDG_DATA_HOME", (homePath + "/.local/share").constData(), 1);
     setenv("XDG_CACHE_HOME", (homePath + "/.cache").constData(), 1);
-    QDir().mkpath(home.path() + "/.runtime");
-    QFile::setPermissions(home.path() + "/.runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    for (const char* folder : {"/.config", "/.local/share", "/.cache", "/.runtime"})
+        QDir().mkpath(home.path() + folder);
+    QFile::setPermissions(home.path() + "/.runtime",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     setenv("XDG_RUNTIME_DIR", (homePath + "/.runtime").constData(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     unsetenv("TESSORA_LIBRARY_DIR");

@@ -1,0 +1,118 @@
+// Import batches: listing the import folder, the import order, known content, preparation and the run.
+#include <sys/stat.h>
+
+#include <QCollator>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <algorithm>
+#include <limits>
+
+#include "import/ImportService.h"
+#include "storage/FileStoreError.h"
+
+namespace tessora {
+
+namespace {
+
+// The content modification time, following symbolic links; the distant past when there is none.
+double modifiedAt(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::numeric_limits<double>::lowest();
+    return static_cast<double>(status.st_mtim.tv_sec) + static_cast<double>(status.st_mtim.tv_nsec) / 1e9;
+}
+
+// The order a file manager shows names in: German, numbers by value, letter case ignored.
+const QCollator& nameOrder() {
+    thread_local const QCollator collator = [] {
+        QCollator c(QLocale(QLocale::German, QLocale::Germany));
+        c.setNumericMode(true);
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator;
+}
+
+bool before(double firstDate, const QString& firstName, double secondDate, const QString& secondName) {
+    if (firstDate == secondDate) return nameOrder().compare(firstName, secondName) < 0;
+    return firstDate < secondDate;
+}
+
+QString nameOf(const QString& path) { return QFileInfo(path).fileName(); }
+
+}  // namespace
+
+bool ImportService::importOrder(const QString& first, const QString& second) {
+    return before(modifiedAt(first), nameOf(first), modifiedAt(second), nameOf(second));
+}
+
+void ImportService::sortForImport(QStringList& files) {
+    struct Keyed {
+        double date;
+        QString name;
+        QString path;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(files.size());
+    for (const QString& path : files) keyed.push_back({modifiedAt(path), nameOf(path), path});
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const Keyed& a, const Keyed& b) { return before(a.date, a.name, b.date, b.name); });
+    for (qsizetype i = 0; i < files.size(); ++i) files[i] = keyed[static_cast<size_t>(i)].path;
+}
+
+QStringList ImportService::filesInImportFolder(const QString& folder) {
+    const QDir dir(folder);
+    // No QDir::Hidden: names beginning with a dot are left out.
+    const QStringList names = dir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    QStringList files;
+    for (const QString& name : names) {
+        const QString path = dir.filePath(name);
+        struct stat status {};
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0) continue;
+        if (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)) files << path;
+    }
+    sortForImport(files);
+    return files;
+}
+
+QStringList ImportService::prepareBatch(const QStringList& files, ImportReport& report,
+                                        const Progress& progress) {
+    const qint64 total = files.size();
+    const QSet<QString> changing = waitForBatch(
+        files, {},
+        [&](const QString& message) {
+            if (progress) progress(0, total, message);
+        },
+        clock_);
+    QStringList ready;
+    for (const QString& file : files) {
+        if (changing.contains(file)) {
+            report.deferred << nameOf(file);
+            continue;
+        }
+        const QString resolved = QFileInfo(file).canonicalFilePath();
+        if (!resolved.isEmpty() && looksIncomplete(resolved)) {
+            const auto changed = lastChange(resolved, clock_);
+            if (!changed || clock_.now() - *changed < incompleteGrace) {
+                report.deferred << nameOf(file);
+                continue;
+            }
+            report.warnings
+                << QStringLiteral(
+                       "„%1“ wirkt unvollständig (fehlendes Dateiende) und wurde trotzdem übernommen.")
+                       .arg(nameOf(file));
+        }
+        ready << file;
+    }
+    return ready;
+}
+
+void ImportService::trashOriginal(const QString& path, ImportReport& report) {
+    if (!QFile::moveToTrash(path))
+        report.warnings << QStringLiteral("Original %1 konnte nicht in den Papierkorb verschoben werden.")
+                               .arg(nameOf(path));
+}
+
+}  // namespace tessora

@@ -1,0 +1,25 @@
+#include "import/ImportRecords.h"
+
+namespace tessora {
+
+ImportMetadata ImportMetadata::forImport(std::optional<qint64> folderID, DocumentState state) {
+    ImportMetadata metadata;
+    metadata.folderID = folderID;
+    metadata.state = state;
+    return metadata;
+}
+
+QString ImportReport::summary() const {
+    // The words stay the same for every count, 1 included.
+    QStringList parts;
+    if (!importedIDs.empty()) parts << QStringLiteral("%1 importiert").arg(importedIDs.size());
+    if (duplicates > 0) parts << QStringLiteral("%1 bereits vorhanden").arg(duplicates);
+    if (!deferred.isEmpty())
+        parts << QStringLiteral("%1 warten auf Abschluss des Schreibvorgangs").arg(deferred.size());
+    if (!failed.empty()) parts << QStringLiteral("%1 fehlgeschlagen").arg(failed.size());
+    if (!warnings.isEmpty()) parts << QStringLiteral("%1 Warnungen").arg(warnings.size());
+    if (cancelled) parts << QStringLiteral("abgebrochen");
+    return parts.isEmpty() ? QStringLiteral("Nichts zu importieren") : parts.join(QStringLiteral(", "));
+}
+
+}  // namespace tessora

@@ -1,0 +1,145 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "FakeClock.h"
+#include "Printers.h"
+#include "import/ImportService.h"
+#include "support/TempDir.h"
+
+using namespace tessora;
+using test::FakeClock;
+
+namespace {
+
+void setModified(const QString& path, time_t seconds) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+QStringList names(const QStringList& paths) {
+    QStringList result;
+    for (const QString& path : paths) result << QFileInfo(path).fileName();
+    return result;
+}
+
+double changedAt(const QString& path) {
+    FakeClock farFuture(1e12);
+    return ImportService::lastChange(path, farFuture).value();
+}
+
+}  // namespace
+
+TEST(ImportOrder, OldestFirstThenNamesAsAFileManagerShowsThem) {
+    test::TempDir dir;
+    const time_t t = 1700000000;
+    QStringList files;
+    for (const char* name :
+         {"Scan 10.pdf", "scan 3.pdf", "Scan 2.pdf", "Ärger.pdf", "Zebra.pdf", "old.pdf"}) {
+        files << dir.write(name, "x");
+        setModified(files.last(), t);
+    }
+    setModified(dir.file("old.pdf"), t - 3600);
+    // A dangling link has no modification date: it comes before all others.
+    ASSERT_TRUE(QFile::link(dir.file("nowhere.pdf"), dir.file("dangling.pdf")));
+    files << dir.file("dangling.pdf");
+
+    ImportService::sortForImport(files);
+    const QStringList expected = {"dangling.pdf", "old.pdf",     "Ärger.pdf", "Scan 2.pdf",
+                                  "scan 3.pdf",   "Scan 10.pdf", "Zebra.pdf"};
+    EXPECT_EQ(names(files), expected);
+    EXPECT_TRUE(ImportService::importOrder(dir.file("Scan 2.pdf"), dir.file("Scan 10.pdf")));
+    EXPECT_FALSE(ImportService::importOrder(dir.file("Scan 10.pdf"), dir.file("Scan 2.pdf")));
+    EXPECT_FALSE(ImportService::importOrder(dir.file("Scan 2.pdf"), dir.file("Scan 2.pdf")));
+}
+
+TEST(ImportFolderListing, RegularFilesAndLinksOnlyNotHidden) {
+    test::TempDir dir;
+    dir.write("Import/b.pdf", "b");
+    dir.write("Import/.hidden.pdf", "h");
+    dir.write("Import/Unterordner/inner.pdf", "i");
+    dir.write("Elsewhere/target.pdf", "t");
+    QDir().mkpath(dir.file("Elsewhere/folder"));
+    ASSERT_TRUE(QFile::link(dir.file("Elsewhere/target.pdf"), dir.file("Import/link.pdf")));
+    ASSERT_TRUE(QFile::link(dir.file("Elsewhere/folder"), dir.file("Import/folder-link")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("Elsewhere/fifo")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(dir.file("Elsewhere/fifo"), dir.file("Import/fifo-link.pdf")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("Import/fifo.pdf")).constData(), 0600), 0);
+    for (const char* name : {"b.pdf", "link.pdf", "folder-link", "fifo-link.pdf"})
+        setModified(dir.file(QString("Import/") + name), 1700000000);
+
+    const QStringList listed = ImportService::filesInImportFolder(dir.file("Import"));
+    EXPECT_EQ(names(listed), (QStringList{"b.pdf", "fifo-link.pdf", "folder-link", "link.pdf"}));
+    EXPECT_TRUE(ImportService::filesInImportFolder(dir.file("missing")).isEmpty());
+}
+
+TEST(PrepareBatch, DefersWhatIsBeingWrittenAndWhatLacksItsEndUnderTheGrace) {
+    test::TempDir dir;
+    const QString whole = dir.write("whole.pdf", "%PDF-1.4\n%%EOF\n");
+    const QString cut = dir.write("cut.pdf", "%PDF-1.4\n1 0 obj");
+    const QString text = dir.write("notes.txt", "");
+    const double changed = std::max({changedAt(whole), changedAt(cut), changedAt(text)});
+
+    struct Case {
+        double age;
+        QStringList ready, deferred, warnings;
+    };
+    const QString warning =
+        "„cut.pdf“ wirkt unvollständig (fehlendes Dateiende) und wurde trotzdem übernommen.";
+    for (const Case& c :
+         {Case{119, {whole, text}, {"cut.pdf"}, {}}, Case{120, {whole, cut, text}, {}, {warning}}}) {
+        FakeClock clock(changed + c.age);
+        ImportService service(nullptr, nullptr, clock);
+        ImportReport report;
+        EXPECT_EQ(service.prepareBatch({whole, cut, text}, report, {}), c.ready) << c.age;
+        EXPECT_EQ(report.deferred, c.deferred) << c.age;
+        EXPECT_EQ(report.warnings, c.warnings) << c.age;
+        EXPECT_EQ(clock.sleeps, 0);
+    }
+}
+
+TEST(PrepareBatch, FileStillGrowingAfterTheWaitIsDeferredWithOneMessage) {
+    test::TempDir dir;
+    const QString steady = dir.write("steady.txt", "s");
+    const QString growing = dir.write("growing.txt", "g");
+    FakeClock clock(changedAt(growing) + 1);
+    clock.onSleep = [&](int) {
+        QFile file(growing);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("more");
+    };
+    std::vector<std::tuple<qint64, qint64, QString>> calls;
+    ImportService service(nullptr, nullptr, clock);
+    ImportReport report;
+    const QStringList ready = service.prepareBatch(
+        {steady, growing}, report,
+        [&](qint64 done, qint64 total, const QString& text) { calls.emplace_back(done, total, text); });
+    EXPECT_EQ(ready, QStringList{steady});
+    EXPECT_EQ(report.deferred, QStringList{"growing.txt"});
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], std::make_tuple(qint64(0), qint64(2),
+                                        QString("Warte auf 2 Dateien, die noch geschrieben werden …")));
+    EXPECT_GE(clock.now() - changedAt(steady), 60.0);  // waited out the 60 s
+}
+
+TEST(TrashOriginal, MovesToTheTrashOrWarns) {
+    test::TempDir dir;
+    const QString original = dir.write("Scan „1“.pdf", "x");
+    ImportService service(nullptr);
+    ImportReport report;
+    service.trashOriginal(original, report);
+    EXPECT_FALSE(QFileInfo::exists(original));
+    EXPECT_TRUE(report.warnings.isEmpty());
+    const QString trash =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash/files";
+    EXPECT_TRUE(QFileInfo::exists(trash + "/Scan „1“.pdf"));
+
+    service.trashOriginal(dir.file("gone.pdf"), report);
+    EXPECT_EQ(report.warnings,
+              QStringList{"Original gone.pdf konnte nicht in den Papierkorb verschoben werden."});
+}
