@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "import/ImportService.h"
+#include "platform/SystemTrash.h"
 #include "storage/FileStoreError.h"
 
 namespace tessora {
@@ -110,7 +111,7 @@ QStringList ImportService::prepareBatch(const QStringList& files, ImportReport& 
 }
 
 void ImportService::trashOriginal(const QString& path, ImportReport& report) {
-    if (!QFile::moveToTrash(path))
+    if (!SystemTrash::moveToTrash(path))
         report.warnings << QStringLiteral("Original %1 konnte nicht in den Papierkorb verschoben werden.")
                                .arg(nameOf(path));
 }
