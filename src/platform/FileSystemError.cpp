@@ -1,0 +1,27 @@
+#include "platform/FileSystemError.h"
+
+#include <cstring>
+
+#include "platform/Paths.h"
+
+namespace tessora {
+
+namespace {
+
+QString withReason(const QString& sentence, int code) {
+    if (code == 0) return sentence + QLatin1Char('.');
+    return QStringLiteral("%1 (%2).").arg(sentence, QString::fromLocal8Bit(std::strerror(code)));
+}
+
+QString quoted(const QString& path) { return QStringLiteral("„%1“").arg(paths::abbreviatedHome(path)); }
+
+}  // namespace
+
+FileSystemError::FileSystemError(const QString& sentence, int code)
+    : UserError(withReason(sentence, code)), code_(code) {}
+
+FileSystemError FileSystemError::folderNotCreated(const QString& path, int code) {
+    return {QStringLiteral("Der Ordner %1 konnte nicht angelegt werden").arg(quoted(path)), code};
+}
+
+}  // namespace tessora

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include "platform/UserError.h"
+
+namespace tessora {
+
+// A failed file-system call: the German sentence of what could not be done, with the system's own
+// reason, and the errno value it came from (0 when none applies).
+class FileSystemError : public UserError {
+public:
+    FileSystemError(const QString& sentence, int code);
+
+    int code() const noexcept { return code_; }
+
+    // "Der Ordner „<path>“ konnte nicht angelegt werden (<reason>)."
+    static FileSystemError folderNotCreated(const QString& path, int code);
+
+private:
+    int code_;
+};
+
+}  // namespace tessora

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <QString>
+#include <optional>
+
+namespace tessora::paths {
+
+// The absolute form of a path as the kernel would reach it: symbolic links and ".." are resolved
+// along the part of the path that exists, and the rest (which cannot hold links) is cleaned.
+QString resolved(const QString& path);
+
+// The path with the home folder written as "~" ("/home/anna/Dokumente" -> "~/Dokumente").
+QString abbreviatedHome(const QString& path);
+
+// True when `path` equals `folder` or lies below it (compared component by component).
+bool isSameOrInside(const QString& path, const QString& folder);
+
+// Creates the folder with every missing parent. Each folder it creates gets `mode` exactly (regardless
+// of the umask), or the default mode when absent; existing folders stay as they are. Throws
+// FileSystemError for the first folder that cannot be created.
+void createFolders(const QString& path, std::optional<mode_t> mode = std::nullopt);
+
+}  // namespace tessora::paths
