@@ -1,0 +1,55 @@
+#include "platform/PDFText.h"
+
+#include <poppler-qt6.h>
+
+#include <QStringList>
+#include <QVariant>
+#include <mutex>
+
+#include "platform/Unicode.h"
+
+namespace tessora::PDFText {
+
+namespace {
+
+void dropMessage(const QString&, const QVariant&) {}
+
+std::unique_ptr<Poppler::Document> unlessLocked(std::unique_ptr<Poppler::Document> document) {
+    if (document && document->isLocked()) return nullptr;
+    return document;
+}
+
+void silencePoppler() {
+    static std::once_flag once;
+    std::call_once(once, [] { Poppler::setDebugErrorFunction(dropMessage, QVariant()); });
+}
+
+}  // namespace
+
+std::unique_ptr<Poppler::Document> open(const QString& path) {
+    silencePoppler();
+    return unlessLocked(Poppler::Document::load(path));
+}
+
+std::unique_ptr<Poppler::Document> openData(const QByteArray& data) {
+    silencePoppler();
+    return unlessLocked(Poppler::Document::loadFromData(data));
+}
+
+QString pagesText(const Poppler::Document& document, qsizetype maxCharacters) {
+    QStringList texts;
+    qsizetype characters = 0;
+    const int pages = document.numPages();
+    for (int index = 0; index < pages; ++index) {
+        const std::unique_ptr<Poppler::Page> page = document.page(index);
+        if (!page) continue;
+        QString text = page->text(QRectF());
+        if (text.isEmpty()) continue;
+        characters += unicode::graphemeCount(text);
+        texts << std::move(text);
+        if (characters >= maxCharacters) break;
+    }
+    return unicode::leftGraphemes(texts.join(QStringLiteral("\n\n")), maxCharacters);
+}
+
+}  // namespace tessora::PDFText

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+namespace Poppler {
+class Document;
+}
+
+namespace tessora::PDFText {
+
+// Opens a PDF file with poppler (whose own messages are silenced); null when the file cannot be
+// opened as a PDF or is locked by a password.
+std::unique_ptr<Poppler::Document> open(const QString& path);
+// The same for PDF bytes held in memory.
+std::unique_ptr<Poppler::Document> openData(const QByteArray& data);
+
+// The text layers of the document's pages in page order, joined by "\n\n". Pages that cannot be
+// read and pages without text are skipped (a page of white space only counts as text). The walk
+// stops after the page with which the pages' user-perceived characters add up to at least
+// `maxCharacters`; the joined text is then cut to its first `maxCharacters` characters.
+QString pagesText(const Poppler::Document& document, qsizetype maxCharacters);
+
+}  // namespace tessora::PDFText

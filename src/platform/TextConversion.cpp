@@ -1,0 +1,267 @@
+#include "platform/TextConversion.h"
+
+#include <poppler-qt6.h>
+#include <zip.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QXmlStreamReader>
+#include <functional>
+
+#include "platform/BinaryPlist.h"
+#include "platform/CharsetDecoder.h"
+#include "platform/HTMLText.h"
+#include "platform/PDFText.h"
+
+namespace tessora::TextConversion {
+
+namespace {
+
+constexpr qint64 kChunk = 64 * 1024;
+
+// One entry of a zip package, read in chunks.
+class ZipEntry {
+public:
+    ZipEntry(const QString& path, const char* name) {
+        int error = 0;
+        archive_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+        if (archive_) file_ = zip_fopen(archive_, name, 0);
+    }
+    ~ZipEntry() {
+        if (file_) zip_fclose(file_);
+        if (archive_) zip_discard(archive_);
+    }
+    ZipEntry(const ZipEntry&) = delete;
+    ZipEntry& operator=(const ZipEntry&) = delete;
+
+    bool isOpen() const { return file_ != nullptr; }
+    // Up to `count` further bytes; empty at the end or on an error.
+    QByteArray read(qint64 count) {
+        if (!file_ || count <= 0) return {};
+        QByteArray chunk(count, Qt::Uninitialized);
+        const zip_int64_t got = zip_fread(file_, chunk.data(), zip_uint64_t(count));
+        if (got <= 0) return {};
+        chunk.truncate(qsizetype(got));
+        return chunk;
+    }
+
+private:
+    zip_t* archive_ = nullptr;
+    zip_file_t* file_ = nullptr;
+};
+
+// The text ends once it reaches this many UTF-16 units: never fewer than the bytes wanted.
+qsizetype unitBound(const Limits& limits) { return qsizetype(limits.maxOutputBytes); }
+
+QByteArray bounded(const QString& text, const Limits& limits) {
+    QByteArray utf8 = text.toUtf8();
+    if (utf8.size() > limits.maxOutputBytes) utf8.truncate(qsizetype(limits.maxOutputBytes));
+    return utf8;
+}
+
+// Streams an XML entry of a zip package through `handle`, which adds to `text`. Reading stops at
+// the end of the entry, at an XML error, after `maxEntryBytes`, or when the text is long enough.
+QString zipXmlText(const QString& path, const char* entry, const Limits& limits,
+                   const std::function<void(QXmlStreamReader&, QString&)>& handle) {
+    ZipEntry file(path, entry);
+    if (!file.isOpen()) return {};
+    QXmlStreamReader xml;
+    QString text;
+    qint64 read = 0;
+    while (text.size() < unitBound(limits)) {
+        while (!xml.atEnd() && text.size() < unitBound(limits)) {
+            xml.readNext();
+            if (xml.hasError()) break;
+            handle(xml, text);
+        }
+        if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError) break;
+        if (!xml.hasError() && xml.atEnd() && read > 0) break;
+        const QByteArray chunk = file.read(std::min(kChunk, limits.maxEntryBytes - read));
+        if (chunk.isEmpty()) break;
+        read += chunk.size();
+        xml.addData(chunk);
+    }
+    return text;
+}
+
+QByteArray docxText(const QString& path, const Limits& limits) {
+    int deleted = 0, tabStops = 0;
+    bool inRun = false;
+    const QString text =
+        zipXmlText(path, "word/document.xml", limits, [&](QXmlStreamReader& xml, QString& out) {
+            const QStringView name = xml.name();
+            if (xml.isStartElement()) {
+                if (name == u"del" || name == u"moveFrom")
+                    ++deleted;
+                else if (name == u"tabs")
+                    ++tabStops;
+                else if (name == u"t")
+                    inRun = true;
+                else if (deleted == 0 && tabStops == 0 && name == u"tab")
+                    out += '\t';
+                else if (deleted == 0 && (name == u"br" || name == u"cr"))
+                    out += '\n';
+            } else if (xml.isEndElement()) {
+                if (name == u"del" || name == u"moveFrom")
+                    deleted = std::max(0, deleted - 1);
+                else if (name == u"tabs")
+                    tabStops = std::max(0, tabStops - 1);
+                else if (name == u"t")
+                    inRun = false;
+                else if (deleted == 0 && name == u"p")
+                    out += '\n';
+            } else if (xml.isCharacters() && inRun && deleted == 0) {
+                out += xml.text();
+            }
+        });
+    return bounded(text, limits);
+}
+
+QByteArray odtText(const QString& path, const Limits& limits) {
+    int paragraphs = 0, changes = 0;
+    const QString text = zipXmlText(path, "content.xml", limits, [&](QXmlStreamReader& xml, QString& out) {
+        const QStringView name = xml.name();
+        if (xml.isStartElement()) {
+            if (name == u"p" || name == u"h") {
+                ++paragraphs;
+            } else if (name == u"tracked-changes") {
+                ++changes;
+            } else if (changes == 0 && name == u"s") {
+                const QStringView count = xml.attributes().value(
+                    QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0"), QStringLiteral("c"));
+                out += QString(std::clamp(count.isEmpty() ? 1 : count.toInt(), 1, 1000), ' ');
+            } else if (changes == 0 && name == u"tab") {
+                out += '\t';
+            } else if (changes == 0 && name == u"line-break") {
+                out += '\n';
+            }
+        } else if (xml.isEndElement()) {
+            if (name == u"p" || name == u"h") {
+                paragraphs = std::max(0, paragraphs - 1);
+                if (changes == 0) out += '\n';
+            } else if (name == u"tracked-changes") {
+                changes = std::max(0, changes - 1);
+            }
+        } else if (xml.isCharacters() && paragraphs > 0 && changes == 0) {
+            out += xml.text();
+        }
+    });
+    return bounded(text, limits);
+}
+
+QByteArray webArchiveText(const QString& path, const Limits& limits) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0) return {};
+    const uchar* mapped = file.map(0, file.size());
+    if (!mapped) return {};
+    const BinaryPlist plist(QByteArrayView(reinterpret_cast<const char*>(mapped), qsizetype(file.size())));
+    const auto resource = plist.value(plist.root(), u"WebMainResource");
+    if (!resource) return {};
+    const auto dataObject = plist.value(*resource, u"WebResourceData");
+    const auto data = dataObject ? plist.data(*dataObject) : std::nullopt;
+    if (!data) return {};
+    const QByteArrayView page =
+        data->first(std::min<qsizetype>(data->size(), qsizetype(limits.maxEntryBytes)));
+    const auto stringValue = [&](QStringView key) -> QString {
+        const auto object = plist.value(*resource, key);
+        return object ? plist.string(*object).value_or(QString()) : QString();
+    };
+    const QString mime = stringValue(u"WebResourceMIMEType").toLower();
+    const QString encoding = stringValue(u"WebResourceTextEncodingName");
+
+    QString decoded;
+    if (encoding.isEmpty() || encoding.compare(u"utf-8", Qt::CaseInsensitive) == 0) {
+        decoded = QString::fromUtf8(page);
+    } else {
+        CharsetDecoder decoder(encoding.toLatin1());
+        decoded = decoder.isValid() ? decoder.decode(page) : QString::fromUtf8(page);
+    }
+    if (mime.isEmpty() || mime.contains(u"html"))
+        return bounded(HTMLText::plainText(decoded, unitBound(limits)), limits);
+    if (mime.startsWith(u"text/")) return bounded(decoded.left(unitBound(limits)), limits);
+    return {};
+}
+
+// Runs an external converter and collects its standard output, at most `maxOutputBytes`;
+// empty when it cannot be started or runs out of time (then it is killed).
+QByteArray runConverter(const QString& program, const QStringList& arguments, const Limits& limits) {
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, arguments, QIODevice::ReadOnly);
+    if (!process.waitForStarted(limits.timeoutMs)) return {};
+    QByteArray output;
+    const auto stop = [&process] {
+        process.kill();
+        process.waitForFinished();
+    };
+    while (true) {
+        output += process.read(limits.maxOutputBytes - output.size());
+        if (output.size() >= limits.maxOutputBytes) {
+            stop();
+            return output;
+        }
+        if (process.state() == QProcess::NotRunning) {
+            output += process.read(limits.maxOutputBytes - output.size());
+            return output;
+        }
+        const qint64 left = limits.timeoutMs - clock.elapsed();
+        if (left <= 0) {
+            stop();
+            return {};
+        }
+        process.waitForReadyRead(int(left));
+    }
+}
+
+QByteArray docText(const QString& path, const Limits& limits) {
+    return runConverter(QStringLiteral("catdoc"),
+                        {QStringLiteral("-d"), QStringLiteral("utf-8"), QStringLiteral("-w"),
+                         QFileInfo(path).absoluteFilePath()},
+                        limits);
+}
+
+// The preview PDF of a Pages document: a file of the package folder, or an entry of the zip.
+QByteArray pagesPreview(const QString& path, const Limits& limits) {
+    static constexpr char kPreview[] = "QuickLook/Preview.pdf";
+    if (QFileInfo(path).isDir()) {
+        QFile file(QDir(path).filePath(QString::fromLatin1(kPreview)));
+        if (!file.open(QIODevice::ReadOnly) || file.size() > limits.maxEntryBytes) return {};
+        return file.readAll();
+    }
+    ZipEntry entry(path, kPreview);
+    QByteArray pdf;
+    while (pdf.size() <= limits.maxEntryBytes) {
+        const QByteArray chunk = entry.read(std::min(kChunk, limits.maxEntryBytes + 1 - pdf.size()));
+        if (chunk.isEmpty()) return pdf;
+        pdf += chunk;
+    }
+    return {};  // larger than any preview may be
+}
+
+QByteArray pagesText(const QString& path, const Limits& limits) {
+    const QByteArray pdf = pagesPreview(path, limits);
+    if (pdf.isEmpty()) return {};
+    const auto document = PDFText::openData(pdf);
+    if (!document) return {};
+    return bounded(PDFText::pagesText(*document, limits.maxCharacters), limits);
+}
+
+}  // namespace
+
+QByteArray toText(const QString& path, const Limits& limits) {
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (ext == u"docx") return docxText(path, limits);
+    if (ext == u"odt") return odtText(path, limits);
+    if (ext == u"webarchive") return webArchiveText(path, limits);
+    if (ext == u"doc") return docText(path, limits);
+    if (ext == u"pages") return pagesText(path, limits);
+    return {};
+}
+
+}  // namespace tessora::TextConversion

@@ -1,0 +1,134 @@
+#include "text/TextExtractor.h"
+
+#include <poppler-qt6.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QSet>
+#include <QStringDecoder>
+
+#include "platform/PDFText.h"
+#include "platform/RTFReader.h"
+#include "platform/TextConversion.h"
+#include "platform/Unicode.h"
+
+namespace tessora::TextExtractor {
+
+namespace {
+
+const QSet<QString>& plainExtensions() {
+    static const QSet<QString> extensions = {"txt", "md",  "markdown", "csv", "tsv", "json",
+                                             "log", "rtf", "html",     "htm", "xml", "plist",
+                                             "js",  "css", "swift",    "py"};
+    return extensions;
+}
+
+const QSet<QString>& officeExtensions() {
+    static const QSet<QString> extensions = {"doc", "docx", "odt", "webarchive", "pages"};
+    return extensions;
+}
+
+// The length of `bytes` without an incomplete UTF-8 sequence at its end.
+qsizetype utf8Boundary(const QByteArray& bytes) {
+    const qsizetype size = bytes.size();
+    qsizetype lead = size;
+    while (lead > 0 && size - lead < 4 && (static_cast<unsigned char>(bytes[lead - 1]) & 0xC0) == 0x80)
+        --lead;
+    if (lead == 0) return size;
+    const auto first = static_cast<unsigned char>(bytes[lead - 1]);
+    const qsizetype length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    return size - (lead - 1) < length ? lead - 1 : size;
+}
+
+// The bytes as UTF-8; absent when they are not valid UTF-8. A prefix cut off a longer text
+// (`cut`) loses an incomplete sequence at its end first.
+std::optional<QString> strictUtf8(QByteArray bytes, bool cut) {
+    if (cut) bytes.truncate(utf8Boundary(bytes));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError()) return std::nullopt;
+    return text;
+}
+
+ExtractedText result(const QString& text, qsizetype maxCharacters, const QString& source) {
+    ExtractedText extracted;
+    extracted.text = unicode::leftGraphemes(text, maxCharacters);
+    extracted.source = source;
+    return extracted;
+}
+
+QString extensionOf(const QString& path) {
+    const QString name = path.section('/', -1);
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot < 0 ? QString() : name.mid(dot + 1).toLower();
+}
+
+}  // namespace
+
+namespace detail {
+
+qint64 byteBound(qsizetype maxCharacters) { return qint64(maxCharacters) * 8; }
+
+ExtractedText extractPDF(const QString& path, qsizetype maxCharacters) {
+    const auto document = PDFText::open(path);
+    if (!document) return {};
+    ExtractedText extracted;
+    extracted.pageCount = document->numPages();
+    extracted.source = QStringLiteral("pdf");
+    const QString title = document->info(QStringLiteral("Title"));
+    if (!title.isNull()) extracted.title = title;
+    const QDateTime created = document->creationDate();
+    if (created.isValid()) extracted.creationDate = double(created.toMSecsSinceEpoch()) / 1000.0;
+    extracted.text = PDFText::pagesText(*document, maxCharacters);
+    return extracted;
+}
+
+ExtractedText extractPlain(const QString& path, const QString& ext, qsizetype maxCharacters) {
+    if (ext == u"rtf") {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            if (const auto text = RTFReader::plainText(file, qsizetype(byteBound(maxCharacters))))
+                return result(*text, maxCharacters, QStringLiteral("rtf"));
+        }
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const qint64 bound = byteBound(maxCharacters);
+    const QByteArray bytes = file.read(bound);
+    if (file.error() != QFileDevice::NoError) return {};
+    const bool cut = bytes.size() == bound && !file.atEnd();
+    if (const auto text = strictUtf8(bytes, cut)) return result(*text, maxCharacters, QStringLiteral("text"));
+    return result(QString::fromLatin1(bytes), maxCharacters, QStringLiteral("text"));
+}
+
+ExtractedText extractViaTextUtil(const QString& path, qsizetype maxCharacters) {
+    TextConversion::Limits limits;
+    limits.maxCharacters = maxCharacters;
+    limits.maxOutputBytes = byteBound(maxCharacters);
+    const QByteArray output = TextConversion::toText(path, limits);
+    const auto text = strictUtf8(output, output.size() >= limits.maxOutputBytes);
+    if (!text || text->isEmpty()) return {};
+    return result(*text, maxCharacters, QStringLiteral("textutil"));
+}
+
+}  // namespace detail
+
+ExtractedText extract(const QString& path) {
+    const QString ext = extensionOf(path);
+    if (ext == u"pdf") return extractPDF(path);
+    if (plainExtensions().contains(ext)) return extractPlain(path, ext);
+    if (officeExtensions().contains(ext)) return extractViaTextUtil(path);
+    return {};
+}
+
+ExtractedText extractPDF(const QString& path) { return detail::extractPDF(path, kMaxCharacters); }
+
+ExtractedText extractPlain(const QString& path, const QString& ext) {
+    return detail::extractPlain(path, ext, kMaxCharacters);
+}
+
+ExtractedText extractViaTextUtil(const QString& path) {
+    return detail::extractViaTextUtil(path, kMaxCharacters);
+}
+
+}  // namespace tessora::TextExtractor

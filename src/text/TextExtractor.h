@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include "text/ExtractedText.h"
+
+namespace tessora::TextExtractor {
+
+// Every extracted text is cut to this many user-perceived characters.
+inline constexpr qsizetype kMaxCharacters = 2'000'000;
+
+// The text of the file at `path`, by the path's lower-cased extension: "pdf" through the PDF
+// path; "txt", "md", "markdown", "csv", "tsv", "json", "log", "rtf", "html", "htm", "xml",
+// "plist", "js", "css", "swift", "py" as plain text (RTF first for "rtf"); "doc", "docx", "odt",
+// "webarchive", "pages" through the office converters. Any other extension, or none, gives the
+// empty result. Never throws: whatever goes wrong gives less or no text.
+ExtractedText extract(const QString& path);
+
+// The text layers of a PDF's pages joined by "\n\n", with its page count, title and creation
+// date, source "pdf"; the empty result when the file cannot be opened or is locked.
+ExtractedText extractPDF(const QString& path);
+
+// An RTF file (`ext` "rtf") as RTF when it is one, source "rtf"; otherwise the file's text in
+// UTF-8, else ISO Latin-1, source "text"; the empty result when it cannot be read.
+ExtractedText extractPlain(const QString& path, const QString& ext);
+
+// A Word, OpenDocument, web archive or Pages file through the office converters, source
+// "textutil"; the empty result when they give nothing or bytes that are not UTF-8.
+ExtractedText extractViaTextUtil(const QString& path);
+
+// The same paths with a smaller character limit, so the limits can be tried on small files.
+namespace detail {
+ExtractedText extractPDF(const QString& path, qsizetype maxCharacters);
+ExtractedText extractPlain(const QString& path, const QString& ext, qsizetype maxCharacters);
+ExtractedText extractViaTextUtil(const QString& path, qsizetype maxCharacters);
+// The bytes read from a text file, or accepted from a converter, for `maxCharacters` characters.
+qint64 byteBound(qsizetype maxCharacters);
+}  // namespace detail
+
+}  // namespace tessora::TextExtractor

@@ -1,0 +1,157 @@
+#include "text/TextExtractor.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+
+#include "Fixtures.h"
+#include "support/TempDir.h"
+
+using namespace tessora;
+using tessora::test::TempDir;
+
+namespace {
+
+void expectEmpty(const ExtractedText& extracted) {
+    EXPECT_TRUE(extracted.text.isEmpty());
+    EXPECT_EQ(extracted.pageCount, 0);
+    EXPECT_FALSE(extracted.title.has_value());
+    EXPECT_FALSE(extracted.creationDate.has_value());
+    EXPECT_FALSE(extracted.source.has_value());
+}
+
+}  // namespace
+
+// The path is chosen by the lower-cased extension; markup is read as it stands; text files are
+// UTF-8, else ISO Latin-1.
+TEST(TextExtractor, ChoosesThePathByExtensionAndDecodesText) {
+    TempDir dir;
+    test::writePdf(dir.file("Bericht.PDF"), {{QByteArray("Quartalsbericht")}});
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::optional<QString> source;  // absent: the empty result
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {"Bericht.PDF", {}, "pdf", "Quartalsbericht"},
+        {"Bericht", "Hallo", std::nullopt, {}},
+        {"bild.jpg", "\xFF\xD8\xFF\xE0", std::nullopt, {}},
+        {"Bericht.", "Hallo", std::nullopt, {}},
+        {"seite.html", "<p>Hallo &amp; <b>Welt</b></p>", "text", "<p>Hallo &amp; <b>Welt</b></p>"},
+        {"daten.JSON", "{\"a\": 1}", "text", "{\"a\": 1}"},
+        {"notiz.txt",
+         "Gr\xFC\xDF"
+         "e",
+         "text", QString::fromUtf8("Grüße")},
+        {"utf8.md",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e",
+         "text", QString::fromUtf8("Grüße")},
+        {"kaputt.log", "ok \xC3\x28 \xE2\x82", "text", QString::fromLatin1("ok \xC3\x28 \xE2\x82")},
+        {"leer.csv", "", "text", ""},
+        {"brief.rtf", "Kein RTF, nur Text \\par", "text", "Kein RTF, nur Text \\par"},
+        {"brief2.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 Gr\\'fc\\'dfe\\par Ende}", "rtf",
+         QString::fromUtf8("Grüße\nEnde")},
+        {"kaputt.rtf", "{\\rtf1\\ansi Hallo \\b Welt", "text", "{\\rtf1\\ansi Hallo \\b Welt"},
+        {"skript.py", "print('hi')\n", "text", "print('hi')\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = c.bytes.isNull() ? dir.file(c.name) : dir.write(c.name, c.bytes);
+        const ExtractedText extracted = TextExtractor::extract(path);
+        if (!c.source) {
+            expectEmpty(extracted);
+            continue;
+        }
+        EXPECT_EQ(extracted.source, c.source);
+        EXPECT_EQ(extracted.text.trimmed(), c.text.trimmed());
+        if (*c.source != "pdf") {
+            EXPECT_EQ(extracted.text, c.text);
+            EXPECT_EQ(extracted.pageCount, 0);
+            EXPECT_FALSE(extracted.title.has_value());
+        }
+    }
+}
+
+TEST(TextExtractor, UnreadableFilesGiveTheEmptyResult) {
+    TempDir dir;
+    QDir().mkpath(dir.file("ordner.txt"));
+    expectEmpty(TextExtractor::extract(dir.file("fehlt.txt")));
+    expectEmpty(TextExtractor::extract(dir.file("fehlt.rtf")));
+    expectEmpty(TextExtractor::extract(dir.file("ordner.txt")));
+    expectEmpty(TextExtractor::extract(dir.write("kaputt.pdf", "%PDF-1.4\nnothing here\n")));
+    expectEmpty(TextExtractor::extract(dir.file("fehlt.pdf")));
+    test::writePdf(dir.file("gesperrt.pdf"), {{QByteArray("Geheim")}, std::nullopt, std::nullopt, "geheim"});
+    expectEmpty(TextExtractor::extract(dir.file("gesperrt.pdf")));
+}
+
+TEST(TextExtractor, PdfPagesWithoutTextKeepTheirCountAndSource) {
+    TempDir dir;
+    test::writePdf(dir.file("scan.pdf"), {{std::nullopt, std::nullopt, std::nullopt}});
+    const ExtractedText scan = TextExtractor::extractPDF(dir.file("scan.pdf"));
+    EXPECT_EQ(scan.text, "");
+    EXPECT_EQ(scan.pageCount, 3);
+    EXPECT_EQ(scan.source, "pdf");
+    EXPECT_FALSE(scan.title.has_value());
+    EXPECT_FALSE(scan.creationDate.has_value());
+
+    test::writePdf(dir.file("luecke.pdf"), {{QByteArray("Erste"), std::nullopt, QByteArray("Dritte")},
+                                            QString::fromUtf8("Jahresübersicht"),
+                                            QByteArray("D:20240102030405Z")});
+    const ExtractedText gap = TextExtractor::extractPDF(dir.file("luecke.pdf"));
+    EXPECT_EQ(gap.text.split("\n\n").size(), 2) << gap.text.toStdString();
+    EXPECT_TRUE(gap.text.startsWith("Erste"));
+    EXPECT_TRUE(gap.text.trimmed().endsWith("Dritte"));
+    EXPECT_EQ(gap.pageCount, 3);
+    EXPECT_EQ(gap.title, QString::fromUtf8("Jahresübersicht"));
+    ASSERT_TRUE(gap.creationDate.has_value());
+    EXPECT_EQ(*gap.creationDate,
+              double(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC).toSecsSinceEpoch()));
+}
+
+// The page walk stops after the page that reaches the limit; the joined text is then cut.
+TEST(TextExtractor, PdfPageWalkStopsAtTheLimit) {
+    TempDir dir;
+    const QByteArray first(19, 'a');
+    test::writePdf(dir.file("lang.pdf"), {{first, QByteArray("bbbbb"), QByteArray("ccccc")}});
+    const QString pageOne = TextExtractor::extractPDF(dir.file("lang.pdf")).text.split("\n\n").first();
+    ASSERT_TRUE(pageOne.startsWith(QString(first)));
+    const qsizetype limit = pageOne.size() + 1;  // not reached by the first page alone
+
+    const ExtractedText cut = TextExtractor::detail::extractPDF(dir.file("lang.pdf"), limit);
+    EXPECT_EQ(cut.text, pageOne + "\n");
+    EXPECT_EQ(cut.pageCount, 3);
+
+    const ExtractedText two = TextExtractor::detail::extractPDF(dir.file("lang.pdf"), limit + 8);
+    EXPECT_TRUE(two.text.startsWith(pageOne + "\n\nbbbbb"));
+    EXPECT_FALSE(two.text.contains('c')) << "the page after the limit was read";
+}
+
+// Texts are cut in user-perceived characters; a long file is read as a bounded prefix cut at a
+// UTF-8 sequence boundary, so it stays UTF-8.
+TEST(TextExtractor, PlainTextLimitCountsCharactersAndReadsAPrefix) {
+    TempDir dir;
+    const QString combining = QString::fromUtf8("e\xCC\x81");  // e + combining acute: one character
+    dir.write("akzente.txt", combining.repeated(30).toUtf8());
+    const ExtractedText accents = TextExtractor::detail::extractPlain(dir.file("akzente.txt"), "txt", 20);
+    EXPECT_EQ(accents.text, combining.repeated(20));
+
+    dir.write("lang.txt", QByteArray(25, 'x'));
+    EXPECT_EQ(TextExtractor::detail::extractPlain(dir.file("lang.txt"), "txt", 20).text, QString(20, 'x'));
+
+    // The prefix for 4 characters is byteBound(4) bytes; "a" then two-byte letters puts the end of
+    // the prefix inside a letter.
+    const qint64 bound = TextExtractor::detail::byteBound(4);
+    ASSERT_EQ(bound % 2, 0);
+    dir.write("umlaute.txt", "a" + QString::fromUtf8("ä").repeated(int(bound)).toUtf8());
+    const ExtractedText umlauts = TextExtractor::detail::extractPlain(dir.file("umlaute.txt"), "txt", 4);
+    EXPECT_EQ(umlauts.text, QString::fromUtf8("aäää"));
+    EXPECT_EQ(umlauts.source, "text");
+
+    dir.write("lang.rtf", "{\\rtf1 " + QByteArray(100, 'r') + "}");
+    const ExtractedText rtf = TextExtractor::detail::extractPlain(dir.file("lang.rtf"), "rtf", 10);
+    EXPECT_EQ(rtf.text, QString(10, 'r'));
+    EXPECT_EQ(rtf.source, "rtf");
+}
