@@ -1,6 +1,8 @@
 #include "platform/Paths.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/FileSystemError.h"
 
@@ -29,6 +32,22 @@ std::optional<QString> realPath(const QString& path) {
 bool isDirectory(const QString& path) {
     struct stat info {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The names in a folder, hidden ones included; a folder that cannot be read is an error.
+QStringList folderEntries(const QString& folder) {
+    DIR* stream = ::opendir(QFile::encodeName(folder).constData());
+    if (!stream) throw FileSystemError::notCopied(folder, errno);
+    QStringList names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(stream)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..") names << QFile::decodeName(name);
+    }
+    const int error = errno;
+    ::closedir(stream);
+    if (error != 0) throw FileSystemError::notCopied(folder, error);
+    return names;
 }
 
 }  // namespace
@@ -77,6 +96,34 @@ void createFolders(const QString& path, std::optional<mode_t> mode) {
         }
         if (mode && ::chmod(native.constData(), *mode) != 0)
             throw FileSystemError::folderNotCreated(current, errno);
+    }
+}
+
+void copyEntry(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    struct stat info {};
+    if (::lstat(source.constData(), &info) != 0) throw FileSystemError::notCopied(from, errno);
+
+    if (S_ISLNK(info.st_mode)) {
+        QByteArray link(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlink(source.constData(), link.data(), link.size());
+        if (length < 0) throw FileSystemError::notCopied(from, errno);
+        link.truncate(length);
+        if (::symlink(link.constData(), target.constData()) != 0)
+            throw FileSystemError::notCopied(from, errno);
+    } else if (S_ISREG(info.st_mode)) {
+        std::error_code error;
+        std::filesystem::copy_file(source.constData(), target.constData(),
+                                   std::filesystem::copy_options::none, error);
+        if (error) throw FileSystemError::notCopied(from, error.value());
+    } else if (S_ISDIR(info.st_mode)) {
+        // Writable for the copy until its entries are in; then the source's mode.
+        if (::mkdir(target.constData(), 0700) != 0) throw FileSystemError::notCopied(from, errno);
+        for (const QString& name : folderEntries(from))
+            copyEntry(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name);
+        if (::chmod(target.constData(), info.st_mode & 07777) != 0)
+            throw FileSystemError::notCopied(from, errno);
     }
 }
 

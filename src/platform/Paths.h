@@ -22,4 +22,9 @@ bool isSameOrInside(const QString& path, const QString& folder);
 // FileSystemError for the first folder that cannot be created.
 void createFolders(const QString& path, std::optional<mode_t> mode = std::nullopt);
 
+// Copies a file, a symbolic link (as a link) or a folder with everything in it to `to`, which must not
+// exist; modes are kept, other special files are left out. Throws FileSystemError naming the entry that
+// could not be copied; what was copied before stays.
+void copyEntry(const QString& from, const QString& to);
+
 }  // namespace tessora::paths

@@ -125,6 +125,9 @@ public:
 
     // PRAGMA quick_check; fails with code 11 unless it answers "ok".
     void quickCheck();
+    // Copies the whole database into a new file (mode 0600) with SQLite's online backup, under the
+    // connection's lock, so the copy is one consistent state. Throws SQLiteError; a failed copy is removed.
+    void backupTo(const QString& path);
     // Write-ahead-log checkpoint (TRUNCATE). Never called from inside an operation.
     void checkpoint();
     // Checkpoints and closes; a second close does nothing. Never called from inside an operation.

@@ -66,3 +66,31 @@ TEST(PathsTest, CreateFolders) {
             << error.what();
     }
 }
+
+TEST(PathsTest, CopyEntryKeepsModesAndLinks) {
+    test::TempDir dir;
+    dir.write("from/Files/AB/doc.pdf", "pdf");
+    dir.write("from/.hidden", "h");
+    ASSERT_TRUE(QFile::link("Files/AB/doc.pdf", dir.file("from/link")));
+    ::chmod(QFile::encodeName(dir.file("from/Files/AB/doc.pdf")).constData(), 0600);
+    ::chmod(QFile::encodeName(dir.file("from/Files")).constData(), 0500);  // read-only: still copied into
+
+    paths::copyEntry(dir.file("from"), dir.file("to"));
+    ::chmod(QFile::encodeName(dir.file("from/Files")).constData(), 0700);
+    QFile copied(dir.file("to/Files/AB/doc.pdf"));
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), "pdf");
+    EXPECT_TRUE(QFile::exists(dir.file("to/.hidden")));
+    EXPECT_EQ(QFileInfo(dir.file("to/link")).symLinkTarget(), dir.file("to/Files/AB/doc.pdf"));
+    struct stat info {};
+    ::stat(QFile::encodeName(dir.file("to/Files/AB/doc.pdf")).constData(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ::stat(QFile::encodeName(dir.file("to/Files")).constData(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0500u);
+    ::chmod(QFile::encodeName(dir.file("to/Files")).constData(), 0700);
+
+    // An existing target is never written into.
+    EXPECT_THROW(paths::copyEntry(dir.file("from"), dir.file("to")), FileSystemError);
+    EXPECT_THROW(paths::copyEntry(dir.file("missing"), dir.file("other")), FileSystemError);
+    EXPECT_FALSE(QFile::exists(dir.file("other")));
+}

@@ -1,0 +1,44 @@
+// Copying a live database with SQLite's online backup.
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+
+#include "storage/Database.h"
+
+namespace tessora {
+
+void Database::backupTo(const QString& path) {
+    Operation op(*this);
+    const QByteArray native = QFile::encodeName(path);
+    // The new file is made here, so that it gets its mode and an existing file is never overwritten.
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        throw SQLiteError(SQLITE_CANTOPEN, QString::fromLocal8Bit(std::strerror(error)),
+                          QStringLiteral("backup"));
+    }
+    ::close(fd);
+
+    sqlite3* target = nullptr;
+    int result = sqlite3_open_v2(path.toUtf8().constData(), &target, SQLITE_OPEN_READWRITE, nullptr);
+    if (result == SQLITE_OK) {
+        if (sqlite3_backup* backup = sqlite3_backup_init(target, "main", handle_, "main")) {
+            result = sqlite3_backup_step(backup, -1);
+            sqlite3_backup_finish(backup);
+            if (result == SQLITE_DONE) result = SQLITE_OK;
+        } else {
+            result = sqlite3_errcode(target);
+        }
+    }
+    const QString message = target ? QString::fromUtf8(sqlite3_errmsg(target)) : QString();
+    const int closed = sqlite3_close(target);
+    if (result == SQLITE_OK && closed == SQLITE_OK) return;
+    QFile::remove(path);
+    throw SQLiteError(result != SQLITE_OK ? result : closed, message, QStringLiteral("backup"));
+}
+
+}  // namespace tessora
