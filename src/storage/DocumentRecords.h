@@ -88,6 +88,20 @@ struct DocumentDraft {
     QStringList tags;
 };
 
+// Where a document lies: its group (absent for none) and its state.
+struct DocumentPlacement {
+    std::optional<qint64> folderID;
+    DocumentState state = DocumentState::inbox;
+    bool operator==(const DocumentPlacement&) const = default;
+};
+
+// The stored file of a document: the UUID that names its store folder and the file's name in it.
+struct StoredDocumentFile {
+    QString uuid;
+    QString filename;
+    bool operator==(const StoredDocumentFile&) const = default;
+};
+
 // One result of a full-text search.
 struct SearchHit {
     LibraryDocument document;
