@@ -99,8 +99,11 @@ private:
     void text(QChar c) { text(QStringView(&c, 1)); }
 
     QString entity() {
-        const qsizetype end = html_.indexOf(';', at_ + 1);
-        if (end < 0 || end - at_ > 32) {
+        // A reference is short: look for its ";" only nearby.
+        const qsizetype semicolon =
+            html_.sliced(at_, std::min<qsizetype>(34, html_.size() - at_)).indexOf(';');
+        const qsizetype end = semicolon < 0 ? -1 : at_ + semicolon;
+        if (end < 0) {
             ++at_;
             return QStringLiteral("&");
         }

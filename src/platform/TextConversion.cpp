@@ -88,13 +88,18 @@ QString zipXmlText(const QString& path, const char* entry, const Limits& limits,
 }
 
 QByteArray docxText(const QString& path, const Limits& limits) {
+    // Deleted or moved-away text, and the fallback copy of alternate content, are no text of the
+    // document; tab stop definitions are no tabs.
+    const auto leftOut = [](QStringView name) {
+        return name == u"del" || name == u"moveFrom" || name == u"Fallback";
+    };
     int deleted = 0, tabStops = 0;
     bool inRun = false;
     const QString text =
         zipXmlText(path, "word/document.xml", limits, [&](QXmlStreamReader& xml, QString& out) {
             const QStringView name = xml.name();
             if (xml.isStartElement()) {
-                if (name == u"del" || name == u"moveFrom")
+                if (leftOut(name))
                     ++deleted;
                 else if (name == u"tabs")
                     ++tabStops;
@@ -105,7 +110,7 @@ QByteArray docxText(const QString& path, const Limits& limits) {
                 else if (deleted == 0 && (name == u"br" || name == u"cr"))
                     out += '\n';
             } else if (xml.isEndElement()) {
-                if (name == u"del" || name == u"moveFrom")
+                if (leftOut(name))
                     deleted = std::max(0, deleted - 1);
                 else if (name == u"tabs")
                     tabStops = std::max(0, tabStops - 1);
@@ -121,13 +126,15 @@ QByteArray docxText(const QString& path, const Limits& limits) {
 }
 
 QByteArray odtText(const QString& path, const Limits& limits) {
+    // The record of tracked changes holds deleted text; comments are no text of the document.
+    const auto leftOut = [](QStringView name) { return name == u"tracked-changes" || name == u"annotation"; };
     int paragraphs = 0, changes = 0;
     const QString text = zipXmlText(path, "content.xml", limits, [&](QXmlStreamReader& xml, QString& out) {
         const QStringView name = xml.name();
         if (xml.isStartElement()) {
             if (name == u"p" || name == u"h") {
                 ++paragraphs;
-            } else if (name == u"tracked-changes") {
+            } else if (leftOut(name)) {
                 ++changes;
             } else if (changes == 0 && name == u"s") {
                 const QStringView count = xml.attributes().value(
@@ -142,7 +149,7 @@ QByteArray odtText(const QString& path, const Limits& limits) {
             if (name == u"p" || name == u"h") {
                 paragraphs = std::max(0, paragraphs - 1);
                 if (changes == 0) out += '\n';
-            } else if (name == u"tracked-changes") {
+            } else if (leftOut(name)) {
                 changes = std::max(0, changes - 1);
             }
         } else if (xml.isCharacters() && paragraphs > 0 && changes == 0) {

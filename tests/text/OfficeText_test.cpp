@@ -55,7 +55,11 @@ TEST(OfficeText, ConvertsWordOpenDocumentWebArchiveAndPages) {
                        "<w:r><w:t>Sehr geehrte</w:t></w:r><w:r><w:t xml:space=\"preserve\"> Frau</w:t>"
                        "</w:r><w:del><w:r><w:delText>gelöscht</w:delText></w:r></w:del></w:p>"
                        "<w:p><w:r><w:t>A</w:t><w:tab/><w:t>B</w:t><w:br/><w:t>C</w:t></w:r>"
-                       "<w:r><w:instrText>PAGE</w:instrText></w:r></w:p>")}});
+                       "<w:r><w:instrText>PAGE</w:instrText></w:r></w:p>"
+                       "<w:p><mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/"
+                       "markup-compatibility/2006\"><mc:Choice Requires=\"wps\"><w:r><w:t>Kasten</w:t>"
+                       "</w:r></mc:Choice><mc:Fallback><w:r><w:t>Kasten</w:t></w:r></mc:Fallback>"
+                       "</mc:AlternateContent></w:p>")}});
     test::writeZip(
         dir.file("notiz.ODT"),
         {{"mimetype", "application/vnd.oasis.opendocument.text"},
@@ -63,7 +67,9 @@ TEST(OfficeText, ConvertsWordOpenDocumentWebArchiveAndPages) {
           openDocument("<text:tracked-changes><text:changed-region><text:deletion><text:p>weg</text:p>"
                        "</text:deletion></text:changed-region></text:tracked-changes>"
                        "<text:h>Titel</text:h><text:p>a<text:s text:c=\"3\"/>b<text:tab/>c"
-                       "<text:line-break/>d &amp; \xC3\xA4</text:p>")}});
+                       "<text:line-break/>d &amp; \xC3\xA4</text:p><text:p>Notiz<office:annotation "
+                       "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:creator>Ann</dc:creator>"
+                       "<text:p>Kommentar</text:p></office:annotation> Ende</text:p>")}});
     dir.write("seite.webarchive",
               test::webArchive("<html><head><title>T</title><style>p{color:red}</style>"
                                "<script>var x = '<p>';</script></head><body><h1>\xDC"
@@ -87,8 +93,8 @@ TEST(OfficeText, ConvertsWordOpenDocumentWebArchiveAndPages) {
         QString text;  // empty: the empty result
     };
     const std::vector<Case> cases = {
-        {"brief.docx", "Sehr geehrte Frau\nA\tB\nC\n"},
-        {"notiz.ODT", QString::fromUtf8("Titel\na   b\tc\nd & ä\n")},
+        {"brief.docx", "Sehr geehrte Frau\nA\tB\nC\nKasten\n"},
+        {"notiz.ODT", QString::fromUtf8("Titel\na   b\tc\nd & ä\nNotiz Ende\n")},
         {"seite.webarchive",
          QString::fromUtf8("Überschrift\nEin Absatz & mehr €, A\nZwei\nDrei\nx\ty").replace(",", "")},
         {"dokument.pages", "Vorschau"},

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <atomic>
+#include <thread>
 
 #include "Fixtures.h"
 #include "support/TempDir.h"
@@ -154,4 +156,44 @@ TEST(TextExtractor, PlainTextLimitCountsCharactersAndReadsAPrefix) {
     const ExtractedText rtf = TextExtractor::detail::extractPlain(dir.file("lang.rtf"), "rtf", 10);
     EXPECT_EQ(rtf.text, QString(10, 'r'));
     EXPECT_EQ(rtf.source, "rtf");
+}
+
+// The extractor keeps no state: many threads at once get what one thread gets.
+TEST(TextExtractor, RunsOnManyThreadsAtOnce) {
+    TempDir dir;
+    test::writePdf(dir.file("a.pdf"),
+                   {{QByteArray("Seite eins"), QByteArray("Seite zwei")}, QString("Titel")});
+    test::writeZip(dir.file("b.docx"),
+                   {{"word/document.xml", "<document><body><p><r><t>Wort</t></r></p></body></document>"}});
+    const QStringList files = {
+        dir.file("a.pdf"),
+        dir.file("b.docx"),
+        dir.write("c.rtf", "{\\rtf1\\ansi\\ansicpg1250 \\'8a\\'e8 \\u8364?}"),
+        dir.write("d.txt",
+                  "Gr\xFC\xDF"
+                  "e"),
+        dir.write("e.webarchive", test::webArchive("<p>Seite &auml;</p>", "text/html", "ISO-8859-1")),
+    };
+    std::vector<ExtractedText> expected;
+    for (const QString& file : files) expected.push_back(TextExtractor::extract(file));
+    for (const ExtractedText& e : expected) EXPECT_FALSE(e.text.isEmpty());
+
+    std::atomic<int> mismatches = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < 5; ++round) {
+                for (qsizetype i = 0; i < files.size(); ++i) {
+                    const ExtractedText got = TextExtractor::extract(files[i]);
+                    if (got.text != expected[size_t(i)].text || got.source != expected[size_t(i)].source ||
+                        got.pageCount != expected[size_t(i)].pageCount ||
+                        got.title != expected[size_t(i)].title)
+                        ++mismatches;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(expected[2].text, QString::fromUtf8("Šč €"));
 }
