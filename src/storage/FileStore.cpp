@@ -1,0 +1,453 @@
+#include "storage/FileStore.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextBoundaryFinder>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "platform/FileSystemError.h"
+#include "platform/Paths.h"
+#include "platform/RegularFile.h"
+#include "platform/Unicode.h"
+#include "platform/Uuid.h"
+
+namespace tessora {
+
+namespace {
+
+constexpr size_t chunkSize = 1024 * 1024;
+constexpr mode_t folderMode = 0700;
+constexpr mode_t fileMode = 0600;
+
+const QString fallbackFolderName = QStringLiteral("invalid");
+const QString orphanedFolderName = QStringLiteral("Orphaned");
+const QString backupPrefix = QStringLiteral("original-");
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+bool existsAt(const QString& path) {
+    struct stat status {};
+    return ::lstat(native(path).constData(), &status) == 0;
+}
+
+// The last path component as the caller wrote it, also for a path that ends in "/".
+QString lastComponent(const QString& path) {
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/'))) trimmed.chop(1);
+    return QFileInfo(trimmed).fileName();
+}
+
+QString quoted(const QString& path) { return QStringLiteral("„%1“").arg(paths::abbreviatedHome(path)); }
+
+FileSystemError notRead(const QString& path, int code) {
+    return {QStringLiteral("Die Datei %1 konnte nicht gelesen werden").arg(quoted(path)), code};
+}
+
+FileSystemError notCopied(const QString& path, int code) {
+    return {QStringLiteral("Die Datei %1 konnte nicht kopiert werden").arg(quoted(path)), code};
+}
+
+// Thrown inside the store's own steps and turned into the operation's error by its caller.
+struct StepFailed {
+    int code;
+};
+
+// The names in a folder without hidden entries; a folder that cannot be listed gives none.
+QStringList visibleEntries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+}
+
+bool isPrefixFolderName(const QString& name) { return unicode::graphemeCount(name) == 2; }
+
+bool isControlCharacter(char32_t c) {
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Other_Control || category == QChar::Other_Format;
+}
+
+// Calls `each(codePoint, begin, length)` for every code point of the text; unpaired surrogates count as
+// one code point of their own.
+template <typename Each>
+void forEachCodePoint(const QString& text, Each&& each) {
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            each(QChar::surrogateToUcs4(c, text.at(i + 1)), i, qsizetype(2));
+            i += 2;
+        } else {
+            each(char32_t(c.unicode()), i, qsizetype(1));
+            i += 1;
+        }
+    }
+}
+
+qsizetype utf8Size(QStringView text) { return text.toUtf8().size(); }
+
+bool fits(const QString& text, qsizetype maxCharacters, qsizetype maxBytes) {
+    return utf8Size(text) <= maxBytes && unicode::graphemeCount(text) <= maxCharacters;
+}
+
+// The longest start of the text within both limits, cut between user-perceived characters; between code
+// points only when even the first character is longer than the byte limit.
+QString leftFitting(const QString& text, qsizetype maxCharacters, qsizetype maxBytes) {
+    if (maxCharacters <= 0 || maxBytes <= 0) return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    qsizetype characters = 0;
+    qsizetype bytes = 0;
+    for (qsizetype next = finder.toNextBoundary(); next != -1 && characters < maxCharacters;
+         next = finder.toNextBoundary()) {
+        const qsizetype size = utf8Size(QStringView(text).mid(end, next - end));
+        if (bytes + size > maxBytes) break;
+        bytes += size;
+        ++characters;
+        end = next;
+    }
+    if (end > 0 || text.isEmpty()) return text.left(end);
+
+    bytes = 0;
+    characters = 0;
+    forEachCodePoint(text, [&](char32_t, qsizetype begin, qsizetype length) {
+        if (begin != end || characters >= maxCharacters) return;
+        const qsizetype size = utf8Size(QStringView(text).mid(begin, length));
+        if (bytes + size > maxBytes) return;
+        bytes += size;
+        ++characters;
+        end = begin + length;
+    });
+    return text.left(end);
+}
+
+// A hidden file in the target's folder that takes the new content and replaces the target by rename once
+// it is complete; until then the target stays as it was. Deleted again when it was not committed.
+class TemporaryFile {
+public:
+    TemporaryFile(const QString& folder, const QString& name) : path_(folder + QLatin1Char('/') + name) {
+        fd_ =
+            ::open(native(path_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, fileMode);
+        if (fd_ < 0) throw StepFailed{errno};
+        // Exactly 0600 whatever the umask, before any byte is written.
+        if (::fchmod(fd_, fileMode) != 0) {
+            const int code = errno;
+            ::close(fd_);
+            ::unlink(native(path_).constData());
+            throw StepFailed{code};
+        }
+    }
+    ~TemporaryFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!committed_) ::unlink(native(path_).constData());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    void write(const char* data, size_t size) {
+        while (size > 0) {
+            const ssize_t written = ::write(fd_, data, size);
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                fail(errno);
+            }
+            data += written;
+            size -= size_t(written);
+        }
+    }
+
+    void copyFrom(int source) {
+        std::vector<char> buffer(chunkSize);
+        while (true) {
+            const ssize_t count = ::read(source, buffer.data(), buffer.size());
+            if (count < 0) {
+                if (errno == EINTR) continue;
+                fail(errno);
+            }
+            if (count == 0) return;
+            write(buffer.data(), size_t(count));
+        }
+    }
+
+    // Flushes the content to the disk and renames the file over the target.
+    void commit(const QString& target) {
+        if (::fsync(fd_) != 0) fail(errno);
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) fail(errno);
+        if (::rename(native(path_).constData(), native(target).constData()) != 0) fail(errno);
+        committed_ = true;
+    }
+
+private:
+    [[noreturn]] void fail(int code) { throw StepFailed{code}; }
+
+    QString path_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+// Moves an entry to a name that must not exist yet; false when it exists or the move fails.
+bool moveWithoutReplacing(const QString& from, const QString& to) {
+    if (::renameat2(AT_FDCWD, native(from).constData(), AT_FDCWD, native(to).constData(), RENAME_NOREPLACE) ==
+        0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without RENAME_NOREPLACE.
+    if (existsAt(to)) return false;
+    return ::rename(native(from).constData(), native(to).constData()) == 0;
+}
+
+}  // namespace
+
+FileStore::FileStore(const QString& root) : root_(QDir::cleanPath(QFileInfo(root).absoluteFilePath())) {
+    paths::createFolders(root_, folderMode);
+    ::chmod(native(root_).constData(), folderMode);
+}
+
+QString FileStore::safeComponent(const QString& uuid) {
+    if (auto canonical = uuid::canonical(uuid)) return *canonical;
+    QString kept;
+    forEachCodePoint(uuid, [&](char32_t c, qsizetype begin, qsizetype length) {
+        if (c == U'-' || QChar::isLetterOrNumber(c)) kept += QStringView(uuid).mid(begin, length);
+    });
+    if (!kept.isEmpty()) return unicode::leftGraphemes(kept, 36);
+    return uuid::newText();
+}
+
+QString FileStore::sanitize(const QString& name) {
+    QString cleaned;
+    cleaned.reserve(name.size());
+    forEachCodePoint(name, [&](char32_t c, qsizetype begin, qsizetype length) {
+        if (isControlCharacter(c) || c == U'/' || c == U':')
+            cleaned += QLatin1Char('-');
+        else
+            cleaned += QStringView(name).mid(begin, length);
+    });
+    cleaned = cleaned.trimmed();
+    if (cleaned.isEmpty() || cleaned == QLatin1String(".") || cleaned == QLatin1String(".."))
+        return QStringLiteral("Dokument");
+    if (fits(cleaned, maxNameCharacters, maxNameBytes)) return cleaned;
+
+    // Keep the extension: the part after the last dot, unless that dot begins the name.
+    const qsizetype dot = cleaned.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0 && dot + 1 < cleaned.size()) {
+        const QString suffix = cleaned.mid(dot);
+        const QString base =
+            leftFitting(cleaned.left(dot), maxNameCharacters - unicode::graphemeCount(suffix),
+                        maxNameBytes - utf8Size(suffix));
+        if (!base.isEmpty()) return base + suffix;
+    } else if (dot > 0) {
+        cleaned.chop(1);  // a trailing dot separates an empty extension
+    }
+    // No extension, or one too long to keep: cut the whole name.
+    const QString cut = leftFitting(cleaned, maxNameCharacters, maxNameBytes);
+    if (cut.isEmpty() || cut == QLatin1String(".") || cut == QLatin1String(".."))
+        return QStringLiteral("Dokument");
+    return cut;
+}
+
+std::optional<QString> FileStore::documentFolder(const QString& component) const {
+    const QString prefix = unicode::leftGraphemes(component, 2);
+    const QString folder = QDir::cleanPath(root_ + QLatin1Char('/') + prefix + QLatin1Char('/') + component);
+    if (prefix.isEmpty() || !folder.startsWith(root_ + QLatin1Char('/')) ||
+        folder.count(QLatin1Char('/')) != root_.count(QLatin1Char('/')) + 2)
+        return std::nullopt;
+    return folder;
+}
+
+FileStore::Location FileStore::locate(const QString& uuid, const QString& filename) const {
+    const QString name = sanitize(filename);
+    if (const auto folder = documentFolder(safeComponent(uuid))) {
+        const QString file = QDir::cleanPath(*folder + QLatin1Char('/') + name);
+        if (paths::isSameOrInside(file, root_) && file != root_) return {*folder, file};
+    }
+    const QString fallback = root_ + QLatin1Char('/') + fallbackFolderName;
+    return {fallback, fallback + QLatin1Char('/') + name};
+}
+
+QString FileStore::backupPath(const Location& at, const QString& filename) {
+    return at.folder + QLatin1Char('/') + backupPrefix + sanitize(filename);
+}
+
+QString FileStore::url(const QString& uuid, const QString& filename) const {
+    return locate(uuid, filename).file;
+}
+
+std::optional<QString> FileStore::existingFile(const QString& uuid, const QString& filename) const {
+    QString file = url(uuid, filename);
+    if (!existsAt(file)) return std::nullopt;
+    return file;
+}
+
+QString FileStore::store(const QString& source, const QString& uuid, const QString& filename) {
+    const QString name = lastComponent(source);
+    // Opened once, following symbolic links: what is copied is the file that was tested.
+    const RegularFile input(source);
+    if (!input.isOpen()) throw FileStoreError::unreadable(name);
+
+    const Location at = locate(uuid, filename);
+    try {
+        paths::createFolders(at.folder, folderMode);
+        TemporaryFile copy(at.folder, QStringLiteral(".tessora-store-") + uuid::newText());
+        copy.copyFrom(input.descriptor());
+        copy.commit(at.file);
+    } catch (const StepFailed&) {
+        throw FileStoreError::createFailed(name);
+    } catch (const FileSystemError&) {
+        throw FileStoreError::createFailed(name);
+    }
+    struct stat status {};
+    if (::lstat(native(at.file).constData(), &status) != 0 || S_ISLNK(status.st_mode)) {
+        if (S_ISLNK(status.st_mode)) ::unlink(native(at.file).constData());
+        throw FileStoreError::createFailed(name);
+    }
+    return at.file;
+}
+
+void FileStore::remove(const QString& uuid) {
+    const auto folder = documentFolder(safeComponent(uuid));
+    if (!folder) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(native(*folder).toStdString()), ignored);
+}
+
+bool FileStore::hasAnyFiles(const QString& folder) {
+    for (const QString& prefix : visibleEntries(folder)) {
+        if (!isPrefixFolderName(prefix)) continue;
+        for (const QString& entry : visibleEntries(folder + QLatin1Char('/') + prefix))
+            if (uuid::canonical(entry)) return true;
+    }
+    return false;
+}
+
+bool FileStore::hasAnyDocumentFiles() const { return hasAnyFiles(root_); }
+
+qint64 FileStore::quarantineOrphans(const QSet<QString>& knownUUIDs) {
+    // Document folders are named by safeComponent, not by the stored text: a uuid stored in lower case
+    // lives in the folder of its upper-case form.
+    QSet<QString> knownFolders;
+    knownFolders.reserve(knownUUIDs.size());
+    for (const QString& uuid : knownUUIDs) knownFolders.insert(safeComponent(uuid));
+
+    const QString orphaned = root_ + QLatin1Char('/') + orphanedFolderName;
+    qint64 moved = 0;
+    for (const QString& prefix : visibleEntries(root_)) {
+        if (!isPrefixFolderName(prefix)) continue;
+        const QString prefixFolder = root_ + QLatin1Char('/') + prefix;
+        for (const QString& entry : visibleEntries(prefixFolder)) {
+            if (entry == orphanedFolderName || !uuid::canonical(entry) || knownFolders.contains(entry))
+                continue;
+            try {
+                paths::createFolders(orphaned, folderMode);
+            } catch (const FileSystemError&) {
+                // The move below fails as well and the entry stays.
+            }
+            if (moveWithoutReplacing(prefixFolder + QLatin1Char('/') + entry,
+                                     orphaned + QLatin1Char('/') + entry))
+                ++moved;
+        }
+    }
+    return moved;
+}
+
+std::optional<QString> FileStore::backup(const QString& uuid, const QString& filename) {
+    const Location at = locate(uuid, filename);
+    if (!existsAt(at.file)) return std::nullopt;
+    const QString copyPath = backupPath(at, filename);
+
+    struct stat existing {};
+    if (::lstat(native(copyPath).constData(), &existing) == 0) {
+        struct stat stored {};
+        if (::stat(native(at.file).constData(), &stored) != 0) throw notRead(at.file, errno);
+        if (S_ISREG(existing.st_mode) && existing.st_size == stored.st_size && stored.st_size > 0)
+            return copyPath;
+        throw FileStoreError::createFailed(lastComponent(copyPath));
+    }
+    if (errno != ENOENT) throw notRead(copyPath, errno);
+
+    // The copy appears under its name only once it is complete: an interrupted copy must never be put
+    // back over the stored file by a later recovery.
+    const RegularFile input(at.file);
+    if (!input.isOpen()) throw notCopied(at.file, input.error());
+    try {
+        TemporaryFile copy(at.folder, QStringLiteral(".tessora-backup-") + uuid::newText());
+        copy.copyFrom(input.descriptor());
+        copy.commit(copyPath);
+    } catch (const StepFailed& failure) {
+        throw notCopied(at.file, failure.code);
+    }
+    return copyPath;
+}
+
+void FileStore::restore(const QString& backup, const QString& uuid, const QString& filename) {
+    const Location at = locate(uuid, filename);
+    if (!existsAt(backup)) throw FileStoreError::unreadable(lastComponent(backup));
+    try {
+        const RegularFile input(backup);
+        if (!input.isOpen()) throw StepFailed{input.error()};
+        TemporaryFile copy(at.folder,
+                           QStringLiteral(".tessora-restore-") + uuid::newText() + QStringLiteral(".pdf"));
+        copy.copyFrom(input.descriptor());
+        copy.commit(at.file);
+    } catch (const StepFailed&) {
+        throw FileStoreError::createFailed(lastComponent(at.file));
+    }
+}
+
+bool FileStore::recoverInterruptedOCR(const QString& uuid, const QString& filename) {
+    const QString copyPath = backupPath(locate(uuid, filename), filename);
+    if (!existsAt(copyPath)) return false;
+    try {
+        restore(copyPath, uuid, filename);
+        return true;
+    } catch (const FileStoreError&) {
+        return false;
+    }
+}
+
+void FileStore::removeBackup(const QString& uuid, const QString& filename) {
+    ::unlink(native(backupPath(locate(uuid, filename), filename)).constData());
+}
+
+void FileStore::replace(const QString& uuid, const QString& filename, const QByteArray& bytes) {
+    const Location at = locate(uuid, filename);
+    try {
+        TemporaryFile rewritten(at.folder,
+                                QStringLiteral(".tessora-ocr-") + uuid::newText() + QStringLiteral(".pdf"));
+        rewritten.write(bytes.constData(), size_t(bytes.size()));
+        rewritten.commit(at.file);
+    } catch (const StepFailed&) {
+        throw FileStoreError::createFailed(lastComponent(at.file));
+    }
+}
+
+QString FileStore::hash(const QString& path) {
+    const RegularFile input(path);
+    if (!input.isOpen()) throw notRead(path, input.error());
+
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) throw notRead(path, ENOMEM);
+    std::vector<unsigned char> buffer(chunkSize);
+    while (true) {
+        const ssize_t count = ::read(input.descriptor(), buffer.data(), buffer.size());
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            throw notRead(path, errno);
+        }
+        if (count == 0) break;
+        if (EVP_DigestUpdate(context.get(), buffer.data(), size_t(count)) != 1) throw notRead(path, EIO);
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) throw notRead(path, EIO);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+}
+
+}  // namespace tessora

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <optional>
+
+#include "storage/FileStoreError.h"
+
+namespace tessora {
+
+// The bytes of every document of a library: below the store's root one prefix folder named by the first
+// two characters of the document folder's name, in it the document folder named by the document's uuid,
+// in that the stored file under its cleaned name, and beside it the copy taken before an OCR rewrite
+// ("original-" and the cleaned name). Folders get mode 0700, files 0600, each from its first moment.
+// Every write goes to a hidden temporary file in the document folder that is renamed into place only when
+// it is complete, so a failed or interrupted write never damages what is already stored.
+// The store keeps no state besides its root: every operation works on the file system directly, on the
+// caller's thread. Paths are file-system paths.
+class FileStore {
+public:
+    // Creates the root (and missing parents) with mode 0700 when missing and sets 0700 on it. Throws
+    // FileSystemError when it cannot be created.
+    explicit FileStore(const QString& root);
+
+    const QString& root() const { return root_; }
+
+    // Path of the stored file of a document, whether it exists or not.
+    QString url(const QString& uuid, const QString& filename) const;
+    // That path when anything exists there.
+    std::optional<QString> existingFile(const QString& uuid, const QString& filename) const;
+
+    // Copies a file in (following symbolic links) and returns the stored file's path; an earlier stored
+    // file is replaced only by a complete copy. Throws FileStoreError naming the source as passed:
+    // unreadable for a missing source or one that is no regular file, createFailed for the rest.
+    QString store(const QString& source, const QString& uuid, const QString& filename);
+    // Deletes the document folder with everything in it; failures are ignored.
+    void remove(const QString& uuid);
+
+    // Moves the document folders whose names are UUIDs of no known document into "Orphaned" and returns
+    // how many moved. `knownUUIDs` are the texts of the database's uuid column, in whatever case.
+    qint64 quarantineOrphans(const QSet<QString>& knownUUIDs);
+    // True when the root holds a document folder or file (see hasAnyFiles).
+    bool hasAnyDocumentFiles() const;
+
+    // Takes the pre-OCR copy; absent when the stored file is missing. An existing copy is reused when it
+    // is a regular file of the stored file's (non-zero) size, else FileStoreError::createFailed. Other
+    // failures throw FileSystemError.
+    std::optional<QString> backup(const QString& uuid, const QString& filename);
+    // Puts a copy's bytes in place of the stored file; the copy stays. Throws FileStoreError.
+    void restore(const QString& backup, const QString& uuid, const QString& filename);
+    // Puts an existing pre-OCR copy back over the stored file; true when that happened.
+    bool recoverInterruptedOCR(const QString& uuid, const QString& filename);
+    // Deletes the pre-OCR copy; failures are ignored.
+    void removeBackup(const QString& uuid, const QString& filename);
+    // Puts new bytes (a rewritten PDF) in place of the stored file. Throws FileStoreError::createFailed.
+    void replace(const QString& uuid, const QString& filename, const QByteArray& bytes);
+
+    // SHA-256 of a file's content, 64 lower-case hexadecimal characters, read in 1 MiB pieces. Throws
+    // FileSystemError when the file cannot be opened (or is no regular file) or read.
+    static QString hash(const QString& path);
+    // The cleaned file name: control characters, "/" and ":" become "-", blanks around go, nothing (or
+    // "." or "..") becomes "Dokument"; at most 200 characters and at most 246 bytes of UTF-8 (so that
+    // "original-" and the name fit one file-system name), the extension kept.
+    static QString sanitize(const QString& name);
+    // True when a two-character folder inside `folder` holds an entry named by a UUID; hidden entries and
+    // folders that cannot be listed count as nothing.
+    static bool hasAnyFiles(const QString& folder);
+
+    static constexpr qsizetype maxNameCharacters = 200;
+    static constexpr qsizetype maxNameBytes = 246;  // 255 less the 9 bytes of "original-"
+
+private:
+    // The document folder's name: a UUID's canonical text, else its letters, digits and hyphens (at most
+    // 36), else a new random UUID.
+    static QString safeComponent(const QString& uuid);
+
+    // Where one document's files go: its folder and its stored file.
+    struct Location {
+        QString folder;
+        QString file;
+    };
+    // The document folder (prefix folder, then the folder itself) for a folder name, absent when it would
+    // not lie inside the root.
+    std::optional<QString> documentFolder(const QString& component) const;
+    Location locate(const QString& uuid, const QString& filename) const;
+    static QString backupPath(const Location& at, const QString& filename);
+
+    QString root_;
+};
+
+}  // namespace tessora
