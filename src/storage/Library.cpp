@@ -1,0 +1,239 @@
+// Opening a library folder under its lock, and closing it.
+#include "storage/Library.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QStringList>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "platform/Paths.h"
+
+namespace tessora {
+
+namespace {
+
+constexpr mode_t privateFolder = 0700;
+constexpr mode_t privateFile = 0600;
+
+const QString databaseName = QStringLiteral("tessora.sqlite");
+const QString storeName = QStringLiteral("Files");
+const QString importName = QStringLiteral("Import");
+const QString lockName = QStringLiteral(".tessora.lock");
+
+// The columns the document row and the document operations read.
+const QStringList requiredDocumentColumns = {"id",
+                                             "uuid",
+                                             "name",
+                                             "filename",
+                                             "ext",
+                                             "mime",
+                                             "size",
+                                             "page_count",
+                                             "content_hash",
+                                             "folder_id",
+                                             "state",
+                                             "added_at",
+                                             "modified_at",
+                                             "doc_date",
+                                             "comment",
+                                             "url",
+                                             "source",
+                                             "source_id",
+                                             "rating",
+                                             "flagged",
+                                             "training_excluded",
+                                             "token_count",
+                                             "ocr_status",
+                                             "ocr_updated_at",
+                                             "ocr_confidence",
+                                             "ocr_error",
+                                             "char_count",
+                                             "correspondent",
+                                             "document_type"};
+
+QString unreadableDatabaseWithFiles() {
+    return QStringLiteral(
+        "Die Datenbank ist unvollständig oder nicht lesbar, unter Files liegen aber Dateien. Bitte eine "
+        "vollständige Sicherung öffnen.");
+}
+
+QString emptyDatabaseWithFiles() {
+    return QStringLiteral(
+        "Die Datenbank enthält keine Dokumente, aber unter Files liegen Dateien. Das ist meist eine "
+        "unvollständige Sicherung. Bitte eine vollständige Sicherung öffnen.");
+}
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+bool existsAt(const QString& path) {
+    struct stat status {};
+    return ::lstat(native(path).constData(), &status) == 0;
+}
+
+}  // namespace
+
+// The exclusive lock on the folder's lock file: held while the descriptor is open, released by closing
+// it. flock(2) locks belong to the open file, so a second opening is refused also inside one process.
+// The lock file itself is never deleted: another opening may already hold a lock on it.
+class Library::LibraryLock {
+public:
+    explicit LibraryLock(const QString& root) : path(root + QLatin1Char('/') + lockName) {
+        const QByteArray file = native(path);
+        int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, privateFile);
+        const bool created = fd >= 0;
+        if (created)
+            ::fchmod(fd, privateFile);  // exactly 0600 whatever the umask
+        else if (errno == EEXIST)
+            fd = ::open(file.constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) fail(errno);
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int code = errno;
+            ::close(fd);
+            fail(code);
+        }
+        descriptor = fd;
+        createdFile = created;
+    }
+    ~LibraryLock() { release(); }
+    LibraryLock(const LibraryLock&) = delete;
+    LibraryLock& operator=(const LibraryLock&) = delete;
+
+    void release() {
+        if (descriptor < 0) return;
+        ::close(descriptor);
+        descriptor = -1;
+    }
+
+    int descriptor = -1;
+    QString path;
+    bool createdFile = false;
+
+private:
+    [[noreturn]] static void fail(int code) {
+        if (code == EPERM || code == EACCES || code == EROFS)
+            throw SQLiteError(8, QStringLiteral("Die Bibliothek ist schreibgeschützt."),
+                              QStringLiteral("readonly"));
+        if (code == EWOULDBLOCK) throw LibraryError::locked();
+        throw LibraryError::database(QString::fromLocal8Bit(std::strerror(code)));
+    }
+};
+
+Library::Library(const QString& root) : rootURL_(QDir::cleanPath(QFileInfo(root).absoluteFilePath())) {
+    // What is opened here is closed again by the members' destructors when a later step fails: the
+    // connection first, then the lock.
+    const bool existed = existsAt(rootURL_);
+    paths::createFolders(rootURL_, existed ? std::nullopt : std::optional<mode_t>(privateFolder));
+
+    const QString databasePath = rootURL_ + QLatin1Char('/') + databaseName;
+    const QString storePath = rootURL_ + QLatin1Char('/') + storeName;
+
+    libraryLock_ = std::make_unique<LibraryLock>(rootURL_);
+
+    // An incomplete copy of a library: document files without the database that knows them.
+    if (FileStore::hasAnyFiles(storePath)) {
+        const Database::ReadOnlyProbe probe = Database::probeDocumentCount(databasePath);
+        if (probe.kind == Database::ReadOnlyProbe::Kind::unreadable)
+            throw LibraryError::database(unreadableDatabaseWithFiles());
+        if (probe.kind == Database::ReadOnlyProbe::Kind::count && probe.documents == 0)
+            throw LibraryError::database(emptyDatabaseWithFiles());
+    }
+
+    db_ = std::make_unique<Database>(databasePath);
+    if (!existed) ::chmod(native(rootURL_).constData(), privateFolder);
+    files_ = std::make_unique<FileStore>(storePath);
+
+    // The database file may have been missing above and been created empty just now.
+    const auto counts = db_->query(QStringLiteral("SELECT COUNT(*) FROM documents"), {},
+                                   [](const SQLiteStatement& s) { return s.columnInt(0); });
+    if ((counts.empty() || counts.front() == 0) && files_->hasAnyDocumentFiles())
+        throw LibraryError::database(emptyDatabaseWithFiles());
+
+    const QString importPath = rootURL_ + QLatin1Char('/') + importName;
+    paths::createFolders(importPath, privateFolder);
+    ::chmod(native(importPath).constData(), privateFolder);
+    importURL_ = importPath;
+
+    loadTermCache();
+    validateSchema();
+}
+
+Library::~Library() {
+    db_.reset();
+    libraryLock_.reset();
+}
+
+void Library::close() {
+    if (db_) db_->close();
+    if (libraryLock_) libraryLock_->release();
+}
+
+std::optional<QString> Library::lastError() const {
+    std::lock_guard lock(lastErrorMutex_);
+    return lastError_;
+}
+
+void Library::clearLastError() {
+    std::lock_guard lock(lastErrorMutex_);
+    lastError_.reset();
+}
+
+void Library::recordFailedRead(const QString& description) {
+    std::lock_guard lock(lastErrorMutex_);
+    lastError_ = description;
+}
+
+void Library::loadTermCache() {
+    struct Row {
+        qint64 id;
+        QString term;
+    };
+    const auto rows =
+        db_->query(QStringLiteral("SELECT id, term FROM terms"), {}, [](const SQLiteStatement& s) {
+            return Row{s.columnInt(0), s.columnText(1)};
+        });
+    termCache_.clear();
+    termCache_.reserve(qsizetype(rows.size()));
+    for (const Row& row : rows) {
+        // An id beyond 32 bits is left out rather than narrowed into another term's id.
+        if (row.id < std::numeric_limits<qint32>::min() || row.id > std::numeric_limits<qint32>::max())
+            continue;
+        termCache_.insert(row.term, qint32(row.id));
+    }
+}
+
+void Library::validateSchema() {
+    const auto names = db_->query(QStringLiteral("PRAGMA table_info(documents)"), {},
+                                  [](const SQLiteStatement& s) { return s.columnText(1); });
+    const QSet<QString> present(names.begin(), names.end());
+    QStringList missing;
+    for (const QString& column : requiredDocumentColumns)
+        if (!present.contains(column)) missing << column;
+    if (missing.isEmpty()) return;
+    std::sort(missing.begin(), missing.end());
+    throw LibraryError::database(QStringLiteral("Schema unvollständig: ") +
+                                 missing.join(QStringLiteral(", ")));
+}
+
+qint64 Library::quarantineOrphanedFiles() {
+    QSet<QString> known;
+    try {
+        for (const QString& uuid : db_->query(QStringLiteral("SELECT uuid FROM documents"), {},
+                                              [](const SQLiteStatement& s) { return s.columnText(0); }))
+            known.insert(uuid);
+    } catch (const UserError&) {
+        return 0;
+    }
+    return files_->quarantineOrphans(known);
+}
+
+}  // namespace tessora
