@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <limits>
 
 #include "platform/Paths.h"
 
@@ -192,24 +191,7 @@ void Library::recordFailedRead(const QString& description) {
     lastError_ = description;
 }
 
-void Library::loadTermCache() {
-    struct Row {
-        qint64 id;
-        QString term;
-    };
-    const auto rows =
-        db_->query(QStringLiteral("SELECT id, term FROM terms"), {}, [](const SQLiteStatement& s) {
-            return Row{s.columnInt(0), s.columnText(1)};
-        });
-    termCache_.clear();
-    termCache_.reserve(qsizetype(rows.size()));
-    for (const Row& row : rows) {
-        // An id beyond 32 bits is left out rather than narrowed into another term's id.
-        if (row.id < std::numeric_limits<qint32>::min() || row.id > std::numeric_limits<qint32>::max())
-            continue;
-        termCache_.insert(row.term, qint32(row.id));
-    }
-}
+void Library::loadTermCache() { termCache_.load(*db_); }
 
 void Library::validateSchema() {
     const auto names = db_->query(QStringLiteral("PRAGMA table_info(documents)"), {},

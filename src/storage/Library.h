@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 #include <memory>
 #include <mutex>
@@ -12,6 +11,7 @@
 #include "storage/Database.h"
 #include "storage/FileStore.h"
 #include "storage/LibraryError.h"
+#include "storage/TermCache.h"
 
 namespace tessora {
 
@@ -96,9 +96,9 @@ private:
     std::unique_ptr<FileStore> files_;
     QString rootURL_;
     QString importURL_;
-    // Term text to its id in `terms`: filled at opening, grown as features are written. Used only on the
-    // database's lock (the opening, transaction bodies), so it needs no lock of its own.
-    QHash<QString, qint32> termCache_;
+    // Term text to its id in `terms`: filled at opening, grown as features are written. Used only under
+    // the database's lock (the opening, transaction bodies), so it needs no lock of its own.
+    TermCache termCache_;
 
     mutable std::mutex lastErrorMutex_;
     std::optional<QString> lastError_;
