@@ -1,0 +1,76 @@
+// The file store's content hash and copy-in on one large file and on many small ones, with
+// sha256sum's time for the same large file. Everything is made in a temporary folder and removed.
+#include "storage/FileStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "platform/Uuid.h"
+#include "support/BenchSupport.h"
+
+using namespace tessora;
+
+namespace {
+
+bool writeFile(const QString& path, qint64 size) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    QByteArray chunk(1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < chunk.size(); ++i) chunk[i] = char((i * 7919) % 251);
+    for (qint64 written = 0; written < size; written += chunk.size())
+        file.write(chunk.constData(), chunk.size());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir(QDir::tempPath() + "/tessora-bench-XXXXXX");
+    const qint64 bigSize = 512LL * 1024 * 1024;
+    const QString big = dir.filePath("gross.bin");
+    if (!writeFile(big, bigSize)) return 1;
+    const double mib = double(bigSize) / (1024.0 * 1024.0);
+
+    FileStore store(dir.filePath("Files"));
+    const double memoryBefore = bench::peakMemoryMiB();
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        const double start = bench::now();
+        FileStore::hash(big);
+        best = std::min(best, bench::now() - start);
+    }
+    std::printf("hash 512 MiB: best of 3 %.3f s, %.0f MiB/s, peak memory grew %.1f MiB\n", best, mib / best,
+                bench::peakMemoryMiB() - memoryBefore);
+
+    QProcess sum;
+    double start = bench::now();
+    sum.start("sha256sum", {big});
+    if (sum.waitForFinished(120000) && sum.exitCode() == 0)
+        std::printf("sha256sum 512 MiB: %.3f s, %.0f MiB/s\n", bench::now() - start,
+                    mib / (bench::now() - start));
+
+    start = bench::now();
+    store.store(big, uuid::newText(), "gross.bin");
+    const double stored = bench::now() - start;
+    std::printf("store 512 MiB (copy, fsync, rename): %.3f s, %.0f MiB/s\n", stored, mib / stored);
+
+    const int count = 500;
+    const QString small = dir.filePath("klein.pdf");
+    if (!writeFile(small, 1024 * 1024)) return 1;
+    std::vector<double> times;
+    for (int i = 0; i < count; ++i) {
+        start = bench::now();
+        store.store(small, uuid::newText(), "klein.pdf");
+        times.push_back((bench::now() - start) * 1000.0);
+    }
+    std::printf("store %d files of 1 MiB: median %.2f ms, p95 %.2f ms per file\n", count,
+                bench::percentile(times, 50), bench::percentile(times, 95));
+    return 0;
+}
