@@ -9,9 +9,11 @@
 
 #include "platform/UserError.h"
 #include "storage/Database.h"
+#include "storage/DocumentRecords.h"
 #include "storage/FileStore.h"
 #include "storage/LibraryError.h"
 #include "storage/TermCache.h"
+#include "storage/TermFeatures.h"
 
 namespace tessora {
 
@@ -84,11 +86,70 @@ public:
     // "Files/Orphaned"; the number moved. Nothing moves when the documents cannot be read.
     qint64 quarantineOrphanedFiles();
 
+    // Documents (LibraryDocuments.cpp). Reads follow the reading convention; changes throw.
+    // The document, absent when no row has the id.
+    std::optional<LibraryDocument> document(qint64 id);
+    // The stored text, empty when no row has the id.
+    QString documentText(qint64 id);
+    // PDFs (extension exactly "pdf") not in the trash with fewer than 100 characters whose OCR status is
+    // none of "done", "empty" and "failed"; the newest additions first.
+    std::vector<LibraryDocument> documentsNeedingOCR(qint64 limit);
+    qint64 countDocumentsNeedingOCR();
+    // Whether a document not in the trash has the content hash; false on a failure, lastError untouched.
+    bool contentHashExists(const QString& contentHash);
+    // Whether a document in any state has the source and source id; false on a failure, lastError untouched.
+    bool sourceExists(const QString& source, const QString& sourceID);
+
+    // Inserts the document with its tags and features in one transaction; the new id. A taken uuid or
+    // source id fails with the SQLiteError of code 19.
+    qint64 addDocument(const DocumentDraft& draft, const TermCounts& terms, qint64 tokenCount);
+    // Replaces the stored file's values, the text and the features; the OCR columns start afresh.
+    void replaceContent(qint64 documentID, qint64 size, const QString& contentHash, qint64 pageCount,
+                        const QString& text, const std::optional<QString>& textSource,
+                        const TermCounts& terms, qint64 tokenCount);
+    // Replaces the text and the features only; the modification time and the OCR columns stay.
+    void storeText(qint64 documentID, const QString& text, const std::optional<QString>& source,
+                   const TermCounts& terms, qint64 tokenCount);
+    // Stores group and state as given; the previous placement, absent when no row has the id.
+    std::optional<DocumentPlacement> move(qint64 documentID, std::optional<qint64> folderID,
+                                          DocumentState state);
+    void setTags(qint64 documentID, const QStringList& tags);
+    // Only the state changes: the group stays for restore().
+    void trash(qint64 documentID);
+    // Files the document into its group again, or returns it to the inbox when it has none.
+    void restore(qint64 documentID);
+    // Fails with LibraryError::invalidName when the trimmed name is empty.
+    void rename(qint64 documentID, const QString& name);
+    void setComment(qint64 documentID, const QString& comment);
+    void setFlag(qint64 documentID, bool flagged);
+    // Clamped to 0 … 5.
+    void setRating(qint64 documentID, qint64 rating);
+    // Deletes the row with its features, tags links and bookmarks; the stored file's uuid and name, absent
+    // when no row had the id. The caller removes the file after this has returned.
+    std::optional<StoredDocumentFile> deletePermanently(qint64 documentID);
+    // One transaction for the whole list.
+    void setOCRStatusBatch(const std::vector<qint64>& documentIDs, const QString& status);
+    // Stores the recognised text and features and marks the document "done".
+    void finishOCR(qint64 documentID, const QString& text, const QString& textSource, const TermCounts& terms,
+                   qint64 tokenCount, qint64 pageCount, qint64 size, double confidence);
+
+    // Term features (LibraryFeatures.cpp). The stored features of a document, ascending by term id.
+    std::vector<TermFrequency> features(qint64 documentID);
+
 private:
     class LibraryLock;
 
     // Fills termCache from the table `terms`.
     void loadTermCache();
+
+    // The id of a tag, created when needed; only inside the transactions of addDocument and setTags.
+    qint64 tagID(const QString& name);
+    // Links the document to the trimmed, non-empty names; the linked names joined by one blank.
+    QString linkTags(qint64 documentID, const QStringList& tags);
+    // The id of a term through the cache; only inside transaction bodies.
+    qint32 termID(const QString& term);
+    // Writes a document's feature rows; only inside the transactions of the content operations.
+    void insertFeatures(qint64 documentID, const TermCounts& terms);
 
     // Declared so that the connection closes before the lock is released.
     std::unique_ptr<LibraryLock> libraryLock_;

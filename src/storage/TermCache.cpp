@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "storage/Database.h"
+#include "storage/LibraryError.h"
 #include "storage/TermFeatures.h"
 
 namespace tessora {
@@ -11,6 +12,12 @@ std::optional<qint32> termIDFromStored(qint64 stored) {
     if (stored < std::numeric_limits<qint32>::min() || stored > std::numeric_limits<qint32>::max())
         return std::nullopt;
     return qint32(stored);
+}
+
+qint32 memoryTermID(qint64 stored) {
+    if (auto id = termIDFromStored(stored)) return *id;
+    throw LibraryError::database(
+        QStringLiteral("Begriffsnummer %1 liegt außerhalb des gültigen Bereichs").arg(stored));
 }
 
 void TermCache::load(Database& db) {

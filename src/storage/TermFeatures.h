@@ -18,5 +18,7 @@ struct TermFrequency {
 
 // The id of a term as it is kept in memory; absent when the stored id does not fit into 32 bits.
 std::optional<qint32> termIDFromStored(qint64 stored);
+// The same, failing with LibraryError::database when the id does not fit.
+qint32 memoryTermID(qint64 stored);
 
 }  // namespace tessora
