@@ -1,0 +1,253 @@
+#include "ocr/InvisibleText.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <string>
+
+namespace tessora::InvisibleText {
+
+namespace {
+
+struct GlyphWidth {
+    char16_t code;
+    uint16_t width;
+};
+
+constexpr GlyphWidth helveticaWidths[] = {
+#include "ocr/HelveticaWidths.inc"
+};
+
+// Helvetica's vertical metrics and the width given to code units it has no glyph for (1/1000 em).
+constexpr int ascender = 718;
+constexpr int descender = 207;
+constexpr int fallbackWidth = 556;
+
+int widthOf(char16_t code) {
+    const auto* end = std::end(helveticaWidths);
+    const auto* found = std::lower_bound(std::begin(helveticaWidths), end, code,
+                                         [](const GlyphWidth& g, char16_t c) { return g.code < c; });
+    return found != end && found->code == code ? found->width : fallbackWidth;
+}
+
+QByteArray number(double value) {
+    QByteArray text = QByteArray::number(value, 'f', 4);
+    while (text.endsWith('0')) text.chop(1);
+    if (text.endsWith('.')) text.chop(1);
+    if (text == "-0") text = "0";
+    return text;
+}
+
+// --- the font program: a TrueType font whose two glyphs are empty ---
+
+void put16(std::string& out, uint32_t value) {
+    out += char((value >> 8) & 0xFF);
+    out += char(value & 0xFF);
+}
+void put32(std::string& out, uint32_t value) {
+    put16(out, value >> 16);
+    put16(out, value & 0xFFFF);
+}
+
+uint32_t checksum(const std::string& table) {
+    std::string padded = table;
+    padded.resize((padded.size() + 3) / 4 * 4, '\0');
+    uint32_t sum = 0;
+    for (size_t i = 0; i < padded.size(); i += 4)
+        sum += (uint32_t(uint8_t(padded[i])) << 24) | (uint32_t(uint8_t(padded[i + 1])) << 16) |
+               (uint32_t(uint8_t(padded[i + 2])) << 8) | uint32_t(uint8_t(padded[i + 3]));
+    return sum;
+}
+
+std::string glyphlessFontProgram() {
+    constexpr uint16_t glyphs = 2;
+    std::string head;
+    put32(head, 0x00010000);                     // version
+    put32(head, 0x00010000);                     // font revision
+    put32(head, 0);                              // checksum adjustment, set below
+    put32(head, 0x5F0F3CF5);                     // magic
+    put16(head, 0x000B);                         // flags: baseline at 0, integer scaling
+    put16(head, 1000);                           // units per em
+    for (int i = 0; i < 4; ++i) put32(head, 0);  // created, modified
+    put16(head, 0);
+    put16(head, uint16_t(-descender));
+    put16(head, 1000);
+    put16(head, ascender);
+    put16(head, 0);  // mac style
+    put16(head, 3);  // lowest readable size
+    put16(head, 2);  // direction hint
+    put16(head, 0);  // short loca offsets
+    put16(head, 0);  // glyph data format
+
+    std::string hhea;
+    put32(hhea, 0x00010000);
+    put16(hhea, ascender);
+    put16(hhea, uint16_t(-descender));
+    put16(hhea, 0);     // line gap
+    put16(hhea, 1000);  // maximum advance
+    for (int i = 0; i < 3; ++i) put16(hhea, 0);
+    put16(hhea, 1);  // caret slope rise
+    for (int i = 0; i < 7; ++i) put16(hhea, 0);
+    put16(hhea, glyphs);
+
+    std::string maxp;
+    put32(maxp, 0x00010000);
+    put16(maxp, glyphs);
+    for (int i = 0; i < 4; ++i) put16(maxp, 0);
+    put16(maxp, 2);  // zones
+    for (int i = 0; i < 8; ++i) put16(maxp, 0);
+
+    std::string hmtx;
+    for (int i = 0; i < glyphs; ++i) {
+        put16(hmtx, fallbackWidth);
+        put16(hmtx, 0);
+    }
+    std::string loca;
+    for (int i = 0; i <= glyphs; ++i) put16(loca, 0);  // every glyph is empty
+    const std::string glyf(4, '\0');
+
+    const std::array<std::pair<const char*, const std::string*>, 6> tables{{{"glyf", &glyf},
+                                                                            {"head", &head},
+                                                                            {"hhea", &hhea},
+                                                                            {"hmtx", &hmtx},
+                                                                            {"loca", &loca},
+                                                                            {"maxp", &maxp}}};
+    std::string font;
+    put32(font, 0x00010000);
+    put16(font, uint16_t(tables.size()));
+    put16(font, 64);  // search range: 4 tables · 16
+    put16(font, 2);   // entry selector
+    put16(font, uint16_t(tables.size() * 16 - 64));
+    uint32_t offset = uint32_t(12 + 16 * tables.size());
+    std::string body;
+    size_t headOffset = 0;
+    for (const auto& [tag, table] : tables) {
+        font += tag;
+        put32(font, checksum(*table));
+        put32(font, offset + uint32_t(body.size()));
+        put32(font, uint32_t(table->size()));
+        if (table == &head) headOffset = offset + body.size();
+        body += *table;
+        body.resize((body.size() + 3) / 4 * 4, '\0');
+    }
+    font += body;
+    const uint32_t adjustment = 0xB1B0AFBAu - checksum(font);
+    for (int i = 0; i < 4; ++i) font[headOffset + 8 + size_t(i)] = char((adjustment >> (24 - 8 * i)) & 0xFF);
+    return font;
+}
+
+// Every CID (UTF-16 code unit) draws glyph 1, the empty one.
+std::string cidToGlyphMap() {
+    std::string map;
+    map.reserve(0x20000);
+    for (int cid = 0; cid <= 0xFFFF; ++cid) put16(map, 1);
+    return map;
+}
+
+// Each code unit stands for itself.
+std::string toUnicodeMap() {
+    std::string ranges;
+    int count = 0;
+    std::string out =
+        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+        "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+        "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    auto flush = [&] {
+        if (count == 0) return;
+        out += std::to_string(count) + " beginbfrange\n" + ranges + "endbfrange\n";
+        ranges.clear();
+        count = 0;
+    };
+    char line[32];
+    for (int high = 0; high <= 0xFF; ++high) {
+        std::snprintf(line, sizeof line, "<%02X00> <%02XFF> <%02X00>\n", high, high, high);
+        ranges += line;
+        if (++count == 100) flush();
+    }
+    flush();
+    out += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    return out;
+}
+
+std::string widthArray() {
+    std::string out = "[";
+    size_t i = 0;
+    const size_t n = std::size(helveticaWidths);
+    while (i < n) {
+        size_t j = i + 1;
+        while (j < n && helveticaWidths[j].code == helveticaWidths[j - 1].code + 1) ++j;
+        out += std::to_string(int(helveticaWidths[i].code)) + " [";
+        for (size_t k = i; k < j; ++k) out += (k > i ? " " : "") + std::to_string(helveticaWidths[k].width);
+        out += "] ";
+        i = j;
+    }
+    out += "]";
+    return out;
+}
+
+}  // namespace
+
+double measure(const QString& text, double fontSize) {
+    int units = 0;
+    for (const QChar c : text) units += widthOf(c.unicode());
+    return units * fontSize / 1000.0;
+}
+
+double descent(double fontSize) { return descender * fontSize / 1000.0; }
+
+QByteArray content(const std::vector<OCRTextLine>& lines, QSizeF pageSize, const QByteArray& fontName) {
+    if (lines.empty()) return {};
+    const double pageWidth = pageSize.width(), pageHeight = pageSize.height();
+    QByteArray out = "q\nBT\n3 Tr\n";
+    for (const OCRTextLine& line : lines) {
+        const double x = line.box.x() * pageWidth, y = line.box.y() * pageHeight;
+        const double width = line.box.width() * pageWidth, height = line.box.height() * pageHeight;
+        if (width < 2 || height < 2) continue;
+        double size = std::max(height * 0.78, 4.0);
+        const double measured = measure(line.text, size);
+        // Only shrunk to fit, never stretched.
+        if (measured > 0 && measured > width * 1.02) size = std::max(size * width / measured, 3.0);
+        const double baseline = y + std::min(descent(size) + 1, height * 0.25);
+        out += '/' + fontName + ' ' + number(size) + " Tf\n";
+        out += "1 0 0 1 " + number(x) + ' ' + number(baseline) + " Tm\n<";
+        for (const QChar c : line.text)
+            out += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+        out += "> Tj\n";
+    }
+    out += "ET\nQ\n";
+    return out;
+}
+
+QPDFObjectHandle makeFont(QPDF& pdf) {
+    const std::string name = "/TessoraInvisible";
+    QPDFObjectHandle program = pdf.newStream(glyphlessFontProgram());
+    program.getDict().replaceKey("/Length1",
+                                 QPDFObjectHandle::newInteger(int(glyphlessFontProgram().size())));
+
+    QPDFObjectHandle descriptor = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /FontDescriptor /Flags 4 /FontBBox [0 -207 1000 718] /ItalicAngle 0 /Ascent 718 "
+        "/Descent -207 /CapHeight 718 /StemV 80 >>"));
+    descriptor.replaceKey("/FontName", QPDFObjectHandle::newName(name));
+    descriptor.replaceKey("/FontFile2", program);
+
+    QPDFObjectHandle cidFont = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Font /Subtype /CIDFontType2 /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+        "/Supplement 0 >> >>"));
+    cidFont.replaceKey("/BaseFont", QPDFObjectHandle::newName(name));
+    cidFont.replaceKey("/FontDescriptor", descriptor);
+    cidFont.replaceKey("/DW", QPDFObjectHandle::newInteger(fallbackWidth));
+    cidFont.replaceKey("/W", QPDFObjectHandle::parse(widthArray()));
+    cidFont.replaceKey("/CIDToGIDMap", pdf.newStream(cidToGlyphMap()));
+
+    QPDFObjectHandle font = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type0 /Encoding /Identity-H >>"));
+    font.replaceKey("/BaseFont", QPDFObjectHandle::newName(name));
+    font.replaceKey("/DescendantFonts", QPDFObjectHandle::newArray({cidFont}));
+    font.replaceKey("/ToUnicode", pdf.newStream(toUnicodeMap()));
+    return font;
+}
+
+}  // namespace tessora::InvisibleText

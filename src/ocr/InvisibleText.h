@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSizeF>
+#include <QString>
+#include <vector>
+
+#include "ocr/OCRPageText.h"
+
+class QPDF;
+class QPDFObjectHandle;
+
+namespace tessora::InvisibleText {
+
+// Width of a text in points at the given font size, from the Helvetica metrics (UTF-16 code
+// units; one without a Helvetica glyph counts as a digit's width).
+double measure(const QString& text, double fontSize);
+// Helvetica's descent at the given font size, in points (positive).
+double descent(double fontSize);
+
+// Content-stream operators that lay the lines invisibly (text render mode 3) over a page of the
+// given size in points, in the font of the resource `fontName`; empty when there is no line. Each
+// line's text is one hex string of UTF-16 code units.
+QByteArray content(const std::vector<OCRTextLine>& lines, QSizeF pageSize, const QByteArray& fontName);
+
+// A new glyph-less Type0 font (Identity-H, code = UTF-16 code unit, a ToUnicode map, Helvetica
+// widths) in the document, as an indirect object.
+QPDFObjectHandle makeFont(QPDF& pdf);
+
+}  // namespace tessora::InvisibleText

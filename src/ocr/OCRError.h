@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+
+#include "platform/UserError.h"
+
+namespace tessora {
+
+// The failures of the OCR of a document and of the searchable-PDF writer.
+class OCRError : public UserError {
+public:
+    enum class Kind { pageUnavailable, unreadablePDF, cancelled, noTextFound, writeFailed, notPDF };
+
+    // `pageIndex` is zero-based; the text names the page from 1.
+    static OCRError pageUnavailable(int pageIndex) { return OCRError(Kind::pageUnavailable, pageIndex); }
+    static OCRError unreadablePDF() { return OCRError(Kind::unreadablePDF); }
+    static OCRError cancelled() { return OCRError(Kind::cancelled); }
+    static OCRError noTextFound() { return OCRError(Kind::noTextFound); }
+    static OCRError writeFailed() { return OCRError(Kind::writeFailed); }
+    static OCRError notPDF() { return OCRError(Kind::notPDF); }
+
+    Kind kind() const noexcept { return kind_; }
+    // The zero-based page index of pageUnavailable, else -1.
+    int pageIndex() const noexcept { return pageIndex_; }
+
+private:
+    explicit OCRError(Kind kind, int pageIndex = -1)
+        : UserError(text(kind, pageIndex)), kind_(kind), pageIndex_(pageIndex) {}
+
+    static QString text(Kind kind, int pageIndex) {
+        switch (kind) {
+            case Kind::pageUnavailable:
+                return QStringLiteral("Seite %1 des PDFs konnte nicht gelesen werden.")
+                    .arg(qint64(pageIndex) + 1);
+            case Kind::unreadablePDF:
+                return QStringLiteral("Das PDF konnte nicht geöffnet werden.");
+            case Kind::cancelled:
+                return QStringLiteral("OCR wurde abgebrochen.");
+            case Kind::noTextFound:
+                return QStringLiteral(
+                    "Es wurde kein Text erkannt. Der Scan ist möglicherweise leer oder zu schlecht "
+                    "aufgelöst.");
+            case Kind::writeFailed:
+                return QStringLiteral("Das durchsuchbare PDF konnte nicht geschrieben werden.");
+            case Kind::notPDF:
+                return QStringLiteral("OCR wird nur für PDF-Dateien angeboten.");
+        }
+        return {};
+    }
+
+    Kind kind_;
+    int pageIndex_;
+};
+
+}  // namespace tessora

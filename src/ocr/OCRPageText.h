@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QRectF>
+#include <QString>
+#include <vector>
+
+namespace tessora {
+
+// One recognised line of a page image.
+struct OCRTextLine {
+    // The line's text, trimmed of white space at both ends; never empty.
+    QString text;
+    // The line's bounding box normalised to the image (each coordinate 0 to 1), origin at the
+    // lower-left corner and y growing upwards: x() and y() are the left and bottom edges.
+    QRectF box;
+    // The recogniser's confidence for the line, 0 to 1.
+    float confidence = 0;
+};
+
+// The recognised text of one page image.
+struct OCRPageText {
+    // The recognised lines in reading order.
+    std::vector<OCRTextLine> lines;
+    // The lines' texts joined with "\n"; empty when there is no line.
+    QString text;
+    // The mean line confidence; 0 when there is no line.
+    double confidence = 0;
+};
+
+}  // namespace tessora

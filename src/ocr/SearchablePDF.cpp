@@ -1,0 +1,508 @@
+#include "ocr/SearchablePDF.h"
+
+#include <poppler-qt6.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
+#include <qpdf/QPDFMatrix.hh>
+#include <qpdf/QPDFOutlineDocumentHelper.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <set>
+
+#include "ocr/InvisibleText.h"
+#include "ocr/VisionOCR.h"
+#include "platform/PDFText.h"
+#include "platform/Unicode.h"
+
+namespace tessora::SearchablePDF {
+
+namespace {
+
+using Rectangle = QPDFObjectHandle::Rectangle;
+
+// A page with fewer characters of its own text than this is recognised.
+constexpr qsizetype recognitionThreshold = 20;
+// Rendering: at most this many pixels on the longer side, at most 300 pixels per inch.
+constexpr double maximumPixels = 5000;
+constexpr double maximumScale = 300.0 / 72.0;
+// Outline levels below the root that are carried over.
+constexpr int outlineDepthLimit = 32;
+
+const QByteArray pageFormName = "TessoraPage";
+const QByteArray fontName = "TessoraOCR";
+
+// How a source page lands on its new page: upright, with its media box from (0, 0).
+struct PageGeometry {
+    QPDFMatrix matrix;  // source user space → new page
+    double width = 0;   // new page size in points
+    double height = 0;
+};
+
+int normalisedRotation(long long rotation) {
+    long long r = rotation % 360;
+    if (r < 0) r += 360;
+    return int(r);
+}
+
+PageGeometry geometryOf(const Rectangle& media, int rotation) {
+    const double w = media.urx - media.llx, h = media.ury - media.lly;
+    PageGeometry g;
+    switch (rotation) {
+        case 90:  // shown turned clockwise: the top edge becomes the right edge
+            g.matrix = QPDFMatrix(0, -1, 1, 0, -media.lly, media.urx);
+            g.width = h;
+            g.height = w;
+            break;
+        case 180:
+            g.matrix = QPDFMatrix(-1, 0, 0, -1, media.urx, media.ury);
+            g.width = w;
+            g.height = h;
+            break;
+        case 270:
+            g.matrix = QPDFMatrix(0, 1, -1, 0, media.ury, -media.llx);
+            g.width = h;
+            g.height = w;
+            break;
+        default:
+            g.matrix = QPDFMatrix(1, 0, 0, 1, -media.llx, -media.lly);
+            g.width = w;
+            g.height = h;
+            break;
+    }
+    return g;
+}
+
+Rectangle normalised(const Rectangle& r) {
+    return Rectangle(std::min(r.llx, r.urx), std::min(r.lly, r.ury), std::max(r.llx, r.urx),
+                     std::max(r.lly, r.ury));
+}
+
+Rectangle intersection(const Rectangle& a, const Rectangle& b) {
+    Rectangle r(std::max(a.llx, b.llx), std::max(a.lly, b.lly), std::min(a.urx, b.urx),
+                std::min(a.ury, b.ury));
+    if (r.urx <= r.llx || r.ury <= r.lly) return a;
+    return r;
+}
+
+long long pixels(double points, double scale) { return std::max(1LL, std::llround(points * scale)); }
+
+std::unique_ptr<QPDF> openSource(const QString& path) {
+    auto pdf = std::make_unique<QPDF>();
+    pdf->setSuppressWarnings(true);
+    pdf->processFile(QFile::encodeName(path).constData());
+    QPDFPageDocumentHelper(*pdf).pushInheritedAttributesToPage();
+    return pdf;
+}
+
+// --- destinations, for outline items and links ---
+
+std::optional<double> numberOf(QPDFObjectHandle value) {
+    if (value.isNumber()) return value.getNumericValue();
+    return std::nullopt;
+}
+
+QPDFObjectHandle numberOrNull(std::optional<double> value) {
+    return value ? QPDFObjectHandle::newReal(*value, 4, true) : QPDFObjectHandle::newNull();
+}
+
+// A point through an axis-aligned matrix, where either coordinate may be unspecified.
+std::pair<std::optional<double>, std::optional<double>> transformPoint(const QPDFMatrix& m,
+                                                                       std::optional<double> x,
+                                                                       std::optional<double> y) {
+    const bool swapped = m.a == 0;
+    std::optional<double> nx, ny;
+    if (swapped) {
+        if (y) nx = m.c * *y + m.e;
+        if (x) ny = m.b * *x + m.f;
+    } else {
+        if (x) nx = m.a * *x + m.e;
+        if (y) ny = m.d * *y + m.f;
+    }
+    return {nx, ny};
+}
+
+class Destinations {
+public:
+    Destinations(QPDF& source, std::vector<QPDFObjectHandle>& newPages,
+                 const std::vector<PageGeometry>& geometry)
+        : outlines_(source), newPages_(newPages), geometry_(geometry) {
+        int index = 0;
+        for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(source).getAllPages())
+            pageIndex_.emplace(page.getObjectHandle().getObjGen(), index++);
+    }
+
+    QPDFOutlineDocumentHelper& outlines() { return outlines_; }
+
+    // The explicit destination of a /Dest value or a go-to action, on the new pages; null when it
+    // has none or its page is not among them.
+    QPDFObjectHandle translate(QPDFObjectHandle dest) {
+        if (dest.isName() || dest.isString()) dest = outlines_.resolveNamedDest(dest);
+        if (dest.isDictionary()) dest = dest.getKey("/D");
+        if (!dest.isArray() || dest.getArrayNItems() < 2) return QPDFObjectHandle::newNull();
+        QPDFObjectHandle page = dest.getArrayItem(0);
+        if (!page.isIndirect()) return QPDFObjectHandle::newNull();
+        const auto found = pageIndex_.find(page.getObjGen());
+        if (found == pageIndex_.end() || found->second >= int(newPages_.size()))
+            return QPDFObjectHandle::newNull();
+        const QPDFMatrix& m = geometry_[size_t(found->second)].matrix;
+        const bool swapped = m.a == 0;
+        QPDFObjectHandle kind = dest.getArrayItem(1);
+        const std::string type = kind.isName() ? kind.getName() : "/Fit";
+        auto arg = [&](int i) { return numberOf(dest.getArrayItem(i)); };
+        std::vector<QPDFObjectHandle> items{newPages_[size_t(found->second)]};
+        if (type == "/XYZ") {
+            const auto [x, y] = transformPoint(m, arg(2), arg(3));
+            items.push_back(QPDFObjectHandle::newName("/XYZ"));
+            items.push_back(numberOrNull(x));
+            items.push_back(numberOrNull(y));
+            items.push_back(dest.getArrayNItems() > 4 && dest.getArrayItem(4).isNumber()
+                                ? dest.getArrayItem(4)
+                                : QPDFObjectHandle::newNull());
+        } else if (type == "/FitH" || type == "/FitBH" || type == "/FitV" || type == "/FitBV") {
+            const bool bounded = type.size() == 6;
+            const bool horizontal = type.back() == 'H';
+            const auto [x, y] = horizontal ? transformPoint(m, std::nullopt, arg(2))
+                                           : transformPoint(m, arg(2), std::nullopt);
+            const bool nowHorizontal = horizontal != swapped;
+            items.push_back(QPDFObjectHandle::newName(std::string(bounded ? "/FitB" : "/Fit") +
+                                                      (nowHorizontal ? "H" : "V")));
+            items.push_back(numberOrNull(nowHorizontal ? y : x));
+        } else if (type == "/FitR" && dest.getArrayNItems() >= 6 && arg(2) && arg(3) && arg(4) && arg(5)) {
+            const Rectangle r =
+                normalised(m.transformRectangle(Rectangle(*arg(2), *arg(3), *arg(4), *arg(5))));
+            items.push_back(QPDFObjectHandle::newName("/FitR"));
+            for (double v : {r.llx, r.lly, r.urx, r.ury})
+                items.push_back(QPDFObjectHandle::newReal(v, 4, true));
+        } else {
+            items.push_back(QPDFObjectHandle::newName(type == "/FitB" ? "/FitB" : "/Fit"));
+        }
+        return QPDFObjectHandle::newArray(items);
+    }
+
+    // The destination of an outline item or link annotation (/Dest, else a go-to action's /D).
+    QPDFObjectHandle of(QPDFObjectHandle item) {
+        if (item.hasKey("/Dest")) return translate(item.getKey("/Dest"));
+        QPDFObjectHandle action = item.getKey("/A");
+        if (action.isDictionary() && action.getKey("/S").isNameAndEquals("/GoTo"))
+            return translate(action.getKey("/D"));
+        return QPDFObjectHandle::newNull();
+    }
+
+private:
+    QPDFOutlineDocumentHelper outlines_;
+    std::vector<QPDFObjectHandle>& newPages_;
+    const std::vector<PageGeometry>& geometry_;
+    std::map<QPDFObjGen, int> pageIndex_;
+};
+
+// --- outline ---
+
+class OutlineCopier {
+public:
+    OutlineCopier(QPDF& out, Destinations& destinations) : out_(out), destinations_(destinations) {}
+
+    // Copies the children of `source` below `parent`, up to the depth limit; an item met a second
+    // time (a loop through /Next or /First) ends its chain. Returns the number of copied items that
+    // show when `parent` is open.
+    int copyChildren(QPDFObjectHandle source, QPDFObjectHandle parent, int depth) {
+        if (depth >= outlineDepthLimit) return 0;
+        int visible = 0;
+        QPDFObjectHandle last;
+        for (QPDFObjectHandle child = source.getKey("/First"); child.isDictionary();
+             child = child.getKey("/Next")) {
+            if (child.isIndirect() && !visited_.insert(child.getObjGen()).second) break;
+            QPDFObjectHandle item = out_.makeIndirectObject(QPDFObjectHandle::newDictionary());
+            QPDFObjectHandle title = child.getKey("/Title");
+            item.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(
+                                          title.isString() ? title.getUTF8Value() : std::string()));
+            QPDFObjectHandle dest = destinations_.of(child);
+            if (!dest.isNull()) item.replaceKey("/Dest", dest);
+            item.replaceKey("/Parent", parent);
+            if (last.isInitialized()) {
+                last.replaceKey("/Next", item);
+                item.replaceKey("/Prev", last);
+            } else {
+                parent.replaceKey("/First", item);
+            }
+            parent.replaceKey("/Last", item);
+            last = item;
+            QPDFObjectHandle count = child.getKey("/Count");
+            const bool open = count.isInteger() && count.getIntValue() > 0;
+            const int below = copyChildren(child, item, depth + 1);
+            if (below > 0) item.replaceKey("/Count", QPDFObjectHandle::newInteger(open ? below : -below));
+            visible += 1 + (open ? below : 0);
+        }
+        return visible;
+    }
+
+private:
+    QPDF& out_;
+    Destinations& destinations_;
+    std::set<QPDFObjGen> visited_;
+};
+
+// --- annotations ---
+
+void transformCoordinates(QPDFObjectHandle annotation, const char* key, const QPDFMatrix& m) {
+    QPDFObjectHandle values = annotation.getKey(key);
+    if (!values.isArray()) return;
+    std::vector<QPDFObjectHandle> items = values.getArrayAsVector();
+    for (size_t i = 0; i + 1 < items.size(); i += 2) {
+        if (!items[i].isNumber() || !items[i + 1].isNumber()) return;
+        double x = 0, y = 0;
+        m.transform(items[i].getNumericValue(), items[i + 1].getNumericValue(), x, y);
+        items[i] = QPDFObjectHandle::newReal(x, 4, true);
+        items[i + 1] = QPDFObjectHandle::newReal(y, 4, true);
+    }
+    annotation.replaceKey(key, QPDFObjectHandle::newArray(items));
+}
+
+void copyAnnotations(QPDF& source, QPDF& out, std::vector<QPDFObjectHandle>& newPages,
+                     const std::vector<PageGeometry>& geometry, Destinations& destinations) {
+    QPDFAcroFormDocumentHelper sourceForms(source);
+    QPDFAcroFormDocumentHelper outForms(out);
+    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(source).getAllPages();
+    const size_t count = std::min(pages.size(), newPages.size());
+    for (size_t i = 0; i < count; ++i) {
+        QPDFObjectHandle oldAnnotations = pages[i].getObjectHandle().getKey("/Annots");
+        if (!oldAnnotations.isArray() || oldAnnotations.getArrayNItems() == 0) continue;
+        std::vector<QPDFObjectHandle> newAnnotations, newFields;
+        std::set<QPDFObjGen> oldFields;
+        outForms.transformAnnotations(oldAnnotations, newAnnotations, newFields, oldFields,
+                                      geometry[i].matrix, &source, &sourceForms);
+        std::vector<QPDFObjectHandle> old = oldAnnotations.getArrayAsVector();
+        for (size_t k = 0; k < newAnnotations.size(); ++k) {
+            QPDFObjectHandle annotation = newAnnotations[k];
+            annotation.replaceKey("/P", newPages[i]);
+            for (const char* key : {"/QuadPoints", "/Vertices", "/L", "/CL"})
+                transformCoordinates(annotation, key, geometry[i].matrix);
+            QPDFObjectHandle ink = annotation.getKey("/InkList");
+            if (ink.isArray()) {
+                std::vector<QPDFObjectHandle> paths;
+                for (QPDFObjectHandle path : ink.aitems()) {
+                    QPDFObjectHandle holder = QPDFObjectHandle::newDictionary();
+                    holder.replaceKey("/Path", path);
+                    transformCoordinates(holder, "/Path", geometry[i].matrix);
+                    paths.push_back(holder.getKey("/Path"));
+                }
+                annotation.replaceKey("/InkList", QPDFObjectHandle::newArray(paths));
+            }
+            // Links point into the new pages, at the transformed place.
+            if (k < old.size() && old[k].isDictionary() &&
+                annotation.getKey("/Subtype").isNameAndEquals("/Link")) {
+                QPDFObjectHandle dest = destinations.of(old[k]);
+                const bool wasGoTo = !old[k].hasKey("/Dest") && old[k].getKey("/A").isDictionary() &&
+                                     old[k].getKey("/A").getKey("/S").isNameAndEquals("/GoTo");
+                if (old[k].hasKey("/Dest") || wasGoTo) {
+                    annotation.removeKey("/A");
+                    annotation.removeKey("/Dest");
+                    if (!dest.isNull()) annotation.replaceKey("/Dest", dest);
+                }
+            }
+        }
+        newPages[i].replaceKey("/Annots", QPDFObjectHandle::newArray(newAnnotations));
+        if (!newFields.empty()) outForms.addAndRenameFormFields(newFields);
+    }
+}
+
+void copyDocumentAttributes(QPDF& source, QPDF& out) {
+    QPDFObjectHandle info = source.getTrailer().getKey("/Info");
+    if (!info.isDictionary()) return;
+    QPDFObjectHandle copy = QPDFObjectHandle::newDictionary();
+    for (const auto& [key, value] : info.ditems()) {
+        QPDFObjectHandle v = value;
+        if (v.isString() || v.isName() || v.isNumber() || v.isBool())
+            copy.replaceKey(key, v.unsafeShallowCopy());
+    }
+    out.getTrailer().replaceKey("/Info", out.makeIndirectObject(copy));
+}
+
+void copyOutline(QPDF& source, QPDF& out, Destinations& destinations) {
+    QPDFObjectHandle root = source.getRoot().getKey("/Outlines");
+    if (!root.isDictionary() || !root.getKey("/First").isDictionary()) return;
+    QPDFObjectHandle newRoot = out.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines >>"));
+    OutlineCopier copier(out, destinations);
+    const int visible = copier.copyChildren(root, newRoot, 0);
+    if (!newRoot.hasKey("/First")) return;
+    newRoot.replaceKey("/Count", QPDFObjectHandle::newInteger(visible));
+    out.getRoot().replaceKey("/Outlines", newRoot);
+}
+
+// --- pages ---
+
+QImage render(Poppler::Page& page, const PageGeometry& geometry, const Rectangle& shown, double scale) {
+    const long long width = pixels(shown.urx - shown.llx, scale),
+                    height = pixels(shown.ury - shown.lly, scale);
+    QImage image = page.renderToImage(72.0 * scale, 72.0 * scale, 0, 0, int(width), int(height));
+    if (image.isNull()) throw OCRError::writeFailed();
+    const int dotsPerMetre = int(std::lround(72.0 * scale / 0.0254));
+    image.setDotsPerMeterX(dotsPerMetre);
+    image.setDotsPerMeterY(dotsPerMetre);
+    (void)geometry;
+    return image;
+}
+
+QPDFObjectHandle makePage(QPDF& out, QPDFPageObjectHelper& sourcePage, const Rectangle& media,
+                          const PageGeometry& geometry, const std::vector<OCRTextLine>& lines,
+                          QPDFObjectHandle& font) {
+    QPDFObjectHandle form = sourcePage.getFormXObjectForPage(false);
+    form.getDict().replaceKey("/BBox", QPDFObjectHandle::newFromRectangle(media));
+    form.getDict().removeKey("/Matrix");
+
+    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+    QPDFObjectHandle forms = QPDFObjectHandle::newDictionary();
+    forms.replaceKey("/" + pageFormName.toStdString(), out.copyForeignObject(form));
+    resources.replaceKey("/XObject", forms);
+
+    std::string content =
+        "q\n" + geometry.matrix.unparse() + " cm\n/" + pageFormName.toStdString() + " Do\nQ\n";
+    const QByteArray text = InvisibleText::content(lines, QSizeF(geometry.width, geometry.height), fontName);
+    if (!text.isEmpty()) {
+        if (!font.isInitialized()) font = InvisibleText::makeFont(out);
+        QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
+        fonts.replaceKey("/" + fontName.toStdString(), font);
+        resources.replaceKey("/Font", fonts);
+        content += text.toStdString();
+    }
+
+    QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
+    page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+    page.replaceKey("/MediaBox",
+                    QPDFObjectHandle::newFromRectangle(Rectangle(0, 0, geometry.width, geometry.height)));
+    page.replaceKey("/Resources", resources);
+    page.replaceKey("/Contents", out.newStream(content));
+    QPDFPageObjectHelper helper(out.makeIndirectObject(page));
+    QPDFPageDocumentHelper(out).addPage(helper, false);
+    return helper.getObjectHandle();
+}
+
+// The lines' boxes, normalised to the shown part of the page, normalised to the whole new page.
+std::vector<OCRTextLine> onPage(std::vector<OCRTextLine> lines, const Rectangle& shown,
+                                const PageGeometry& g) {
+    const double sw = shown.urx - shown.llx, sh = shown.ury - shown.lly;
+    for (OCRTextLine& line : lines) {
+        const QRectF b = line.box;
+        line.box = QRectF((shown.llx + b.x() * sw) / g.width, (shown.lly + b.y() * sh) / g.height,
+                          b.width() * sw / g.width, b.height() * sh / g.height);
+    }
+    return lines;
+}
+
+}  // namespace
+
+SearchablePDFResult makeSearchable(const QString& path, const QStringList& languages,
+                                   const Progress& progress, const IsCancelled& isCancelled) {
+    return detail::makeSearchable(path, languages, progress, isCancelled, VisionOCR::recognize);
+}
+
+SearchablePDFResult detail::makeSearchable(const QString& path, const QStringList& languages,
+                                           const Progress& progress, const IsCancelled& isCancelled,
+                                           const Recognizer& recognize) {
+    QElapsedTimer clock;
+    clock.start();
+
+    const std::unique_ptr<Poppler::Document> document = PDFText::open(path);
+    if (!document || document->numPages() <= 0) throw OCRError::unreadablePDF();
+    document->setRenderHint(Poppler::Document::Antialiasing);
+    document->setRenderHint(Poppler::Document::TextAntialiasing);
+    document->setRenderHint(Poppler::Document::HideAnnotations);
+    std::unique_ptr<QPDF> source;
+    std::vector<QPDFPageObjectHelper> sourcePages;
+    try {
+        source = openSource(path);
+        sourcePages = QPDFPageDocumentHelper(*source).getAllPages();
+    } catch (const std::exception&) {
+        throw OCRError::unreadablePDF();
+    }
+    const int pageCount = document->numPages();
+
+    try {
+        QPDF out;
+        out.emptyPDF();
+        out.setSuppressWarnings(true);
+        QPDFObjectHandle font;
+        std::vector<QPDFObjectHandle> newPages;
+        std::vector<PageGeometry> geometry;
+        QStringList recognizedTexts;
+        double confidenceSum = 0;
+
+        for (int i = 0; i < pageCount; ++i) {
+            if (isCancelled && isCancelled()) throw OCRError::cancelled();
+            const std::unique_ptr<Poppler::Page> page = document->page(i);
+            if (!page || size_t(i) >= sourcePages.size()) throw OCRError::pageUnavailable(i);
+            QPDFPageObjectHelper& sourcePage = sourcePages[size_t(i)];
+            Rectangle media, shown;
+            int rotation = 0;
+            try {
+                media = normalised(sourcePage.getMediaBox().getArrayAsRectangle());
+                shown = intersection(normalised(sourcePage.getCropBox(false, false).getArrayAsRectangle()),
+                                     media);
+                QPDFObjectHandle rotate = sourcePage.getAttribute("/Rotate", false);
+                rotation = normalisedRotation(rotate.isInteger() ? rotate.getIntValue() : 0);
+            } catch (const std::exception&) {
+                throw OCRError::pageUnavailable(i);
+            }
+            if (rotation % 90 != 0) rotation = 0;
+            const PageGeometry g = geometryOf(media, rotation);
+            if (!std::isfinite(g.width) || !std::isfinite(g.height)) throw OCRError::pageUnavailable(i);
+            shown = normalised(g.matrix.transformRectangle(shown));
+
+            std::vector<OCRTextLine> lines;
+            const QString ownText = page->text(QRectF()).trimmed();
+            if (unicode::graphemeCount(ownText) < recognitionThreshold) {
+                const double longer = std::max(g.width, g.height);
+                const double scale = longer > 0 ? std::min(maximumPixels / longer, maximumScale) : 1.0;
+                const OCRPageText recognized = recognize(render(*page, g, shown, scale), languages);
+                if (!recognized.text.isEmpty()) {
+                    recognizedTexts << recognized.text;
+                    confidenceSum += recognized.confidence;
+                }
+                lines = onPage(recognized.lines, shown, g);
+            }
+            newPages.push_back(makePage(out, sourcePage, media, g, lines, font));
+            geometry.push_back(g);
+            if (progress) progress(i + 1, pageCount);
+        }
+        if (newPages.empty()) throw OCRError::unreadablePDF();
+
+        copyDocumentAttributes(*source, out);
+        Destinations destinations(*source, newPages, geometry);
+        copyAnnotations(*source, out, newPages, geometry, destinations);
+        copyOutline(*source, out, destinations);
+
+        QPDFWriter writer(out);
+        writer.setOutputMemory();
+        writer.setDecodeLevel(qpdf_dl_none);
+        writer.setCompressStreams(true);
+        writer.write();
+        const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+        SearchablePDFResult result;
+        result.data =
+            QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+
+        const std::unique_ptr<Poppler::Document> written = PDFText::openData(result.data);
+        if (!written) throw OCRError::writeFailed();
+        result.pageCount = written->numPages();
+        result.recognizedPages = int(recognizedTexts.size());
+        result.confidence = result.recognizedPages > 0 ? confidenceSum / result.recognizedPages : 0.0;
+        result.text = PDFText::pagesText(*written, std::numeric_limits<qsizetype>::max()).trimmed();
+        if (result.text.isEmpty()) result.text = recognizedTexts.join(QStringLiteral("\n\n"));
+        result.duration = double(clock.nsecsElapsed()) / 1e9;
+        return result;
+    } catch (const UserError&) {
+        throw;
+    } catch (const std::exception&) {
+        throw OCRError::writeFailed();
+    }
+}
+
+}  // namespace tessora::SearchablePDF

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "ocr/OCRError.h"
+#include "ocr/OCRPageText.h"
+
+namespace tessora {
+
+// A PDF rewritten with an invisible text layer over its recognised pages.
+struct SearchablePDFResult {
+    // The complete new PDF file.
+    QByteArray data;
+    // The new PDF's page count, as read back from `data`.
+    int pageCount = 0;
+    // The number of pages that were recognised and gave text.
+    int recognizedPages = 0;
+    // The mean of the recognised pages' confidences, 0 to 1; 0 when no page was recognised.
+    double confidence = 0;
+    // The new PDF's text as read back from it, else the recognised page texts.
+    QString text;
+    // Seconds from the start of the call until the result was complete.
+    double duration = 0;
+};
+
+namespace SearchablePDF {
+
+// Called after each written page with the pages done so far and the source's page count.
+using Progress = std::function<void(int done, int total)>;
+// Asked before each page; true ends the call with OCRError::cancelled.
+using IsCancelled = std::function<bool()>;
+
+// Reads the PDF at `path` and builds a new one in which every page is redrawn unrotated from
+// (0, 0), and every page whose own text holds fewer than 20 characters is rendered, recognised
+// (VisionOCR::recognize with `languages`) and overlaid with the recognised lines as invisible,
+// searchable text. Document attributes, annotations and up to 32 levels of outline are carried
+// over. The file is only read. Throws OCRError or VisionOCRError; both callbacks run on the
+// caller's thread.
+SearchablePDFResult makeSearchable(const QString& path, const QStringList& languages,
+                                   const Progress& progress, const IsCancelled& isCancelled);
+
+namespace detail {
+
+// The recogniser of one rendered page (VisionOCR::recognize in makeSearchable).
+using Recognizer = std::function<OCRPageText(const QImage& image, const QStringList& languages)>;
+
+SearchablePDFResult makeSearchable(const QString& path, const QStringList& languages,
+                                   const Progress& progress, const IsCancelled& isCancelled,
+                                   const Recognizer& recognize);
+
+}  // namespace detail
+
+}  // namespace SearchablePDF
+
+}  // namespace tessora

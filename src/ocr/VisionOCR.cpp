@@ -1,0 +1,199 @@
+#include "ocr/VisionOCR.h"
+
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include <QDir>
+#include <QHash>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace tessora::VisionOCR {
+
+namespace {
+
+// Text lower than this fraction of the image height is not looked for.
+constexpr double minimumTextHeight = 0.004;
+// Tops closer than this count as one visual line.
+constexpr double sameLineTolerance = 0.012;
+// Below this many lines the reading order is one straight insertion.
+constexpr size_t insertionLimit = 64;
+
+// The folder of the installed recognition data: TESSDATA_PREFIX when set, else Debian's.
+QString dataFolder() {
+    const QString prefix = qEnvironmentVariable("TESSDATA_PREFIX");
+    return prefix.isEmpty() ? QStringLiteral("/usr/share/tesseract-ocr/5/tessdata") : prefix;
+}
+
+const QHash<QString, QString>& codeOfData() {
+    static const QHash<QString, QString> codes{{QStringLiteral("deu"), QStringLiteral("de-DE")},
+                                               {QStringLiteral("eng"), QStringLiteral("en-US")}};
+    return codes;
+}
+
+// The recogniser's language set for the chosen codes, each once, in order ("deu+eng").
+std::string dataLanguages(const QStringList& codes) {
+    QStringList names;
+    for (const QString& code : codes) {
+        const QString name = codeOfData().key(code);
+        if (!name.isEmpty() && !names.contains(name)) names << name;
+    }
+    return names.join(u'+').toStdString();
+}
+
+struct EngineDeleter {
+    void operator()(tesseract::TessBaseAPI* api) const {
+        api->End();
+        delete api;
+    }
+};
+using Engine = std::unique_ptr<tesseract::TessBaseAPI, EngineDeleter>;
+
+// This thread's engine for the language set, started on first use.
+tesseract::TessBaseAPI& engineFor(const std::string& languages) {
+    thread_local std::map<std::string, Engine> engines;
+    auto found = engines.find(languages);
+    if (found != engines.end()) return *found->second;
+    Engine engine(new tesseract::TessBaseAPI);
+    const std::string folder = dataFolder().toStdString();
+    if (engine->Init(folder.c_str(), languages.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
+        throw VisionOCRError::requestFailed(
+            QStringLiteral("Die Sprachdaten „%1“ von Tesseract konnten nicht geladen werden.")
+                .arg(QString::fromStdString(languages)));
+    }
+    engine->SetVariable("debug_file", "/dev/null");
+    return *engines.emplace(languages, std::move(engine)).first->second;
+}
+
+double top(const OCRTextLine& line) { return line.box.y() + line.box.height(); }
+
+// True when `a` comes before `b` in reading order.
+bool before(const OCRTextLine& a, const OCRTextLine& b) {
+    const double topA = top(a), topB = top(b);
+    if (std::abs(topA - topB) > sameLineTolerance) return topA > topB;
+    return a.box.x() < b.box.x();
+}
+
+void insertionSort(std::vector<OCRTextLine>& lines, size_t from, size_t to) {
+    for (size_t i = from + 1; i < to; ++i) {
+        OCRTextLine line = std::move(lines[i]);
+        size_t j = i;
+        while (j > from && before(line, lines[j - 1])) {
+            lines[j] = std::move(lines[j - 1]);
+            --j;
+        }
+        lines[j] = std::move(line);
+    }
+}
+
+}  // namespace
+
+QStringList supportedLanguages() {
+    QStringList codes;
+    const QStringList files =
+        QDir(dataFolder()).entryList({QStringLiteral("*.traineddata")}, QDir::Files, QDir::Name);
+    for (const QString& file : files) {
+        const QString code = codeOfData().value(file.chopped(int(qstrlen(".traineddata"))));
+        if (!code.isEmpty()) codes << code;
+    }
+    return codes;
+}
+
+QStringList chooseLanguages(const QStringList& requested, const QStringList& supported) {
+    QStringList chosen;
+    for (const QString& code : requested)
+        if (supported.contains(code)) chosen << code;
+    if (!chosen.isEmpty()) return chosen;
+    for (const QString& code : supported)
+        if (code == QLatin1String("de-DE") || code == QLatin1String("en-US")) chosen << code;
+    return chosen;
+}
+
+void sortIntoReadingOrder(std::vector<OCRTextLine>& lines) {
+    const size_t count = lines.size();
+    if (count < insertionLimit) {
+        insertionSort(lines, 0, count);
+        return;
+    }
+    constexpr size_t run = 32;
+    for (size_t from = 0; from < count; from += run) insertionSort(lines, from, std::min(from + run, count));
+    std::vector<OCRTextLine> merged;
+    merged.reserve(count);
+    for (size_t width = run; width < count; width *= 2) {
+        for (size_t from = 0; from < count; from += 2 * width) {
+            const size_t middle = std::min(from + width, count), end = std::min(from + 2 * width, count);
+            size_t left = from, right = middle;
+            while (left < middle && right < end) {
+                // A later line goes first only when the comparison puts it before: stable.
+                if (before(lines[right], lines[left]))
+                    merged.push_back(std::move(lines[right++]));
+                else
+                    merged.push_back(std::move(lines[left++]));
+            }
+            while (left < middle) merged.push_back(std::move(lines[left++]));
+            while (right < end) merged.push_back(std::move(lines[right++]));
+        }
+        lines.swap(merged);
+        merged.clear();
+    }
+}
+
+OCRPageText pageText(std::vector<OCRTextLine> lines) {
+    OCRPageText page;
+    QStringList texts;
+    float sum = 0;
+    for (const OCRTextLine& line : lines) {
+        texts << line.text;
+        sum += line.confidence;
+    }
+    page.text = texts.join(u'\n');
+    page.confidence = lines.empty() ? 0.0 : double(sum) / double(lines.size());
+    page.lines = std::move(lines);
+    return page;
+}
+
+OCRPageText recognize(const QImage& image, const QStringList& languages) {
+    if (image.isNull()) throw VisionOCRError::requestFailed(QStringLiteral("Das Seitenbild ist leer."));
+    const std::string data = dataLanguages(chooseLanguages(languages, supportedLanguages()));
+    if (data.empty())
+        throw VisionOCRError::requestFailed(
+            QStringLiteral("Für Tesseract sind weder deutsche noch englische Sprachdaten installiert."));
+    tesseract::TessBaseAPI& engine = engineFor(data);
+
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    const int width = grey.width(), height = grey.height();
+    engine.SetPageSegMode(tesseract::PSM_AUTO);
+    engine.SetImage(grey.constBits(), width, height, 1, int(grey.bytesPerLine()));
+    const int dpi = int(std::lround(image.dotsPerMeterX() * 0.0254));
+    if (dpi > 0) engine.SetSourceResolution(dpi);
+    if (engine.Recognize(nullptr) != 0) {
+        engine.Clear();
+        throw VisionOCRError::requestFailed(
+            QStringLiteral("Tesseract konnte das Seitenbild nicht erkennen."));
+    }
+
+    std::vector<OCRTextLine> lines;
+    std::unique_ptr<tesseract::ResultIterator> it(engine.GetIterator());
+    if (it) {
+        do {
+            const std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            if (!utf8) continue;
+            const QString text = QString::fromUtf8(utf8.get()).trimmed();
+            if (text.isEmpty()) continue;
+            int left = 0, topEdge = 0, right = 0, bottom = 0;
+            if (!it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &topEdge, &right, &bottom)) continue;
+            const QRectF box(double(left) / width, double(height - bottom) / height,
+                             double(right - left) / width, double(bottom - topEdge) / height);
+            if (box.height() < minimumTextHeight) continue;
+            const float confidence = std::clamp(it->Confidence(tesseract::RIL_TEXTLINE) / 100.0f, 0.0f, 1.0f);
+            lines.push_back({text, box, confidence});
+        } while (it->Next(tesseract::RIL_TEXTLINE));
+    }
+    engine.Clear();
+    sortIntoReadingOrder(lines);
+    return pageText(std::move(lines));
+}
+
+}  // namespace tessora::VisionOCR

@@ -1,0 +1,103 @@
+#include "PDFFixtures.h"
+
+#include <QPainter>
+#include <QTransform>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+namespace tessora::test {
+
+namespace {
+
+constexpr double dpi = 300;
+
+QByteArray written(QPDF& pdf) {
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
+QPDFObjectHandle newPage(QPDF& pdf, double width, double height, const std::string& content,
+                         QPDFObjectHandle resources) {
+    QPDFObjectHandle page = QPDFObjectHandle::parse("<< /Type /Page >>");
+    page.replaceKey("/MediaBox", QPDFObjectHandle::newFromRectangle({0, 0, width, height}));
+    page.replaceKey("/Resources", resources);
+    page.replaceKey("/Contents", pdf.newStream(content));
+    QPDFPageObjectHelper helper(pdf.makeIndirectObject(page));
+    QPDFPageDocumentHelper(pdf).addPage(helper, false);
+    return helper.getObjectHandle();
+}
+
+}  // namespace
+
+QImage drawScan(const ScanPage& page) {
+    const double scale = dpi / 72;
+    QImage image(int(page.size.width() * scale + 0.5), int(page.size.height() * scale + 0.5),
+                 QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(int(page.fontPoints * scale));
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const double lineHeight = page.fontPoints * scale * 1.5;
+    double y = page.fontPoints * scale * 1.6;
+    for (const QString& line : page.lines) {
+        painter.drawText(QPointF(page.fontPoints * scale, y), line);
+        y += lineHeight;
+    }
+    painter.end();
+    return image;
+}
+
+QByteArray scannedPDF(const std::vector<ScanPage>& pages) {
+    QPDF pdf;
+    pdf.emptyPDF();
+    for (const ScanPage& page : pages) {
+        QImage image = drawScan(page);
+        // Stored turned back, so that the viewer's turn by /Rotate shows it upright.
+        if (page.rotate % 360 != 0) image = image.transformed(QTransform().rotate(-page.rotate));
+        const bool sideways = (page.rotate % 180) != 0;
+        const double width = sideways ? page.size.height() : page.size.width();
+        const double height = sideways ? page.size.width() : page.size.height();
+        std::string pixels;
+        for (int y = 0; y < image.height(); ++y)
+            pixels.append(reinterpret_cast<const char*>(image.constScanLine(y)), size_t(image.width()));
+        QPDFObjectHandle xobject = pdf.newStream(pixels);
+        xobject.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+        xobject.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+        xobject.getDict().replaceKey("/Width", QPDFObjectHandle::newInteger(image.width()));
+        xobject.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(image.height()));
+        xobject.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+        xobject.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+        QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /XObject << >> >>");
+        resources.getKey("/XObject").replaceKey("/Im0", xobject);
+        const std::string content =
+            "q " + std::to_string(width) + " 0 0 " + std::to_string(height) + " 0 0 cm /Im0 Do Q\n";
+        QPDFObjectHandle added = newPage(pdf, width, height, content, resources);
+        if (page.rotate != 0) added.replaceKey("/Rotate", QPDFObjectHandle::newInteger(page.rotate));
+    }
+    return written(pdf);
+}
+
+QByteArray textPDF(const QStringList& pageTexts) {
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFObjectHandle font = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+    for (const QString& text : pageTexts) {
+        QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /Font << >> >>");
+        resources.getKey("/Font").replaceKey("/F1", font);
+        const QByteArray latin1 = text.toLatin1();
+        std::string hex;
+        for (char c : latin1) hex += QByteArray(1, c).toHex().toStdString();
+        newPage(pdf, 200, 200, "BT /F1 10 Tf 20 150 Td <" + hex + "> Tj ET\n", resources);
+    }
+    return written(pdf);
+}
+
+}  // namespace tessora::test

@@ -1,0 +1,190 @@
+#include "ocr/VisionOCR.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <random>
+
+#include "PDFFixtures.h"
+#include "support/TempDir.h"
+
+using namespace tessora;
+
+namespace {
+
+OCRTextLine line(const char* text, double left, double top, double height = 0.01) {
+    return {QString::fromUtf8(text), QRectF(left, top - height, 0.2, height), 1.0f};
+}
+
+QStringList texts(const std::vector<OCRTextLine>& lines) {
+    QStringList out;
+    for (const OCRTextLine& l : lines) out << l.text;
+    return out;
+}
+
+// Recognition with the real data; skips with the reason when the German data is not installed.
+#define REQUIRE_GERMAN_DATA()                                                                      \
+    if (!VisionOCR::supportedLanguages().contains("de-DE"))                                        \
+    GTEST_SKIP() << "Tesseract's German data (deu.traineddata, Debian package tesseract-ocr-deu) " \
+                    "is not installed"
+
+}  // namespace
+
+TEST(VisionOCR, ChoosesTheRequestedSupportedLanguagesElseGermanAndEnglishInSupportedOrder) {
+    struct Case {
+        QStringList requested, supported, expected;
+    };
+    const std::vector<Case> cases{
+        {{"de-DE", "fr-FR"}, {"en-US", "de-DE"}, {"de-DE"}},
+        {{"it-IT"}, {"en-US", "fr-FR", "de-DE"}, {"en-US", "de-DE"}},
+        {{"de-DE", "en-US"}, {"de-DE", "en-US"}, {"de-DE", "en-US"}},
+        {{"en-US", "en-US"}, {"de-DE", "en-US"}, {"en-US", "en-US"}},
+        {{"de-de"}, {"de-DE"}, {"de-DE"}},  // compared case-sensitively, so it falls back
+        {{"de-DE"}, {}, {}},
+        {{"fr-FR"}, {"fr-FR"}, {"fr-FR"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VisionOCR::chooseLanguages(c.requested, c.supported), c.expected)
+            << c.requested.join(',').toStdString();
+}
+
+TEST(VisionOCR, SupportedLanguagesComeFromTheInstalledData) {
+    test::TempDir dir;
+    for (const char* name : {"eng.traineddata", "osd.traineddata", "deu.traineddata", "fra.traineddata"})
+        dir.write(name, "x");
+    const QByteArray saved = qgetenv("TESSDATA_PREFIX");
+    qputenv("TESSDATA_PREFIX", dir.path().toUtf8());
+    const QStringList supported = VisionOCR::supportedLanguages();
+    if (saved.isNull())
+        qunsetenv("TESSDATA_PREFIX");
+    else
+        qputenv("TESSDATA_PREFIX", saved);
+    EXPECT_EQ(supported, QStringList({"de-DE", "en-US"}));
+}
+
+TEST(VisionOCR, ReadingOrderGroupsTopsWithinToleranceAndOrdersThemLeftToRight) {
+    struct Case {
+        const char* name;
+        std::vector<OCRTextLine> lines;
+        QStringList expected;
+    };
+    const std::vector<Case> cases{
+        {"one visual line", {line("right", 0.5, 0.800), line("left", 0.1, 0.795)}, {"left", "right"}},
+        {"two visual lines", {line("low", 0.1, 0.780), line("high", 0.5, 0.800)}, {"high", "low"}},
+        {"exactly the tolerance",
+         {line("right", 0.5, 0.012, 0.012), line("left", 0.1, 0.0, 0.0)},
+         {"left", "right"}},
+        {"equal keys keep their order",
+         {line("first", 0.1, 0.5), line("second", 0.1, 0.5)},
+         {"first", "second"}},
+        // Not transitive: c goes before b (same line, further left) and then before a (higher).
+        {"the insertion procedure",
+         {line("a", 0.1, 0.800), line("b", 0.5, 0.810), line("c", 0.3, 0.820)},
+         {"c", "a", "b"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<OCRTextLine> lines = c.lines;
+        VisionOCR::sortIntoReadingOrder(lines);
+        EXPECT_EQ(texts(lines), c.expected) << c.name;
+    }
+}
+
+TEST(VisionOCR, ReadingOrderOfManyLinesIsAStableSortTopDown) {
+    std::vector<OCRTextLine> lines;
+    QStringList expected;
+    for (int i = 0; i < 150; ++i) {
+        const double top = 0.99 - 0.006 * (i / 3) * 3;  // rows of three lines with equal tops
+        const QString name = QString::number(i);
+        lines.push_back({name, QRectF(0.1, top - 0.01, 0.2, 0.01), 1.0f});
+        expected << name;
+    }
+    std::mt19937 random(7);
+    std::vector<OCRTextLine> shuffled = lines;
+    // Shuffle whole rows only, so that equal keys keep their relative order.
+    std::vector<int> rows(50);
+    for (int r = 0; r < 50; ++r) rows[size_t(r)] = r;
+    std::shuffle(rows.begin(), rows.end(), random);
+    shuffled.clear();
+    for (int r : rows)
+        for (int k = 0; k < 3; ++k) shuffled.push_back(lines[size_t(r * 3 + k)]);
+    VisionOCR::sortIntoReadingOrder(shuffled);
+    EXPECT_EQ(texts(shuffled), expected);
+}
+
+TEST(VisionOCR, PageTextJoinsLinesAndAveragesConfidence) {
+    OCRTextLine a = line("Erste", 0.1, 0.9), b = line("Zweite", 0.1, 0.5);
+    a.confidence = 0.5f;
+    b.confidence = 1.0f;
+    const OCRPageText page = VisionOCR::pageText({a, b});
+    EXPECT_EQ(page.text, "Erste\nZweite");
+    EXPECT_DOUBLE_EQ(page.confidence, 0.75);
+    const OCRPageText empty = VisionOCR::pageText({});
+    EXPECT_TRUE(empty.lines.empty());
+    EXPECT_EQ(empty.text, "");
+    EXPECT_EQ(empty.confidence, 0.0);
+}
+
+TEST(VisionOCR, ErrorTextNamesTheRecognisersDescription) {
+    const VisionOCRError error = VisionOCRError::requestFailed("Kein Speicher.");
+    EXPECT_EQ(error.errorDescription(),
+              QString::fromUtf8("Die Texterkennung ist fehlgeschlagen: Kein Speicher."));
+    EXPECT_EQ(error.kind(), VisionOCRError::Kind::requestFailed);
+}
+
+TEST(VisionOCR, MissingRecognitionDataIsARequestFailure) {
+    test::TempDir dir;
+    const QByteArray saved = qgetenv("TESSDATA_PREFIX");
+    qputenv("TESSDATA_PREFIX", dir.path().toUtf8());
+    QImage image(200, 100, QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    bool failed = false;
+    try {
+        VisionOCR::recognize(image, {"de-DE"});
+    } catch (const VisionOCRError& error) {
+        failed =
+            error.errorDescription().startsWith(QString::fromUtf8("Die Texterkennung ist fehlgeschlagen: "));
+    }
+    if (saved.isNull())
+        qunsetenv("TESSDATA_PREFIX");
+    else
+        qputenv("TESSDATA_PREFIX", saved);
+    EXPECT_TRUE(failed);
+}
+
+TEST(VisionOCR, RecognisesGermanTextWithBoxesFromTheLowerLeft) {
+    REQUIRE_GERMAN_DATA();
+    test::ScanPage page;
+    page.size = QSizeF(400, 160);
+    page.lines = QStringList{QString::fromUtf8("Müller Straße 12"), QString::fromUtf8("Größe und Übermaß")};
+    QImage image = drawScan(page);
+    image.setDotsPerMeterX(int(300 / 0.0254));
+    image.setDotsPerMeterY(int(300 / 0.0254));
+    const OCRPageText result = VisionOCR::recognize(image, {"de-DE", "en-US"});
+    ASSERT_EQ(result.lines.size(), 2u) << result.text.toStdString();
+    EXPECT_EQ(result.lines[0].text, QString::fromUtf8("Müller Straße 12"));
+    EXPECT_EQ(result.lines[1].text, QString::fromUtf8("Größe und Übermaß"));
+    EXPECT_EQ(result.text, result.lines[0].text + "\n" + result.lines[1].text);
+    for (const OCRTextLine& l : result.lines) {
+        EXPECT_GT(l.confidence, 0.5f);
+        EXPECT_LE(l.confidence, 1.0f);
+        EXPECT_GE(l.box.x(), 0.0);
+        EXPECT_LE(l.box.x() + l.box.width(), 1.0);
+    }
+    // The first line is drawn near the top: with the origin at the lower left its box is high up.
+    const QRectF first = result.lines[0].box;
+    EXPECT_GT(first.y(), 0.6);
+    EXPECT_LT(first.y(), 0.85);
+    EXPECT_NEAR(first.x(), 20.0 / 400, 0.02);
+    EXPECT_NEAR(first.height(), 20.0 / 160, 0.05);
+    EXPECT_GT(result.lines[0].box.y(), result.lines[1].box.y());
+}
+
+TEST(VisionOCR, BlankImageGivesNoLinesAndUnsupportedLanguagesFallBack) {
+    REQUIRE_GERMAN_DATA();
+    QImage image(800, 400, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const OCRPageText result = VisionOCR::recognize(image, {"fr-FR"});
+    EXPECT_TRUE(result.lines.empty());
+    EXPECT_EQ(result.text, "");
+    EXPECT_EQ(result.confidence, 0.0);
+}
