@@ -457,7 +457,9 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
             shown = normalised(g.matrix.transformRectangle(shown));
 
             std::vector<OCRTextLine> lines;
-            const QString ownText = page->text(QRectF()).trimmed();
+            // The whole page in poppler's device space: a null rectangle would be taken in the
+            // page's own coordinates and miss text on turned pages and those not based at (0, 0).
+            const QString ownText = page->text(QRectF(QPointF(0, 0), page->pageSizeF())).trimmed();
             if (unicode::graphemeCount(ownText) < recognitionThreshold) {
                 const double longer = std::max(g.width, g.height);
                 const double scale = longer > 0 ? std::min(maximumPixels / longer, maximumScale) : 1.0;
@@ -483,6 +485,7 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
         writer.setOutputMemory();
         writer.setDecodeLevel(qpdf_dl_none);
         writer.setCompressStreams(true);
+        writer.setObjectStreamMode(qpdf_o_generate);
         writer.write();
         const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
         SearchablePDFResult result;

@@ -11,8 +11,6 @@ namespace tessora::test {
 
 namespace {
 
-constexpr double dpi = 300;
-
 QByteArray written(QPDF& pdf) {
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
@@ -35,7 +33,7 @@ QPDFObjectHandle newPage(QPDF& pdf, double width, double height, const std::stri
 }  // namespace
 
 QImage drawScan(const ScanPage& page) {
-    const double scale = dpi / 72;
+    const double scale = page.dpi / 72;
     QImage image(int(page.size.width() * scale + 0.5), int(page.size.height() * scale + 0.5),
                  QImage::Format_Grayscale8);
     image.fill(Qt::white);

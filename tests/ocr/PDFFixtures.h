@@ -9,16 +9,17 @@
 
 namespace tessora::test {
 
-// One page of a scanned fixture: lines of text drawn in DejaVu Sans at 300 dpi onto a white image
+// One page of a scanned fixture: lines of text drawn in DejaVu Sans (at 300 dpi) onto a white image
 // that fills the media box.
 struct ScanPage {
     QSizeF size{400, 120};  // the page as shown, in points
     QStringList lines;      // drawn from the top left, one below the other
     double fontPoints = 20;
     int rotate = 0;  // the page's /Rotate; the image is stored turned so the page shows upright
+    double dpi = 300;
 };
 
-// The page as a viewer shows it, at 300 dpi.
+// The page as a viewer shows it.
 QImage drawScan(const ScanPage& page);
 
 // A PDF whose pages are the scans, each one image over the whole media box.

@@ -202,16 +202,16 @@ TEST(SearchablePDF, InvisibleTextSizesAndBaselines) {
 TEST(SearchablePDF, WrittenContentStreamCarriesTheInvisibleLayer) {
     test::TempDir dir;
     const QString path =
-        dir.write("scan.pdf", test::scannedPDF({test::ScanPage{QSizeF(1000, 500), {}, 20, 0}}));
+        dir.write("scan.pdf", test::scannedPDF({test::ScanPage{QSizeF(500, 250), {}, 20, 0, 72}}));
     FakeRecognizer fake;
-    fake.lines.push_back({"Hallo", QRectF(0.1, 0.5, 0.4, 0.02), 1.0f});  // 400 × 10 points
+    fake.lines.push_back({"Hallo", QRectF(0.1, 0.5, 0.4, 0.04), 1.0f});  // 200 × 10 points
     const SearchablePDFResult result = run(path, fake.function());
     auto written = parsed(result.data);
     auto pages = QPDFPageDocumentHelper(*written).getAllPages();
     ASSERT_EQ(pages.size(), 1u);
     const std::string content = pageContent(pages[0]);
     EXPECT_NE(content.find("3 Tr"), std::string::npos);
-    EXPECT_NE(content.find("/TessoraOCR 7.8 Tf\n1 0 0 1 100 252.5 Tm\n<00480061006C006C006F> Tj"),
+    EXPECT_NE(content.find("/TessoraOCR 7.8 Tf\n1 0 0 1 50 127.5 Tm\n<00480061006C006C006F> Tj"),
               std::string::npos)
         << content;
     QPDFObjectHandle font =
@@ -221,4 +221,269 @@ TEST(SearchablePDF, WrittenContentStreamCarriesTheInvisibleLayer) {
     EXPECT_TRUE(font.getKey("/ToUnicode").isStream());
     QPDFObjectHandle descendant = font.getKey("/DescendantFonts").getArrayItem(0);
     EXPECT_TRUE(descendant.getKey("/FontDescriptor").getKey("/FontFile2").isStream());
+}
+
+TEST(SearchablePDF, RotatedPagesBecomeUprightUnrotatedPagesRenderedAtTheScale) {
+    test::TempDir dir;
+    // Shown sizes: 400 × 200 turned by 90, 200 × 100 turned by −90, and 1200 × 3370 (5000 pixels high).
+    std::vector<test::ScanPage> pages{
+        {QSizeF(400, 200), {}, 20, 90}, {QSizeF(200, 100), {}, 20, -90}, {QSizeF(1200, 3370), {}, 20, 0, 20}};
+    QByteArray pdf = test::scannedPDF(pages);
+    const QString path = dir.write("rotated.pdf", pdf);
+    FakeRecognizer fake;
+    const SearchablePDFResult result = run(path, fake.function());
+    ASSERT_EQ(fake.images.size(), 3u);
+    EXPECT_EQ(fake.images[0], QSize(1667, 833));  // 400 · 300 / 72 rounded, upright
+    EXPECT_EQ(fake.images[1], QSize(833, 417));
+    EXPECT_EQ(fake.images[2], QSize(1780, 5000));  // 1200 · 5000 / 3370
+    auto written = parsed(result.data);
+    auto newPages = QPDFPageDocumentHelper(*written).getAllPages();
+    ASSERT_EQ(newPages.size(), 3u);
+    const std::vector<std::array<double, 2>> sizes{{400, 200}, {200, 100}, {1200, 3370}};
+    for (size_t i = 0; i < 3; ++i) {
+        const auto box = newPages[i].getMediaBox().getArrayAsRectangle();
+        EXPECT_EQ(box.llx, 0);
+        EXPECT_EQ(box.lly, 0);
+        EXPECT_NEAR(box.urx, sizes[i][0], 1e-6);
+        EXPECT_NEAR(box.ury, sizes[i][1], 1e-6);
+        EXPECT_FALSE(newPages[i].getObjectHandle().hasKey("/Rotate"));
+    }
+    EXPECT_NE(pageContent(newPages[0]).find("0 -1 1 0 0 200 cm"), std::string::npos)
+        << pageContent(newPages[0]);
+    EXPECT_NE(pageContent(newPages[1]).find("0 1 -1 0 200 0 cm"), std::string::npos)
+        << pageContent(newPages[1]);
+}
+
+TEST(SearchablePDF, RotatedScanIsRecognisedUprightAndItsTextLiesWhereItShows) {
+    REQUIRE_GERMAN_DATA();
+    test::TempDir dir;
+    test::ScanPage page{QSizeF(400, 120), {QString::fromUtf8("Müller Straße 12")}, 20, 90};
+    const QString path =
+        dir.write("rotated.pdf", test::scannedPDF({page, test::ScanPage{QSizeF(200, 100), {}, 20, 0}}));
+    std::vector<OCRTextLine> recognized;
+    const SearchablePDFResult result = run(path, [&](const QImage& image, const QStringList& languages) {
+        OCRPageText text = VisionOCR::recognize(image, languages);
+        recognized.insert(recognized.end(), text.lines.begin(), text.lines.end());
+        return text;
+    });
+    ASSERT_EQ(recognized.size(), 1u);
+    EXPECT_EQ(recognized[0].text, QString::fromUtf8("Müller Straße 12"));
+    EXPECT_EQ(result.recognizedPages, 1);  // the blank page gives nothing
+    EXPECT_EQ(result.pageCount, 2);
+    EXPECT_EQ(result.text, QString::fromUtf8("Müller Straße 12"));
+    // The words sit over the drawn line: from 20 points in, about 32 points below the top.
+    auto document = PDFText::openData(result.data);
+    auto words = document->page(0)->textList();
+    ASSERT_FALSE(words.empty());
+    const QRectF first = words.front()->boundingBox();
+    EXPECT_EQ(words.front()->text(), QString::fromUtf8("Müller"));
+    EXPECT_NEAR(first.left(), 20, 3);
+    EXPECT_GT(first.top(), 10);
+    EXPECT_LT(first.bottom(), 40);
+}
+
+TEST(SearchablePDF, CancellationBeforeThePageAfterTheSecondOfFive) {
+    test::TempDir dir;
+    const QString path = dir.write("five.pdf", test::textPDF({"1", "2", "3", "4", "5"}));
+    FakeRecognizer fake;
+    std::vector<std::pair<int, int>> calls;
+    bool cancelled = false;
+    try {
+        run(
+            path, fake.function(), [&](int done, int total) { calls.emplace_back(done, total); },
+            [&] { return calls.size() >= 2; });
+    } catch (const OCRError& error) {
+        cancelled = error.kind() == OCRError::Kind::cancelled;
+    }
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 5}, {2, 5}}));
+    EXPECT_EQ(fake.images.size(), 2u);
+}
+
+TEST(SearchablePDF, UnreadableFilesAreRefused) {
+    test::TempDir dir;
+    const QByteArray whole = test::textPDF({"Eine Seite mit genug Text darauf"});
+    const std::vector<std::pair<const char*, QByteArray>> cases{
+        {"missing", {}},
+        {"not a PDF", "Das ist kein PDF.\n"},
+        {"empty", ""},
+        {"no pages",
+         "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+         "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\n"
+         "trailer << /Root 1 0 R >>\n%%EOF\n"},
+    };
+    FakeRecognizer fake;
+    for (const auto& [name, bytes] : cases) {
+        const QString path =
+            std::string(name) == "missing" ? dir.file("missing.pdf") : dir.write(name, bytes);
+        bool refused = false;
+        try {
+            run(path, fake.function());
+        } catch (const OCRError& error) {
+            refused = error.kind() == OCRError::Kind::unreadablePDF;
+        }
+        EXPECT_TRUE(refused) << name;
+    }
+}
+
+namespace {
+
+// Two pages: the first with its media box at (100, 50), the second turned by 90; annotations on
+// both, a link into the second, document attributes, a 40-level outline and a /Next loop.
+QByteArray annotatedPDF() {
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFObjectHandle font = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+    auto addPage = [&](const std::string& media, int rotate, const std::string& at, const std::string& text) {
+        QPDFObjectHandle page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox " + media + " >>");
+        QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /Font << >> >>");
+        resources.getKey("/Font").replaceKey("/F1", font);
+        page.replaceKey("/Resources", resources);
+        page.replaceKey("/Contents", pdf.newStream("BT /F1 10 Tf " + at + " Td (" + text + ") Tj ET"));
+        if (rotate) page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(rotate));
+        QPDFPageObjectHelper helper(pdf.makeIndirectObject(page));
+        QPDFPageDocumentHelper(pdf).addPage(helper, false);
+        return helper.getObjectHandle();
+    };
+    QPDFObjectHandle first = addPage("[100 50 300 350]", 0, "110 200", "Die erste Seite hat genug Text");
+    QPDFObjectHandle second = addPage("[0 0 200 300]", 90, "10 200", "Die zweite Seite hat genug Text");
+
+    QPDFObjectHandle note = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Text /Rect [110 60 130 80] /Contents (Notiz) >>"));
+    note.replaceKey("/P", first);
+    QPDFObjectHandle link = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Link /Rect [150 100 200 120] /Border [0 0 0] >>"));
+    link.replaceKey("/Dest", QPDFObjectHandle::parse("[null /XYZ 10 290 0]"));
+    link.getKey("/Dest").setArrayItem(0, second);
+    first.replaceKey("/Annots", QPDFObjectHandle::newArray({note, link}));
+
+    QPDFObjectHandle highlight = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Annot /Subtype /Highlight /Rect [10 20 60 40] /QuadPoints [10 40 60 40 10 20 60 20] "
+        "/C [1 1 0] >>"));
+    second.replaceKey("/Annots", QPDFObjectHandle::newArray({highlight}));
+
+    QPDFObjectHandle info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString("Prüfbericht"));
+    info.replaceKey("/Author", QPDFObjectHandle::newUnicodeString("Jürgen"));
+    pdf.getTrailer().replaceKey("/Info", info);
+
+    // Outline: "Tief" with 39 levels below it, "Zweite Seite" (closed, a destination on the second
+    // page), "Ohne Ziel" (a destination on no page), whose /Next leads back to "Tief".
+    QPDFObjectHandle root = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines >>"));
+    auto item = [&](const std::string& title, QPDFObjectHandle parent) {
+        QPDFObjectHandle o = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        o.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(title));
+        o.replaceKey("/Parent", parent);
+        return o;
+    };
+    QPDFObjectHandle deep = item("Tief", root);
+    QPDFObjectHandle parent = deep;
+    for (int level = 2; level <= 40; ++level) {
+        QPDFObjectHandle child = item("Ebene " + std::to_string(level), parent);
+        parent.replaceKey("/First", child);
+        parent.replaceKey("/Last", child);
+        parent.replaceKey("/Count", QPDFObjectHandle::newInteger(1));
+        parent = child;
+    }
+    QPDFObjectHandle toSecond = item("Zweite Seite", root);
+    toSecond.replaceKey("/A", QPDFObjectHandle::parse("<< /S /GoTo /D [0 /FitH 250] >>"));
+    toSecond.getKey("/A").getKey("/D").setArrayItem(0, second);
+    QPDFObjectHandle hidden = item("Versteckt", toSecond);
+    toSecond.replaceKey("/First", hidden);
+    toSecond.replaceKey("/Last", hidden);
+    toSecond.replaceKey("/Count", QPDFObjectHandle::newInteger(-1));
+    QPDFObjectHandle nowhere = item("Ohne Ziel", root);
+    nowhere.replaceKey("/Dest", QPDFObjectHandle::parse("[7 /XYZ 0 0 0]"));
+    deep.replaceKey("/Next", toSecond);
+    toSecond.replaceKey("/Next", nowhere);
+    nowhere.replaceKey("/Next", deep);  // the loop
+    root.replaceKey("/First", deep);
+    root.replaceKey("/Last", nowhere);
+    pdf.getRoot().replaceKey("/Outlines", root);
+
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
+std::vector<double> numbers(QPDFObjectHandle array) {
+    std::vector<double> out;
+    for (QPDFObjectHandle item : array.aitems())
+        out.push_back(item.isNumber() ? item.getNumericValue() : -1e9);
+    return out;
+}
+
+void expectNear(const std::vector<double>& actual, const std::vector<double>& expected, const char* what) {
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    for (size_t i = 0; i < actual.size(); ++i) EXPECT_NEAR(actual[i], expected[i], 1e-3) << what << " #" << i;
+}
+
+}  // namespace
+
+TEST(SearchablePDF, AnnotationsOutlineAndAttributesFollowTheMovedContent) {
+    test::TempDir dir;
+    const QString path = dir.write("annotated.pdf", annotatedPDF());
+    FakeRecognizer fake;
+    const SearchablePDFResult result = run(path, fake.function());
+    EXPECT_TRUE(fake.images.empty());
+    auto written = parsed(result.data);
+    auto pages = QPDFPageDocumentHelper(*written).getAllPages();
+    ASSERT_EQ(pages.size(), 2u);
+    QPDFObjectHandle second = pages[1].getObjectHandle();
+
+    // First page: shifted by (−100, −50).
+    auto firstAnnotations = pages[0].getObjectHandle().getKey("/Annots").getArrayAsVector();
+    ASSERT_EQ(firstAnnotations.size(), 2u);
+    expectNear(numbers(firstAnnotations[0].getKey("/Rect")), {10, 10, 30, 30}, "note");
+    EXPECT_EQ(firstAnnotations[0].getKey("/Contents").getUTF8Value(), "Notiz");
+    EXPECT_EQ(firstAnnotations[0].getKey("/P").getObjGen(), pages[0].getObjectHandle().getObjGen());
+    expectNear(numbers(firstAnnotations[1].getKey("/Rect")), {50, 50, 100, 70}, "link");
+    QPDFObjectHandle linkDest = firstAnnotations[1].getKey("/Dest");
+    ASSERT_TRUE(linkDest.isArray());
+    EXPECT_EQ(linkDest.getArrayItem(0).getObjGen(), second.getObjGen());
+    // Second page turned by 90: (x, y) → (y, 200 − x).
+    expectNear({linkDest.getArrayItem(2).getNumericValue(), linkDest.getArrayItem(3).getNumericValue()},
+               {290, 190}, "link destination");
+    auto secondAnnotations = second.getKey("/Annots").getArrayAsVector();
+    ASSERT_EQ(secondAnnotations.size(), 1u);
+    expectNear(numbers(secondAnnotations[0].getKey("/Rect")), {20, 140, 40, 190}, "highlight");
+    expectNear(numbers(secondAnnotations[0].getKey("/QuadPoints")), {40, 190, 40, 140, 20, 190, 20, 140},
+               "quad points");
+
+    // Attributes.
+    auto document = PDFText::openData(result.data);
+    EXPECT_EQ(document->info("Title"), QString::fromUtf8("Prüfbericht"));
+    EXPECT_EQ(document->info("Author"), QString::fromUtf8("Jürgen"));
+
+    // Outline: three top-level items (the loop ends the chain), 32 levels under "Tief".
+    QPDFObjectHandle root = written->getRoot().getKey("/Outlines");
+    std::vector<std::string> titles;
+    std::vector<QPDFObjectHandle> top;
+    for (QPDFObjectHandle o = root.getKey("/First"); o.isDictionary(); o = o.getKey("/Next")) {
+        titles.push_back(o.getKey("/Title").getUTF8Value());
+        top.push_back(o);
+        ASSERT_LT(top.size(), 10u);
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"Tief", "Zweite Seite", "Ohne Ziel"}));
+    int levels = 1;
+    for (QPDFObjectHandle o = top[0]; o.getKey("/First").isDictionary(); o = o.getKey("/First")) ++levels;
+    EXPECT_EQ(levels, 32);
+    EXPECT_EQ(top[0].getKey("/Count").getIntValue(), 31);  // open all the way down
+    EXPECT_EQ(top[1].getKey("/Count").getIntValue(), -1);  // closed
+    EXPECT_EQ(root.getKey("/Count").getIntValue(), 3 + 31);
+    QPDFObjectHandle toSecond = top[1].getKey("/Dest");
+    ASSERT_TRUE(toSecond.isArray());
+    EXPECT_EQ(toSecond.getArrayItem(0).getObjGen(), second.getObjGen());
+    EXPECT_TRUE(toSecond.getArrayItem(1).isNameAndEquals("/FitV"));  // a top on a turned page becomes a left
+    EXPECT_NEAR(toSecond.getArrayItem(2).getNumericValue(), 250, 1e-6);
+    EXPECT_FALSE(top[2].hasKey("/Dest"));
+    EXPECT_EQ(top[2].getKey("/Title").getUTF8Value(), "Ohne Ziel");
+    // Poppler reads the same outline.
+    const QList<Poppler::OutlineItem> outline = document->outline();
+    ASSERT_EQ(outline.size(), 3);
+    EXPECT_EQ(outline[1].name(), "Zweite Seite");
+    EXPECT_EQ(outline[1].destination()->pageNumber(), 2);
 }
