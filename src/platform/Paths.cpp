@@ -127,4 +127,20 @@ void copyEntry(const QString& from, const QString& to) {
     }
 }
 
+void removeTree(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0) return;
+    if (S_ISDIR(info.st_mode)) {
+        ::chmod(native.constData(), (info.st_mode & 07777) | S_IRWXU);
+        try {
+            for (const QString& name : folderEntries(path)) removeTree(path + QLatin1Char('/') + name);
+        } catch (const FileSystemError&) {
+        }
+        ::rmdir(native.constData());
+    } else {
+        ::unlink(native.constData());
+    }
+}
+
 }  // namespace tessora::paths

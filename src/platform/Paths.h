@@ -27,4 +27,8 @@ void createFolders(const QString& path, std::optional<mode_t> mode = std::nullop
 // could not be copied; what was copied before stays.
 void copyEntry(const QString& from, const QString& to);
 
+// Removes a file, a link or a folder with everything in it, also folders whose mode forbids writing;
+// links are removed, never followed. Best effort: what cannot be removed stays.
+void removeTree(const QString& path);
+
 }  // namespace tessora::paths

@@ -72,6 +72,8 @@ TEST(PathsTest, CopyEntryKeepsModesAndLinks) {
     dir.write("from/Files/AB/doc.pdf", "pdf");
     dir.write("from/.hidden", "h");
     ASSERT_TRUE(QFile::link("Files/AB/doc.pdf", dir.file("from/link")));
+    dir.write("elsewhere/keep.txt", "k");
+    ASSERT_TRUE(QFile::link(dir.file("elsewhere"), dir.file("from/outside")));
     ::chmod(QFile::encodeName(dir.file("from/Files/AB/doc.pdf")).constData(), 0600);
     ::chmod(QFile::encodeName(dir.file("from/Files")).constData(), 0500);  // read-only: still copied into
 
@@ -87,10 +89,16 @@ TEST(PathsTest, CopyEntryKeepsModesAndLinks) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     ::stat(QFile::encodeName(dir.file("to/Files")).constData(), &info);
     EXPECT_EQ(info.st_mode & 0777, 0500u);
-    ::chmod(QFile::encodeName(dir.file("to/Files")).constData(), 0700);
 
     // An existing target is never written into.
     EXPECT_THROW(paths::copyEntry(dir.file("from"), dir.file("to")), FileSystemError);
     EXPECT_THROW(paths::copyEntry(dir.file("missing"), dir.file("other")), FileSystemError);
     EXPECT_FALSE(QFile::exists(dir.file("other")));
+
+    // The copy goes again, read-only folder and all, without touching what its link points to.
+    ::chmod(QFile::encodeName(dir.file("to/Files")).constData(), 0500);
+    paths::removeTree(dir.file("to"));
+    EXPECT_FALSE(QFileInfo::exists(dir.file("to")));
+    EXPECT_TRUE(QFileInfo::exists(dir.file("from/Files/AB/doc.pdf")));
+    EXPECT_TRUE(QFileInfo::exists(dir.file("elsewhere/keep.txt")));
 }
