@@ -24,6 +24,10 @@ FileSystemError FileSystemError::folderNotCreated(const QString& path, int code)
     return {QStringLiteral("Der Ordner %1 konnte nicht angelegt werden").arg(quoted(path)), code};
 }
 
+FileSystemError FileSystemError::folderNotRead(const QString& path, int code) {
+    return {QStringLiteral("Der Ordner %1 konnte nicht gelesen werden").arg(quoted(path)), code};
+}
+
 FileSystemError FileSystemError::notCopied(const QString& path, int code) {
     return {QStringLiteral("%1 konnte nicht kopiert werden").arg(quoted(path)), code};
 }

@@ -16,6 +16,8 @@ public:
 
     // "Der Ordner „<path>“ konnte nicht angelegt werden (<reason>)."
     static FileSystemError folderNotCreated(const QString& path, int code);
+    // "Der Ordner „<path>“ konnte nicht gelesen werden (<reason>)."
+    static FileSystemError folderNotRead(const QString& path, int code);
     // "„<path>“ konnte nicht kopiert werden (<reason>)."
     static FileSystemError notCopied(const QString& path, int code);
 

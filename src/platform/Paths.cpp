@@ -34,22 +34,6 @@ bool isDirectory(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// The names in a folder, hidden ones included; a folder that cannot be read is an error.
-QStringList folderEntries(const QString& folder) {
-    DIR* stream = ::opendir(QFile::encodeName(folder).constData());
-    if (!stream) throw FileSystemError::notCopied(folder, errno);
-    QStringList names;
-    errno = 0;
-    while (const dirent* entry = ::readdir(stream)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..") names << QFile::decodeName(name);
-    }
-    const int error = errno;
-    ::closedir(stream);
-    if (error != 0) throw FileSystemError::notCopied(folder, error);
-    return names;
-}
-
 }  // namespace
 
 QString resolved(const QString& path) {
@@ -99,6 +83,21 @@ void createFolders(const QString& path, std::optional<mode_t> mode) {
     }
 }
 
+QStringList entries(const QString& folder) {
+    DIR* stream = ::opendir(QFile::encodeName(folder).constData());
+    if (!stream) throw FileSystemError::folderNotRead(folder, errno);
+    QStringList names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(stream)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..") names << QFile::decodeName(name);
+    }
+    const int error = errno;
+    ::closedir(stream);
+    if (error != 0) throw FileSystemError::folderNotRead(folder, error);
+    return names;
+}
+
 void copyEntry(const QString& from, const QString& to) {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
@@ -120,7 +119,7 @@ void copyEntry(const QString& from, const QString& to) {
     } else if (S_ISDIR(info.st_mode)) {
         // Writable for the copy until its entries are in; then the source's mode.
         if (::mkdir(target.constData(), 0700) != 0) throw FileSystemError::notCopied(from, errno);
-        for (const QString& name : folderEntries(from))
+        for (const QString& name : entries(from))
             copyEntry(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name);
         if (::chmod(target.constData(), info.st_mode & 07777) != 0)
             throw FileSystemError::notCopied(from, errno);
@@ -134,7 +133,7 @@ void removeTree(const QString& path) {
     if (S_ISDIR(info.st_mode)) {
         ::chmod(native.constData(), (info.st_mode & 07777) | S_IRWXU);
         try {
-            for (const QString& name : folderEntries(path)) removeTree(path + QLatin1Char('/') + name);
+            for (const QString& name : entries(path)) removeTree(path + QLatin1Char('/') + name);
         } catch (const FileSystemError&) {
         }
         ::rmdir(native.constData());

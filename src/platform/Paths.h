@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace tessora::paths {
@@ -21,6 +22,9 @@ bool isSameOrInside(const QString& path, const QString& folder);
 // of the umask), or the default mode when absent; existing folders stay as they are. Throws
 // FileSystemError for the first folder that cannot be created.
 void createFolders(const QString& path, std::optional<mode_t> mode = std::nullopt);
+
+// The names in a folder, hidden ones included. Throws FileSystemError when it cannot be read.
+QStringList entries(const QString& folder);
 
 // Copies a file, a symbolic link (as a link) or a folder with everything in it to `to`, which must not
 // exist; modes are kept, other special files are left out. Throws FileSystemError naming the entry that
