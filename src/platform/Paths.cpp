@@ -119,8 +119,17 @@ void copyEntry(const QString& from, const QString& to) {
     } else if (S_ISDIR(info.st_mode)) {
         // Writable for the copy until its entries are in; then the source's mode.
         if (::mkdir(target.constData(), 0700) != 0) throw FileSystemError::notCopied(from, errno);
-        for (const QString& name : entries(from))
-            copyEntry(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name);
+        for (const QString& name : entries(from)) {
+            const QString child = from + QLatin1Char('/') + name;
+            try {
+                copyEntry(child, to + QLatin1Char('/') + name);
+            } catch (const FileSystemError& error) {
+                // An entry that went away while the folder was copied is simply not in the copy.
+                struct stat gone {};
+                if (error.code() != ENOENT || ::lstat(QFile::encodeName(child).constData(), &gone) == 0)
+                    throw;
+            }
+        }
         if (::chmod(target.constData(), info.st_mode & 07777) != 0)
             throw FileSystemError::notCopied(from, errno);
     }

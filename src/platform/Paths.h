@@ -27,8 +27,9 @@ void createFolders(const QString& path, std::optional<mode_t> mode = std::nullop
 QStringList entries(const QString& folder);
 
 // Copies a file, a symbolic link (as a link) or a folder with everything in it to `to`, which must not
-// exist; modes are kept, other special files are left out. Throws FileSystemError naming the entry that
-// could not be copied; what was copied before stays.
+// exist; modes are kept, other special files are left out, and entries inside a folder that vanish while
+// it is copied are skipped. Throws FileSystemError naming the entry that could not be copied; what was
+// copied before stays.
 void copyEntry(const QString& from, const QString& to);
 
 // Removes a file, a link or a folder with everything in it, also folders whose mode forbids writing;

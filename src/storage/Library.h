@@ -136,6 +136,14 @@ public:
     // Term features (LibraryFeatures.cpp). The stored features of a document, ascending by term id.
     std::vector<TermFrequency> features(qint64 documentID);
 
+    // Copies the library into the new folder `target` and verifies the copy: its database opens and
+    // passes the quick check, and every document row finds its stored file. The database is copied as one
+    // consistent state (online backup), then everything else; all of it goes into a hidden sibling of the
+    // target that takes the target's name only when verified, and is removed on any failure. Refuses a
+    // target that exists or that lies, as reached through links and "..", in the library
+    // (LibraryError::database). Throws LibraryError, SQLiteError or FileSystemError.
+    void makeBackup(const QString& target);
+
 private:
     class LibraryLock;
 

@@ -1,0 +1,107 @@
+// The backup copy of an open library: a verified copy of the whole folder in a new folder outside it.
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+#include <cerrno>
+
+#include "platform/FileSystemError.h"
+#include "platform/Paths.h"
+#include "storage/Database.h"
+#include "storage/FileStore.h"
+#include "storage/Library.h"
+
+namespace tessora {
+
+namespace {
+
+const QString databaseName = QStringLiteral("tessora.sqlite");
+
+// The database and its journals come from the online backup, never from the live files.
+bool isDatabaseFile(const QString& name) {
+    return name == databaseName || name == databaseName + QStringLiteral("-wal") ||
+           name == databaseName + QStringLiteral("-shm") || name == databaseName + QStringLiteral("-journal");
+}
+
+bool somethingAt(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+// Puts the finished copy under its name, never over something that appeared there meanwhile.
+int renameWithoutReplacing(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (somethingAt(to)) return EEXIST;  // a file system without the flag
+    return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+}
+
+// Opens the copy's database and counts its document rows whose stored file is missing in the copy.
+qint64 verify(const QString& copy) {
+    Database database(copy + QLatin1Char('/') + databaseName);
+    const auto rows =
+        database.query(QStringLiteral("SELECT uuid, filename FROM documents"), {},
+                       [](const SQLiteStatement& s) { return std::pair(s.columnText(0), s.columnText(1)); });
+    FileStore store(copy + QStringLiteral("/Files"));
+    qint64 missing = 0;
+    for (const auto& [uuid, filename] : rows)
+        if (!somethingAt(store.url(uuid, filename))) ++missing;
+    database.quickCheck();
+    database.close();
+    return missing;
+}
+
+}  // namespace
+
+void Library::makeBackup(const QString& target) {
+    if (somethingAt(target))
+        throw LibraryError::database(QStringLiteral("Sicherungsziel existiert bereits."));
+    // Compared as the kernel reaches them, so ".." and links cannot lead the copy into the library.
+    const QString destination = paths::resolved(target);
+    const QString root = paths::resolved(rootURL());
+    if (paths::isSameOrInside(destination, root))
+        throw LibraryError::database(QStringLiteral("Sicherung darf nicht in der Bibliothek liegen."));
+
+    db().checkpoint();
+
+    // Everything is written into a hidden sibling that gets the backup's name only once verified.
+    const QString parent = QFileInfo(destination).path();
+    const QString work =
+        parent + QStringLiteral("/.tessora-backup-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (::mkdir(QFile::encodeName(work).constData(), 0700) != 0)
+        throw FileSystemError::folderNotCreated(destination, errno);
+    try {
+        db().backupTo(work + QLatin1Char('/') + databaseName);
+        const QStringList names = paths::entries(root);
+        for (const QString& name : names)
+            if (!isDatabaseFile(name))
+                paths::copyEntry(root + QLatin1Char('/') + name, work + QLatin1Char('/') + name);
+
+        if (const qint64 missing = verify(work); missing > 0)
+            throw LibraryError::database(
+                QStringLiteral(
+                    "Sicherung unvollständig: %1 Dokumente ohne Datei. Bitte während eines Imports "
+                    "erneut sichern.")
+                    .arg(missing));
+
+        struct stat info {};
+        if (::stat(QFile::encodeName(root).constData(), &info) == 0)
+            ::chmod(QFile::encodeName(work).constData(), info.st_mode & 07777);
+        if (const int error = renameWithoutReplacing(work, destination); error != 0) {
+            if (error == EEXIST || error == ENOTEMPTY)
+                throw LibraryError::database(QStringLiteral("Sicherungsziel existiert bereits."));
+            throw FileSystemError::folderNotCreated(destination, error);
+        }
+    } catch (...) {
+        paths::removeTree(work);
+        throw;
+    }
+}
+
+}  // namespace tessora

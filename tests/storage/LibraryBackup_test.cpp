@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+#include <atomic>
+#include <thread>
+
+#include "platform/FileSystemError.h"
+#include "storage/Library.h"
+#include "support/TempDir.h"
+
+using namespace tessora;
+
+namespace {
+
+struct LibraryBackupTest : ::testing::Test {
+    test::TempDir dir;
+    QString root = dir.file("Bibliothek");
+    std::unique_ptr<Library> library = std::make_unique<Library>(root);
+
+    // Stores a file and then its document with text, tags and features, as an import does.
+    QString add(DocumentState state = DocumentState::inbox) {
+        const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        const QString source = dir.write("quelle/" + uuid + ".pdf", uuid.toUtf8());
+        library->files().store(source, uuid, "brief.pdf");
+        DocumentDraft draft;
+        draft.uuid = uuid;
+        draft.name = "Brief";
+        draft.filename = "brief.pdf";
+        draft.ext = "pdf";
+        draft.state = state;
+        draft.text = "Rechnung Nummer " + uuid;
+        draft.tags = {"Steuer"};
+        library->addDocument(draft, {{"rechnung", 2}, {"nummer", 1}}, 3);
+        return uuid;
+    }
+
+    // The entries of a folder without the live journal files of an open database.
+    static QStringList entries(const QString& folder) {
+        QStringList names =
+            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        names.removeIf([](const QString& n) { return n.endsWith("-wal") || n.endsWith("-shm"); });
+        return names;
+    }
+
+    QString errorOf(const QString& target) {
+        try {
+            library->makeBackup(target);
+        } catch (const UserError& error) {
+            return error.errorDescription();
+        }
+        return "no error";
+    }
+};
+
+}  // namespace
+
+TEST_F(LibraryBackupTest, AVerifiedCopyWhileAnotherThreadKeepsImporting) {
+    for (int i = 0; i < 20; ++i) add(i % 5 == 0 ? DocumentState::trash : DocumentState::inbox);
+    dir.write("Bibliothek/Import/scan.pdf", "scan");
+    dir.write("Bibliothek/notiz.txt", "eigene Datei");
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> imported{0};
+    std::thread importer([&] {
+        while (!stop) {
+            add();
+            ++imported;
+        }
+    });
+    while (imported < 5) std::this_thread::yield();
+    const QString target = dir.file("Sicherung");
+    library->makeBackup(target);
+    stop = true;
+    importer.join();
+
+    EXPECT_EQ(entries(target), entries(root));
+    EXPECT_TRUE(QFile::exists(target + "/Import/scan.pdf"));
+    EXPECT_TRUE(QFile::exists(target + "/notiz.txt"));
+    EXPECT_TRUE(
+        QDir(dir.path()).entryList({".*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << "no working folder left beside the backup";
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    Library copy(target);
+    copy.db().quickCheck();
+    const auto rows =
+        copy.db().query("SELECT uuid, filename FROM documents", {},
+                        [](const SQLiteStatement& s) { return std::pair(s.columnText(0), s.columnText(1)); });
+    EXPECT_GE(rows.size(), 25u);
+    for (const auto& [uuid, filename] : rows) {
+        QFile stored(copy.files().url(uuid, filename));
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly)) << uuid.toStdString();
+        EXPECT_EQ(stored.readAll(), uuid.toUtf8());
+        EXPECT_EQ(stored.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    }
+    EXPECT_EQ(copy.db().scalarInt("SELECT COUNT(*) FROM documents WHERE state = 'trash'"), 4);
+    // The full-text index came along with its rows.
+    EXPECT_EQ(copy.db().scalarInt("SELECT COUNT(*) FROM documents_fts"), qint64(rows.size()));
+    EXPECT_EQ(copy.db().scalarInt("SELECT COUNT(*) FROM features"), 2 * qint64(rows.size()));
+    EXPECT_EQ(copy.db().scalarInt("SELECT COUNT(*) FROM document_tags"), qint64(rows.size()));
+}
+
+TEST_F(LibraryBackupTest, Refusals) {
+    add();
+    const QString exists = "Datenbankfehler: Sicherungsziel existiert bereits.";
+    const QString inside = "Datenbankfehler: Sicherung darf nicht in der Bibliothek liegen.";
+    QDir().mkpath(dir.file("leer"));
+    dir.write("datei", "x");
+    ASSERT_TRUE(QFile::link(dir.file("nirgends"), dir.file("toter-link")));
+    ASSERT_TRUE(QFile::link(root + "/Import", dir.file("abkürzung")));
+    ASSERT_TRUE(QFile::link(root, dir.file("bibliothek-link")));
+    const std::pair<QString, QString> cases[] = {
+        {dir.file("leer"), exists},
+        {dir.file("datei"), exists},
+        {dir.file("toter-link"), exists},
+        {root, exists},
+        {root + "/Sicherung", inside},
+        {root + "/Files/neu/Sicherung", inside},
+        {dir.file("abkürzung/Sicherung"), inside},
+        {dir.file("abkürzung/../Sicherung"), inside},  // ".." from inside the library
+        {dir.file("bibliothek-link"), exists},
+        {dir.file("bibliothek-link/../Bibliothek/x"), inside},
+        {dir.file("fehlt/../Bibliothek/x"), inside},
+    };
+    const QStringList before =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList libraryBefore = entries(root);
+    for (const auto& [target, error] : cases) EXPECT_EQ(errorOf(target), error) << target.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    EXPECT_EQ(entries(root), libraryBefore);
+    EXPECT_TRUE(QDir(root + "/Import").isEmpty());
+
+    // A sibling whose name only begins with the library's name is outside it.
+    library->makeBackup(root + "-Kopie");
+    EXPECT_TRUE(QFile::exists(root + "-Kopie/tessora.sqlite"));
+}
+
+TEST_F(LibraryBackupTest, AMissingStoredFileLeavesNoCopy) {
+    add();
+    const QString uuid = add(DocumentState::trash);
+    QDir(library->files().url(uuid, "brief.pdf")).removeRecursively();
+    QFile::remove(library->files().url(uuid, "brief.pdf"));
+    EXPECT_EQ(errorOf(dir.file("Sicherung")),
+              "Datenbankfehler: Sicherung unvollständig: 1 Dokumente ohne Datei. Bitte während eines Imports "
+              "erneut sichern.");
+    EXPECT_FALSE(QFileInfo::exists(dir.file("Sicherung")));
+    EXPECT_TRUE(
+        QDir(dir.path()).entryList({".*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST_F(LibraryBackupTest, ATargetWithoutItsParentFailsAtTheCopy) {
+    add();
+    EXPECT_THROW(library->makeBackup(dir.file("fehlt/Sicherung")), FileSystemError);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("fehlt")));
+}
