@@ -10,8 +10,11 @@
 #include "platform/UserError.h"
 #include "storage/Database.h"
 #include "storage/DocumentRecords.h"
+#include "storage/DocumentSort.h"
 #include "storage/FileStore.h"
+#include "storage/FolderRecords.h"
 #include "storage/LibraryError.h"
+#include "storage/LibraryScope.h"
 #include "storage/TermCache.h"
 #include "storage/TermFeatures.h"
 
@@ -143,6 +146,45 @@ public:
     // target that exists or that lies, as reached through links and "..", in the library
     // (LibraryError::database). Throws LibraryError, SQLiteError or FileSystemError.
     void makeBackup(const QString& target);
+
+    // Document lists, counts and duplicates (LibraryLists.cpp). The documents of a scope in an order,
+    // at most `limit`.
+    std::vector<LibraryDocument> documents(const LibraryScope& scope, DocumentSort sort, qint64 limit);
+    // The statement of documents(), with `now` in seconds since 1970 for the recent scope.
+    static SQLQuery documentsQuery(const LibraryScope& scope, DocumentSort sort, qint64 limit, double now);
+    // Documents per state and filed documents directly in each group.
+    LibraryCounts counts();
+    // Content hashes held by two or more documents not in the trash, the most copies first.
+    std::vector<DuplicateGroup> duplicateGroups();
+
+    // Full-text search (LibrarySearch.cpp): the best `limit` hits not in the trash, with their snippets.
+    std::vector<SearchHit> search(const QString& text, qint64 limit, SearchFilter filter);
+    // The MATCH text of the typed text's positive part, absent when nothing usable is left.
+    static std::optional<QString> ftsQuery(const QString& text);
+    // The cleaned terms of the typed exclusions ("-word"), in the order typed.
+    static QStringList negativeTerms(const QString& text);
+
+    // Groups, tags, rules and bookmarks (LibraryGroups.cpp). Group names are unique under one parent,
+    // ignoring the case of ASCII letters; blank names throw LibraryError::invalidName, taken ones
+    // LibraryError::duplicateFolder.
+    std::vector<LibraryFolder> allFolders();
+    std::optional<LibraryFolder> folder(qint64 id);
+    std::optional<LibraryFolder> findFolder(const QString& name, std::optional<qint64> parentID);
+    qint64 createFolder(const QString& name, std::optional<qint64> parentID);
+    void renameFolder(qint64 id, const QString& name);
+    // Deletes the group with its subgroups and rules in one transaction; their documents go to the
+    // parent group, or to the inbox for a top-level group. LibraryError::notFound for an unknown id.
+    void deleteFolder(qint64 id);
+    // The top-level groups with their subgroups and document counts.
+    std::vector<FolderNode> folderTree();
+    // Every group's path: the names from the top down joined by " › ", at most 32 names.
+    QHash<qint64, QString> folderPathMap();
+    // Tag names with the number of documents not in the trash that carry them.
+    std::vector<std::pair<QString, qint64>> allTags();
+    std::vector<FilingRule> rules();
+    qint64 addRule(qint64 folderID, const QStringList& keywords);
+    std::vector<DocumentBookmark> bookmarks(qint64 documentID);
+    qint64 addBookmark(qint64 documentID, qint64 pageIndex, const QString& label);
 
 private:
     class LibraryLock;

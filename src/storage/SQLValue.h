@@ -44,4 +44,10 @@ private:
 
 using SQLParams = std::vector<SQLValue>;
 
+// One statement's SQL text with its parameters in binding order.
+struct SQLQuery {
+    QString sql;
+    SQLParams params;
+};
+
 }  // namespace tessora

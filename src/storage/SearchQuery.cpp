@@ -91,7 +91,7 @@ QStringList negativeTerms(const QString& text) {
     return terms;
 }
 
-std::optional<Statement> statement(const QString& text, qint64 limit, SearchFilter filter) {
+std::optional<SQLQuery> statement(const QString& text, qint64 limit, SearchFilter filter) {
     const std::optional<QString> positive = ftsQuery(text);
     const QStringList exclusions = negativeTerms(text);
     if (!positive && exclusions.isEmpty()) return std::nullopt;
@@ -118,7 +118,7 @@ std::optional<Statement> statement(const QString& text, qint64 limit, SearchFilt
         sql += QStringLiteral(", ''\nFROM documents d\nWHERE d.state <> 'trash'") + conditions +
                QStringLiteral("\nORDER BY d.added_at DESC\nLIMIT ?");
     }
-    return Statement{sql, params};
+    return SQLQuery{sql, params};
 }
 
 }  // namespace tessora::SearchQuery

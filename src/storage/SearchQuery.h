@@ -27,14 +27,8 @@ std::optional<QString> ftsQuery(const QString& text);
 // The cleaned terms of the words that begin with "-", in the order typed.
 QStringList negativeTerms(const QString& text);
 
-// One full-text search as SQL with its parameters in binding order.
-struct Statement {
-    QString sql;
-    SQLParams params;
-};
-
 // The statement of a search, or absent when the text has neither a positive query nor an exclusion.
 // Its rows are the document columns followed by the snippet in column 30.
-std::optional<Statement> statement(const QString& text, qint64 limit, SearchFilter filter);
+std::optional<SQLQuery> statement(const QString& text, qint64 limit, SearchFilter filter);
 
 }  // namespace tessora::SearchQuery
