@@ -1,0 +1,196 @@
+#include "ocr/OCRService.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QUuid>
+#include <csignal>
+
+#include "PDFFixtures.h"
+#include "storage/Library.h"
+#include "support/TempDir.h"
+
+using namespace tessora;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A recogniser that finds the given words on every page it is shown.
+SearchablePDF::detail::Recognizer finds(const QString& words) {
+    return [words](const QImage&, const QStringList&) {
+        OCRPageText page;
+        if (words.isEmpty()) return page;
+        page.lines.push_back({words, QRectF(0.1, 0.5, 0.8, 0.2), 0.8f});
+        page.text = words;
+        page.confidence = 0.8;
+        return page;
+    };
+}
+
+struct OCRServiceTest : ::testing::Test {
+    test::TempDir dir;
+    std::shared_ptr<Library> library = std::make_shared<Library>(dir.file("Bibliothek"));
+
+    // Stores a file as a document of the library and returns its id.
+    qint64 addStored(const QByteArray& bytes, const QString& filename = "Scan.pdf") {
+        DocumentDraft d;
+        d.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        d.name = "Scan";
+        d.filename = filename;
+        d.ext = filename.section('.', -1);
+        d.size = bytes.size();
+        d.addedAt = d.modifiedAt = 1000;
+        const QString source = dir.write("in/" + filename, bytes);
+        library->files().store(source, d.uuid, d.filename);
+        return library->addDocument(d, {}, 0);
+    }
+    LibraryDocument doc(qint64 id) { return *library->document(id); }
+    QString stored(qint64 id) { return library->files().url(doc(id).uuid, doc(id).filename); }
+    QString original(qint64 id) {
+        return QFileInfo(stored(id)).absolutePath() + "/original-" + doc(id).filename;
+    }
+    QString column(qint64 id, const QString& name) {
+        auto rows = library->db().query(QString("SELECT %1 FROM documents WHERE id = ?").arg(name), {id},
+                                        [](const SQLiteStatement& s) { return s.columnText(0); });
+        return rows.empty() ? QString() : rows.front();
+    }
+    OCRDocumentResult run(
+        qint64 id, const QString& words, bool keepOriginal = false,
+        SearchablePDF::IsCancelled cancelled = [] { return false; }) {
+        OCRService service(library, finds(words));
+        return service.process(
+            id, {"de-DE", "en-US"}, keepOriginal, [](int, int) {}, cancelled);
+    }
+};
+
+const test::ScanPage blankPage{};
+
+}  // namespace
+
+TEST_F(OCRServiceTest, RefusesUnknownDocumentsAndOtherFormats) {
+    EXPECT_THROW(run(999, "x"), LibraryError);
+    const qint64 png = addStored("not really a png", "Bild.png");
+    try {
+        run(png, "x");
+        FAIL();
+    } catch (const OCRError& e) {
+        EXPECT_EQ(e.kind(), OCRError::Kind::notPDF);
+        EXPECT_EQ(e.errorDescription(), "OCR wird nur für PDF-Dateien angeboten.");
+    }
+}
+
+TEST_F(OCRServiceTest, StoresTheRecognisedTextAndReplacesTheFile) {
+    const QByteArray scan = test::scannedPDF({blankPage, blankPage});
+    const qint64 id = addStored(scan, "Brief.PDF");
+    const OCRDocumentResult result = run(id, "Müller Straße Rechnung", /*keepOriginal=*/true);
+
+    EXPECT_EQ(result.pageCount, 2);
+    EXPECT_EQ(result.recognizedPages, 2);
+    EXPECT_DOUBLE_EQ(result.confidence, 0.8);
+    const LibraryDocument d = doc(id);
+    EXPECT_EQ(d.ocrStatus, "done");
+    EXPECT_EQ(column(id, "text_source"), "vision-ocr");
+    EXPECT_TRUE(column(id, "text").contains("Müller Straße Rechnung"));
+    EXPECT_EQ(d.charCount, result.textLength);
+    EXPECT_EQ(d.pageCount, 2);
+    const QByteArray rewritten = readAll(stored(id));
+    EXPECT_NE(rewritten, scan);
+    EXPECT_EQ(d.size, rewritten.size());
+    EXPECT_GT(d.modifiedAt, 1000);
+    EXPECT_FALSE(library->features(id).empty());
+    EXPECT_EQ(readAll(original(id)), scan);  // kept beside the rewritten file
+}
+
+TEST_F(OCRServiceTest, DropsTheCopyUnlessOriginalsAreKept) {
+    const qint64 id = addStored(test::scannedPDF({blankPage}));
+    run(id, "Kontoauszug Sparkasse", /*keepOriginal=*/false);
+    EXPECT_FALSE(QFileInfo::exists(original(id)));
+}
+
+TEST_F(OCRServiceTest, NothingRecognisedMarksTheDocumentEmptyAndKeepsTheFile) {
+    const QByteArray scan = test::scannedPDF({blankPage});
+    const qint64 id = addStored(scan);
+    try {
+        run(id, "");
+        FAIL();
+    } catch (const OCRError& e) {
+        EXPECT_EQ(e.kind(), OCRError::Kind::noTextFound);
+    }
+    const LibraryDocument d = doc(id);
+    EXPECT_EQ(d.ocrStatus, "empty");
+    EXPECT_FALSE(d.ocrConfidence.has_value());
+    EXPECT_EQ(d.ocrError, "");
+    EXPECT_EQ(d.modifiedAt, 1000);
+    EXPECT_EQ(readAll(stored(id)), scan);
+}
+
+TEST_F(OCRServiceTest, AFailingStoreLeavesFileAndRowAsTheyWere) {
+    const QByteArray scan = test::scannedPDF({blankPage});
+    const qint64 id = addStored(scan);
+    library->db().exec(
+        "CREATE TRIGGER refuse BEFORE UPDATE OF ocr_status ON documents WHEN NEW.ocr_status = 'done' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    EXPECT_THROW(run(id, "Steuerbescheid Finanzamt"), SQLiteError);
+    EXPECT_EQ(readAll(stored(id)), scan);
+    EXPECT_EQ(doc(id).ocrStatus, "");
+    EXPECT_EQ(column(id, "text"), "");
+    EXPECT_TRUE(library->features(id).empty());
+}
+
+TEST_F(OCRServiceTest, CancellationChangesNothing) {
+    const QByteArray scan = test::scannedPDF({blankPage, blankPage});
+    const qint64 id = addStored(scan);
+    try {
+        run(id, "Vertrag", false, [] { return true; });
+        FAIL();
+    } catch (const OCRError& e) {
+        EXPECT_EQ(e.kind(), OCRError::Kind::cancelled);
+    }
+    EXPECT_EQ(readAll(stored(id)), scan);
+    EXPECT_EQ(doc(id).ocrStatus, "");
+}
+
+TEST_F(OCRServiceTest, AnInterruptedRewriteIsUndoneBeforeTheNewLayerIsBuilt) {
+    // A run that died after swapping in its PDF left that PDF in place and the scan beside it.
+    const QByteArray scan = test::scannedPDF({blankPage});
+    const qint64 id = addStored(scan);
+    QFile copy(original(id));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(scan);
+    copy.close();
+    QFile half(stored(id));
+    ASSERT_TRUE(half.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    half.write(test::textPDF({"Zwischenstand eines abgebrochenen Laufs"}));
+    half.close();
+
+    run(id, "Neue Erkennung");
+    const QString text = column(id, "text");
+    EXPECT_TRUE(text.contains("Neue Erkennung"));
+    EXPECT_FALSE(text.contains("Zwischenstand"));
+}
+
+TEST_F(OCRServiceTest, AKilledRewriteLeavesTheOldOrTheNewFileNeverAHalfOne) {
+    const QByteArray scan = test::scannedPDF({blankPage});
+    const qint64 id = addStored(scan);
+    const LibraryDocument d = doc(id);
+    const QByteArray first(8 << 20, 'a'), second(8 << 20, 'b');
+    for (int round = 0; round < 4; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0;; ++i) library->files().replace(d.uuid, d.filename, i % 2 ? second : first);
+        }
+        usleep(useconds_t(20000 + round * 15000));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        const QByteArray now = readAll(stored(id));
+        EXPECT_TRUE(now == scan || now == first || now == second) << "round " << round << ": " << now.size();
+    }
+}
