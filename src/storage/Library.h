@@ -127,7 +127,7 @@ public:
     void setFlag(qint64 documentID, bool flagged);
     // Clamped to 0 … 5.
     void setRating(qint64 documentID, qint64 rating);
-    // Deletes the row with its features, tags links and bookmarks; the stored file's uuid and name, absent
+    // Deletes the row with its features, tag links and bookmarks; the stored file's uuid and name, absent
     // when no row had the id. The caller removes the file after this has returned.
     std::optional<StoredDocumentFile> deletePermanently(qint64 documentID);
     // One transaction for the whole list.
