@@ -84,6 +84,11 @@ public:
         forEachRow(sql, params, [&](const SQLiteStatement& s) { rows.push_back(reader(s)); });
         return rows;
     }
+    // Runs the statement and hands every row to `onRow`, keeping none of them.
+    void forEach(const QString& sql, const SQLParams& params,
+                 const std::function<void(const SQLiteStatement&)>& onRow) {
+        forEachRow(sql, params, onRow);
+    }
     // Column 0 of the first row as an integer; absent for no row and for every error.
     std::optional<qint64> scalarInt(const QString& sql, const SQLParams& params = {});
     // Prepares, binds and steps once; returns the connection's last insert row id.

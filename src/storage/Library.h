@@ -17,6 +17,7 @@
 #include "storage/LibraryScope.h"
 #include "storage/TermCache.h"
 #include "storage/TermFeatures.h"
+#include "storage/TrainingData.h"
 
 namespace tessora {
 
@@ -185,6 +186,12 @@ public:
     qint64 addRule(qint64 folderID, const QStringList& keywords);
     std::vector<DocumentBookmark> bookmarks(qint64 documentID);
     qint64 addBookmark(qint64 documentID, qint64 pageIndex, const QString& label);
+
+    // Training data (LibraryTraining.cpp): the filed documents with a group that are not excluded from
+    // training, ascending by id, with their features, every term and every group's name and path, read as
+    // one state under the database's lock. Unlike the other reads it throws the SQLiteError of a failed
+    // statement; only a failure of the group paths goes to lastError (and leaves them empty).
+    TrainingData trainingData();
 
 private:
     class LibraryLock;
