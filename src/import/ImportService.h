@@ -89,6 +89,11 @@ public:
                                       const ImportClock& clock = ImportClock::system());
 
 private:
+    // Imports one ready file (stability already waited for) and counts its outcome in the report: a
+    // file still changing is deferred, every other refusal failed with its description.
+    void importInto(ImportReport& report, const QString& file, const ImportMetadata& metadata,
+                    bool removeOriginals);
+
     std::shared_ptr<Library> library_;
     std::shared_ptr<ImportFollowUp> followUp_;
     const ImportClock& clock_;

@@ -291,7 +291,12 @@ QString FileStore::store(const QString& source, const QString& uuid, const QStri
     // Opened once, following symbolic links: what is copied is the file that was tested.
     const RegularFile input(source);
     if (!input.isOpen()) throw FileStoreError::unreadable(name);
+    return store(input, name, uuid, filename);
+}
 
+QString FileStore::store(const RegularFile& input, const QString& name, const QString& uuid,
+                         const QString& filename) {
+    if (!input.isOpen() || ::lseek(input.descriptor(), 0, SEEK_SET) != 0) throw FileStoreError::unreadable(name);
     const Location at = locate(uuid, filename);
     try {
         paths::createFolders(at.folder, folderMode);
@@ -431,6 +436,12 @@ void FileStore::replace(const QString& uuid, const QString& filename, const QByt
 QString FileStore::hash(const QString& path) {
     const RegularFile input(path);
     if (!input.isOpen()) throw notRead(path, input.error());
+    return hash(input, path);
+}
+
+QString FileStore::hash(const RegularFile& input, const QString& path) {
+    if (!input.isOpen()) throw notRead(path, input.error());
+    if (::lseek(input.descriptor(), 0, SEEK_SET) != 0) throw notRead(path, errno);
 
     const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) throw notRead(path, ENOMEM);

@@ -9,6 +9,8 @@
 
 namespace tessora {
 
+class RegularFile;
+
 // The bytes of every document of a library: below the store's root one prefix folder named by the first
 // two characters of the document folder's name, in it the document folder named by the document's uuid,
 // in that the stored file under its cleaned name, and beside it the copy taken before an OCR rewrite
@@ -34,6 +36,8 @@ public:
     // file is replaced only by a complete copy. Throws FileStoreError naming the source as passed:
     // unreadable for a missing source or one that is no regular file, createFailed for the rest.
     QString store(const QString& source, const QString& uuid, const QString& filename);
+    // The same from a file the caller has opened and tested, read from its start; errors carry `name`.
+    QString store(const RegularFile& source, const QString& name, const QString& uuid, const QString& filename);
     // Deletes the document folder with everything in it; failures are ignored.
     void remove(const QString& uuid);
 
@@ -59,6 +63,8 @@ public:
     // SHA-256 of a file's content, 64 lower-case hexadecimal characters, read in 1 MiB pieces. Throws
     // FileSystemError when the file cannot be opened (or is no regular file) or read.
     static QString hash(const QString& path);
+    // The same for a file the caller has opened, read from its start; errors name `path`.
+    static QString hash(const RegularFile& file, const QString& path);
     // The cleaned file name: control characters, "/" and ":" become "-", blanks around go, nothing (or
     // "." or "..") becomes "Dokument"; at most 200 characters and at most 246 bytes of UTF-8 (so that
     // "original-" and the name fit one file-system name), the extension kept.

@@ -1,0 +1,225 @@
+// The import of one file and the batch run.
+#include "import/ImportService.h"
+
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QUuid>
+
+#include "platform/RegularFile.h"
+#include "storage/FileStore.h"
+#include "storage/FileStoreError.h"
+#include "storage/Library.h"
+#include "storage/SQLiteError.h"
+#include "text/TextExtractor.h"
+#include "text/Tokenizer.h"
+
+namespace tessora {
+
+namespace {
+
+constexpr qint64 maximumSize = 3'999'999'999;
+constexpr int constraintViolation = 19;
+
+QString nameOf(const QString& path) { return QFileInfo(path).fileName(); }
+
+// The extension after the last dot; a leading dot of a name separates no extension.
+QString extensionOf(const QString& name) {
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot > 0 ? name.mid(dot + 1) : QString();
+}
+
+QString withoutExtension(const QString& name) {
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot > 0 ? name.left(dot) : name;
+}
+
+// The MIME type registered for an extension; "" when there is none (the generic octet stream).
+QString mimeTypeFor(const QString& ext) {
+    if (ext.isEmpty()) return {};
+    static const QMimeDatabase database;
+    const QMimeType type =
+        database.mimeTypeForFile(QStringLiteral("x.") + ext, QMimeDatabase::MatchExtension);
+    return type.isValid() && !type.isDefault() ? type.name() : QString();
+}
+
+ImportFileSignature signatureOf(const struct stat& status) {
+    return {static_cast<qint64>(status.st_size), static_cast<qint64>(status.st_mtim.tv_sec),
+            static_cast<qint64>(status.st_mtim.tv_nsec)};
+}
+
+}  // namespace
+
+ImportFileResult ImportService::importOne(const QString& path, const ImportMetadata& metadata,
+                                          bool skipStabilityCheck, bool removeOriginal) {
+    const QString name = nameOf(path);
+    Library& library = *library_;
+
+    // The source is the file behind any symbolic links; the path as passed names it for the user.
+    const QString source = QFileInfo(path).canonicalFilePath();
+    struct stat status {};
+    if (source.isEmpty() || ::stat(QFile::encodeName(source).constData(), &status) != 0 ||
+        !S_ISREG(status.st_mode))
+        throw FileStoreError::unreadable(name);
+
+    if (!skipStabilityCheck) {
+        if (!waitForBatch({source}, {}, {}, clock_).isEmpty()) throw FileStoreError::unstable(name);
+        if (looksIncomplete(source)) {
+            const double now = clock_.now();
+            const auto changed = lastChange(source, clock_);
+            if (!changed || now - *changed < incompleteGrace) throw FileStoreError::incomplete(name);
+        }
+    }
+
+    // From here on everything reads the one descriptor opened now: it is tested to be a regular file
+    // without blocking on a FIFO or device, and hashing and copying see the same file.
+    const RegularFile file(source);
+    if (!file.isOpen()) throw FileStoreError::unreadable(name);
+    const ImportFileSignature firstSignature = signatureOf(file.status());
+
+    if (nameOf(source).startsWith('.')) return ImportFileResult::duplicate();
+    const qint64 size = file.status().st_size;
+    if (size > maximumSize) throw FileStoreError::unreadable(name);
+    const QString ext = extensionOf(name).toLower();
+    if (ext == QLatin1String("pdf") && size == 0) throw FileStoreError::unreadable(name);
+
+    const QString hash = FileStore::hash(file, source);
+    if (library.contentHashExists(hash)) return ImportFileResult::duplicate();
+    if (metadata.sourceID && library.sourceExists(metadata.source, *metadata.sourceID))
+        return ImportFileResult::duplicate();
+
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString filename = FileStore::sanitize(name);
+    FileStore& store = library.files();
+    qint64 id = 0;
+    try {
+        store.store(file, name, uuid, filename);
+
+        // The copy must be complete and equal to the source, and the source unchanged since it was opened.
+        bool proven = false;
+        try {
+            const auto copy = store.existingFile(uuid, filename);
+            proven = copy && QFileInfo(*copy).size() == size && FileStore::hash(*copy) == hash &&
+                     signature(source) == firstSignature;
+        } catch (const std::exception&) {
+            proven = false;
+        }
+        if (!proven) throw FileStoreError::unstable(filename);
+
+        ExtractedText extracted;
+        if (metadata.extractText) extracted = TextExtractor::extract(store.url(uuid, filename));
+        const QString documentName =
+            metadata.name ? *metadata.name : FileStore::sanitize(withoutExtension(name));
+        const auto features = Tokenizer::features(extracted.text, documentName);
+
+        DocumentDraft draft;
+        const double now = clock_.now();
+        draft.uuid = uuid;
+        draft.name = documentName;
+        draft.filename = filename;
+        draft.ext = ext;
+        draft.mime = mimeTypeFor(ext);
+        draft.size = size;
+        draft.pageCount = extracted.pageCount;
+        draft.contentHash = hash;
+        draft.folderID = metadata.folderID;
+        draft.state = metadata.state;
+        draft.addedAt = metadata.addedAt.value_or(now);
+        draft.modifiedAt = now;
+        draft.docDate = metadata.docDate ? metadata.docDate : extracted.creationDate;
+        draft.text = extracted.text;
+        draft.textSource = extracted.source;
+        draft.comment = metadata.comment;
+        draft.url = metadata.url;
+        draft.source = metadata.source;
+        draft.sourceID = metadata.sourceID;
+        draft.rating = metadata.rating;
+        draft.trainingExcluded = metadata.trainingExcluded;
+        draft.tags = metadata.tags;
+
+        id = library.db().transaction(
+            [&] { return library.addDocument(draft, features.terms, features.tokenCount); });
+    } catch (const SQLiteError& error) {
+        store.remove(uuid);
+        if ((error.code() & 0xff) == constraintViolation) return ImportFileResult::duplicate();
+        throw;
+    } catch (...) {
+        // Nothing of a failed import stays in the store; the transaction left no row.
+        store.remove(uuid);
+        throw;
+    }
+
+    if (followUp_) {
+        followUp_->append({id, source, firstSignature, clock_.now() + ImportFollowUp::watchDuration,
+                           removeOriginal ? std::optional<QString>(path) : std::nullopt});
+    }
+    return ImportFileResult::imported(id);
+}
+
+ImportService::DuplicateFilter ImportService::filterExistingDuplicates(const QStringList& files,
+                                                                       Library& library) {
+    DuplicateFilter result;
+    for (const QString& path : files) {
+        // A file that cannot be opened as a regular file, hashed or tested stays in the list.
+        bool known = false;
+        const RegularFile file(QFileInfo(path).canonicalFilePath());
+        if (file.isOpen()) {
+            try {
+                known = library.contentHashExists(FileStore::hash(file, path));
+            } catch (const std::exception&) {
+                known = false;
+            }
+        }
+        if (known)
+            ++result.duplicates;
+        else
+            result.kept << path;
+    }
+    return result;
+}
+
+void ImportService::importInto(ImportReport& report, const QString& file, const ImportMetadata& metadata,
+                               bool removeOriginals) {
+    try {
+        const ImportFileResult result = importOne(file, metadata, true, removeOriginals && followUp_);
+        if (result.kind == ImportFileResult::Kind::duplicate) {
+            ++report.duplicates;
+            return;
+        }
+        report.importedIDs.push_back(result.documentID);
+        // With a follow-up list the original goes to the trash when its watch ends.
+        if (removeOriginals && !followUp_) trashOriginal(file, report);
+    } catch (const FileStoreError& error) {
+        if (error.kind() == FileStoreError::Kind::unstable)
+            report.deferred << nameOf(file);
+        else
+            report.failed.push_back({nameOf(file), error.errorDescription()});
+    } catch (const UserError& error) {
+        report.failed.push_back({nameOf(file), error.errorDescription()});
+    } catch (const std::exception& error) {
+        report.failed.push_back({nameOf(file), QString::fromLocal8Bit(error.what())});
+    }
+}
+
+ImportReport ImportService::importBatch(const QStringList& files, std::optional<qint64> folderID,
+                                        DocumentState state, bool removeOriginals, const Progress& progress,
+                                        const std::function<bool()>& isCancelled) {
+    ImportReport report;
+    const qint64 total = files.size();
+    const QStringList ready = prepareBatch(files, report, progress);
+    const ImportMetadata metadata = ImportMetadata::forImport(folderID, state);
+    for (qsizetype i = 0; i < ready.size(); ++i) {
+        if (isCancelled && isCancelled()) {
+            report.cancelled = true;
+            break;
+        }
+        if (progress) progress(i, total, nameOf(ready[i]));
+        importInto(report, ready[i], metadata, removeOriginals);
+    }
+    if (progress) progress(total, total, QString());
+    return report;
+}
+
+}  // namespace tessora
