@@ -17,9 +17,10 @@ using test::FakeClock;
 
 namespace {
 
+// Sets the modification time of a file, or of the target of a symbolic link.
 void setModified(const QString& path, time_t seconds) {
     const timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
 
 QStringList names(const QStringList& paths) {
