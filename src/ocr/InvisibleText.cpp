@@ -180,7 +180,10 @@ std::string widthArray() {
         size_t j = i + 1;
         while (j < n && helveticaWidths[j].code == helveticaWidths[j - 1].code + 1) ++j;
         out += std::to_string(int(helveticaWidths[i].code)) + " [";
-        for (size_t k = i; k < j; ++k) out += (k > i ? " " : "") + std::to_string(helveticaWidths[k].width);
+        for (size_t k = i; k < j; ++k) {
+            if (k > i) out += ' ';
+            out += std::to_string(helveticaWidths[k].width);
+        }
         out += "] ";
         i = j;
     }

@@ -37,8 +37,9 @@ constexpr double maximumScale = 300.0 / 72.0;
 // Outline levels below the root that are carried over.
 constexpr int outlineDepthLimit = 32;
 
-const QByteArray pageFormName = "TessoraPage";
-const QByteArray fontName = "TessoraOCR";
+// Resource names on the new pages.
+const std::string pageFormName = "TessoraPage";
+const std::string fontName = "TessoraOCR";
 
 // How a source page lands on its new page: upright, with its media box from (0, 0).
 struct PageGeometry {
@@ -360,18 +361,19 @@ QPDFObjectHandle makePage(QPDF& out, QPDFPageObjectHelper& sourcePage, const Rec
 
     QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
     QPDFObjectHandle forms = QPDFObjectHandle::newDictionary();
-    forms.replaceKey("/" + pageFormName.toStdString(), out.copyForeignObject(form));
+    forms.replaceKey(std::string(1, '/').append(pageFormName), out.copyForeignObject(form));
     resources.replaceKey("/XObject", forms);
 
-    std::string content =
-        "q\n" + geometry.matrix.unparse() + " cm\n/" + pageFormName.toStdString() + " Do\nQ\n";
-    const QByteArray text = InvisibleText::content(lines, QSizeF(geometry.width, geometry.height), fontName);
+    std::string content = "q\n";
+    content.append(geometry.matrix.unparse()).append(" cm\n/").append(pageFormName).append(" Do\nQ\n");
+    const QByteArray text =
+        InvisibleText::content(lines, QSizeF(geometry.width, geometry.height), QByteArray::fromStdString(fontName));
     if (!text.isEmpty()) {
         if (!font.isInitialized()) font = InvisibleText::makeFont(out);
         QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
-        fonts.replaceKey("/" + fontName.toStdString(), font);
+        fonts.replaceKey(std::string(1, '/').append(fontName), font);
         resources.replaceKey("/Font", fonts);
-        content += text.toStdString();
+        content.append(text.constData(), size_t(text.size()));
     }
 
     QPDFObjectHandle page = QPDFObjectHandle::newDictionary();

@@ -487,3 +487,30 @@ TEST(SearchablePDF, AnnotationsOutlineAndAttributesFollowTheMovedContent) {
     EXPECT_EQ(outline[1].name(), "Zweite Seite");
     EXPECT_EQ(outline[1].destination()->pageNumber(), 2);
 }
+
+TEST(SearchablePDF, CroppedPageIsRenderedByItsCropBoxAndItsLinesPlacedOnTheWholePage) {
+    test::TempDir dir;
+    QPDF pdf;
+    const QByteArray scan = test::scannedPDF({test::ScanPage{QSizeF(400, 200), {}, 20, 0, 72}});
+    pdf.processMemoryFile("scan", scan.constData(), size_t(scan.size()));
+    QPDFPageDocumentHelper(pdf).getAllPages()[0].getObjectHandle().replaceKey(
+        "/CropBox", QPDFObjectHandle::newFromRectangle({100, 50, 300, 150}));
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.write();
+    auto bytes = writer.getBufferSharedPointer();
+    const QString path =
+        dir.write("cropped.pdf",
+                  QByteArray(reinterpret_cast<const char*>(bytes->getBuffer()), qsizetype(bytes->getSize())));
+    FakeRecognizer fake;
+    fake.lines.push_back({"Mitte", QRectF(0, 0, 1, 0.5), 1.0f});  // the lower half of the crop box
+    const SearchablePDFResult result = run(path, fake.function());
+    ASSERT_EQ(fake.images.size(), 1u);
+    EXPECT_EQ(fake.images[0], QSize(833, 417));
+    auto written = parsed(result.data);
+    auto pages = QPDFPageDocumentHelper(*written).getAllPages();
+    expectNear(numbers(pages[0].getMediaBox()), {0, 0, 400, 200}, "media box");
+    // 50 points high at (100, 50): font size 39, baseline 50 + 0.207 · 39 + 1.
+    EXPECT_NE(pageContent(pages[0]).find("/TessoraOCR 39 Tf\n1 0 0 1 100 59.073 Tm"), std::string::npos)
+        << pageContent(pages[0]);
+}
