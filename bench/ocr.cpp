@@ -2,11 +2,6 @@
 // pages (ten English, ten German) drawn as 300 dpi greyscale JPEG scans of A4 pages; both sides
 // recognise German and English with one job and one recogniser thread, and each side's word
 // accuracy is measured against the drawn text (longest common word sequence per page).
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFWriter.hh>
-
 #include <poppler-qt6.h>
 
 #include <QApplication>
@@ -20,9 +15,12 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
 #include <cstdio>
 #include <cstdlib>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 #include <vector>
 
 #include "ocr/SearchablePDF.h"
@@ -106,7 +104,8 @@ QByteArray scannedDocument(const std::vector<QByteArray>& jpegs, double scale) {
 }
 
 QStringList wordsOf(const QString& text) {
-    static const QRegularExpression edges(R"(^[^\w]+|[^\w]+$)", QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression edges(R"(^[^\w]+|[^\w]+$)",
+                                          QRegularExpression::UseUnicodePropertiesOption);
     QStringList words;
     for (QString word : text.split(QRegularExpression(R"(\s+)"), Qt::SkipEmptyParts)) {
         word.remove(edges);
@@ -149,13 +148,16 @@ double meanAccuracy(const std::vector<QStringList>& source, const std::vector<QS
 }  // namespace
 
 int main(int argc, char** argv) {
-    // One recogniser thread on both sides, as one ocrmypdf job.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // ocrmypdf's tesseract runs with one OpenMP thread, as ours does (see VisionOCR): with more,
+    // its sections spin far longer than they compute.
     setenv("OMP_THREAD_LIMIT", "1", 1);
     QApplication app(argc, argv);
     QTemporaryDir dir(QDir::tempPath() + "/tessora-bench-XXXXXX");
 
     std::vector<bench::ManPage> manPages = bench::manPages(pagesWanted / 2);
-    for (bench::ManPage& page : bench::manPages(pagesWanted / 2, QStringLiteral("de"))) manPages.push_back(page);
+    for (bench::ManPage& page : bench::manPages(pagesWanted / 2, QStringLiteral("de")))
+        manPages.push_back(page);
     const double scale = dpi / 72;
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(int(fontPoints * scale));
@@ -180,16 +182,17 @@ int main(int argc, char** argv) {
     }
     qsizetype words = 0;
     for (const QStringList& w : sourceWords) words += w.size();
-    std::printf("pages: %d scanned A4 pages at 300 dpi (manual pages, English and German), %lld words\n", pages,
-                static_cast<long long>(words));
+    std::printf("pages: %d scanned A4 pages at 300 dpi (manual pages, English and German), %lld words\n",
+                pages, static_cast<long long>(words));
 
     double start = bench::now();
-    const SearchablePDFResult result =
-        SearchablePDF::makeSearchable(input, {"de-DE", "en-US"}, [](int, int) {}, [] { return false; });
+    const SearchablePDFResult result = SearchablePDF::makeSearchable(
+        input, {"de-DE", "en-US"}, [](int, int) {}, [] { return false; });
     const double ours = (bench::now() - start) / pages;
     const double ourAccuracy = meanAccuracy(sourceWords, pageWords(result.data));
-    std::printf("tessora: %.2f s per page, word accuracy %.1f %%, mean confidence %.2f, peak memory %.0f MiB\n", ours,
-                100 * ourAccuracy, result.confidence, bench::peakMemoryMiB());
+    std::printf(
+        "tessora: %.2f s per page, word accuracy %.1f %%, mean confidence %.2f, peak memory %.0f MiB\n", ours,
+        100 * ourAccuracy, result.confidence, bench::peakMemoryMiB());
 
     const QString ocrmypdf = QStandardPaths::findExecutable(QStringLiteral("ocrmypdf"));
     if (ocrmypdf.isEmpty()) {

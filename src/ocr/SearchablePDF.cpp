@@ -340,7 +340,8 @@ void copyOutline(QPDF& source, QPDF& out, Destinations& destinations) {
 
 // --- pages ---
 
-QImage render(Poppler::Page& page, const PageGeometry& geometry, const Rectangle& shown, double scale) {
+// The shown part of the page (its crop box, upright) at `scale` pixels per point, annotations hidden.
+QImage render(Poppler::Page& page, const Rectangle& shown, double scale) {
     const long long width = pixels(shown.urx - shown.llx, scale),
                     height = pixels(shown.ury - shown.lly, scale);
     QImage image = page.renderToImage(72.0 * scale, 72.0 * scale, 0, 0, int(width), int(height));
@@ -348,7 +349,6 @@ QImage render(Poppler::Page& page, const PageGeometry& geometry, const Rectangle
     const int dotsPerMetre = int(std::lround(72.0 * scale / 0.0254));
     image.setDotsPerMeterX(dotsPerMetre);
     image.setDotsPerMeterY(dotsPerMetre);
-    (void)geometry;
     return image;
 }
 
@@ -366,8 +366,8 @@ QPDFObjectHandle makePage(QPDF& out, QPDFPageObjectHelper& sourcePage, const Rec
 
     std::string content = "q\n";
     content.append(geometry.matrix.unparse()).append(" cm\n/").append(pageFormName).append(" Do\nQ\n");
-    const QByteArray text =
-        InvisibleText::content(lines, QSizeF(geometry.width, geometry.height), QByteArray::fromStdString(fontName));
+    const QByteArray text = InvisibleText::content(lines, QSizeF(geometry.width, geometry.height),
+                                                   QByteArray::fromStdString(fontName));
     if (!text.isEmpty()) {
         if (!font.isInitialized()) font = InvisibleText::makeFont(out);
         QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
@@ -465,7 +465,7 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
             if (unicode::graphemeCount(ownText) < recognitionThreshold) {
                 const double longer = std::max(g.width, g.height);
                 const double scale = longer > 0 ? std::min(maximumPixels / longer, maximumScale) : 1.0;
-                const OCRPageText recognized = recognize(render(*page, g, shown, scale), languages);
+                const OCRPageText recognized = recognize(render(*page, shown, scale), languages);
                 if (!recognized.text.isEmpty()) {
                     recognizedTexts << recognized.text;
                     confidenceSum += recognized.confidence;

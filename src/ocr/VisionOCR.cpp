@@ -1,5 +1,6 @@
 #include "ocr/VisionOCR.h"
 
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -53,6 +54,13 @@ using Engine = std::unique_ptr<tesseract::TessBaseAPI, EngineDeleter>;
 
 // This thread's engine for the language set, started on first use.
 tesseract::TessBaseAPI& engineFor(const std::string& languages) {
+    // Tesseract's OpenMP sections spin-wait far longer than they compute (one page took minutes
+    // instead of seconds on 8 cores): this thread runs them with one thread.
+    thread_local const bool serial = [] {
+        omp_set_max_active_levels(0);
+        return true;
+    }();
+    (void)serial;
     thread_local std::map<std::string, Engine> engines;
     auto found = engines.find(languages);
     if (found != engines.end()) return *found->second;
