@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <QtGlobal>
 
 namespace tessora {
@@ -9,6 +11,12 @@ struct ImportFileSignature {
     qint64 size = 0;
     qint64 modifiedSeconds = 0;
     qint64 modifiedNanoseconds = 0;
+
+    // The signature in a stat(2) or fstat(2) result.
+    static ImportFileSignature of(const struct stat& status) {
+        return {static_cast<qint64>(status.st_size), static_cast<qint64>(status.st_mtim.tv_sec),
+                static_cast<qint64>(status.st_mtim.tv_nsec)};
+    }
 
     bool operator==(const ImportFileSignature&) const = default;
 };

@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QUuid>
 
 #include "platform/RegularFile.h"
+#include "platform/Uuid.h"
 #include "storage/FileStore.h"
 #include "storage/FileStoreError.h"
 #include "storage/Library.h"
@@ -45,11 +45,6 @@ QString mimeTypeFor(const QString& ext) {
     return type.isValid() && !type.isDefault() ? type.name() : QString();
 }
 
-ImportFileSignature signatureOf(const struct stat& status) {
-    return {static_cast<qint64>(status.st_size), static_cast<qint64>(status.st_mtim.tv_sec),
-            static_cast<qint64>(status.st_mtim.tv_nsec)};
-}
-
 }  // namespace
 
 ImportFileResult ImportService::importOne(const QString& path, const ImportMetadata& metadata,
@@ -77,7 +72,7 @@ ImportFileResult ImportService::importOne(const QString& path, const ImportMetad
     // without blocking on a FIFO or device, and hashing and copying see the same file.
     const RegularFile file(source);
     if (!file.isOpen()) throw FileStoreError::unreadable(name);
-    const ImportFileSignature firstSignature = signatureOf(file.status());
+    const ImportFileSignature firstSignature = ImportFileSignature::of(file.status());
 
     if (nameOf(source).startsWith('.')) return ImportFileResult::duplicate();
     const qint64 size = file.status().st_size;
@@ -90,7 +85,7 @@ ImportFileResult ImportService::importOne(const QString& path, const ImportMetad
     if (metadata.sourceID && library.sourceExists(metadata.source, *metadata.sourceID))
         return ImportFileResult::duplicate();
 
-    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString uuid = uuid::newText();
     const QString filename = FileStore::sanitize(name);
     FileStore& store = library.files();
     qint64 id = 0;

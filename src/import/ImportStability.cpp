@@ -22,11 +22,6 @@ std::optional<struct stat> statFile(const QString& path) {
     return status;
 }
 
-ImportFileSignature signatureOf(const struct stat& status) {
-    return {static_cast<qint64>(status.st_size), static_cast<qint64>(status.st_mtim.tv_sec),
-            static_cast<qint64>(status.st_mtim.tv_nsec)};
-}
-
 double seconds(const timespec& time) {
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
 }
@@ -45,7 +40,7 @@ bool tailContains(const QByteArray& tail, qsizetype window, const QByteArray& ma
 ImportFileSignature ImportService::signature(const QString& path) {
     const auto status = statFile(path);
     if (!status) throw FileStoreError::unreadable(QFileInfo(path).fileName());
-    return signatureOf(*status);
+    return ImportFileSignature::of(*status);
 }
 
 std::optional<double> ImportService::lastChange(const QString& path, const ImportClock& clock) {
@@ -95,7 +90,7 @@ QSet<QString> ImportService::waitForBatch(const QStringList& files, std::optiona
             if (resolved.isEmpty()) continue;
             const auto status = statFile(resolved);
             if (!status) continue;  // left out of this pass's decision
-            const ImportFileSignature current = signatureOf(*status);
+            const ImportFileSignature current = ImportFileSignature::of(*status);
             const auto earlier = lastSignature.constFind(file);
             if (earlier != lastSignature.constEnd() && *earlier != current) changeSeen[file] = now;
             lastSignature[file] = current;
