@@ -22,6 +22,11 @@ LibraryFolder mapFolder(const SQLiteStatement& row) {
     return f;
 }
 
+// The parent id as bound: NULL for a top-level group.
+SQLValue parentValue(const std::optional<qint64>& parentID) {
+    return parentID ? SQLValue(*parentID) : SQLValue();
+}
+
 double now() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
 
 // A group name trimmed of white space and line breaks; a blank one is refused.
@@ -67,7 +72,7 @@ std::optional<LibraryFolder> Library::findFolder(const QString& name, std::optio
         auto rows =
             db_->query(QStringLiteral("SELECT ") + folderColumns +
                            QStringLiteral(" FROM folders WHERE name = ? COLLATE NOCASE AND parent_id IS ?"),
-                       {name, parentID}, mapFolder);
+                       {name, parentValue(parentID)}, mapFolder);
         if (rows.empty()) return std::nullopt;
         return rows.front();
     });
@@ -77,12 +82,16 @@ qint64 Library::createFolder(const QString& name, std::optional<qint64> parentID
     const QString trimmed = validName(name);
     const auto next = db_->query(
         QStringLiteral("SELECT COALESCE(MAX(sort_index), -1) + 1 FROM folders WHERE parent_id IS ?"),
-        {parentID}, [](const SQLiteStatement& row) { return row.columnInt(0); });
+        parentID ? SQLParams{*parentID} : SQLParams{nullptr},
+        [](const SQLiteStatement& row) { return row.columnInt(0); });
     const qint64 sortIndex = next.empty() ? 0 : next.front();
+    const double createdAt = now();
+    const SQLParams params = parentID ? SQLParams{*parentID, trimmed, sortIndex, createdAt}
+                                      : SQLParams{nullptr, trimmed, sortIndex, createdAt};
     return writingName(trimmed, [&] {
         return db_->run(
             QStringLiteral("INSERT INTO folders(parent_id, name, sort_index, created_at) VALUES(?,?,?,?)"),
-            {parentID, trimmed, sortIndex, now()});
+            params);
     });
 }
 
@@ -97,7 +106,7 @@ void Library::deleteFolder(qint64 id) {
     db_->transaction([&] {
         const auto parents = db_->query(QStringLiteral("SELECT parent_id FROM folders WHERE id = ?"), {id},
                                         [](const SQLiteStatement& row) { return row.columnOptionalInt(0); });
-        const std::optional<qint64> parent = parents.empty() ? std::nullopt : parents.front();
+        const qint64* parent = parents.empty() || !parents.front() ? nullptr : &*parents.front();
 
         // UNION, not UNION ALL: a loop of parents in a damaged file then ends instead of running forever.
         const auto ids =
