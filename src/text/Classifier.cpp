@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <utility>
 
 #include "text/Tokenizer.h"
@@ -48,6 +49,8 @@ constexpr qsizetype kMinKeywordCharacters = 3;
 constexpr qsizetype kMinLearnedKeywordCharacters = 4;
 constexpr double kRuleReasonWeight = 1.0;
 constexpr double kNameReasonWeight = 0.5;
+// Training sets from this size on have their document vectors computed on several threads.
+constexpr size_t kParallelDocuments = 4096;
 
 const QString kPairPrefix = QStringLiteral("b:");
 
@@ -326,36 +329,48 @@ ModelStats Classifier::rebuild(const TrainingData& data, const std::vector<Filin
         m.postingStart[0] = 0;
         for (size_t t = 0; t < terms; ++t) m.postingStart[t + 1] = m.postingStart[t] + m.df[t];
         m.postings.resize(size_t(m.postingStart.back()));
-        std::vector<qint64> postingFill(m.postingStart.begin(), m.postingStart.end() - 1);
-        std::fill(lastDoc.begin(), lastDoc.end(), -1);
-        std::vector<qint64> slot(terms, 0);
-        std::vector<std::pair<qint32, double>> entries;
-        for (size_t i = 0; i < docs.size(); ++i) {
-            entries.clear();
-            for (const auto& t : docs[i].terms) {
-                const qint32 dense = m.termIndex.find(t.termID);
-                const double w = dampedFrequency(t.tf) * m.idf[size_t(dense)] * m.termWeight[size_t(dense)];
-                if (lastDoc[size_t(dense)] == qint32(i)) {  // a later pair replaces the earlier one
-                    entries[size_t(slot[size_t(dense)])].second = w;
-                    continue;
+        // The vectors do not depend on each other: ranges of documents are computed in parallel.
+        auto vectorsOf = [&](size_t from, size_t to) {
+            std::vector<qint32> seenIn(terms, -1);
+            std::vector<qint32> slot(terms, 0);
+            std::vector<std::pair<qint32, double>> entries;
+            for (size_t i = from; i < to; ++i) {
+                entries.clear();
+                for (const auto& t : docs[i].terms) {
+                    const size_t dense = size_t(m.termIndex.find(t.termID));
+                    const double w = dampedFrequency(t.tf) * m.idf[dense] * m.termWeight[dense];
+                    if (seenIn[dense] == qint32(i)) {  // a later pair replaces the earlier one
+                        entries[size_t(slot[dense])].second = w;
+                        continue;
+                    }
+                    seenIn[dense] = qint32(i);
+                    slot[dense] = qint32(entries.size());
+                    entries.emplace_back(qint32(dense), w);
                 }
-                lastDoc[size_t(dense)] = qint32(i);
-                slot[size_t(dense)] = qint64(entries.size());
-                entries.emplace_back(dense, w);
-                m.postings[size_t(postingFill[size_t(dense)]++)] = qint32(i);
+                const auto byTerm = [](const auto& x, const auto& y) { return x.first < y.first; };
+                if (!std::is_sorted(entries.begin(), entries.end(), byTerm))
+                    std::sort(entries.begin(), entries.end(), byTerm);
+                const qint64 b = m.docStart[i];
+                for (size_t k = 0; k < entries.size(); ++k) {
+                    m.docTerm[size_t(b) + k] = entries[k].first;
+                    m.docWeight[size_t(b) + k] = entries[k].second;
+                }
+                normalize(m.docWeight.begin() + b, m.docWeight.begin() + m.docStart[i + 1]);
             }
-            if (!std::is_sorted(entries.begin(), entries.end(),
-                                [](const auto& a, const auto& b) { return a.first < b.first; }))
-                std::sort(entries.begin(), entries.end(),
-                          [](const auto& a, const auto& b) { return a.first < b.first; });
-            const qint64 b = m.docStart[i];
-            for (size_t k = 0; k < entries.size(); ++k) {
-                m.docTerm[size_t(b) + k] = entries[k].first;
-                m.docWeight[size_t(b) + k] = entries[k].second;
-            }
-            normalize(m.docWeight.begin() + b, m.docWeight.begin() + m.docStart[i + 1]);
-        }
-        m.postings.shrink_to_fit();
+        };
+        const size_t workers = docs.size() < kParallelDocuments
+                                   ? 1
+                                   : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+        std::vector<std::thread> threads;
+        for (size_t w = 1; w < workers; ++w)
+            threads.emplace_back(vectorsOf, docs.size() * w / workers, docs.size() * (w + 1) / workers);
+        vectorsOf(0, docs.size() / workers);
+        for (auto& thread : threads) thread.join();
+        // Postings in document order, so each list is ascending.
+        std::vector<qint64> postingFill(m.postingStart.begin(), m.postingStart.end() - 1);
+        for (size_t i = 0; i < docs.size(); ++i)
+            for (qint64 e = m.docStart[i]; e < m.docStart[i + 1]; ++e)
+                m.postings[size_t(postingFill[size_t(m.docTerm[size_t(e)])]++)] = qint32(i);
 
         // Documents by group; sums of each group's vectors in document order.
         m.docGroup.resize(docs.size());
