@@ -1,14 +1,13 @@
 // Import batches: listing the import folder, the import order, known content, preparation and the run.
 #include <sys/stat.h>
 
-#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <algorithm>
 #include <limits>
 
+#include "import/ImportNameOrder.h"
 #include "import/ImportService.h"
 #include "platform/SystemTrash.h"
 #include "storage/FileStoreError.h"
@@ -25,19 +24,8 @@ double modifiedAt(const QString& path) {
     return static_cast<double>(status.st_mtim.tv_sec) + static_cast<double>(status.st_mtim.tv_nsec) / 1e9;
 }
 
-// The order a file manager shows names in: German, numbers by value, letter case ignored.
-const QCollator& nameOrder() {
-    thread_local const QCollator collator = [] {
-        QCollator c(QLocale(QLocale::German, QLocale::Germany));
-        c.setNumericMode(true);
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    return collator;
-}
-
 bool before(double firstDate, const QString& firstName, double secondDate, const QString& secondName) {
-    if (firstDate == secondDate) return nameOrder().compare(firstName, secondName) < 0;
+    if (firstDate == secondDate) return fileNameOrder().compare(firstName, secondName) < 0;
     return firstDate < secondDate;
 }
 

@@ -2,6 +2,9 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -9,6 +12,8 @@
 #include "import/ImportFileSignature.h"
 
 namespace tessora {
+
+class Library;
 
 // The sources of imported files that stay under watch after their import, so that a source that
 // keeps growing can replace its partial copy. Shared between the import runs, which append, and the
@@ -26,6 +31,23 @@ public:
         std::optional<QString> removeOriginal;  // moved to the trash at the end: the path as passed
     };
 
+    // What one check did.
+    struct Outcome {
+        std::vector<qint64> updatedIDs;  // stored file replaced from the grown source
+        std::vector<qint64> trashedIDs;  // partial copies of a document already present, now in the trash
+        QStringList warnings;            // complete German sentences
+        qint64 completed = 0;            // entries whose watch ended
+    };
+
+    // One pass over the watched sources at time `now`: a source that changed and has settled again
+    // replaces its document's stored copy, unless `isBusy` says the document is queued for or under
+    // OCR; a watch that ends with the source unchanged moves the original to the system trash when
+    // the import asked for it. Works on a copy of the list and writes the kept entries back only when
+    // the list was not emptied meanwhile, keeping the entries appended during the pass. Checks must
+    // not overlap.
+    Outcome check(const std::shared_ptr<Library>& library, double now,
+                  const std::function<bool(qint64)>& isBusy);
+
     // Appends at the end, without looking for an entry of the same source.
     void append(Entry entry);
     // Empties the list and raises the generation, so that a check running meanwhile drops its result.
@@ -36,6 +58,10 @@ public:
     std::pair<std::vector<Entry>, qint64> snapshot() const;
 
 private:
+    // Under the lock: when the generation is still `generation`, the entries become `kept` followed
+    // by those beyond the first `snapshotSize`.
+    void writeBack(qint64 generation, size_t snapshotSize, std::vector<Entry> kept);
+
     mutable std::mutex lock_;
     std::vector<Entry> entries_;
     qint64 generation_ = 0;

@@ -40,6 +40,14 @@ struct ImportFileResult {
     bool operator==(const ImportFileResult&) const = default;
 };
 
+// The outcome of replacing a document's stored content from its grown source.
+enum class ReplaceOutcome {
+    replaced,          // stored file, text and features now come from the source
+    unchanged,         // the source holds what is stored; nothing changed
+    duplicateOfOther,  // another document outside the trash holds that content; nothing changed
+    missing,           // no such document (any more); nothing changed
+};
+
 // The outcome of one import run.
 struct ImportReport {
     struct Failure {

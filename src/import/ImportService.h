@@ -64,6 +64,29 @@ public:
     // Moves an imported original to the system trash; a failure becomes a warning.
     void trashOriginal(const QString& path, ImportReport& report);
 
+    // Takes a folder tree in: the folder becomes a top-level group (an existing one of its name is
+    // reused), every subfolder a group below its parent's, every file a filed document in its folder's
+    // group. Hidden entries, symbolic links and the contents of packages are left out; each folder's
+    // entries are taken in name order. Only cancellation stops the run.
+    ImportReport importFolderTree(const QString& folder, bool removeOriginals, const Progress& progress,
+                                  const std::function<bool()>& isCancelled);
+    // True for a folder whose name ends in one of the extensions of application and document packages
+    // (".app", ".bundle", ".rtfd", ".pages", ".numbers", ".key"): it is taken as a group, its contents are
+    // not.
+    static bool isPackage(const QString& folderName);
+
+    // Replaces a document's stored file, text and features in place from its grown source (same id,
+    // group, tags and other data), through a hidden staging file beside the stored one. The source must
+    // pass the import's refusals (FileStoreError::unreadable) and stay unchanged while it is copied
+    // (FileStoreError::unstable). On any failure the stored file and the document row stay as they were.
+    ReplaceOutcome replaceContent(qint64 documentID, const QString& source);
+
+    // Larger files are refused.
+    static constexpr qint64 maximumFileSize = 3'999'999'999;
+    // Refuses (FileStoreError::unreadable with `name`) a file above the maximum size and a PDF
+    // (`ext` lower-cased) without content.
+    static void refuseUnsuitableSize(qint64 size, const QString& ext, const QString& name);
+
     // A file counts as still being written while its last change is less than this long ago.
     static constexpr double quietWindow = 3.0;
     // A file without its end marker is deferred while its last change is less than this long ago.
