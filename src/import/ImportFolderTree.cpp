@@ -1,5 +1,4 @@
 // The import of a folder tree: folders become groups, files filed documents in their folder's group.
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -10,6 +9,8 @@
 
 #include "import/ImportNameOrder.h"
 #include "import/ImportService.h"
+#include "platform/FileSystemError.h"
+#include "platform/Paths.h"
 #include "storage/FileStoreError.h"
 #include "storage/Library.h"
 
@@ -21,14 +22,13 @@ QString nameOf(const QString& path) { return QFileInfo(path).fileName(); }
 
 // The entries of a folder that are not hidden, in name order; absent when the folder cannot be read.
 std::optional<QStringList> visibleEntries(const QString& folder) {
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir) return std::nullopt;
     QStringList names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const QString name = QFile::decodeName(entry->d_name);
-        if (!name.startsWith(QLatin1Char('.'))) names << name;
+    try {
+        names = paths::entries(folder);
+    } catch (const FileSystemError&) {
+        return std::nullopt;
     }
-    ::closedir(dir);
+    names.removeIf([](const QString& name) { return name.startsWith(QLatin1Char('.')); });
     const QCollator& order = fileNameOrder();
     std::stable_sort(names.begin(), names.end(),
                      [&](const QString& a, const QString& b) { return order.compare(a, b) < 0; });
