@@ -24,24 +24,38 @@ struct FolderTreeTest : ImportFixture {
         ImportService service(library, std::move(list), clock);
         return service.importFolderTree(folder, removeOriginals, {}, isCancelled);
     }
-    // Every group as "parent path/name", siblings in their stored order.
-    QStringList groups(std::optional<qint64> parent = std::nullopt, const QString& prefix = {}) {
+    // Every group as "parent path/name", each before its subgroups, siblings in their stored order.
+    QStringList groups() {
+        struct Row {
+            qint64 id;
+            std::optional<qint64> parent;
+            QString name;
+        };
+        const std::vector<Row> rows =
+            library->db().query("SELECT id, parent_id, name FROM folders ORDER BY sort_index, id", {},
+                                [](const SQLiteStatement& s) {
+                                    return Row{s.columnInt(0), s.columnOptionalInt(1), s.columnText(2)};
+                                });
         QStringList result;
-        const auto rows = library->db().query(
-            "SELECT id, name FROM folders WHERE parent_id IS ? ORDER BY sort_index, id", {parent},
-            [](const SQLiteStatement& s) { return std::pair(s.columnInt(0), s.columnText(1)); });
-        for (const auto& [id, name] : rows) {
-            result << prefix + name;
-            result << groups(id, prefix + name + "/");
-        }
+        std::function<void(std::optional<qint64>, const QString&)> below = [&](std::optional<qint64> parent,
+                                                                               const QString& prefix) {
+            for (const Row& row : rows) {
+                if (row.parent != parent) continue;
+                result << prefix + row.name;
+                below(row.id, prefix + row.name + "/");
+            }
+        };
+        below(std::nullopt, {});
         return result;
     }
     // Every document as "group name: document name", sorted.
     QStringList filed() {
-        QStringList result = library->db().query(
-            "SELECT f.name || ': ' || d.name || ' (' || d.state || ')' FROM documents d "
-            "LEFT JOIN folders f ON f.id = d.folder_id",
-            {}, [](const SQLiteStatement& s) { return s.columnText(0); });
+        QStringList result;
+        for (const QString& row :
+             library->db().query("SELECT f.name || ': ' || d.name || ' (' || d.state || ')' FROM documents d "
+                                 "LEFT JOIN folders f ON f.id = d.folder_id",
+                                 {}, [](const SQLiteStatement& s) { return s.columnText(0); }))
+            result << row;
         result.sort();
         return result;
     }

@@ -16,6 +16,7 @@
 #include "import/ImportService.h"
 #include "storage/FileStoreError.h"
 #include "storage/Library.h"
+#include "storage/SQLiteError.h"
 
 using namespace tessora;
 using test::ImportFixture;
@@ -71,7 +72,7 @@ TEST_F(FollowUpTest, GrownSourceReplacesTheStoredCopyInPlace) {
     EXPECT_EQ(after.uuid, before.uuid);
     EXPECT_EQ(after.size, complete.size());
     EXPECT_EQ(after.contentHash, sha256(source));
-    EXPECT_TRUE(after.text.contains("Zaehlerstand"));
+    EXPECT_TRUE(library->documentText(id).contains("Zaehlerstand"));
     EXPECT_EQ(storedBytes(after), complete);
     EXPECT_GE(after.modifiedAt, before.modifiedAt);
     EXPECT_NE(library->features(id), std::vector<TermFrequency>{});
@@ -131,6 +132,25 @@ TEST_F(FollowUpTest, SourceThatTheImportWouldRefuseKeepsTheStoredCopy) {
         EXPECT_TRUE(followUp->observedSourcePaths().contains(source));
         followUp->reset();
     }
+}
+
+TEST_F(FollowUpTest, FailedDatabaseUpdatePutsTheStoredFileBack) {
+    const QByteArray original = minimalPDF("Anfang");
+    const QString source = dir.write("Scan.pdf", original);
+    const qint64 id = importFile(source);
+    const LibraryDocument before = *library->document(id);
+    overwrite(source, minimalPDF("Anfang und Ende"));
+    library->db().run(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON documents BEGIN SELECT RAISE(ABORT, 'abgelehnt'); END");
+
+    EXPECT_THROW(ImportService(library).replaceContent(id, source), SQLiteError);
+    EXPECT_EQ(*library->document(id), before);
+    EXPECT_EQ(storedBytes(before), original);
+    EXPECT_EQ(folderEntries(before), QStringList{before.filename});
+    // The check keeps trying at later passes.
+    EXPECT_TRUE(pass(60).updatedIDs.empty());
+    ASSERT_EQ(entries().size(), 1u);
+    EXPECT_NE(entries()[0].signature, ImportService::signature(source));
 }
 
 TEST_F(FollowUpTest, UnchangedOriginalGoesToTheTrashWhenTheWatchEndsOnlyWhenAsked) {
