@@ -25,11 +25,6 @@ bool existsAt(const QString& path) {
     return ::lstat(native(path).constData(), &status) == 0;
 }
 
-ImportFileSignature signatureOf(const struct stat& status) {
-    return {static_cast<qint64>(status.st_size), static_cast<qint64>(status.st_mtim.tv_sec),
-            static_cast<qint64>(status.st_mtim.tv_nsec)};
-}
-
 // Removes a file when the scope is left, whatever the outcome; errors are ignored.
 class RemovedOnExit {
 public:
@@ -70,7 +65,7 @@ ReplaceOutcome ImportService::replaceContent(qint64 documentID, const QString& s
     const QString path = resolved.isEmpty() ? source : resolved;
     const RegularFile file(path);
     if (!file.isOpen()) throw FileStoreError::unreadable(name);
-    const ImportFileSignature first = signatureOf(file.status());
+    const ImportFileSignature first = ImportFileSignature::of(file.status());
     refuseUnsuitableSize(first.size, document->ext, name);
 
     const QString staged = store.store(file, name, document->uuid, stagingName);

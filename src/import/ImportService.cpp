@@ -20,7 +20,6 @@ namespace tessora {
 
 namespace {
 
-constexpr qint64 maximumSize = 3'999'999'999;
 constexpr int constraintViolation = 19;
 
 QString nameOf(const QString& path) { return QFileInfo(path).fileName(); }
@@ -76,9 +75,8 @@ ImportFileResult ImportService::importOne(const QString& path, const ImportMetad
 
     if (nameOf(source).startsWith('.')) return ImportFileResult::duplicate();
     const qint64 size = file.status().st_size;
-    if (size > maximumSize) throw FileStoreError::unreadable(name);
     const QString ext = extensionOf(name).toLower();
-    if (ext == QLatin1String("pdf") && size == 0) throw FileStoreError::unreadable(name);
+    refuseUnsuitableSize(size, ext, name);
 
     const QString hash = FileStore::hash(file, source);
     if (library.contentHashExists(hash)) return ImportFileResult::duplicate();
