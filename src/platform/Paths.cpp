@@ -1,6 +1,8 @@
 #include "platform/Paths.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +65,20 @@ bool isSameOrInside(const QString& path, const QString& folder) {
     if (path == folder) return true;
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     return path.startsWith(prefix);
+}
+
+bool existsAt(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+int renameWithoutReplacing(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (existsAt(to)) return EEXIST;  // a file system without the flag
+    return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
 }
 
 void createFolders(const QString& path, std::optional<mode_t> mode) {

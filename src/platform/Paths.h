@@ -18,6 +18,13 @@ QString abbreviatedHome(const QString& path);
 // True when `path` equals `folder` or lies below it (compared component by component).
 bool isSameOrInside(const QString& path, const QString& folder);
 
+// True when something (also a dangling symbolic link) is at the path; links are not followed.
+bool existsAt(const QString& path);
+
+// Renames an entry to a name that must not exist yet, never replacing what appeared there meanwhile.
+// Returns 0, or the errno value of the failure (EEXIST when the name is taken).
+int renameWithoutReplacing(const QString& from, const QString& to);
+
 // Creates the folder with every missing parent. Each folder it creates gets `mode` exactly (regardless
 // of the umask), or the default mode when absent; existing folders stay as they are. Throws
 // FileSystemError for the first folder that cannot be created.

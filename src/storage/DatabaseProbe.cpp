@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <QUrlQuery>
-#include <QUuid>
 
+#include "platform/Uuid.h"
 #include "storage/Database.h"
 
 namespace tessora {
@@ -61,8 +61,7 @@ Database::ReadOnlyProbe Database::probeDocumentCount(const QString& path) {
     const QFileInfo wal(path + "-wal");
     if (!wal.exists() || wal.size() <= 0) return answer(first);
 
-    const QString folder =
-        QDir::tempPath() + "/tessora-probe-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString folder = QDir::tempPath() + "/tessora-probe-" + uuid::newText();
     ReadOnlyProbe result = answer(first);
     if (::mkdir(QFile::encodeName(folder).constData(), 0700) == 0) {
         const QString copy = folder + "/probe.sqlite";

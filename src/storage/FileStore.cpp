@@ -11,7 +11,6 @@
 #include <QTextBoundaryFinder>
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -34,11 +33,6 @@ const QString orphanedFolderName = QStringLiteral("Orphaned");
 const QString backupPrefix = QStringLiteral("original-");
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
-
-bool existsAt(const QString& path) {
-    struct stat status {};
-    return ::lstat(native(path).constData(), &status) == 0;
-}
 
 // The last path component as the caller wrote it, also for a path that ends in "/".
 QString lastComponent(const QString& path) {
@@ -193,17 +187,6 @@ private:
     bool committed_ = false;
 };
 
-// Moves an entry to a name that must not exist yet; false when it exists or the move fails.
-bool moveWithoutReplacing(const QString& from, const QString& to) {
-    if (::renameat2(AT_FDCWD, native(from).constData(), AT_FDCWD, native(to).constData(), RENAME_NOREPLACE) ==
-        0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without RENAME_NOREPLACE.
-    if (existsAt(to)) return false;
-    return ::rename(native(from).constData(), native(to).constData()) == 0;
-}
-
 }  // namespace
 
 FileStore::FileStore(const QString& root) : root_(QDir::cleanPath(QFileInfo(root).absoluteFilePath())) {
@@ -282,7 +265,7 @@ QString FileStore::url(const QString& uuid, const QString& filename) const {
 
 std::optional<QString> FileStore::existingFile(const QString& uuid, const QString& filename) const {
     QString file = url(uuid, filename);
-    if (!existsAt(file)) return std::nullopt;
+    if (!paths::existsAt(file)) return std::nullopt;
     return file;
 }
 
@@ -319,8 +302,7 @@ QString FileStore::store(const RegularFile& input, const QString& name, const QS
 void FileStore::remove(const QString& uuid) {
     const auto folder = documentFolder(safeComponent(uuid));
     if (!folder) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(std::filesystem::path(native(*folder).toStdString()), ignored);
+    paths::removeTree(*folder);
 }
 
 bool FileStore::hasAnyFiles(const QString& folder) {
@@ -354,8 +336,8 @@ qint64 FileStore::quarantineOrphans(const QSet<QString>& knownUUIDs) {
             } catch (const FileSystemError&) {
                 // The move below fails as well and the entry stays.
             }
-            if (moveWithoutReplacing(prefixFolder + QLatin1Char('/') + entry,
-                                     orphaned + QLatin1Char('/') + entry))
+            if (paths::renameWithoutReplacing(prefixFolder + QLatin1Char('/') + entry,
+                                              orphaned + QLatin1Char('/') + entry) == 0)
                 ++moved;
         }
     }
@@ -364,7 +346,7 @@ qint64 FileStore::quarantineOrphans(const QSet<QString>& knownUUIDs) {
 
 std::optional<QString> FileStore::backup(const QString& uuid, const QString& filename) {
     const Location at = locate(uuid, filename);
-    if (!existsAt(at.file)) return std::nullopt;
+    if (!paths::existsAt(at.file)) return std::nullopt;
     const QString copyPath = backupPath(at, filename);
 
     struct stat existing {};
@@ -393,7 +375,7 @@ std::optional<QString> FileStore::backup(const QString& uuid, const QString& fil
 
 void FileStore::restore(const QString& backup, const QString& uuid, const QString& filename) {
     const Location at = locate(uuid, filename);
-    if (!existsAt(backup)) throw FileStoreError::unreadable(lastComponent(backup));
+    if (!paths::existsAt(backup)) throw FileStoreError::unreadable(lastComponent(backup));
     try {
         const RegularFile input(backup);
         if (!input.isOpen()) throw StepFailed{input.error()};
@@ -408,7 +390,7 @@ void FileStore::restore(const QString& backup, const QString& uuid, const QStrin
 
 bool FileStore::recoverInterruptedOCR(const QString& uuid, const QString& filename) {
     const QString copyPath = backupPath(locate(uuid, filename), filename);
-    if (!existsAt(copyPath)) return false;
+    if (!paths::existsAt(copyPath)) return false;
     try {
         restore(copyPath, uuid, filename);
         return true;

@@ -74,11 +74,6 @@ QString emptyDatabaseWithFiles() {
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
-bool existsAt(const QString& path) {
-    struct stat status {};
-    return ::lstat(native(path).constData(), &status) == 0;
-}
-
 }  // namespace
 
 // The exclusive lock on the folder's lock file: held while the descriptor is open, released by closing
@@ -130,7 +125,7 @@ private:
 Library::Library(const QString& root) : rootURL_(QDir::cleanPath(QFileInfo(root).absoluteFilePath())) {
     // What is opened here is closed again by the members' destructors when a later step fails: the
     // connection first, then the lock.
-    const bool existed = existsAt(rootURL_);
+    const bool existed = paths::existsAt(rootURL_);
     paths::createFolders(rootURL_, existed ? std::nullopt : std::optional<mode_t>(privateFolder));
 
     const QString databasePath = rootURL_ + QLatin1Char('/') + databaseName;

@@ -1,16 +1,14 @@
 // The backup copy of an open library: a verified copy of the whole folder in a new folder outside it.
-#include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 #include <cerrno>
 
 #include "platform/FileSystemError.h"
 #include "platform/Paths.h"
+#include "platform/Uuid.h"
 #include "storage/Database.h"
 #include "storage/FileStore.h"
 #include "storage/Library.h"
@@ -27,21 +25,6 @@ bool isDatabaseFile(const QString& name) {
            name == databaseName + QStringLiteral("-shm") || name == databaseName + QStringLiteral("-journal");
 }
 
-bool somethingAt(const QString& path) {
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
-}
-
-// Puts the finished copy under its name, never over something that appeared there meanwhile.
-int renameWithoutReplacing(const QString& from, const QString& to) {
-    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    if (somethingAt(to)) return EEXIST;  // a file system without the flag
-    return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
-}
-
 // Opens the copy's database and counts its document rows whose stored file is missing in the copy.
 qint64 verify(const QString& copy) {
     Database database(copy + QLatin1Char('/') + databaseName);
@@ -51,7 +34,7 @@ qint64 verify(const QString& copy) {
     FileStore store(copy + QStringLiteral("/Files"));
     qint64 missing = 0;
     for (const auto& [uuid, filename] : rows)
-        if (!somethingAt(store.url(uuid, filename))) ++missing;
+        if (!paths::existsAt(store.url(uuid, filename))) ++missing;
     database.quickCheck();
     database.close();
     return missing;
@@ -60,7 +43,7 @@ qint64 verify(const QString& copy) {
 }  // namespace
 
 void Library::makeBackup(const QString& target) {
-    if (somethingAt(target))
+    if (paths::existsAt(target))
         throw LibraryError::database(QStringLiteral("Sicherungsziel existiert bereits."));
     // Compared as the kernel reaches them, so ".." and links cannot lead the copy into the library.
     const QString destination = paths::resolved(target);
@@ -72,8 +55,7 @@ void Library::makeBackup(const QString& target) {
 
     // Everything is written into a hidden sibling that gets the backup's name only once verified.
     const QString parent = QFileInfo(destination).path();
-    const QString work =
-        parent + QStringLiteral("/.tessora-backup-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString work = parent + QStringLiteral("/.tessora-backup-") + uuid::newText();
     if (::mkdir(QFile::encodeName(work).constData(), 0700) != 0)
         throw FileSystemError::folderNotCreated(destination, errno);
     try {
@@ -93,7 +75,7 @@ void Library::makeBackup(const QString& target) {
         struct stat info {};
         if (::stat(QFile::encodeName(root).constData(), &info) == 0)
             ::chmod(QFile::encodeName(work).constData(), info.st_mode & 07777);
-        if (const int error = renameWithoutReplacing(work, destination); error != 0) {
+        if (const int error = paths::renameWithoutReplacing(work, destination); error != 0) {
             if (error == EEXIST || error == ENOTEMPTY)
                 throw LibraryError::database(QStringLiteral("Sicherungsziel existiert bereits."));
             throw FileSystemError::folderNotCreated(destination, error);

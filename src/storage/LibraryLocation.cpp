@@ -6,9 +6,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStorageInfo>
-#include <QUuid>
 
 #include "platform/Paths.h"
+#include "platform/Uuid.h"
 
 namespace tessora::LibraryLocation {
 
@@ -75,8 +75,7 @@ QString nearestExistingAncestor(QString path) {
 }
 
 bool canWriteInto(const QString& folder) {
-    const QString name =
-        QStringLiteral(".tessora-write-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString name = QStringLiteral(".tessora-write-test-") + uuid::newText();
     QFile file(folder + QLatin1Char('/') + name);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
     file.close();

@@ -4,11 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 #include <atomic>
 #include <thread>
 
 #include "platform/FileSystemError.h"
+#include "platform/Uuid.h"
 #include "storage/Library.h"
 #include "support/TempDir.h"
 
@@ -23,7 +23,7 @@ struct LibraryBackupTest : ::testing::Test {
 
     // Stores a file and then its document with text, tags and features, as an import does.
     QString add(DocumentState state = DocumentState::inbox) {
-        const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        const QString uuid = uuid::newText();
         const QString source = dir.write("quelle/" + uuid + ".pdf", uuid.toUtf8());
         library->files().store(source, uuid, "brief.pdf");
         DocumentDraft draft;

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QUuid>
 #include <memory>
 
+#include "platform/Uuid.h"
 #include "storage/Database.h"
 #include "storage/Library.h"
 #include "support/TempDir.h"
@@ -20,7 +20,7 @@ struct LibraryFixture : ::testing::Test {
 
     static DocumentDraft draft(const QString& name = QStringLiteral("Rechnung")) {
         DocumentDraft d;
-        d.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        d.uuid = uuid::newText();
         d.name = name;
         d.filename = name + QStringLiteral(".pdf");
         d.ext = QStringLiteral("pdf");
