@@ -34,17 +34,17 @@ QString FilingRule::joinKeywords(const QStringList& keywords) {
 
 QStringList FilingRule::splitKeywords(const QString& stored) {
     QStringList result;
-    QString piece;
+    QString keyword;
     auto flush = [&] {
-        const QString t = trimmedBy(piece, isSpaceOrTab);
+        const QString t = trimmedBy(keyword, isSpaceOrTab);
         if (!t.isEmpty()) result << t;
-        piece.clear();
+        keyword.clear();
     };
     for (QChar c : stored) {
         if (c == u',' || c == u';' || c == u'\n')
             flush();
         else
-            piece += c;
+            keyword += c;
     }
     flush();
     return result;

@@ -46,8 +46,8 @@ struct FilingRule {
     // The stored text of keywords being added: each trimmed of white space and line breaks,
     // empty ones dropped, joined by ", ". Empty when no keyword is left.
     static QString joinKeywords(const QStringList& keywords);
-    // Keywords read back from a stored text: split at ",", ";" and line feeds, each piece trimmed
-    // of space separators and tabs only, empty pieces dropped.
+    // Keywords read back from a stored text: split at ",", ";" and line feeds, each keyword trimmed
+    // of space separators and tabs only, empty ones dropped.
     static QStringList splitKeywords(const QString& stored);
 };
 
