@@ -11,6 +11,13 @@ const QLocale& german() {
     static const QLocale locale(QLocale::German, QLocale::Germany);
     return locale;
 }
+
+// A point in time in the local time zone, in the given format.
+QString localTime(double secondsSince1970, const QString& format) {
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(secondsSince1970 * 1000.0)))
+        .toLocalTime()
+        .toString(format);
+}
 }  // namespace
 
 QString fileSize(qint64 bytes) {
@@ -38,16 +45,10 @@ QString fileSize(qint64 bytes) {
     return {};
 }
 
-QString date(double secondsSince1970) {
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(secondsSince1970 * 1000.0)))
-        .toLocalTime()
-        .toString(QStringLiteral("dd.MM.yyyy"));
-}
+QString date(double secondsSince1970) { return localTime(secondsSince1970, QStringLiteral("dd.MM.yyyy")); }
 
 QString dateTime(double secondsSince1970) {
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(secondsSince1970 * 1000.0)))
-        .toLocalTime()
-        .toString(QStringLiteral("dd.MM.yyyy, HH:mm"));
+    return localTime(secondsSince1970, QStringLiteral("dd.MM.yyyy, HH:mm"));
 }
 
 QString percent(double fraction) {
