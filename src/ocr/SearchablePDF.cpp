@@ -461,7 +461,7 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
             std::vector<OCRTextLine> lines;
             // The whole page in poppler's device space: a null rectangle would be taken in the
             // page's own coordinates and miss text on turned pages and those not based at (0, 0).
-            const QString ownText = page->text(QRectF(QPointF(0, 0), page->pageSizeF())).trimmed();
+            const QString ownText = PDFText::pageText(*page).trimmed();
             if (unicode::graphemeCount(ownText) < recognitionThreshold) {
                 const double longer = std::max(g.width, g.height);
                 const double scale = longer > 0 ? std::min(maximumPixels / longer, maximumScale) : 1.0;

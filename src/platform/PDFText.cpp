@@ -36,6 +36,11 @@ std::unique_ptr<Poppler::Document> openData(const QByteArray& data) {
     return unlessLocked(Poppler::Document::loadFromData(data));
 }
 
+QString pageText(const Poppler::Page& page) {
+    // An empty rectangle loses text on turned pages and on pages whose media box is offset.
+    return page.text(QRectF(QPointF(0, 0), page.pageSizeF()));
+}
+
 QString pagesText(const Poppler::Document& document, qsizetype maxCharacters) {
     QStringList texts;
     qsizetype characters = 0;
@@ -43,7 +48,7 @@ QString pagesText(const Poppler::Document& document, qsizetype maxCharacters) {
     for (int index = 0; index < pages; ++index) {
         const std::unique_ptr<Poppler::Page> page = document.page(index);
         if (!page) continue;
-        QString text = page->text(QRectF());
+        QString text = pageText(*page);
         if (text.isEmpty()) continue;
         characters += unicode::graphemeCount(text);
         texts << std::move(text);

@@ -6,7 +6,8 @@
 
 namespace Poppler {
 class Document;
-}
+class Page;
+}  // namespace Poppler
 
 namespace tessora::PDFText {
 
@@ -15,6 +16,10 @@ namespace tessora::PDFText {
 std::unique_ptr<Poppler::Document> open(const QString& path);
 // The same for PDF bytes held in memory.
 std::unique_ptr<Poppler::Document> openData(const QByteArray& data);
+
+// The text layer of one page, read across the whole page as it is shown (also when it is turned or
+// its media box does not start at the origin).
+QString pageText(const Poppler::Page& page);
 
 // The text layers of the document's pages in page order, joined by "\n\n". Pages that cannot be
 // read and pages without text are skipped (a page of white space only counts as text). The walk

@@ -29,10 +29,15 @@ void writePdf(const QString& path, const PdfSpec& spec) {
                 hex += digits[(static_cast<unsigned char>(c) >> 4)];
                 hex += digits[static_cast<unsigned char>(c) & 0x0F];
             }
-            content = "BT /F1 10 Tf 20 700 Td <" + hex + "> Tj ET";
+            const std::string x = std::to_string(spec.mediaBoxOrigin + 20),
+                              y = std::to_string(spec.mediaBoxOrigin + 700);
+            content = "BT /F1 10 Tf " + x + " " + y + " Td <" + hex + "> Tj ET";
         }
-        QPDFObjectHandle page =
-            pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
+        const int o = spec.mediaBoxOrigin;
+        QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+            "<< /Type /Page /MediaBox [" + std::to_string(o) + " " + std::to_string(o) + " " +
+            std::to_string(o + 612) + " " + std::to_string(o + 792) + "] /Rotate " +
+            std::to_string(spec.rotate) + " >>"));
         page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
         QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
         fonts.replaceKey("/F1", font);

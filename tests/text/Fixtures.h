@@ -15,6 +15,8 @@ struct PdfSpec {
     std::optional<QString> title = {};
     std::optional<QByteArray> creationDate = {};
     std::optional<QByteArray> userPassword = {};  // encrypts the file when set
+    int rotate = 0;                               // every page's /Rotate
+    int mediaBoxOrigin = 0;                       // every page's media box starts at (origin, origin)
 };
 void writePdf(const QString& path, const PdfSpec& spec);
 

@@ -113,6 +113,19 @@ TEST(TextExtractor, PdfPagesWithoutTextKeepTheirCountAndSource) {
               double(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC).toSecsSinceEpoch()));
 }
 
+TEST(TextExtractor, PdfTextOfTurnedAndOffsetPagesIsRead) {
+    TempDir dir;
+    for (const auto& [rotate, origin] :
+         {std::pair{90, 0}, std::pair{270, 0}, std::pair{0, 100}, std::pair{180, 50}}) {
+        test::PdfSpec spec{{QByteArray("Kontoauszug Sparkasse")}};
+        spec.rotate = rotate;
+        spec.mediaBoxOrigin = origin;
+        test::writePdf(dir.file("seite.pdf"), spec);
+        EXPECT_EQ(TextExtractor::extractPDF(dir.file("seite.pdf")).text.trimmed(), "Kontoauszug Sparkasse")
+            << "rotate " << rotate << ", origin " << origin;
+    }
+}
+
 // The page walk stops after the page that reaches the limit; the joined text is then cut.
 TEST(TextExtractor, PdfPageWalkStopsAtTheLimit) {
     TempDir dir;
