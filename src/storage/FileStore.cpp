@@ -279,7 +279,8 @@ QString FileStore::store(const QString& source, const QString& uuid, const QStri
 
 QString FileStore::store(const RegularFile& input, const QString& name, const QString& uuid,
                          const QString& filename) {
-    if (!input.isOpen() || ::lseek(input.descriptor(), 0, SEEK_SET) != 0) throw FileStoreError::unreadable(name);
+    if (!input.isOpen() || ::lseek(input.descriptor(), 0, SEEK_SET) != 0)
+        throw FileStoreError::unreadable(name);
     const Location at = locate(uuid, filename);
     try {
         paths::createFolders(at.folder, folderMode);
@@ -308,8 +309,14 @@ void FileStore::remove(const QString& uuid) {
 bool FileStore::hasAnyFiles(const QString& folder) {
     for (const QString& prefix : visibleEntries(folder)) {
         if (!isPrefixFolderName(prefix)) continue;
-        for (const QString& entry : visibleEntries(folder + QLatin1Char('/') + prefix))
-            if (uuid::canonical(entry)) return true;
+        for (const QString& entry : visibleEntries(folder + QLatin1Char('/') + prefix)) {
+            if (!uuid::canonical(entry)) continue;
+            // A document folder holding nothing but a hidden temporary file is what an import killed
+            // while copying leaves behind, not a document: it must not make the library look like an
+            // incomplete copy.
+            const QString path = folder + QLatin1Char('/') + prefix + QLatin1Char('/') + entry;
+            if (!QFileInfo(path).isDir() || !visibleEntries(path).isEmpty()) return true;
+        }
     }
     return false;
 }

@@ -69,8 +69,8 @@ public:
     // "." or "..") becomes "Dokument"; at most 200 characters and at most 246 bytes of UTF-8 (so that
     // "original-" and the name fit one file-system name), the extension kept.
     static QString sanitize(const QString& name);
-    // True when a two-character folder inside `folder` holds an entry named by a UUID; hidden entries and
-    // folders that cannot be listed count as nothing.
+    // True when a two-character folder inside `folder` holds an entry named by a UUID that is a file or a
+    // folder with a visible entry; hidden entries and folders that cannot be listed count as nothing.
     static bool hasAnyFiles(const QString& folder);
 
     static constexpr qsizetype maxNameCharacters = 200;

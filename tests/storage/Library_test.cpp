@@ -209,8 +209,11 @@ TEST(LibraryOpening, IncompleteCopiesAreRefused) {
               "Bitte eine vollständige Sicherung öffnen.");
     EXPECT_EQ(readAll(broken + "/tessora.sqlite"), QByteArray(4096, 'x'));
 
-    // Without document files neither refusal applies: an empty database opens.
+    // Without document files neither refusal applies: an empty database opens, also when an import
+    // killed while copying its first file left a document folder with only its hidden temporary file.
     QDir(empty + "/Files").removeRecursively();
+    dir.write("Leer/Files/0A/" + someUUID + "/.tessora-store-1.tmp", "%PD");
+    QDir().mkpath(empty + "/Files/0B/0B1B2C3D-4E5F-4071-8293-A4B5C6D7E8F9");
     Library library(empty);
     EXPECT_EQ(documentCount(library), 0);
 }
