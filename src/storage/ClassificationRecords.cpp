@@ -1,5 +1,7 @@
 #include "storage/ClassificationRecords.h"
 
+#include "platform/EnumText.h"
+
 namespace tessora::suggestionReasonKind {
 
 QString text(SuggestionReasonKind kind) {
@@ -17,10 +19,10 @@ QString text(SuggestionReasonKind kind) {
 }
 
 std::optional<SuggestionReasonKind> fromText(const QString& text) {
-    for (auto k : {SuggestionReasonKind::rule, SuggestionReasonKind::keyword, SuggestionReasonKind::similar,
-                   SuggestionReasonKind::folderName})
-        if (suggestionReasonKind::text(k) == text) return k;
-    return std::nullopt;
+    static const SuggestionReasonKind cases[] = {SuggestionReasonKind::rule, SuggestionReasonKind::keyword,
+                                                 SuggestionReasonKind::similar,
+                                                 SuggestionReasonKind::folderName};
+    return caseForText(cases, suggestionReasonKind::text, text);
 }
 
 }  // namespace tessora::suggestionReasonKind

@@ -1,5 +1,6 @@
 #include "storage/DocumentRecords.h"
 
+#include "platform/EnumText.h"
 #include "platform/Unicode.h"
 
 namespace tessora {
@@ -19,9 +20,7 @@ QString text(DocumentState state) {
 }
 
 std::optional<DocumentState> fromText(const QString& text) {
-    for (DocumentState s : all())
-        if (documentState::text(s) == text) return s;
-    return std::nullopt;
+    return caseForText(all(), documentState::text, text);
 }
 
 const std::vector<DocumentState>& all() {
@@ -49,9 +48,7 @@ QString text(SearchFilter filter) {
 }
 
 std::optional<SearchFilter> fromText(const QString& text) {
-    for (SearchFilter f : all())
-        if (searchFilter::text(f) == text) return f;
-    return std::nullopt;
+    return caseForText(all(), searchFilter::text, text);
 }
 
 const std::vector<SearchFilter>& all() {

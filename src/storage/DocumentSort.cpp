@@ -1,5 +1,7 @@
 #include "storage/DocumentSort.h"
 
+#include "platform/EnumText.h"
+
 namespace tessora::documentSort {
 
 QString text(DocumentSort sort) {
@@ -15,9 +17,7 @@ QString text(DocumentSort sort) {
 }
 
 std::optional<DocumentSort> fromText(const QString& text) {
-    for (DocumentSort sort : all())
-        if (documentSort::text(sort) == text) return sort;
-    return std::nullopt;
+    return caseForText(all(), documentSort::text, text);
 }
 
 const std::vector<DocumentSort>& all() {
