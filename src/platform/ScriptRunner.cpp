@@ -1,0 +1,136 @@
+#include "platform/ScriptRunner.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/FileSystemError.h"
+#include "platform/PrivateFolder.h"
+
+namespace tessora::ScriptRunner {
+
+namespace {
+
+// Only the end of standard error matters; a chatty script must not grow our memory.
+constexpr qsizetype keptErrorBytes = 64 * 1024;
+// How often the standard error pipe is drained while the script runs.
+constexpr qint64 drainIntervalMs = 500;
+
+QString unknownError() { return QStringLiteral("Unbekannter Fehler"); }
+
+void writeScript(const QString& path, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int code = errno;
+        throw ScriptError(code, QStringLiteral("Das Skript konnte nicht geschrieben werden (") +
+                                    QString::fromLocal8Bit(std::strerror(code)) + QStringLiteral(")."));
+    }
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int code = n < 0 ? errno : EIO;
+            ::close(fd);
+            throw ScriptError(code, QStringLiteral("Das Skript konnte nicht geschrieben werden (") +
+                                        QString::fromLocal8Bit(std::strerror(code)) + QStringLiteral(")."));
+        }
+        written += n;
+    }
+    ::close(fd);
+}
+
+QString lastLine(const QByteArray& errors) {
+    const QStringList lines = QString::fromUtf8(errors).split(QLatin1Char('\n'));
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        const QString trimmed = line->trimmed();
+        if (!trimmed.isEmpty()) return trimmed;
+    }
+    return {};
+}
+
+ScriptError failure(int exitCode, const QByteArray& errors) {
+    const QString line = lastLine(errors);
+    static const QRegularExpression protocol(QStringLiteral("^TESSORA-ERROR (-?[0-9]+)(?: (.*))?$"));
+    const QRegularExpressionMatch match = protocol.match(line);
+    if (match.hasMatch()) {
+        bool ok = false;
+        const int code = match.captured(1).toInt(&ok);
+        const QString message = match.captured(2).trimmed();
+        if (ok) return ScriptError(code, message.isEmpty() ? unknownError() : message);
+    }
+    return ScriptError(exitCode, line.isEmpty() ? unknownError() : line);
+}
+
+}  // namespace
+
+void run(const QString& script, const std::vector<Value>& values, std::chrono::milliseconds timeLimit) {
+    std::optional<PrivateFolder> folder;
+    try {
+        folder.emplace(QStringLiteral("tessora-script-"));
+    } catch (const FileSystemError& error) {
+        throw ScriptError(error.code(), error.errorDescription());
+    }
+
+    QString text = script;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const Value& value : values) {
+        text.replace(value.placeholder, QStringLiteral("${") + value.variable + QLatin1Char('}'));
+        environment.insert(value.variable, value.value);
+    }
+    environment.insert(QStringLiteral("TMPDIR"), folder->path());
+    const QString scriptPath = folder->file(QStringLiteral("script.sh"));
+    writeScript(scriptPath, text);
+
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(folder->path());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setChildProcessModifier([] {
+        // Its own process group, so that a run out of time is killed with everything it started.
+        ::setpgid(0, 0);
+        ::umask(077);
+    });
+    process.start(QStringLiteral("/bin/sh"), {scriptPath}, QIODevice::ReadOnly);
+    if (!process.waitForStarted(-1))
+        throw ScriptError(127, QStringLiteral("Die Shell /bin/sh konnte nicht gestartet werden."));
+    const qint64 group = process.processId();
+
+    QByteArray errors;
+    const auto drain = [&] {
+        errors += process.readAllStandardError();
+        if (errors.size() > keptErrorBytes) errors = errors.right(keptErrorBytes);
+    };
+    QElapsedTimer clock;
+    clock.start();
+    bool timedOut = false;
+    while (process.state() != QProcess::NotRunning) {
+        const qint64 left = timeLimit.count() - clock.elapsed();
+        if (left <= 0) {
+            timedOut = true;
+            ::kill(-pid_t(group), SIGKILL);
+            process.waitForFinished(-1);
+            break;
+        }
+        process.waitForFinished(int(std::min(left, drainIntervalMs)));
+        drain();
+    }
+    drain();
+
+    if (timedOut) throw ScriptError(timeoutCode, QStringLiteral("Zeitüberschreitung"));
+    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) return;
+    throw failure(process.exitCode(), errors);
+}
+
+}  // namespace tessora::ScriptRunner
