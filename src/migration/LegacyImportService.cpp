@@ -1,0 +1,202 @@
+// The migration run: export script, exchange file, group paths and the import of each record.
+#include "migration/LegacyImportService.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <algorithm>
+#include <unordered_set>
+
+#include "platform/FileSystemError.h"
+#include "platform/PrivateFolder.h"
+#include "platform/ScriptRunner.h"
+#include "platform/Uuid.h"
+#include "storage/Library.h"
+
+namespace tessora {
+
+namespace {
+
+constexpr QChar levelSeparator(0x1C);
+constexpr qsizetype keptErrors = 20;
+
+// The whole text, or absent when it is not valid UTF-8.
+std::optional<QString> decodeUTF8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder(bytes);
+    if (decoder.hasError()) return std::nullopt;
+    return text;
+}
+
+std::optional<QString> readUTF8(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return decodeUTF8(file.readAll());
+}
+
+QStringList pathComponents(const QString& folderPath) {
+    QStringList components;
+    for (const QString& piece : folderPath.split(levelSeparator)) {
+        const QString level = piece.trimmed();
+        if (!level.isEmpty()) components << level;
+    }
+    return components;
+}
+
+QString describe(const std::exception& error) {
+    if (const auto* user = dynamic_cast<const UserError*>(&error)) return user->errorDescription();
+    return QString::fromLocal8Bit(error.what());
+}
+
+}  // namespace
+
+QString LegacyImportService::defaultScriptPath() { return QStringLiteral(":/migration/LegacyExport.sh"); }
+
+LegacyImportService::LegacyImportService(std::shared_ptr<Library> library, QString scriptPath,
+                                         const ImportClock& clock)
+    : library_(library),
+      importer_(std::move(library), {}, clock),
+      scriptPath_(std::move(scriptPath)),
+      clock_(clock) {}
+
+MigrationReport LegacyImportService::run(const QString& sourceAppName, const Progress& progress,
+                                         const IsCancelled& isCancelled) {
+    QElapsedTimer started;
+    started.start();
+    MigrationReport report;
+
+    // Only this process can reach the exchange file; the folder goes with every way out.
+    std::optional<PrivateFolder> folder;
+    try {
+        folder.emplace(QStringLiteral("tessora-migration-"));
+    } catch (const FileSystemError& error) {
+        throw MigrationError::appleScript(error.code(), error.errorDescription());
+    }
+    const QString exchangePath =
+        folder->file(QStringLiteral("tessora-import-") + uuid::newText() + QStringLiteral(".tsv"));
+
+    progress(MigrationPhase::reading());
+    executeExport(exchangePath, sourceAppName);
+
+    const std::optional<QString> text = readUTF8(exchangePath);
+    if (!text) throw MigrationError::unreadableExport(MigrationError::emptyOrNotUTF8Detail());
+
+    progress(MigrationPhase::parsing());
+    const std::vector<Row> rows = parse(*text);
+    if (rows.empty()) throw MigrationError::noDocuments();
+
+    QHash<QString, qint64> cache;
+    std::vector<qint64> created;
+    QSet<QString> seen;
+    const qint64 total = qint64(rows.size());
+    for (qint64 i = 0; i < total; ++i) {
+        const Row& row = rows[size_t(i)];
+        if (isCancelled()) {
+            report.cancelled = true;
+            break;
+        }
+        progress(MigrationPhase::importing(i, total, row.name));
+
+        if (seen.contains(row.uuid)) {
+            ++report.duplicates;
+            continue;
+        }
+        seen.insert(row.uuid);
+        // As the record names it; a folder counts as existing (its import then fails).
+        if (!QFileInfo::exists(row.filePath)) {
+            ++report.skipped;
+            continue;
+        }
+
+        ImportMetadata metadata;
+        metadata.name = row.displayName();
+        metadata.folderID = resolveFolder(pathComponents(row.folderPath), cache, created);
+        metadata.state = DocumentState::filed;
+        metadata.source = QStringLiteral("legacy");
+        metadata.sourceID = row.uuid;
+        metadata.tags = row.tags;
+        metadata.comment = row.comment;
+        metadata.url = row.url;
+        metadata.addedAt = row.creationDate       ? row.creationDate
+                           : row.modificationDate ? row.modificationDate
+                                                  : std::optional<double>(clock_.now());
+        metadata.docDate = row.creationDate;
+        metadata.trainingExcluded = false;
+        metadata.extractText = true;
+        metadata.rating = std::clamp<qint64>(row.rating, 0, 5);
+        try {
+            const ImportFileResult result = importer_.importOne(row.filePath, metadata, false, false);
+            if (result.kind == ImportFileResult::Kind::imported) {
+                ++report.imported;
+                report.importedIDs.push_back(result.documentID);
+            } else {
+                ++report.duplicates;
+            }
+        } catch (const std::exception& error) {
+            ++report.failed;
+            if (report.errors.size() < keptErrors)
+                report.errors << row.name + QStringLiteral(": ") + describe(error);
+        }
+    }
+
+    // The groups this run created, in the order of the group list. Taken from the run's own creations
+    // rather than by comparing two listings, so that a group the user adds meanwhile, or a listing
+    // that fails, never makes a group count as the migration's.
+    report.foldersCreated = qint64(created.size());
+    const std::unordered_set<qint64> createdSet(created.begin(), created.end());
+    for (const LibraryFolder& group : library_->allFolders())
+        if (createdSet.contains(group.id)) report.createdFolderIDs.push_back(group.id);
+    if (report.createdFolderIDs.size() != created.size()) report.createdFolderIDs = created;
+
+    report.duration = double(started.nsecsElapsed()) / 1e9;
+    progress(MigrationPhase::importing(total, total, {}));
+    return report;
+}
+
+void LegacyImportService::executeExport(const QString& exchangePath, const QString& sourceAppName) {
+    QFile resource(scriptPath_);
+    if (!resource.open(QIODevice::ReadOnly)) throw MigrationError::scriptMissing();
+    const std::optional<QString> script = decodeUTF8(resource.readAll());
+    if (!script) throw MigrationError::scriptMissing();
+    try {
+        ScriptRunner::run(
+            *script,
+            {{QStringLiteral("__OUTPUT_PATH__"), QStringLiteral("TESSORA_OUTPUT_PATH"), exchangePath},
+             {QStringLiteral("__SOURCE_APP__"), QStringLiteral("TESSORA_SOURCE_APP"), sourceAppName}});
+    } catch (const ScriptError& error) {
+        throw MigrationError::appleScript(error.code(), error.message());
+    }
+}
+
+std::optional<qint64> LegacyImportService::resolveFolder(const QStringList& components,
+                                                         QHash<QString, qint64>& cache,
+                                                         std::vector<qint64>& created) {
+    std::optional<qint64> parent;
+    QString key;
+    for (const QString& component : components) {
+        key += levelSeparator + component;
+        if (const auto cached = cache.constFind(key); cached != cache.constEnd()) {
+            parent = *cached;
+            continue;
+        }
+        std::optional<qint64> id;
+        if (const auto existing = library_->findFolder(component, parent)) {
+            id = existing->id;
+        } else {
+            try {
+                id = library_->createFolder(component, parent);
+                created.push_back(*id);
+            } catch (const std::exception&) {
+                // Perhaps made meanwhile by someone else; otherwise the record stays one level up.
+                if (const auto again = library_->findFolder(component, parent)) id = again->id;
+            }
+        }
+        if (!id) return parent;
+        cache.insert(key, *id);
+        parent = id;
+    }
+    return parent;
+}
+
+}  // namespace tessora
