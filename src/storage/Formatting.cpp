@@ -51,8 +51,12 @@ QString dateTime(double secondsSince1970) {
     return localTime(secondsSince1970, QStringLiteral("dd.MM.yyyy, HH:mm"));
 }
 
-QString percent(double fraction) {
-    return QString::number(qint64(std::llround(fraction * 100.0))) + QStringLiteral(" %");
-}
+namespace {
+QString wholePercent(double fraction) { return QString::number(qint64(std::llround(fraction * 100.0))); }
+}  // namespace
+
+QString percent(double fraction) { return wholePercent(fraction) + QStringLiteral(" %"); }
+
+QString spokenPercent(double fraction) { return wholePercent(fraction) + QStringLiteral(" Prozent"); }
 
 }  // namespace tessora::Formatting

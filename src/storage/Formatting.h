@@ -11,7 +11,9 @@ QString fileSize(qint64 bytes);
 QString date(double secondsSince1970);
 // Local date and time "dd.MM.yyyy, HH:mm" of seconds since 1970.
 QString dateTime(double secondsSince1970);
-// A fraction as a whole percentage: 0.756 -> "76 %".
+// A fraction as a whole percentage, halves away from zero: 0.756 -> "76 %", 0.125 -> "13 %".
 QString percent(double fraction);
+// The same for assistive technologies: 0.125 -> "13 Prozent".
+QString spokenPercent(double fraction);
 
 }  // namespace tessora::Formatting

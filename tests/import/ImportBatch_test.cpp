@@ -8,7 +8,7 @@
 #include <QStandardPaths>
 
 #include "FakeClock.h"
-#include "Printers.h"
+#include "support/Printers.h"
 #include "import/ImportService.h"
 #include "support/TempDir.h"
 

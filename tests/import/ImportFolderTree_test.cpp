@@ -6,7 +6,7 @@
 
 #include "FakeClock.h"
 #include "ImportFixture.h"
-#include "Printers.h"
+#include "support/Printers.h"
 #include "import/ImportService.h"
 #include "storage/Library.h"
 

@@ -13,7 +13,7 @@
 
 #include "FakeClock.h"
 #include "ImportFixture.h"
-#include "Printers.h"
+#include "support/Printers.h"
 #include "import/ImportService.h"
 #include "storage/FileStoreError.h"
 #include "storage/SQLiteError.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Printers.h"
+#include "support/Printers.h"
 #include "import/ImportFollowUp.h"
 
 using namespace tessora;

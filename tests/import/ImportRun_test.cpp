@@ -11,7 +11,7 @@
 
 #include "FakeClock.h"
 #include "ImportFixture.h"
-#include "Printers.h"
+#include "support/Printers.h"
 #include "import/ImportService.h"
 
 using namespace tessora;

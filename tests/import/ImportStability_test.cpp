@@ -9,7 +9,7 @@
 #include <QFileInfo>
 
 #include "FakeClock.h"
-#include "Printers.h"
+#include "support/Printers.h"
 #include "import/ImportService.h"
 #include "storage/FileStoreError.h"
 #include "support/TempDir.h"

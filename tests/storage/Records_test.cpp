@@ -73,6 +73,9 @@ TEST(RecordsTest, Formatting) {
     EXPECT_EQ(Formatting::dateTime(t), "14.12.2026, 15:50");
     EXPECT_EQ(Formatting::percent(0.756), "76 %");
     EXPECT_EQ(Formatting::percent(0.07), "7 %");
+    EXPECT_EQ(Formatting::percent(0.125), "13 %");  // halves away from zero
+    EXPECT_EQ(Formatting::percent(0.004), "0 %");
+    EXPECT_EQ(Formatting::spokenPercent(0.125), "13 Prozent");
 }
 
 TEST(RecordsTest, LeafNodesHaveNoChildren) {

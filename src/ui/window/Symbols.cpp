@@ -1,0 +1,153 @@
+// Icons come from the user's freedesktop theme first, so tessora looks like the rest of the desktop.
+// Breeze (Debian's breeze-icon-theme) stands behind it twice: as the theme where the platform names
+// none, and as plain icon folders for the names another theme lacks.
+#include "ui/window/Symbols.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPainter>
+#include <QPalette>
+#include <QStandardPaths>
+
+namespace tessora::Symbols {
+
+namespace {
+
+// Breeze's drawings are dark on light; on a dark palette its dark variant takes their place.
+QString breezeTheme() {
+    const bool dark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+    return dark ? QStringLiteral("breeze-dark") : QStringLiteral("breeze");
+}
+
+// Breeze's folders, most specific first: the action icons before places, status and the rest, and the
+// 22-pixel drawings before the other sizes.
+const char* const breezeContexts[] = {"actions", "places", "status",     "devices",    "mimetypes",
+                                      "emblems", "apps",   "categories", "preferences"};
+const char* const breezeSizes[] = {"22", "16", "32", "48", "64"};
+
+QStringList iconFolders() {
+    QStringList folders;
+    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        const QString folder = QDir::cleanPath(data + QStringLiteral("/icons"));
+        if (QDir(folder).exists() && !folders.contains(folder)) folders.append(folder);
+    }
+    return folders;
+}
+
+}  // namespace
+
+const std::vector<std::pair<QString, QString>>& table() {
+    static const std::vector<std::pair<QString, QString>> symbols = {
+        {"app.badge", "application-x-executable"},
+        {"arrow.down.doc", "download"},
+        {"arrow.down.doc.fill", "download"},
+        {"arrow.turn.down.right", "arrow-right"},
+        {"arrow.uturn.backward", "edit-undo"},
+        {"book", "view-readermode"},
+        {"bookmark", "bookmarks"},
+        {"checkmark", "dialog-ok"},
+        {"checkmark.circle.fill", "emblem-success"},
+        {"chevron.left", "go-previous"},
+        {"chevron.right", "go-next"},
+        {"chevron.up.chevron.down", "go-down"},
+        {"clock", "document-open-recent"},
+        {"clock.arrow.circlepath", "view-history"},
+        {"cylinder.split.1x2", "server-database"},
+        {"doc.badge.plus", "document-new"},
+        {"doc.on.doc", "document-multiple"},
+        {"doc.text", "text-x-generic"},
+        {"ellipsis.circle", "overflow-menu"},
+        {"exclamationmark.triangle", "dialog-warning"},
+        {"exclamationmark.triangle.fill", "emblem-warning"},
+        {"externaldrive", "drive-harddisk"},
+        {"flag", "flag"},
+        {"flag.checkered", "flag-green"},
+        {"flag.fill", "flag"},
+        {"folder", "folder"},
+        {"folder.badge.gearshape", "folder-sync"},
+        {"folder.badge.plus", "folder-new"},
+        {"gearshape", "configure"},
+        {"highlighter", "draw-highlight"},
+        {"info.circle", "help-about"},
+        {"keyboard", "input-keyboard"},
+        {"lightbulb", "help-hint"},
+        {"lock.shield", "security-high"},
+        {"macwindow", "window"},
+        {"magnifyingglass", "edit-find"},
+        {"note.text", "note"},
+        {"number", "tag"},
+        {"plus", "list-add"},
+        {"questionmark.circle", "help-contents"},
+        {"questionmark.diamond", "dialog-question"},
+        {"sidebar.trailing", "sidebar-expand-right"},
+        {"square.and.arrow.down", "document-import"},
+        {"square.stack.3d.up", "edit-select-all"},
+        {"star", "rating-unrated"},
+        {"star.fill", "rating"},
+        {"stop.circle", "process-stop"},
+        {"tag", "tag"},
+        {"text.badge.checkmark", "task-complete"},
+        {"text.magnifyingglass", "edit-find"},
+        {"text.viewfinder", "document-scan"},
+        {"trash", "user-trash"},
+        {"tray", "mail-folder-inbox"},
+        {"tray.and.arrow.down", "mail-receive"},
+        {"wand.and.stars", "tools-wizard"},
+        {"xmark", "window-close"},
+        {"xmark.circle.fill", "window-close"},
+    };
+    return symbols;
+}
+
+QString themeName(const QString& symbol) {
+    static const QHash<QString, QString> bySymbol = [] {
+        QHash<QString, QString> names;
+        for (const auto& [name, icon] : table()) names.insert(name, icon);
+        return names;
+    }();
+    return bySymbol.value(symbol);
+}
+
+QIcon icon(const QString& symbol) {
+    const QString name = themeName(symbol);
+    return name.isEmpty() ? QIcon() : QIcon::fromTheme(name);
+}
+
+QPixmap tinted(const QString& symbol, qreal size, const QColor& color, qreal devicePixelRatio) {
+    const QIcon source = icon(symbol);
+    if (source.isNull()) return {};
+    const int side = qMax(1, qRound(size));
+    QPixmap pixmap = source.pixmap(QSize(side, side), devicePixelRatio);
+    if (pixmap.isNull()) return {};
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRectF(QPointF(0, 0), pixmap.deviceIndependentSize()), color);
+    painter.end();
+    return pixmap;
+}
+
+void installIconTheme() {
+    const QStringList folders = iconFolders();
+    QStringList searchPaths = QIcon::themeSearchPaths();
+    for (const QString& folder : folders)
+        if (!searchPaths.contains(folder)) searchPaths.append(folder);
+    QIcon::setThemeSearchPaths(searchPaths);
+
+    const QString breeze = breezeTheme();
+    QIcon::setFallbackThemeName(breeze);
+    const QString theme = QIcon::themeName();
+    if (theme.isEmpty() || theme == QLatin1String("hicolor")) QIcon::setThemeName(breeze);
+
+    QStringList fallbackPaths = QIcon::fallbackSearchPaths();
+    for (const QString& folder : folders)
+        for (const char* size : breezeSizes)
+            for (const char* context : breezeContexts) {
+                const QString path =
+                    folder + '/' + breeze + '/' + QLatin1String(context) + '/' + QLatin1String(size);
+                if (QDir(path).exists() && !fallbackPaths.contains(path)) fallbackPaths.append(path);
+            }
+    QIcon::setFallbackSearchPaths(fallbackPaths);
+}
+
+}  // namespace tessora::Symbols

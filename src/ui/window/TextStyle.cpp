@@ -1,0 +1,45 @@
+#include "ui/window/TextStyle.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+
+namespace tessora::TextStyle {
+
+namespace {
+
+constexpr qreal fallbackSmallScale = 0.8;
+
+// Qt sizes fonts in points and turns them into device-independent pixels at the logical resolution,
+// 96 dots per inch on a standard screen.
+constexpr qreal pointsPerPixel = 72.0 / 96.0;
+
+qreal pixelSize(const QFont& font) {
+    return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() / pointsPerPixel;
+}
+
+qreal smallScale() {
+    const qreal general = pixelSize(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    const qreal small = pixelSize(QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont));
+    return small > 0 && general > 0 && small < general ? small / general : fallbackSmallScale;
+}
+
+QFont withPixels(QFont font, qreal pixels, QFont::Weight weight) {
+    font.setPointSizeF(pixels * pointsPerPixel);
+    font.setWeight(weight);
+    return font;
+}
+
+}  // namespace
+
+QFont body() { return QApplication::font(); }
+
+QFont caption(QFont::Weight weight) {
+    const QFont font = body();
+    return withPixels(font, pixelSize(font) * smallScale(), weight);
+}
+
+QFont caption2(QFont::Weight weight) { return caption(weight); }
+
+QFont system(qreal pixels, QFont::Weight weight) { return withPixels(body(), pixels, weight); }
+
+}  // namespace tessora::TextStyle

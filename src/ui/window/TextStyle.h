@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QFont>
+
+// The text styles the views name, made from the application font. Sizes are device-independent
+// pixels. GUI thread only.
+namespace tessora::TextStyle {
+
+// The application font.
+QFont body();
+// The application font scaled as the platform's small font is to its general font (0.8 where the
+// platform names no smaller font); "caption" and "caption 2" are the same size here.
+QFont caption(QFont::Weight weight = QFont::Normal);
+QFont caption2(QFont::Weight weight = QFont::Normal);
+// The application's family at a size in device-independent pixels, fractions kept.
+QFont system(qreal pixels, QFont::Weight weight = QFont::Normal);
+
+}  // namespace tessora::TextStyle
