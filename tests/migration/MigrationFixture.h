@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "import/FakeClock.h"
-#include "import/Printers.h"
+#include "support/Printers.h"
 #include "migration/LegacyImportService.h"
 #include "storage/Library.h"
 #include "support/TempDir.h"
