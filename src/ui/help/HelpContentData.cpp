@@ -6,7 +6,7 @@
 #include "platform/Paths.h"
 #include "storage/AppInfo.h"
 #include "storage/LibraryLocation.h"
-#include "ui/help/HelpContentParts.h"
+#include "ui/help/HelpContentShared.h"
 
 namespace tessora {
 

@@ -2,7 +2,7 @@
 // and the beta, updates and privacy. What it says of updates follows whether this build has an update
 // check at all.
 
-#include "ui/help/HelpContentParts.h"
+#include "ui/help/HelpContentShared.h"
 
 namespace tessora::helpcontent {
 

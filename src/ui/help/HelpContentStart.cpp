@@ -2,7 +2,7 @@
 // organising, searching and reading. Every quoted menu command and settings label is a span of its
 // own, so that the quotes can be checked against the menu bar and the settings window.
 
-#include "ui/help/HelpContentParts.h"
+#include "ui/help/HelpContentShared.h"
 
 namespace tessora::helpcontent {
 

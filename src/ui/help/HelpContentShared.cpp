@@ -1,4 +1,4 @@
-#include "ui/help/HelpContentParts.h"
+#include "ui/help/HelpContentShared.h"
 
 #include <QHash>
 #include <QKeySequence>
