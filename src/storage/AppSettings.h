@@ -87,8 +87,9 @@ public:
     QString ocrLanguageSetting() const { return ocrLanguageSetting_; }
     void setOcrLanguageSetting(const QString& value);
 
-    // "Import" inside the library folder (the one of this run when set, even empty, else the saved
-    // one); the empty text when that folder is the empty text.
+    // The library folder: the one of this run when set, even empty, else the saved one.
+    QString libraryRoot() const;
+    // "Import" inside the library folder; the empty text when that folder is the empty text.
     QString importFolderPath() const;
     // The previously used application's name: the last path component without its extension.
     QString legacySourceAppName() const;
@@ -121,7 +122,6 @@ private:
     template <typename T>
     void assign(T& field, const T& value, const QString& key, void (AppSettings::*changed)());
     QVariant read(const QString& key) const;
-    QString libraryRoot() const;
 
     std::unique_ptr<QSettings> defaults_;
     QString libraryRootPath_;

@@ -3,7 +3,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -11,6 +10,7 @@
 #include "ui/help/HelpStyle.h"
 #include "ui/help/HelpTopicList.h"
 #include "ui/help/HelpTopicView.h"
+#include "ui/window/SingleWindow.h"
 
 namespace tessora {
 
@@ -187,14 +187,7 @@ std::optional<HelpTopic> HelpView::topicToShow(const QList<HelpGroup>& visible,
 
 HelpView* showHelpWindow() {
     static QPointer<HelpView> window;
-    if (!window) {
-        window = new HelpView;
-        window->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    window->show();
-    window->raise();
-    window->activateWindow();
-    return window;
+    return showSingleWindow(window, [] { return new HelpView; });
 }
 
 }  // namespace tessora

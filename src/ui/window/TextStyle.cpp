@@ -29,6 +29,14 @@ QFont withPixels(QFont font, qreal pixels, QFont::Weight weight) {
     return font;
 }
 
+// Sizes of the type ramp measured against body text of 13.
+constexpr qreal rampBody = 13;
+
+QFont scaled(qreal rampSize, QFont::Weight weight) {
+    const QFont font = body();
+    return withPixels(font, pixelSize(font) * rampSize / rampBody, weight);
+}
+
 }  // namespace
 
 QFont body() { return QApplication::font(); }
@@ -41,5 +49,20 @@ QFont caption(QFont::Weight weight) {
 QFont caption2(QFont::Weight weight) { return caption(weight); }
 
 QFont system(qreal pixels, QFont::Weight weight) { return withPixels(body(), pixels, weight); }
+
+QFont callout(QFont::Weight weight) { return scaled(12, weight); }
+
+QFont headline() { return scaled(13, QFont::DemiBold); }
+
+QFont title(QFont::Weight weight) { return scaled(22, weight); }
+
+QFont largeTitle(QFont::Weight weight) { return scaled(26, weight); }
+
+QFont monospaced(const QFont& style) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(pixelSize(style) * pointsPerPixel);
+    font.setWeight(style.weight());
+    return font;
+}
 
 }  // namespace tessora::TextStyle

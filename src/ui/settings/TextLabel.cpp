@@ -1,0 +1,61 @@
+#include "ui/settings/TextLabel.h"
+
+#include <QEvent>
+
+#include "ui/settings/PaletteColour.h"
+#include "ui/window/Color.h"
+
+namespace tessora {
+
+TextLabel::TextLabel(const QString& text, const QFont& font, Tone tone, QWidget* parent)
+    : QLabel(parent), tone_(tone) {
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    setFont(font);
+    applyTone();
+}
+
+void TextLabel::wrap(Qt::Alignment alignment, int maxWidth) {
+    setWordWrap(true);
+    setAlignment(alignment | Qt::AlignTop);
+    setMaximumWidth(maxWidth);
+}
+
+QSize TextLabel::sizeHint() const {
+    if (!wordWrap() || maximumWidth() >= QWIDGETSIZE_MAX) return QLabel::sizeHint();
+    const QMargins margins = contentsMargins();
+    const int frame = margins.left() + margins.right() + 2 * margin();
+    const int lines = fontMetrics()
+                          .boundingRect(QRect(0, 0, maximumWidth() - frame, QWIDGETSIZE_MAX),
+                                        Qt::TextWordWrap | int(alignment()), text())
+                          .width();
+    const int width = qMin(maximumWidth(), lines + frame);
+    return {width, heightForWidth(width)};
+}
+
+int TextLabel::heightForWidth(int width) const {
+    width = qMin(width, maximumWidth());
+    if (text() != measuredText_ || font() != measuredFont_) {
+        measuredText_ = text();
+        measuredFont_ = font();
+        heights_.clear();
+    }
+    const auto found = heights_.constFind(width);
+    if (found != heights_.constEnd()) return *found;
+    // A window dragged wider and narrower asks for many widths; only the recent ones are worth keeping.
+    if (heights_.size() >= 64) heights_.clear();
+    const int height = QLabel::heightForWidth(width);
+    heights_.insert(width, height);
+    return height;
+}
+
+void TextLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) applyTone();
+}
+
+void TextLabel::applyTone() {
+    if (tone_ == Tone::secondary) setPaletteColour(*this, QPalette::WindowText, Color::secondary(palette()));
+}
+
+}  // namespace tessora

@@ -1,0 +1,52 @@
+#include "ui/settings/TextLabel.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QVBoxLayout>
+
+#include "ui/settings/LinkButton.h"
+#include "ui/window/Color.h"
+
+using namespace tessora;
+
+namespace {
+
+QPalette paletteWith(const QColor& text, const QColor& placeholder, const QColor& highlight) {
+    QPalette palette;
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::PlaceholderText, placeholder);
+    palette.setColor(QPalette::Highlight, highlight);
+    return palette;
+}
+
+}  // namespace
+
+TEST(TextLabelTest, SecondaryAndLinkColoursFollowAChangeOfThePalette) {
+    QWidget window;
+    auto* secondary = new TextLabel("Hinweis", QFont(), TextLabel::Tone::secondary, &window);
+    auto* primary = new TextLabel("Titel", QFont(), TextLabel::Tone::primary, &window);
+    auto* link = new LinkButton("Lizenzen", &window);
+    for (const QPalette& palette : {paletteWith(Qt::black, QColor("#777777"), QColor("#3daee9")),
+                                    paletteWith(Qt::white, QColor("#a0a0a0"), QColor("#1d99f3"))}) {
+        window.setPalette(palette);
+        EXPECT_EQ(secondary->palette().color(QPalette::WindowText), Color::secondary(palette));
+        EXPECT_EQ(primary->palette().color(QPalette::WindowText), palette.color(QPalette::WindowText));
+        EXPECT_EQ(link->palette().color(QPalette::ButtonText), Color::accent(palette));
+    }
+}
+
+TEST(TextLabelTest, ABoundedWrappingLabelIsAsHighAsItsTextNeedsAtItsOwnWidth) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* label = new TextLabel(QString("Ein langer Hinweis, der umbrechen muss. ").repeated(12), QFont(),
+                                TextLabel::Tone::secondary, &window);
+    label->wrap(Qt::AlignHCenter, 200);
+    layout->addWidget(label);
+    window.resize(900, 100);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(label->width(), 200);
+    EXPECT_EQ(label->heightForWidth(900), label->heightForWidth(200));
+    EXPECT_GE(window.heightForWidth(900), label->heightForWidth(200));
+}
