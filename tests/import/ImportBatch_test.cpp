@@ -8,8 +8,8 @@
 #include <QStandardPaths>
 
 #include "FakeClock.h"
-#include "Printers.h"
 #include "import/ImportService.h"
+#include "support/Printers.h"
 #include "support/TempDir.h"
 
 using namespace tessora;

@@ -6,9 +6,9 @@
 
 #include "FakeClock.h"
 #include "ImportFixture.h"
-#include "Printers.h"
 #include "import/ImportService.h"
 #include "storage/Library.h"
+#include "support/Printers.h"
 
 using namespace tessora;
 using test::ImportFixture;

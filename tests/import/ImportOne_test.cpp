@@ -13,10 +13,10 @@
 
 #include "FakeClock.h"
 #include "ImportFixture.h"
-#include "Printers.h"
 #include "import/ImportService.h"
 #include "storage/FileStoreError.h"
 #include "storage/SQLiteError.h"
+#include "support/Printers.h"
 
 using namespace tessora;
 using test::ImportFixture;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Printers.h"
 #include "import/ImportFollowUp.h"
+#include "support/Printers.h"
 
 using namespace tessora;
 

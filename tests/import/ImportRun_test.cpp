@@ -11,8 +11,8 @@
 
 #include "FakeClock.h"
 #include "ImportFixture.h"
-#include "Printers.h"
 #include "import/ImportService.h"
+#include "support/Printers.h"
 
 using namespace tessora;
 using test::ImportFixture;

@@ -9,9 +9,9 @@
 #include <QFileInfo>
 
 #include "FakeClock.h"
-#include "Printers.h"
 #include "import/ImportService.h"
 #include "storage/FileStoreError.h"
+#include "support/Printers.h"
 #include "support/TempDir.h"
 
 using namespace tessora;
