@@ -24,10 +24,17 @@ PDFRenderWorker::~PDFRenderWorker() {
     thread_.join();
 }
 
-int PDFRenderWorker::open(const QString& path) {
+int PDFRenderWorker::open(const QString& path, int firstPagePixelWidth) {
     std::lock_guard lock(mutex_);
     pendingOpen_ = path;
     renders_.clear();
+    firstPage_.reset();
+    firstPageDrawn_.reset();
+    // Drawn before the viewer has even been told the pages: it needs the first page first.
+    if (firstPagePixelWidth > 0) {
+        firstPage_ = RenderRequest{0, firstPagePixelWidth};
+        renders_.push_back(*firstPage_);
+    }
     words_.clear();
     search_.reset();
     wantedGeneration_ = ++generation_;
@@ -39,7 +46,9 @@ void PDFRenderWorker::render(const std::vector<RenderRequest>& requests) {
     std::lock_guard lock(mutex_);
     renders_.clear();
     for (const RenderRequest& request : requests)
-        if (request != rendering_) renders_.push_back(request);
+        if (request != rendering_ && request != firstPageDrawn_) renders_.push_back(request);
+    // The viewer asks again once it has the image; its first request may be on its way before that.
+    firstPageDrawn_.reset();
     wake_.notify_all();
 }
 
@@ -102,6 +111,8 @@ void PDFRenderWorker::run() {
             renderNow(request, generation);
             lock.lock();
             rendering_.reset();
+            if (generation == generation_ && request == firstPage_)
+                firstPageDrawn_ = std::exchange(firstPage_, std::nullopt);
             renderedSinceOpen_ = true;
             continue;
         } else {

@@ -73,9 +73,11 @@ public:
     PDFRenderWorker(const PDFRenderWorker&) = delete;
     PDFRenderWorker& operator=(const PDFRenderWorker&) = delete;
 
-    // Opens the file anew (also the same file again) and returns the new generation.
-    int open(const QString& path);
-    // Replaces the renders still waiting by these, in this order.
+    // Opens the file anew (also the same file again) and returns the new generation. With a width, the
+    // first page is drawn that wide right after opening, before any other request.
+    int open(const QString& path, int firstPagePixelWidth = 0);
+    // Replaces the renders still waiting by these, in this order; a page that is being drawn at that
+    // width is not drawn again, nor (at the first call after it) the first page drawn right after opening.
     void render(const std::vector<RenderRequest>& requests);
     // Reads the words of a page (once per request).
     void requestWords(int page);
@@ -111,6 +113,9 @@ private:
     std::optional<QString> pendingOpen_;
     std::deque<RenderRequest> renders_;
     std::optional<RenderRequest> rendering_;
+    // The first page asked for with the opening, until it is drawn; then until the next render call.
+    std::optional<RenderRequest> firstPage_;
+    std::optional<RenderRequest> firstPageDrawn_;
     std::deque<int> words_;
     std::optional<Search> search_;
     int generation_ = 0;

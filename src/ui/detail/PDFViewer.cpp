@@ -116,7 +116,13 @@ void PDFViewer::open(const QString& url, bool keepPlace) {
     }
     searchId_ = 0;
     loading_ = true;
-    generation_ = worker_->open(url);
+    // A new file shows its first page at the top, as wide as the view: it can be drawn at once.
+    const double available = viewport()->width() - 2 * margin;
+    const int firstWidth =
+        !keepPlace && isVisible() && available > 0
+            ? std::clamp(int(std::lround(available * devicePixelRatioF())), 1, maximumPixelWidth)
+            : 0;
+    generation_ = worker_->open(url, firstWidth);
 }
 
 void PDFViewer::markMatches(const QString& term) {
@@ -217,8 +223,9 @@ void PDFViewer::relayout() {
     pageTops_.clear();
     double widest = 0;
     for (const PDFPageGeometry& page : pages_) widest = std::max(widest, page.shownSize().width());
-    const double available = viewport()->width() - 2 * margin;
-    scale_ = widest > 0 ? std::max(available / widest, minimumScale) : 1;
+    widest_ = widest;
+    fitWidth_ = std::max(viewport()->width() - 2 * margin, widest * minimumScale);
+    scale_ = widest > 0 ? fitWidth_ / widest : 1;
     double y = margin;
     for (const PDFPageGeometry& page : pages_) {
         pageTops_.push_back(y);
@@ -265,7 +272,8 @@ void PDFViewer::restore(const Place& place) {
 }
 
 int PDFViewer::pixelWidth(int page) const {
-    const double width = pages_[size_t(page)].shownSize().width() * scale_ * devicePixelRatioF();
+    // The widest page gets exactly the view's width, as the first page is drawn right after opening.
+    const double width = pages_[size_t(page)].shownSize().width() / widest_ * fitWidth_ * devicePixelRatioF();
     return std::clamp(int(std::lround(width)), 1, maximumPixelWidth);
 }
 

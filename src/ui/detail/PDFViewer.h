@@ -171,6 +171,9 @@ private:
     std::optional<Place> placeAfterOpen_;
 
     double scale_ = 1;
+    // The shown width of the widest page, in points, and in pixels of the view.
+    double widest_ = 1;
+    double fitWidth_ = 1;
     std::vector<double> pageTops_;
     double contentHeight_ = 0;
 
