@@ -490,6 +490,16 @@ void PDFViewer::mouseReleaseEvent(QMouseEvent* event) {
     selecting_ = false;
 }
 
+bool PDFViewer::event(QEvent* event) {
+    // Copying the selection wins over a window's own shortcut for the same keys.
+    if (event->type() == QEvent::ShortcutOverride && hasSelection() &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        event->accept();
+        return true;
+    }
+    return QAbstractScrollArea::event(event);
+}
+
 void PDFViewer::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy) && hasSelection()) {
         QGuiApplication::clipboard()->setText(selectedText());

@@ -27,9 +27,11 @@ namespace tessora {
 // holds the GUI thread for longer than a page's worth of bookkeeping. A file that cannot be opened as
 // a PDF leaves the view empty, without a message. Nothing throws. GUI thread only.
 //
-// For the PDF tools: loadedURL() is the file the view holds, currentPage() and goToPage() the page in
-// view, hasSelection(), selectedText() and selectionHighlights() the user's text selection, ready to
-// pass to PDFAnnotations::addHighlights; after writing an annotation, reloadDocument() shows it.
+// For the PDF tools: loadedURL() is the file the view holds (to compare with the current document's
+// stored file before acting on it), hasDocument() and pageCount() what it shows, currentPage() and
+// goToPage() the page in view; hasSelection(), selectedText() and selectionHighlights() the user's text
+// selection, the latter ready to pass to PDFAnnotations::addHighlights; after writing an annotation
+// into the loaded file, reloadDocument() shows it.
 class PDFViewer : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -118,6 +120,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     // A point on a page as shown, in points.
