@@ -1,5 +1,8 @@
 #include "BenchSupport.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -7,11 +10,9 @@
 #include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <sys/resource.h>
 
 namespace tessora::bench {
 
@@ -69,7 +70,8 @@ std::vector<ManPage> manPages(size_t limit, const QString& language) {
     while (it.hasNext()) {
         const QString f = it.next();
         // English pages only directly below man<N>/.
-        if (language.isEmpty() && !QFileInfo(f).absolutePath().section('/', -2, -2).startsWith("man")) continue;
+        if (language.isEmpty() && !QFileInfo(f).absolutePath().section('/', -2, -2).startsWith("man"))
+            continue;
         files << f;
     }
     files.sort();
@@ -110,6 +112,14 @@ double peakMemoryMiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
+}
+
+double residentMemoryMiB() {
+    QFile statm("/proc/self/statm");
+    if (!statm.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    if (fields.size() < 2) return 0;
+    return fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 double percentile(std::vector<double> values, double p) {

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <vector>
 
 namespace tessora::bench {
@@ -27,6 +26,8 @@ QStringList docFiles(size_t limit);
 double now();
 // Peak resident set size of this process in MiB.
 double peakMemoryMiB();
+// Resident set size of this process now, in MiB.
+double residentMemoryMiB();
 // The p-th percentile (0..100) of a list of values (copied and sorted).
 double percentile(std::vector<double> values, double p);
 

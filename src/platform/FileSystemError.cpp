@@ -32,4 +32,8 @@ FileSystemError FileSystemError::notCopied(const QString& path, int code) {
     return {QStringLiteral("%1 konnte nicht kopiert werden").arg(quoted(path)), code};
 }
 
+FileSystemError FileSystemError::notWritten(const QString& path, int code) {
+    return {QStringLiteral("Die Datei %1 konnte nicht geschrieben werden").arg(quoted(path)), code};
+}
+
 }  // namespace tessora

@@ -20,6 +20,8 @@ public:
     static FileSystemError folderNotRead(const QString& path, int code);
     // "„<path>“ konnte nicht kopiert werden (<reason>)."
     static FileSystemError notCopied(const QString& path, int code);
+    // "Die Datei „<path>“ konnte nicht geschrieben werden (<reason>)."
+    static FileSystemError notWritten(const QString& path, int code);
 
 private:
     int code_;

@@ -1,6 +1,5 @@
 #include "storage/FileStore.h"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include "platform/FileSystemError.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
+#include "platform/TemporaryFile.h"
 #include "platform/Unicode.h"
 #include "platform/Uuid.h"
 
@@ -26,7 +26,6 @@ namespace {
 
 constexpr size_t chunkSize = 1024 * 1024;
 constexpr mode_t folderMode = 0700;
-constexpr mode_t fileMode = 0600;
 
 const QString fallbackFolderName = QStringLiteral("invalid");
 const QString orphanedFolderName = QStringLiteral("Orphaned");
@@ -50,11 +49,6 @@ FileSystemError notRead(const QString& path, int code) {
 FileSystemError notCopied(const QString& path, int code) {
     return {QStringLiteral("Die Datei %1 konnte nicht kopiert werden").arg(quoted(path)), code};
 }
-
-// Thrown inside the store's own steps and turned into the operation's error by its caller.
-struct StepFailed {
-    int code;
-};
 
 // The names in a folder without hidden entries; a folder that cannot be listed gives none.
 QStringList visibleEntries(const QString& folder) {
@@ -120,72 +114,6 @@ QString leftFitting(const QString& text, qsizetype maxCharacters, qsizetype maxB
     });
     return text.left(end);
 }
-
-// A hidden file in the target's folder that takes the new content and replaces the target by rename once
-// it is complete; until then the target stays as it was. Deleted again when it was not committed.
-class TemporaryFile {
-public:
-    TemporaryFile(const QString& folder, const QString& name) : path_(folder + QLatin1Char('/') + name) {
-        fd_ =
-            ::open(native(path_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, fileMode);
-        if (fd_ < 0) throw StepFailed{errno};
-        // Exactly 0600 whatever the umask, before any byte is written.
-        if (::fchmod(fd_, fileMode) != 0) {
-            const int code = errno;
-            ::close(fd_);
-            ::unlink(native(path_).constData());
-            throw StepFailed{code};
-        }
-    }
-    ~TemporaryFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!committed_) ::unlink(native(path_).constData());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    void write(const char* data, size_t size) {
-        while (size > 0) {
-            const ssize_t written = ::write(fd_, data, size);
-            if (written < 0) {
-                if (errno == EINTR) continue;
-                fail(errno);
-            }
-            data += written;
-            size -= size_t(written);
-        }
-    }
-
-    void copyFrom(int source) {
-        std::vector<char> buffer(chunkSize);
-        while (true) {
-            const ssize_t count = ::read(source, buffer.data(), buffer.size());
-            if (count < 0) {
-                if (errno == EINTR) continue;
-                fail(errno);
-            }
-            if (count == 0) return;
-            write(buffer.data(), size_t(count));
-        }
-    }
-
-    // Flushes the content to the disk and renames the file over the target.
-    void commit(const QString& target) {
-        if (::fsync(fd_) != 0) fail(errno);
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) fail(errno);
-        if (::rename(native(path_).constData(), native(target).constData()) != 0) fail(errno);
-        committed_ = true;
-    }
-
-private:
-    [[noreturn]] void fail(int code) { throw StepFailed{code}; }
-
-    QString path_;
-    int fd_ = -1;
-    bool committed_ = false;
-};
 
 }  // namespace
 
@@ -287,8 +215,6 @@ QString FileStore::store(const RegularFile& input, const QString& name, const QS
         TemporaryFile copy(at.folder, QStringLiteral(".tessora-store-") + uuid::newText());
         copy.copyFrom(input.descriptor());
         copy.commit(at.file);
-    } catch (const StepFailed&) {
-        throw FileStoreError::createFailed(name);
     } catch (const FileSystemError&) {
         throw FileStoreError::createFailed(name);
     }
@@ -374,8 +300,8 @@ std::optional<QString> FileStore::backup(const QString& uuid, const QString& fil
         TemporaryFile copy(at.folder, QStringLiteral(".tessora-backup-") + uuid::newText());
         copy.copyFrom(input.descriptor());
         copy.commit(copyPath);
-    } catch (const StepFailed& failure) {
-        throw notCopied(at.file, failure.code);
+    } catch (const FileSystemError& failure) {
+        throw notCopied(at.file, failure.code());
     }
     return copyPath;
 }
@@ -385,12 +311,12 @@ void FileStore::restore(const QString& backup, const QString& uuid, const QStrin
     if (!paths::existsAt(backup)) throw FileStoreError::unreadable(lastComponent(backup));
     try {
         const RegularFile input(backup);
-        if (!input.isOpen()) throw StepFailed{input.error()};
+        if (!input.isOpen()) throw FileStoreError::createFailed(lastComponent(at.file));
         TemporaryFile copy(at.folder,
                            QStringLiteral(".tessora-restore-") + uuid::newText() + QStringLiteral(".pdf"));
         copy.copyFrom(input.descriptor());
         copy.commit(at.file);
-    } catch (const StepFailed&) {
+    } catch (const FileSystemError&) {
         throw FileStoreError::createFailed(lastComponent(at.file));
     }
 }
@@ -417,7 +343,7 @@ void FileStore::replace(const QString& uuid, const QString& filename, const QByt
                                 QStringLiteral(".tessora-ocr-") + uuid::newText() + QStringLiteral(".pdf"));
         rewritten.write(bytes.constData(), size_t(bytes.size()));
         rewritten.commit(at.file);
-    } catch (const StepFailed&) {
+    } catch (const FileSystemError&) {
         throw FileStoreError::createFailed(lastComponent(at.file));
     }
 }

@@ -9,8 +9,8 @@
 #include <QUuid>
 #include <csignal>
 
-#include "PDFFixtures.h"
 #include "storage/Library.h"
+#include "support/PDFFixtures.h"
 #include "support/TempDir.h"
 
 using namespace tessora;

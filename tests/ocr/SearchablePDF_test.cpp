@@ -10,10 +10,10 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include "PDFFixtures.h"
 #include "ocr/InvisibleText.h"
 #include "ocr/VisionOCR.h"
 #include "platform/PDFText.h"
+#include "support/PDFFixtures.h"
 #include "support/TempDir.h"
 
 using namespace tessora;

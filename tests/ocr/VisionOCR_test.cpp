@@ -5,7 +5,7 @@
 #include <QDir>
 #include <random>
 
-#include "PDFFixtures.h"
+#include "support/PDFFixtures.h"
 #include "support/TempDir.h"
 
 using namespace tessora;

@@ -1,4 +1,4 @@
-#include "PDFFixtures.h"
+#include "support/PDFFixtures.h"
 
 #include <QPainter>
 #include <QTransform>
@@ -82,20 +82,42 @@ QByteArray scannedPDF(const std::vector<ScanPage>& pages) {
     return written(pdf);
 }
 
-QByteArray textPDF(const QStringList& pageTexts) {
+QByteArray textPagesPDF(const std::vector<TextPage>& pages) {
     QPDF pdf;
     pdf.emptyPDF();
     QPDFObjectHandle font = pdf.makeIndirectObject(QPDFObjectHandle::parse(
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
-    for (const QString& text : pageTexts) {
+    const auto number = [](double value) { return QByteArray::number(value).toStdString(); };
+    const auto box = [](const QRectF& r) {
+        return QPDFObjectHandle::newFromRectangle({r.x(), r.y(), r.x() + r.width(), r.y() + r.height()});
+    };
+    for (const TextPage& page : pages) {
         QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /Font << >> >>");
         resources.getKey("/Font").replaceKey("/F1", font);
-        const QByteArray latin1 = text.toLatin1();
-        std::string hex;
-        for (char c : latin1) hex += QByteArray(1, c).toHex().toStdString();
-        newPage(pdf, 200, 200, "BT /F1 10 Tf 20 150 Td <" + hex + "> Tj ET\n", resources);
+        std::string content = "BT /F1 " + number(page.fontPoints) + " Tf " + number(page.start.x()) + ' ' +
+                              number(page.start.y()) + " Td";
+        for (qsizetype i = 0; i < page.lines.size(); ++i) {
+            if (i > 0) content += " 0 " + number(-1.5 * page.fontPoints) + " Td";
+            content += " <" + page.lines[i].toLatin1().toHex().toStdString() + "> Tj";
+        }
+        content += " ET\n";
+        QPDFObjectHandle added =
+            newPage(pdf, page.mediaBox.width(), page.mediaBox.height(), content, resources);
+        added.replaceKey("/MediaBox", box(page.mediaBox));
+        if (page.cropBox) added.replaceKey("/CropBox", box(*page.cropBox));
+        if (page.rotate != 0) added.replaceKey("/Rotate", QPDFObjectHandle::newInteger(page.rotate));
     }
     return written(pdf);
+}
+
+QByteArray textPDF(const QStringList& pageTexts) {
+    std::vector<TextPage> pages;
+    for (const QString& text : pageTexts) {
+        TextPage page;
+        page.lines = {text};
+        pages.push_back(page);
+    }
+    return textPagesPDF(pages);
 }
 
 }  // namespace tessora::test

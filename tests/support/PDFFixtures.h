@@ -2,9 +2,12 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace tessora::test {
@@ -24,6 +27,20 @@ QImage drawScan(const ScanPage& page);
 
 // A PDF whose pages are the scans, each one image over the whole media box.
 QByteArray scannedPDF(const std::vector<ScanPage>& pages);
+
+// One page of a text fixture: lines drawn in Helvetica (WinAnsi), the first one's baseline starting at
+// `start` in the page's own coordinates, each further line 1.5 font sizes lower. Boxes are given as
+// x, y of the lower left corner, width and height.
+struct TextPage {
+    QRectF mediaBox{0, 0, 200, 200};
+    std::optional<QRectF> cropBox;
+    int rotate = 0;  // the page's /Rotate
+    QStringList lines;
+    QPointF start{20, 150};
+    double fontPoints = 10;
+};
+
+QByteArray textPagesPDF(const std::vector<TextPage>& pages);
 
 // A PDF with one page of 200 × 200 points per text, each drawn in Helvetica (WinAnsi).
 QByteArray textPDF(const QStringList& pageTexts);

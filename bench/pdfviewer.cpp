@@ -1,0 +1,176 @@
+// The PDF viewer on a 500-page A4 document set by groff from Debian's manual pages, against poppler's
+// own pdftoppm at 96 dpi on the same pages: opening the file and painting its first page, then going
+// through the first 50 pages one by one, each painted once its image is there. The viewer's window is
+// as wide as an A4 page at 96 dpi, so both sides draw the same number of pixels.
+#include "ui/detail/PDFViewer.h"
+
+#include <poppler-qt6.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include "platform/PDFText.h"
+#include "support/BenchSupport.h"
+
+using namespace tessora;
+
+namespace {
+
+constexpr int pagesWanted = 500;
+constexpr int pagesScrolled = 50;
+constexpr double a4Width = 595.276;
+constexpr int runs = 5;
+
+QByteArray gunzip(const QString& path) {
+    QProcess gzip;
+    gzip.start("gzip", {"-dc", path});
+    return gzip.waitForFinished(10000) ? gzip.readAllStandardOutput() : QByteArray();
+}
+
+// Manual pages of section 1 set one after the other until the document has enough pages; the result
+// is cut to exactly `pagesWanted`. False when groff or the pages are missing.
+bool makeDocument(const QString& path, const QString& folder) {
+    const QString groff = QStandardPaths::findExecutable("groff");
+    if (groff.isEmpty()) return false;
+    QStringList sources;
+    QDirIterator it("/usr/share/man/man1", {"*.1.gz"}, QDir::Files);
+    while (it.hasNext()) sources << it.next();
+    sources.sort();
+    const QString whole = folder + "/whole.pdf";
+    for (qsizetype taken = 200; taken <= sources.size() + 199; taken += 200) {
+        QByteArray roff;
+        for (const QString& source : sources.mid(0, taken)) roff += gunzip(source) + "\n";
+        QProcess run;
+        run.setStandardOutputFile(whole);
+        run.start(groff, {"-t", "-man", "-Tpdf", "-dpaper=a4", "-P-pa4", "-w", "none"});
+        run.write(roff);
+        run.closeWriteChannel();
+        if (!run.waitForFinished(600000)) return false;
+        const auto document = PDFText::open(whole);
+        if (document && document->numPages() >= pagesWanted) break;
+    }
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(whole).constData());
+    QPDFPageDocumentHelper pages(pdf);
+    const std::vector<QPDFPageObjectHelper> all = pages.getAllPages();
+    if (int(all.size()) < pagesWanted) return false;
+    for (size_t i = pagesWanted; i < all.size(); ++i) pages.removePage(all[i]);
+    QPDFWriter writer(pdf, QFile::encodeName(path).constData());
+    writer.write();
+    return true;
+}
+
+double pdftoppm(const QString& input, int lastPage, const QString& folder) {
+    const double start = bench::now();
+    QProcess run;
+    run.setStandardOutputFile(QProcess::nullDevice());
+    run.start("pdftoppm", {"-r", "96", "-f", "1", "-l", QString::number(lastPage), input, folder + "/page"});
+    if (!run.waitForFinished(600000) || run.exitCode() != 0) return -1;
+    return (bench::now() - start) * 1000;
+}
+
+// One run of the viewer in a process of its own, so that poppler starts as cold as pdftoppm does:
+// prints the milliseconds to the first painted page and to the last of the pages gone through, the
+// slowest step between two pages, and the resident memory before opening and after the scroll.
+int measure(QApplication& app, const QString& path) {
+    PDFViewer viewer;
+    viewer.resize(900, 1000);
+    viewer.show();
+    // An A4 page 96 dpi wide, with the viewer's margins.
+    viewer.resize(viewer.width() - viewer.viewport()->width() + int(a4Width * 96 / 72 + 0.5) + 24, 1000);
+    app.processEvents();
+
+    QSet<int> rendered;
+    QObject::connect(&viewer, &PDFViewer::pageRendered, [&](int page) { rendered.insert(page); });
+    const auto paintedOnceThere = [&](int page) {
+        while (!rendered.contains(page)) app.processEvents(QEventLoop::WaitForMoreEvents);
+        viewer.viewport()->repaint();
+    };
+
+    const double memoryBefore = bench::residentMemoryMiB();
+    const double start = bench::now();
+    viewer.showFile(path);
+    paintedOnceThere(0);
+    const double first = bench::now() - start;
+    double slowest = 0;
+    for (int page = 1; page < pagesScrolled; ++page) {
+        const double step = bench::now();
+        viewer.goToPage(page);
+        paintedOnceThere(page);
+        slowest = std::max(slowest, bench::now() - step);
+    }
+    const double scroll = bench::now() - start;
+    std::printf("%f %f %f %f %f\n", first * 1000, scroll * 1000, slowest * 1000, memoryBefore,
+                bench::residentMemoryMiB());
+    return 0;
+}
+
+double median(std::vector<double> values) { return bench::percentile(std::move(values), 50); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--measure") return measure(app, QString::fromLocal8Bit(argv[2]));
+
+    QTemporaryDir dir(QDir::tempPath() + "/tessora-bench-XXXXXX");
+    const QString path = dir.filePath("manuals.pdf");
+    if (!makeDocument(path, dir.path())) {
+        std::printf("no document: groff and the manual pages are needed (scripts/install-deps --bench)\n");
+        return 1;
+    }
+    std::printf("document: %d A4 pages of manual pages set by groff, %.1f MiB; medians of %d runs\n",
+                pagesWanted, double(QFileInfo(path).size()) / (1024.0 * 1024.0), runs);
+
+    std::vector<double> first, scroll, slowest, before, after;
+    for (int run = 0; run < runs; ++run) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {"--measure", path});
+        if (!child.waitForFinished(600000)) return 1;
+        const QList<QByteArray> values = child.readAllStandardOutput().simplified().split(' ');
+        if (values.size() != 5) return 1;
+        first.push_back(values[0].toDouble());
+        scroll.push_back(values[1].toDouble());
+        slowest.push_back(values[2].toDouble());
+        before.push_back(values[3].toDouble());
+        after.push_back(values[4].toDouble());
+    }
+    std::printf(
+        "tessora: first page painted after %.0f ms; %d pages gone through and painted after %.0f ms "
+        "(%.1f ms a page, slowest step %.0f ms)\n",
+        median(first), pagesScrolled, median(scroll), median(scroll) / pagesScrolled, median(slowest));
+    std::printf("tessora: resident memory %.0f MiB before opening, %.0f MiB after the scroll\n",
+                median(before), median(after));
+
+    std::vector<double> popplerFirst, popplerScroll;
+    for (int run = 0; run < runs; ++run) {
+        const QString out = dir.filePath(QString("run%1").arg(run));
+        QDir().mkpath(out + "/first");
+        QDir().mkpath(out + "/scroll");
+        popplerFirst.push_back(pdftoppm(path, 1, out + "/first"));
+        popplerScroll.push_back(pdftoppm(path, pagesScrolled, out + "/scroll"));
+        QDir(out).removeRecursively();
+        if (popplerFirst.back() < 0 || popplerScroll.back() < 0) {
+            std::printf(
+                "pdftoppm: not installed (scripts/install-deps --bench installs it), no comparison\n");
+            return 0;
+        }
+    }
+    std::printf("pdftoppm -r 96: first page %.0f ms, %d pages %.0f ms\n", median(popplerFirst), pagesScrolled,
+                median(popplerScroll));
+    std::printf("ratio tessora / pdftoppm: first page %.2f (goal at most 1.5), %d pages %.2f\n",
+                median(first) / median(popplerFirst), pagesScrolled, median(scroll) / median(popplerScroll));
+    return 0;
+}

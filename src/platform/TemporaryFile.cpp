@@ -1,0 +1,78 @@
+#include "platform/TemporaryFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <cerrno>
+#include <vector>
+
+#include "platform/FileSystemError.h"
+
+namespace tessora {
+
+namespace {
+
+constexpr mode_t fileMode = 0600;
+constexpr std::size_t chunkSize = 1024 * 1024;
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+}  // namespace
+
+TemporaryFile::TemporaryFile(const QString& folder, const QString& name)
+    : path_(folder + QLatin1Char('/') + name) {
+    fd_ = ::open(native(path_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, fileMode);
+    if (fd_ < 0) throw FileSystemError::notWritten(path_, errno);
+    // Exactly 0600 whatever the umask, before any byte is written.
+    if (::fchmod(fd_, fileMode) != 0) {
+        const int code = errno;
+        ::close(fd_);
+        ::unlink(native(path_).constData());
+        throw FileSystemError::notWritten(path_, code);
+    }
+}
+
+TemporaryFile::~TemporaryFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_) ::unlink(native(path_).constData());
+}
+
+void TemporaryFile::write(const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd_, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            fail(errno);
+        }
+        data += written;
+        size -= std::size_t(written);
+    }
+}
+
+void TemporaryFile::copyFrom(int source) {
+    std::vector<char> buffer(chunkSize);
+    while (true) {
+        const ssize_t count = ::read(source, buffer.data(), buffer.size());
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            fail(errno);
+        }
+        if (count == 0) return;
+        write(buffer.data(), std::size_t(count));
+    }
+}
+
+void TemporaryFile::commit(const QString& target) {
+    if (::fsync(fd_) != 0) fail(errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) fail(errno);
+    if (::rename(native(path_).constData(), native(target).constData()) != 0) fail(errno);
+    committed_ = true;
+}
+
+void TemporaryFile::fail(int code) const { throw FileSystemError::notWritten(path_, code); }
+
+}  // namespace tessora

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <cstddef>
+
+namespace tessora {
+
+// A hidden file beside a target that takes the target's new content and replaces it by rename once the
+// content is complete and on the disk; until then the target stays exactly as it was, so a crash or a
+// failed write never damages it. A file that was not committed is deleted again when the object goes.
+// The file has mode 0600 from its first moment, whatever the umask. Every failure throws
+// FileSystemError naming the temporary file, with the errno value as its code. One thread at a time.
+class TemporaryFile {
+public:
+    // Creates `folder`/`name`, which must not exist yet (a symbolic link there is never followed).
+    TemporaryFile(const QString& folder, const QString& name);
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const QString& path() const { return path_; }
+
+    // Appends bytes.
+    void write(const char* data, std::size_t size);
+    // Appends everything from the descriptor's current position to its end.
+    void copyFrom(int source);
+    // Flushes the content to the disk and renames the file over `target`.
+    void commit(const QString& target);
+
+private:
+    [[noreturn]] void fail(int code) const;
+
+    QString path_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+}  // namespace tessora

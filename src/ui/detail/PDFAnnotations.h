@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <functional>
+
+namespace tessora::PDFAnnotations {
+
+// Writes highlight and note annotations permanently into a stored PDF file. The library database is
+// never touched: the annotations live only inside the file. The new file is written beside the old one
+// as a hidden temporary file (mode 0600) that replaces it by rename once it is complete and on the
+// disk, so an interrupted write leaves the old file as it was (a killed writer may leave its hidden
+// temporary file behind). Nothing throws; every failure gives false. Any thread, one write per file at
+// a time; a viewer that holds the file open keeps reading the old content until it reopens the file.
+
+// One highlight request: the page's index from 0 and a rectangle in that page's own coordinate space
+// (PDF user space in points, as its media box is given: origin and axes of the page, not of the page
+// as it is shown turned or cropped).
+struct Highlight {
+    int pageIndex = 0;
+    QRectF bounds;
+};
+
+// Adds one Highlight annotation per usable request, in the given order, to the PDF at `url`: yellow at
+// an opacity of 0.35, the whole rectangle marked (its four corners as QuadPoints) and drawn by an
+// appearance stream of its own. A request is skipped when its rectangle is empty (zero width or
+// height, or not finite) or the document has no page at its index. True when the file was written
+// with at least one new highlight; false when it cannot be read as a PDF, when no request is usable
+// (then the file is not written at all) or when writing fails.
+bool addHighlights(const QString& url, const QList<Highlight>& highlights);
+
+// Adds a Text annotation with the note icon to the page at `pageIndex`: 24 × 24 points whose lower left
+// corner is the middle of the page's media box, in yellow, holding `text` unchanged as its contents.
+// True when the file was written with the note; false, with the file unchanged, when it cannot be read
+// as a PDF, has no page at that index or cannot be written.
+bool addNote(const QString& url, int pageIndex, const QString& text);
+
+namespace detail {
+
+// Called with the temporary file's path once it holds the complete new content, just before it
+// replaces the stored file; for tests that interrupt a write. Empty by default.
+void setBeforeReplace(std::function<void(const QString& temporaryPath)> hook);
+
+}  // namespace detail
+
+}  // namespace tessora::PDFAnnotations

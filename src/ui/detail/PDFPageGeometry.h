@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <vector>
+
+namespace Poppler {
+class Document;
+class Page;
+}  // namespace Poppler
+
+namespace tessora {
+
+// Where a page as poppler shows it lies in the page's own coordinate space. Poppler measures a page
+// as shown: turned by its /Rotate, cut to its crop box, in points with the origin at the top left and
+// y growing downwards; annotations are written in the page's own space (PDF user space, y upwards).
+struct PDFPageGeometry {
+    // The shown part of the page's own space: x, y are its lower left corner (the crop box, within the
+    // media box).
+    QRectF cropBox;
+    // The clockwise turn of the page when shown: 0, 90, 180 or 270.
+    int rotation = 0;
+
+    // The page's size as shown.
+    QSizeF shownSize() const;
+    QPointF toPageSpace(QPointF shown) const;
+    // The rectangle with its corners ordered (x, y: lower left corner in the page's own space).
+    QRectF toPageSpace(const QRectF& shown) const;
+};
+
+// The pages of a document, in page order.
+using PDFPages = std::vector<PDFPageGeometry>;
+
+// The crop box of every page of the PDF at `path`, in page order, read with qpdf and fitted into the
+// media box as poppler fits it; empty when the file cannot be read as a PDF. A page without a usable box
+// gives an empty rectangle. Any thread.
+std::vector<QRectF> readCropBoxes(const QString& path);
+
+// The geometry of one page as poppler shows it, its crop box taken to lie at the origin; a page poppler
+// cannot read (null) counts as US Letter.
+PDFPageGeometry shownGeometry(const Poppler::Page* page);
+
+// Every page of an opened document: its size and turn as poppler shows it, and where its crop box lies
+// as qpdf reads it from the file at `path` (at the origin where that cannot be read or disagrees with
+// poppler's size). Any thread that may use `document`.
+PDFPages pagesOf(const Poppler::Document& document, const QString& path);
+
+}  // namespace tessora

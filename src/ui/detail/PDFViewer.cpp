@@ -1,0 +1,511 @@
+#include "ui/detail/PDFViewer.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+
+namespace tessora {
+
+namespace {
+
+// Around the pages and between two of them (the page break), in pixels.
+constexpr double margin = 12;
+constexpr double pageGap = 12;
+constexpr double minimumScale = 0.05;
+// Bytes of rendered pages kept beyond those in view.
+constexpr qint64 cacheBudget = 64LL * 1024 * 1024;
+// Words are kept for this many pages besides those of the selection.
+constexpr qsizetype wordPagesKept = 64;
+// Poppler draws nothing wider than this; larger pages are shown scaled up.
+constexpr int maximumPixelWidth = 8000;
+
+const QColor markColour(255, 214, 0);
+const QColor placeholderColour(Qt::white);
+
+void drawShadow(QPainter& painter, const QRectF& page) {
+    painter.setPen(Qt::NoPen);
+    for (int step = 1; step <= 4; ++step) {
+        painter.setBrush(QColor(0, 0, 0, 28 - 6 * step));
+        painter.drawRect(page.adjusted(-step, -step + 1, step, step + 1));
+    }
+}
+
+}  // namespace
+
+void PDFViewer::Coordinator::apply(const std::optional<QString>& searchTerm, PDFViewer& view) {
+    const QString trimmed = searchTerm.value_or(QString()).trimmed();
+    if (lastSearch && *lastSearch == trimmed) return;
+    lastSearch = trimmed;
+    view.markMatches(trimmed);
+}
+
+PDFViewer::PDFViewer(QWidget* parent) : QAbstractScrollArea(parent), cache_(cacheBudget) {
+    PDFRenderWorker::Callbacks callbacks;
+    callbacks.opened = [this](int generation, std::optional<PDFPages> pages) {
+        opened(generation, std::move(pages));
+    };
+    callbacks.located = [this](int generation, PDFPages pages) { located(generation, std::move(pages)); };
+    callbacks.rendered = [this](int generation, int page, int width, QImage image) {
+        rendered(generation, page, width, std::move(image));
+    };
+    callbacks.words = [this](int generation, int page, std::vector<PDFWord> words) {
+        wordsArrived(generation, page, std::move(words));
+    };
+    callbacks.matches = [this](int search, int page, QList<QRectF> matches) {
+        matchesFound(search, page, std::move(matches));
+    };
+    callbacks.searchFinished = [this](int search) { searchFinished(search); };
+    worker_ = std::make_unique<PDFRenderWorker>(this, std::move(callbacks));
+
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    // Always there, so that fitting the width never makes it come and go.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalScrollBar()->setSingleStep(40);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(false);
+}
+
+PDFViewer::~PDFViewer() {
+    // The thread goes first: nothing may post to a viewer that is half gone.
+    worker_.reset();
+}
+
+void PDFViewer::showFile(const QString& url, const std::optional<QString>& searchTerm) {
+    url_ = url;
+    searchTerm_ = searchTerm;
+    if (coordinator_.loadedURL != url_) {
+        coordinator_.loadedURL = url_;
+        open(url_, false);
+        coordinator_.lastSearch.reset();
+    }
+    coordinator_.apply(searchTerm_, *this);
+}
+
+void PDFViewer::setSearchTerm(const std::optional<QString>& searchTerm) { showFile(url_, searchTerm); }
+
+void PDFViewer::reloadDocument() {
+    if (!coordinator_.loadedURL) return;
+    const bool searching = isSearching();
+    open(*coordinator_.loadedURL, true);
+    // Opening drops a search under way; the one for the marked term starts again.
+    if (searching) searchId_ = worker_->search(*coordinator_.lastSearch);
+}
+
+void PDFViewer::open(const QString& url, bool keepPlace) {
+    placeAfterOpen_ = keepPlace ? place() : std::nullopt;
+    clearSelection();
+    words_.clear();
+    wordsRequested_.clear();
+    requested_.clear();
+    if (!keepPlace) {
+        // Another file: nothing of the old one may show. A reopened file keeps its old images (drawn
+        // from an older generation, so they are drawn again) until the new ones arrive.
+        cache_.clear();
+        marks_.clear();
+        pages_.clear();
+        relayout();
+        viewport()->update();
+    }
+    searchId_ = 0;
+    loading_ = true;
+    // A new file shows its first page at the top, as wide as the view: it can be drawn at once.
+    const double available = viewport()->width() - 2 * margin;
+    const int firstWidth =
+        !keepPlace && isVisible() && available > 0
+            ? std::clamp(int(std::lround(available * devicePixelRatioF())), 1, maximumPixelWidth)
+            : 0;
+    generation_ = worker_->open(url, firstWidth);
+}
+
+void PDFViewer::markMatches(const QString& term) {
+    worker_->cancelSearch();
+    searchId_ = 0;
+    const bool hadMarks = !marks_.isEmpty();
+    marks_.clear();
+    if (hadMarks) viewport()->update();
+    if (!term.isEmpty() && (loading_ || hasDocument())) {
+        searchId_ = worker_->search(term);
+        return;
+    }
+    emit marksChanged();
+}
+
+void PDFViewer::opened(int generation, std::optional<PDFPages> pages) {
+    if (generation != generation_) return;
+    const bool same = pages && pages->size() == pages_.size();
+    // Reopened after an annotation, the pages stay as they are rather than provisional.
+    const bool reopened = same && placeAfterOpen_;
+    if (!reopened) pages_ = pages ? std::move(*pages) : PDFPages();
+    if (!same) {
+        cache_.clear();
+        marks_.clear();
+    }
+    relayout();
+    if (reopened) restore(*placeAfterOpen_);
+    placeAfterOpen_.reset();
+    viewport()->setCursor(hasDocument() ? Qt::IBeamCursor : Qt::ArrowCursor);
+    updateCurrentPage();
+    requestRenders();
+    viewport()->update();
+    // A document without pages is told no more.
+    if (!pages || pages_.empty()) {
+        loading_ = false;
+        emit loadFinished(pages.has_value());
+    }
+}
+
+void PDFViewer::located(int generation, PDFPages pages) {
+    if (generation != generation_ || pages.size() != pages_.size()) return;
+    const bool moved = !std::equal(
+        pages.begin(), pages.end(), pages_.begin(),
+        [](const PDFPageGeometry& a, const PDFPageGeometry& b) { return a.shownSize() == b.shownSize(); });
+    const std::optional<Place> before = place();
+    pages_ = std::move(pages);
+    if (moved) {
+        relayout();
+        if (before) restore(*before);
+        updateCurrentPage();
+        requestRenders();
+        viewport()->update();
+    }
+    loading_ = false;
+    emit loadFinished(true);
+}
+
+void PDFViewer::rendered(int generation, int page, int pixelWidth, QImage image) {
+    if (generation != generation_ || page < 0 || page >= pageCount()) return;
+    image.setDevicePixelRatio(devicePixelRatioF());
+    cache_.insert(page, PDFPageCache::Entry{std::move(image), pixelWidth, generation}, wantedPages());
+    std::erase(requested_, PDFRenderWorker::RenderRequest{page, pixelWidth});
+    emit pageRendered(page);
+    viewport()->update(pageRectInView(page).toAlignedRect());
+}
+
+void PDFViewer::wordsArrived(int generation, int page, std::vector<PDFWord> words) {
+    if (generation != generation_) return;
+    wordsRequested_.remove(page);
+    if (words_.size() >= wordPagesKept) {
+        // Only the words of the pages in view and of those the selection spans are kept.
+        auto [low, high] = visiblePages();
+        for (const std::optional<PagePoint>& end : {anchor_, focus_}) {
+            if (!end) continue;
+            low = std::min(low, end->page);
+            high = std::max(high, end->page);
+        }
+        for (auto it = words_.begin(); it != words_.end();)
+            it = it.key() < low || it.key() > high ? words_.erase(it) : std::next(it);
+    }
+    words_.insert(page, std::move(words));
+    updateSelection();
+}
+
+void PDFViewer::matchesFound(int search, int page, QList<QRectF> matches) {
+    if (search != searchId_) return;
+    marks_.insert(page, std::move(matches));
+    viewport()->update();
+}
+
+void PDFViewer::searchFinished(int search) {
+    if (search != searchId_) return;
+    searchId_ = 0;
+    emit marksChanged();
+}
+
+void PDFViewer::relayout() {
+    pageTops_.clear();
+    double widest = 0;
+    for (const PDFPageGeometry& page : pages_) widest = std::max(widest, page.shownSize().width());
+    widest_ = widest;
+    fitWidth_ = std::max(viewport()->width() - 2 * margin, widest * minimumScale);
+    scale_ = widest > 0 ? fitWidth_ / widest : 1;
+    double y = margin;
+    for (const PDFPageGeometry& page : pages_) {
+        pageTops_.push_back(y);
+        y += page.shownSize().height() * scale_ + pageGap;
+    }
+    contentHeight_ = pages_.empty() ? 0 : y - pageGap + margin;
+    QScrollBar* bar = verticalScrollBar();
+    bar->setPageStep(viewport()->height());
+    bar->setRange(0, std::max(0, int(std::ceil(contentHeight_)) - viewport()->height()));
+}
+
+QRectF PDFViewer::pageRect(int page) const {
+    const QSizeF size = pages_[size_t(page)].shownSize() * scale_;
+    return QRectF(QPointF((viewport()->width() - size.width()) / 2, pageTops_[size_t(page)]), size);
+}
+
+int PDFViewer::pageAtY(double contentY) const {
+    // The last page whose top lies above the point.
+    const auto after = std::upper_bound(pageTops_.begin(), pageTops_.end(), contentY);
+    return std::max(0, int(after - pageTops_.begin()) - 1);
+}
+
+std::pair<int, int> PDFViewer::visiblePages() const {
+    if (pages_.empty()) return {0, -1};
+    const double top = verticalScrollBar()->value();
+    int first = pageAtY(top);
+    if (pageRect(first).bottom() <= top && first + 1 < pageCount()) ++first;
+    const int last = pageAtY(top + viewport()->height());
+    return {first, std::max(first, last)};
+}
+
+std::optional<PDFViewer::Place> PDFViewer::place() const {
+    if (pages_.empty()) return std::nullopt;
+    const double top = verticalScrollBar()->value();
+    const int page = pageAtY(top);
+    const QRectF rect = pageRect(page);
+    return Place{page, rect.height() > 0 ? (top - rect.top()) / rect.height() : 0};
+}
+
+void PDFViewer::restore(const Place& place) {
+    if (place.page >= pageCount()) return;
+    const QRectF rect = pageRect(place.page);
+    verticalScrollBar()->setValue(int(std::lround(rect.top() + place.fraction * rect.height())));
+}
+
+int PDFViewer::pixelWidth(int page) const {
+    // The widest page gets exactly the view's width, as the first page is drawn right after opening.
+    const double width = pages_[size_t(page)].shownSize().width() / widest_ * fitWidth_ * devicePixelRatioF();
+    return std::clamp(int(std::lround(width)), 1, maximumPixelWidth);
+}
+
+QSet<int> PDFViewer::wantedPages() const {
+    QSet<int> pages;
+    const auto [first, last] = visiblePages();
+    for (int page = first; page <= last; ++page) pages.insert(page);
+    if (last >= 0 && last + 1 < pageCount()) pages.insert(last + 1);
+    return pages;
+}
+
+void PDFViewer::requestRenders() {
+    // Hidden, the viewport has no size of its own yet: the pages would be drawn at the wrong width.
+    if (pages_.empty() || !isVisible()) return;
+    const auto [first, last] = visiblePages();
+    std::vector<PDFRenderWorker::RenderRequest> wanted;
+    // The pages in view first, then the one after them.
+    for (int page = first; page <= std::min(last + 1, pageCount() - 1); ++page) {
+        const int width = pixelWidth(page);
+        const PDFPageCache::Entry* entry = cache_.find(page);
+        if (entry && entry->pixelWidth == width && entry->generation == generation_) continue;
+        wanted.push_back({page, width});
+    }
+    if (wanted == requested_) return;
+    requested_ = wanted;
+    worker_->render(wanted);
+}
+
+void PDFViewer::updateCurrentPage() {
+    if (pages_.empty()) return setCurrentPage(-1);
+    const double top = verticalScrollBar()->value();
+    const double bottom = top + viewport()->height();
+    const auto [first, last] = visiblePages();
+    int best = first;
+    double bestShown = -1;
+    for (int page = first; page <= last; ++page) {
+        const QRectF rect = pageRect(page);
+        const double shown = std::min(rect.bottom(), bottom) - std::max(rect.top(), top);
+        if (shown > bestShown + 0.5) {
+            best = page;
+            bestShown = shown;
+        }
+    }
+    setCurrentPage(best);
+}
+
+void PDFViewer::setCurrentPage(int page) {
+    if (page == currentPage_) return;
+    currentPage_ = page;
+    emit currentPageChanged(page);
+}
+
+QRectF PDFViewer::pageRectInView(int index) const {
+    if (index < 0 || index >= pageCount()) return {};
+    return pageRect(index).translated(0, -verticalScrollBar()->value());
+}
+
+bool PDFViewer::goToPage(int index) {
+    if (index < 0 || index >= pageCount()) return false;
+    verticalScrollBar()->setValue(int(std::ceil(pageRect(index).top() - margin)));
+    // Also when the view cannot move that far (near the end), the page gone to is the current one.
+    setCurrentPage(index);
+    return true;
+}
+
+QString PDFViewer::selectedText() const { return tessora::selectedText(selection_); }
+
+QList<PDFAnnotations::Highlight> PDFViewer::selectionHighlights() const {
+    // The worker tells the pages as they are before any words, so a selection never lies on a
+    // provisional page.
+    QList<PDFAnnotations::Highlight> highlights;
+    for (const PDFSelectedPage& page : selection_)
+        highlights.append({page.page, pages_[size_t(page.page)].toPageSpace(page.bounds)});
+    return highlights;
+}
+
+std::optional<PDFViewer::PagePoint> PDFViewer::pagePointAt(QPoint viewportPosition) const {
+    if (pages_.empty()) return std::nullopt;
+    const double y = viewportPosition.y() + verticalScrollBar()->value();
+    int page = pageAtY(y);
+    // In the break below a page, the nearer of the two pages.
+    if (y > pageRect(page).bottom() && page + 1 < pageCount() &&
+        y - pageRect(page).bottom() > pageRect(page + 1).top() - y)
+        ++page;
+    const QRectF rect = pageRect(page);
+    return PagePoint{page, QPointF((viewportPosition.x() - rect.left()) / scale_, (y - rect.top()) / scale_)};
+}
+
+const std::vector<PDFWord>* PDFViewer::wordsOf(int page) {
+    const auto found = words_.constFind(page);
+    if (found != words_.constEnd()) return &*found;
+    if (!wordsRequested_.contains(page)) {
+        wordsRequested_.insert(page);
+        worker_->requestWords(page);
+    }
+    return nullptr;
+}
+
+void PDFViewer::updateSelection() {
+    std::vector<PDFSelectedPage> selection;
+    if (anchor_ && focus_) {
+        const std::vector<PDFWord>* anchorWords = wordsOf(anchor_->page);
+        const std::vector<PDFWord>* focusWords = wordsOf(focus_->page);
+        if (anchorWords && focusWords) {
+            const PDFTextPosition a = caretAt(anchor_->page, *anchorWords, anchor_->point);
+            const PDFTextPosition b = caretAt(focus_->page, *focusWords, focus_->point);
+            selection = selectedPages(a, b, [this](int page) { return wordsOf(page); });
+        }
+    }
+    const bool changed = selection.size() != selection_.size() ||
+                         !std::equal(selection.begin(), selection.end(), selection_.begin(),
+                                     [](const PDFSelectedPage& x, const PDFSelectedPage& y) {
+                                         return x.page == y.page && x.boxes == y.boxes;
+                                     });
+    if (!changed) return;
+    selection_ = std::move(selection);
+    viewport()->update();
+    emit selectionChanged();
+}
+
+void PDFViewer::clearSelection() {
+    anchor_.reset();
+    focus_.reset();
+    selecting_ = false;
+    updateSelection();
+}
+
+void PDFViewer::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    painter.fillRect(event->rect(), palette().color(QPalette::Base));
+    if (pages_.empty()) return;
+    const double top = verticalScrollBar()->value();
+    const auto [first, last] = visiblePages();
+    for (int page = first; page <= last; ++page) {
+        const QRectF rect = pageRect(page).translated(0, -top);
+        if (!rect.intersects(event->rect().adjusted(-8, -8, 8, 8))) continue;
+        drawShadow(painter, rect);
+        const PDFPageCache::Entry* entry = cache_.find(page);
+        if (entry) {
+            cache_.touch(page);
+            if (entry->pixelWidth == pixelWidth(page)) {
+                painter.drawImage(rect.topLeft(), entry->image);
+            } else {
+                // Drawn for another width: shown stretched until the new image arrives.
+                painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                painter.drawImage(rect, entry->image);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            }
+        } else {
+            painter.fillRect(rect, placeholderColour);
+        }
+
+        const auto toView = [&](const QRectF& points) {
+            return QRectF(rect.topLeft() + points.topLeft() * scale_, points.size() * scale_);
+        };
+        // Multiplied, so the text under a mark or the selection stays as dark as it was.
+        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+        for (const QRectF& match : marks_.value(page)) painter.fillRect(toView(match), markColour);
+        for (const PDFSelectedPage& selected : selection_) {
+            if (selected.page != page) continue;
+            QColor colour = palette().color(QPalette::Highlight);
+            colour.setAlpha(110);
+            for (const QRectF& box : selected.boxes) painter.fillRect(toView(box), colour);
+        }
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+}
+
+void PDFViewer::resizeEvent(QResizeEvent* event) {
+    const std::optional<Place> before = place();
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+    if (before) restore(*before);
+    updateCurrentPage();
+    requestRenders();
+}
+
+void PDFViewer::showEvent(QShowEvent* event) {
+    QAbstractScrollArea::showEvent(event);
+    requestRenders();
+}
+
+void PDFViewer::scrollContentsBy(int, int) {
+    viewport()->update();
+    updateCurrentPage();
+    requestRenders();
+}
+
+void PDFViewer::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
+    clearSelection();
+    anchor_ = pagePointAt(event->position().toPoint());
+    focus_ = anchor_;
+    selecting_ = anchor_.has_value();
+    if (selecting_) updateSelection();
+}
+
+void PDFViewer::mouseMoveEvent(QMouseEvent* event) {
+    if (!selecting_ || !(event->buttons() & Qt::LeftButton))
+        return QAbstractScrollArea::mouseMoveEvent(event);
+    const QPoint position = event->position().toPoint();
+    // Dragging past the top or bottom edge scrolls along.
+    QScrollBar* bar = verticalScrollBar();
+    if (position.y() < 0)
+        bar->setValue(bar->value() + position.y());
+    else if (position.y() > viewport()->height())
+        bar->setValue(bar->value() + position.y() - viewport()->height());
+    focus_ = pagePointAt(position);
+    updateSelection();
+}
+
+void PDFViewer::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mouseReleaseEvent(event);
+    selecting_ = false;
+}
+
+bool PDFViewer::event(QEvent* event) {
+    // Copying the selection wins over a window's own shortcut for the same keys.
+    if (event->type() == QEvent::ShortcutOverride && hasSelection() &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        event->accept();
+        return true;
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void PDFViewer::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy) && hasSelection()) {
+        QGuiApplication::clipboard()->setText(selectedText());
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+}  // namespace tessora

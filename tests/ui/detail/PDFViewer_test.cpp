@@ -1,0 +1,327 @@
+#include "ui/detail/PDFViewer.h"
+
+#include <gtest/gtest.h>
+#include <poppler-qt6.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMap>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "AnnotationReadBack.h"
+#include "platform/PDFText.h"
+#include "support/PDFFixtures.h"
+#include "support/Printers.h"
+#include "support/TempDir.h"
+
+namespace tessora {
+namespace {
+
+// Matches per page.
+using Marks = QMap<int, int>;
+
+Marks marksOf(const PDFViewer& viewer) {
+    Marks marks;
+    for (auto it = viewer.searchMarks().begin(); it != viewer.searchMarks().end(); ++it)
+        marks.insert(it.key(), int(it.value().size()));
+    return marks;
+}
+
+// A word of a page as poppler finds it, in points on the page as shown.
+struct Word {
+    QString text;
+    QRectF box;
+    QRectF fourthGlyph;
+};
+
+std::vector<Word> wordsOf(const QString& path, int page) {
+    std::vector<Word> words;
+    const auto document = PDFText::open(path);
+    for (const auto& box : document->page(page)->textList())
+        words.push_back({box->text(), box->boundingBox(), box->charBoundingBox(3)});
+    return words;
+}
+
+class PDFViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        viewer.resize(400, 600);
+        viewer.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    }
+
+    // Shows the file and waits until it is open; the result is whether it opened as a PDF.
+    bool show(const QString& path, const std::optional<QString>& term = std::nullopt) {
+        QSignalSpy loaded(&viewer, &PDFViewer::loadFinished);
+        viewer.showFile(path, term);
+        return loaded.wait(10000) && loaded.first().first().toBool();
+    }
+
+    // How often the marks changed while `change` ran and the search it started (if any) finished.
+    template <typename Change>
+    int marksChangesDuring(Change&& change) {
+        QSignalSpy changed(&viewer, &PDFViewer::marksChanged);
+        change();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !viewer.isSearching(); }, 10000));
+        QTest::qWait(30);
+        return int(changed.size());
+    }
+
+    // A point given in points on a page as shown, in the viewport.
+    QPoint inView(int page, QPointF point) const {
+        const QRectF rect = viewer.pageRectInView(page);
+        const double scale = rect.width() / pageWidths.value(page, 200);
+        return (rect.topLeft() + point * scale).toPoint();
+    }
+
+    void mouse(QEvent::Type type, QPoint position, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(position), viewer.viewport()->mapToGlobal(QPointF(position)), button,
+                          buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewer.viewport(), &event);
+    }
+
+    void drag(QPoint from, QPoint to) {
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+        mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    }
+
+    test::TempDir dir;
+    PDFViewer viewer;
+    QMap<int, double> pageWidths;  // shown widths of pages that are not 200 points wide
+};
+
+TEST_F(PDFViewerTest, SearchMarksTheWholeTermWithoutRegardToCase) {
+    ASSERT_TRUE(show(dir.write(
+        "doc.pdf", test::textPDF({"Rechnung Nummer 1", "Keine rechnung hier", "Grüße aus München"}))));
+    struct Case {
+        const char* term;
+        Marks marks;
+    };
+    const std::vector<Case> cases{
+        {"Rechnung", {{0, 1}, {1, 1}}},
+        {"RECHNUNG", {{0, 1}, {1, 1}}},
+        {"  rechnung nummer\n", {{0, 1}}},
+        {"Nummer Rechnung", {}},
+        {"Munchen", {}},
+        {"MÜNCHEN", {{2, 1}}},
+        {"Quittung", {}},
+        {" \t ", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        EXPECT_EQ(marksChangesDuring([&] { viewer.setSearchTerm(QString::fromUtf8(c.term)); }), 1);
+        EXPECT_EQ(marksOf(viewer), c.marks);
+    }
+}
+
+TEST_F(PDFViewerTest, SearchRunsOnlyWhenTheTrimmedTermChanges) {
+    ASSERT_TRUE(show(dir.write("doc.pdf", test::textPDF({"Rechnung", "Rechnung"}))));
+    EXPECT_EQ(marksChangesDuring([&] { viewer.setSearchTerm("Rechnung"); }), 1);
+    EXPECT_EQ(marksChangesDuring([&] { viewer.setSearchTerm("  Rechnung \n"); }), 0);
+    EXPECT_EQ(viewer.coordinator().lastSearch, "Rechnung");
+    EXPECT_EQ(marksOf(viewer), (Marks{{0, 1}, {1, 1}}));
+
+    EXPECT_EQ(marksChangesDuring([&] { viewer.setSearchTerm(std::nullopt); }), 1);
+    EXPECT_TRUE(viewer.searchMarks().isEmpty());
+    EXPECT_EQ(marksChangesDuring([&] { viewer.setSearchTerm("   "); }), 0);
+    EXPECT_EQ(marksChangesDuring([&] { viewer.setSearchTerm(std::nullopt); }), 0);
+}
+
+TEST_F(PDFViewerTest, AnotherFileIsOpenedAndSearchedAgainForTheSameTerm) {
+    const QString first = dir.write("a.pdf", test::textPDF({"Rechnung A"}));
+    const QString second = dir.write("b.pdf", test::textPDF({"Nichts", "Rechnung B", "Rechnung C"}));
+    ASSERT_TRUE(show(first, "Rechnung"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.isSearching(); }, 10000));
+    EXPECT_EQ(marksOf(viewer), (Marks{{0, 1}}));
+
+    ASSERT_TRUE(show(second, "Rechnung"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.isSearching(); }, 10000));
+    EXPECT_EQ(viewer.loadedURL(), second);
+    EXPECT_EQ(viewer.pageCount(), 3);
+    EXPECT_EQ(marksOf(viewer), (Marks{{1, 1}, {2, 1}}));
+
+    // The same file again opens nothing.
+    QSignalSpy loaded(&viewer, &PDFViewer::loadFinished);
+    viewer.showFile(second, "Rechnung");
+    QTest::qWait(30);
+    EXPECT_TRUE(loaded.isEmpty());
+}
+
+TEST_F(PDFViewerTest, AFileThatIsNoPDFShowsNothingAndMarksNothing) {
+    const QString path = dir.write("kein.pdf", "Rechnung, aber kein PDF\n");
+    EXPECT_EQ(marksChangesDuring([&] { EXPECT_FALSE(show(path, "Rechnung")); }), 1);
+    EXPECT_FALSE(viewer.hasDocument());
+    EXPECT_EQ(viewer.pageCount(), 0);
+    EXPECT_EQ(viewer.currentPage(), -1);
+    EXPECT_TRUE(viewer.searchMarks().isEmpty());
+    EXPECT_FALSE(viewer.goToPage(0));
+    EXPECT_EQ(viewer.loadedURL(), path);
+    const QImage shown = viewer.grab().toImage();
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2),
+              viewer.palette().color(QPalette::Base));
+
+    EXPECT_TRUE(show(dir.write("doc.pdf", test::textPDF({"Rechnung"})), "Rechnung"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.isSearching(); }, 10000));
+    EXPECT_EQ(marksOf(viewer), (Marks{{0, 1}}));
+}
+
+TEST_F(PDFViewerTest, PagesFitTheWidthAndOnlyThoseInViewAreDrawn) {
+    QStringList texts;
+    for (int page = 1; page <= 300; ++page) texts << QString("Seite %1").arg(page);
+    QSignalSpy rendered(&viewer, &PDFViewer::pageRendered);
+    ASSERT_TRUE(show(dir.write("long.pdf", test::textPDF(texts))));
+    EXPECT_EQ(viewer.pageCount(), 300);
+    EXPECT_EQ(viewer.currentPage(), 0);
+    EXPECT_EQ(viewer.pageRectInView(0).width(), viewer.viewport()->width() - 24);
+
+    const auto drawn = [&] {
+        QSet<int> pages;
+        for (const QList<QVariant>& signal : rendered) pages.insert(signal.first().toInt());
+        return pages;
+    };
+    // Two pages in view and the one after them.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn().size() >= 3; }, 10000));
+    QTest::qWait(50);
+    EXPECT_EQ(drawn(), (QSet<int>{0, 1, 2}));
+
+    // The text is drawn where the page shows it: "Seite 1" starts 20 points from the page's left edge.
+    const QImage shown = viewer.viewport()->grab().toImage();
+    const QRectF page = viewer.pageRectInView(0);
+    const double scale = page.width() / 200;
+    const int baseline = int(page.top() + 50 * scale) - 2;
+    int firstDark = -1;
+    for (int x = int(page.left()); x < int(page.right()) && firstDark < 0; ++x)
+        if (qGray(shown.pixel(x, baseline)) < 128) firstDark = x;
+    EXPECT_NEAR(firstDark, page.left() + 20 * scale, 4);
+
+    rendered.clear();
+    QSignalSpy current(&viewer, &PDFViewer::currentPageChanged);
+    ASSERT_TRUE(viewer.goToPage(150));
+    EXPECT_EQ(viewer.currentPage(), 150);
+    EXPECT_EQ(current.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn().size() >= 3; }, 10000));
+    QTest::qWait(50);
+    EXPECT_EQ(drawn(), (QSet<int>{150, 151, 152}));
+    EXPECT_FALSE(viewer.goToPage(300));
+    EXPECT_FALSE(viewer.goToPage(-1));
+    EXPECT_EQ(viewer.currentPage(), 150);
+}
+
+TEST_F(PDFViewerTest, TheWidestPageFillsTheWidth) {
+    test::TextPage narrow, wide;
+    wide.mediaBox = QRectF(0, 0, 400, 200);
+    ASSERT_TRUE(show(dir.write("mixed.pdf", test::textPagesPDF({narrow, wide}))));
+    EXPECT_EQ(viewer.pageRectInView(1).width(), viewer.viewport()->width() - 24);
+    EXPECT_NEAR(viewer.pageRectInView(0).width(), viewer.pageRectInView(1).width() / 2, 1);
+    EXPECT_NEAR(viewer.pageRectInView(0).center().x(), viewer.pageRectInView(1).center().x(), 1);
+}
+
+TEST_F(PDFViewerTest, MouseSelectsTextAcrossWordsAndPages) {
+    test::TextPage first, second;
+    first.lines = {"Erste Zeile hier", "Zweite Zeile dort"};
+    second.lines = {"Dritte Zeile"};
+    const QString path = dir.write("doc.pdf", test::textPagesPDF({first, second}));
+    ASSERT_TRUE(show(path));
+    const std::vector<Word> words = wordsOf(path, 0);
+    const std::vector<Word> nextWords = wordsOf(path, 1);
+    ASSERT_EQ(words.size(), 6u);
+    const auto left = [](const Word& w) { return QPointF(w.box.left() - 2, w.box.center().y()); };
+    const auto right = [](const Word& w) { return QPointF(w.box.right() + 1, w.box.center().y()); };
+    // Between the third and the fourth letter.
+    const auto inside = [](const Word& w) { return QPointF(w.fourthGlyph.left() + 0.2, w.box.center().y()); };
+
+    QSignalSpy changed(&viewer, &PDFViewer::selectionChanged);
+    drag(inView(0, left(words[0])), inView(0, right(words[1])));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.hasSelection(); }, 10000));
+    EXPECT_EQ(viewer.selectedText(), "Erste Zeile");
+    const QList<PDFAnnotations::Highlight> one = viewer.selectionHighlights();
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_EQ(one[0].pageIndex, 0);
+    // In the page's own space: the first line's baseline lies at 150 points, its words from 20 on.
+    EXPECT_NEAR(one[0].bounds.left(), 20, 1);
+    EXPECT_LT(one[0].bounds.top(), 150);
+    EXPECT_GT(one[0].bounds.bottom(), 150);
+    EXPECT_LT(one[0].bounds.right(), words[2].box.left());
+
+    // Backwards from the middle of "Dritte" to the middle of "Zweite".
+    drag(inView(1, inside(nextWords[0])), inView(0, inside(words[3])));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.selectionHighlights().size() == 2; }, 10000));
+    EXPECT_EQ(viewer.selectedText(), "ite Zeile dort\nDri");
+    EXPECT_EQ(viewer.selectionHighlights()[0].pageIndex, 0);
+    EXPECT_EQ(viewer.selectionHighlights()[1].pageIndex, 1);
+
+    viewer.setFocus();
+    QTest::keySequence(&viewer, QKeySequence::Copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "ite Zeile dort\nDri");
+
+    // A click without dragging selects nothing; the marks are not touched by selecting.
+    changed.clear();
+    drag(inView(0, inside(words[0])), inView(0, inside(words[0])));
+    EXPECT_FALSE(viewer.hasSelection());
+    EXPECT_TRUE(viewer.selectionHighlights().isEmpty());
+    EXPECT_EQ(changed.size(), 1);
+}
+
+TEST_F(PDFViewerTest, SelectionOnATurnedCroppedPageHighlightsWhatWasSelected) {
+    test::TextPage page;
+    page.mediaBox = QRectF(100, 50, 300, 200);
+    page.cropBox = QRectF(120, 60, 260, 180);
+    page.rotate = 90;
+    page.start = QPointF(150, 180);
+    page.lines = {"Gedrehte Zeile"};
+    const QString path = dir.write("turned.pdf", test::textPagesPDF({page}));
+    pageWidths.insert(0, 180);
+    ASSERT_TRUE(show(path));
+    const std::vector<Word> words = wordsOf(path, 0);
+    ASSERT_EQ(words.size(), 2u);
+    ASSERT_EQ(words[0].text, "Gedrehte");
+
+    // Poppler shows the line running downwards; the drag goes along it.
+    const QRectF word = words[0].box;
+    drag(inView(0, QPointF(word.center().x(), word.top() - 1)),
+         inView(0, QPointF(word.center().x(), word.bottom() + 1)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.hasSelection(); }, 10000));
+    EXPECT_EQ(viewer.selectedText(), "Gedrehte");
+
+    ASSERT_TRUE(PDFAnnotations::addHighlights(path, viewer.selectionHighlights()));
+    const std::vector<test::ReadAnnotation> read = test::annotationsOf(path, 0);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_NEAR(read[0].boundary.left(), word.left(), 0.5);
+    EXPECT_NEAR(read[0].boundary.top(), word.top(), 0.5);
+    EXPECT_NEAR(read[0].boundary.right(), word.right(), 0.5);
+    EXPECT_NEAR(read[0].boundary.bottom(), word.bottom(), 0.5);
+}
+
+TEST_F(PDFViewerTest, ReloadAfterAnAnnotationKeepsThePlaceAndTheMarks) {
+    const QString path = dir.write("doc.pdf", test::textPDF({"Rechnung", "Text", "Rechnung", "Ende"}));
+    ASSERT_TRUE(show(path, "Rechnung"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.isSearching(); }, 10000));
+    ASSERT_TRUE(viewer.goToPage(2));
+    const PDFViewer::Coordinator before = viewer.coordinator();
+    const Marks marks = marksOf(viewer);
+    ASSERT_EQ(marks, (Marks{{0, 1}, {2, 1}}));
+    ASSERT_TRUE(PDFAnnotations::addNote(path, 2, "Notiz"));
+
+    QSignalSpy changed(&viewer, &PDFViewer::marksChanged);
+    QSignalSpy loaded(&viewer, &PDFViewer::loadFinished);
+    viewer.reloadDocument();
+    ASSERT_TRUE(loaded.wait(10000));
+    EXPECT_EQ(viewer.currentPage(), 2);
+    EXPECT_EQ(marksOf(viewer), marks);
+    // Neither reopened nor searched by the next update with the same file and term.
+    loaded.clear();
+    viewer.showFile(path, " Rechnung");
+    QTest::qWait(30);
+    EXPECT_TRUE(loaded.isEmpty());
+    EXPECT_TRUE(changed.isEmpty());
+    EXPECT_EQ(viewer.coordinator().loadedURL, before.loadedURL);
+    EXPECT_EQ(viewer.coordinator().lastSearch, before.lastSearch);
+}
+
+}  // namespace
+}  // namespace tessora
