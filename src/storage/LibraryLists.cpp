@@ -63,6 +63,17 @@ std::vector<LibraryDocument> Library::documents(const LibraryScope& scope, Docum
     });
 }
 
+std::vector<StoredDocumentFile> Library::storedFiles(qint64 limit) {
+    return readOrEmpty([&] {
+        return db_->query(
+            QStringLiteral("SELECT d.uuid, d.filename FROM documents d WHERE d.state <> 'trash'\n"
+                           "ORDER BY d.added_at DESC LIMIT ?"),
+            {limit}, [](const SQLiteStatement& row) {
+                return StoredDocumentFile{row.columnText(0), row.columnText(1)};
+            });
+    });
+}
+
 LibraryCounts Library::counts() {
     LibraryCounts counts;
     const auto states = readOrEmpty([&] {
