@@ -43,10 +43,11 @@ SQLQuery Library::documentsQuery(const LibraryScope& scope, DocumentSort sort, q
             s.params.emplace_back(scope.folderID);
             break;
         case LibraryScope::Kind::tag:
+            // The tag's documents looked up from its links, not every document tested for the tag.
             s.sql += QStringLiteral(
-                " WHERE d.state <> 'trash' AND EXISTS (\n"
-                "    SELECT 1 FROM document_tags dt JOIN tags t ON t.id = dt.tag_id\n"
-                "    WHERE dt.document_id = d.id AND t.name = ? COLLATE NOCASE)");
+                " WHERE d.state <> 'trash' AND d.id IN (\n"
+                "    SELECT dt.document_id FROM document_tags dt JOIN tags t ON t.id = dt.tag_id\n"
+                "    WHERE t.name = ? COLLATE NOCASE)");
             s.params.emplace_back(scope.tagName);
             break;
     }
