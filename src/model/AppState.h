@@ -36,9 +36,11 @@ namespace tessora {
 // and keeps it for the whole run; the windows read its properties, connect to their change signals and
 // call its operations.
 //
-// Threads: everything here belongs to the GUI thread. Background work gets copies and shared references
-// (the library, a cancellation flag, a task handle) and hands its results back with a queued call
-// (model/ModelTasks.h); the receiving code checks that its state is still current before writing.
+// Threads: everything here belongs to the GUI thread. Background work runs on the application's two
+// pools, gets copies and shared references (the library, a cancellation flag, a task handle) and hands
+// its results back with a queued call (runInBackground, postToGuiThread in model/ModelTasks.h); the
+// receiving code checks that its state is still current before writing. Sleeps and debounces are
+// runAfter(this, timings().x, …), whose handle goes into the property that keeps the task.
 //
 // Properties. Each stored property is declared on one line below, in the order of the model's
 // description, through the macros of model/ObservedProperty.h:
@@ -306,6 +308,7 @@ public:
     TESSORA_FIELD(QMetaObject::Connection, terminateObserver);
     TESSORA_OBSERVED(OptionalSidebarItem, sidebarSelection, SidebarSelection) = SidebarItem::inbox();
     TESSORA_OBSERVED(DocumentIDs, selectedDocumentIDs, SelectedDocumentIDs);
+    // setSortOrder() only stores the order; the list's menu calls setSort(), which also reloads.
     TESSORA_OBSERVED(DocumentSort, sort, SortOrder) = DocumentSort::addedDesc;
     TESSORA_OBSERVED(QString, searchText, SearchText);
     TESSORA_OBSERVED(SearchFilter, searchFilter, SearchFilter) = SearchFilter::all;
