@@ -14,8 +14,8 @@
 #include "storage/DocumentRow.h"
 #include "storage/Library.h"
 #include "storage/SearchQuery.h"
+#include "support/BenchLibrary.h"
 #include "support/BenchSupport.h"
-#include "text/Tokenizer.h"
 
 using namespace tessora;
 
@@ -23,8 +23,6 @@ namespace {
 
 constexpr int documentCount = 100000;
 constexpr int groupCount = 500;  // 50 top-level groups with 9 subgroups each
-constexpr int variants = 4;      // text windows taken from each manual page
-constexpr qsizetype windowChars = 1500;
 
 // Runs statements straight through the C API, reading every column of every row.
 class Floor {
@@ -114,94 +112,13 @@ const QString groupColumns = "SELECT id, parent_id, name, sort_index, color_hex,
 }  // namespace
 
 int main() {
-    std::vector<bench::ManPage> pages = bench::manPages(2500);
-    for (auto& page : bench::manPages(500, "de")) pages.push_back(std::move(page));
-    pages.erase(std::remove_if(pages.begin(), pages.end(), [](const auto& p) { return p.text.size() < 400; }),
-                pages.end());
-    if (pages.empty()) {
-        std::printf("no manual pages found\n");
-        return 1;
-    }
-
-    // The texts with their single-word features, and the words the queries are made of.
-    struct Text {
-        QString name;
-        QString text;
-        std::vector<std::pair<qint64, qint64>> features;  // term id, weight
-    };
-    std::vector<Text> texts;
-    std::map<QString, qint64> termIDs;
-    QStringList queryWords;
-    for (const auto& page : pages) {
-        for (int v = 0; v < variants; ++v) {
-            const qsizetype span = std::max<qsizetype>(1, page.text.size() - windowChars);
-            Text t{page.name, page.text.mid(span * v / variants, windowChars), {}};
-            const FeatureMap map = Tokenizer::features(t.text, t.name);
-            for (auto it = map.terms.cbegin(); it != map.terms.cend(); ++it) {
-                if (it.key().startsWith("b:")) continue;
-                const auto [at, inserted] = termIDs.try_emplace(it.key(), qint64(termIDs.size()) + 1);
-                t.features.emplace_back(at->second, it.value());
-            }
-            if (v == 0)
-                for (const QString& w : Tokenizer::tokens(t.text, 40))
-                    if (w.size() >= 4) queryWords << w;
-            texts.push_back(std::move(t));
-        }
-    }
-
     QTemporaryDir dir;
     const QString root = dir.path() + "/Bibliothek";
-    Library library(root);
-    Database& db = library.db();
-    const double fillStart = bench::now();
-    qint64 featureRows = 0;
-    db.transaction([&] {
-        std::vector<SQLParams> rows;
-        for (int g = 0; g < groupCount; ++g) {
-            const bool top = g < 50;
-            rows.push_back({g + 1, top ? SQLValue() : SQLValue(qint64(g % 50 + 1)),
-                            QStringLiteral("Gruppe %1").arg(g + 1), g, 1.7e9});
-        }
-        db.runMany("INSERT INTO folders(id, parent_id, name, sort_index, created_at) VALUES(?,?,?,?,?)",
-                   rows);
-        rows.clear();
-        for (const auto& [term, id] : termIDs) rows.push_back({id, term});
-        db.runMany("INSERT INTO terms(id, term) VALUES(?,?)", rows);
-        rows.clear();
-        for (int t = 1; t <= 20; ++t) rows.push_back({t, QStringLiteral("Schlagwort %1").arg(t)});
-        db.runMany("INSERT INTO tags(id, name) VALUES(?,?)", rows);
-
-        std::vector<SQLParams> documents, tags, features;
-        for (int i = 0; i < documentCount; ++i) {
-            const Text& t = texts[size_t(i) % texts.size()];
-            const QString state = i % 10 == 0 ? "inbox" : i % 20 == 1 ? "trash" : "filed";
-            const SQLValue folder = state == "inbox" ? SQLValue() : SQLValue(qint64(i % groupCount + 1));
-            const QString name = QStringLiteral("%1 %2").arg(t.name).arg(i);
-            const QString tag = i % 5 == 0 ? QStringLiteral("Schlagwort %1").arg(i % 20 + 1) : QString();
-            documents.push_back({i + 1, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), name,
-                                 name + ".pdf", "pdf", "application/pdf", 100000 + i, t.text, state, folder,
-                                 QStringLiteral("%1").arg(i % 97000, 64, 16, QChar('0')), 1.7e9 + i,
-                                 1.7e9 + i, tag, qint64(t.text.size()), qint64(t.features.size())});
-            if (!tag.isEmpty()) tags.push_back({i + 1, i % 20 + 1});
-            if (state == "filed")
-                for (const auto& [term, tf] : t.features) features.push_back({i + 1, term, tf});
-        }
-        db.runMany(
-            "INSERT INTO documents(id, uuid, name, filename, ext, mime, size, text, state, folder_id, "
-            "content_hash, added_at, modified_at, tags_text, char_count, token_count) "
-            "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-            documents);
-        db.runMany("INSERT INTO document_tags(document_id, tag_id) VALUES(?,?)", tags);
-        featureRows += qint64(features.size());
-        db.runMany("INSERT INTO features(document_id, term_id, tf) VALUES(?,?,?)", features);
-    });
-    db.exec("ANALYZE;");
-    db.checkpoint();
-    std::printf(
-        "library: %d documents from %zu manual page windows of %lld characters, %d groups, "
-        "%zu terms, %lld feature rows, filled in %.1f s\n",
-        documentCount, texts.size(), static_cast<long long>(windowChars), groupCount, termIDs.size(),
-        static_cast<long long>(featureRows), bench::now() - fillStart);
+    const bench::GeneratedLibrary generated =
+        bench::generateLibrary(root, {.documents = documentCount, .groups = groupCount});
+    if (!generated.library) return 1;
+    Library& library = *generated.library;
+    const QStringList& queryWords = generated.queryWords;
 
     Floor floor(root + "/tessora.sqlite");
 

@@ -153,6 +153,9 @@ public:
     std::vector<LibraryDocument> documents(const LibraryScope& scope, DocumentSort sort, qint64 limit);
     // The statement of documents(), with `now` in seconds since 1970 for the recent scope.
     static SQLQuery documentsQuery(const LibraryScope& scope, DocumentSort sort, qint64 limit, double now);
+    // The stored files of the documents of documents(all, addedDesc, limit), in that order: what the
+    // test for missing files needs of them, without reading whole rows.
+    std::vector<StoredDocumentFile> storedFiles(qint64 limit);
     // Documents per state and filed documents directly in each group.
     LibraryCounts counts();
     // Content hashes held by two or more documents not in the trash, the most copies first.

@@ -43,10 +43,11 @@ SQLQuery Library::documentsQuery(const LibraryScope& scope, DocumentSort sort, q
             s.params.emplace_back(scope.folderID);
             break;
         case LibraryScope::Kind::tag:
+            // The tag's documents looked up from its links, not every document tested for the tag.
             s.sql += QStringLiteral(
-                " WHERE d.state <> 'trash' AND EXISTS (\n"
-                "    SELECT 1 FROM document_tags dt JOIN tags t ON t.id = dt.tag_id\n"
-                "    WHERE dt.document_id = d.id AND t.name = ? COLLATE NOCASE)");
+                " WHERE d.state <> 'trash' AND d.id IN (\n"
+                "    SELECT dt.document_id FROM document_tags dt JOIN tags t ON t.id = dt.tag_id\n"
+                "    WHERE t.name = ? COLLATE NOCASE)");
             s.params.emplace_back(scope.tagName);
             break;
     }
@@ -60,6 +61,17 @@ std::vector<LibraryDocument> Library::documents(const LibraryScope& scope, Docum
         documentsQuery(scope, sort, limit, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
     return readOrEmpty([&] {
         return db_->query(s.sql, s.params, [](const SQLiteStatement& row) { return mapDocument(row); });
+    });
+}
+
+std::vector<StoredDocumentFile> Library::storedFiles(qint64 limit) {
+    return readOrEmpty([&] {
+        return db_->query(
+            QStringLiteral("SELECT d.uuid, d.filename FROM documents d WHERE d.state <> 'trash'\n"
+                           "ORDER BY d.added_at DESC LIMIT ?"),
+            {limit}, [](const SQLiteStatement& row) {
+                return StoredDocumentFile{row.columnText(0), row.columnText(1)};
+            });
     });
 }
 

@@ -22,8 +22,13 @@ struct LibraryLocationCheck {
 // The error of the decisions where a library may live.
 class LibraryLocationError : public UserError {
 public:
-    enum class Kind { invalid, noLibraryConfigured };
+    enum class Kind { noWriteAccess, invalid, noLibraryConfigured };
 
+    // `path` as it is to be shown (the home folder written as "~" where the caller wants it).
+    static LibraryLocationError noWriteAccess(const QString& path) {
+        return {Kind::noWriteAccess,
+                QStringLiteral("Im Ordner „") + path + QStringLiteral("“ kann nicht geschrieben werden.")};
+    }
     static LibraryLocationError invalid(const QString& text) { return {Kind::invalid, text}; }
     static LibraryLocationError noLibraryConfigured() {
         return {Kind::noLibraryConfigured, QStringLiteral("Es ist noch keine Bibliothek eingerichtet.")};

@@ -127,6 +127,19 @@ const char* const dropTriggers =
     "DROP TRIGGER IF EXISTS documents_ai;\nDROP TRIGGER IF EXISTS documents_ad;\nDROP TRIGGER IF EXISTS "
     "documents_au;\n";
 
+// The indexes that let the lists and counts shown after every change read only what they show. Without
+// them every read that leaves the trash out ("state <> 'trash'") walks the whole table, with every text:
+// the list of all documents by date, name or change (its order from the first three; the first also
+// holds what the test for missing stored files reads), the documents per group (counted from the
+// index alone) and the scans still waiting for OCR (tested in the index alone).
+const char* const listIndexes = R"SQL(
+CREATE INDEX IF NOT EXISTS idx_documents_added ON documents(added_at, state, uuid, filename);
+CREATE INDEX IF NOT EXISTS idx_documents_name ON documents(name COLLATE NOCASE);
+CREATE INDEX IF NOT EXISTS idx_documents_modified ON documents(modified_at);
+CREATE INDEX IF NOT EXISTS idx_documents_state_folder ON documents(state, folder_id);
+CREATE INDEX IF NOT EXISTS idx_documents_ocr ON documents(char_count, ext, state, ocr_status);
+)SQL";
+
 // Seconds since 1970 in the shortest text that reads back to the same double, with a decimal point.
 QString timestampText(double seconds) {
     char buffer[64];
@@ -205,6 +218,7 @@ void Database::migrate() {
         ensureColumn("documents", "ocr_error", "TEXT NOT NULL DEFAULT ''");
         ensureColumn("documents", "correspondent", "TEXT NOT NULL DEFAULT ''");
         ensureColumn("documents", "document_type", "TEXT NOT NULL DEFAULT ''");
+        exec(QString::fromLatin1(listIndexes));
         exec(QString::fromLatin1(dropTriggers));
         exec(QStringLiteral(
             "UPDATE documents SET char_count = length(text) WHERE char_count = 0 AND length(text) > 0"));

@@ -128,3 +128,20 @@ TEST_F(LibraryListsTest, FailedReadsGiveEmptyResultsAndRecordTheError) {
     EXPECT_TRUE(library.search("x", 10, SearchFilter::all).empty());
     EXPECT_TRUE(library.allTags().empty());
 }
+
+TEST_F(LibraryListsTest, StoredFilesFollowTheListOfAllDocuments) {
+    const qint64 group = library.createFolder("Steuern", std::nullopt);
+    add({.name = "alt", .addedAt = 1});
+    add({.name = "neu", .state = "filed", .folder = group, .addedAt = 5});
+    add({.name = "weg", .state = "trash", .addedAt = 9});
+    add({.name = "anders", .state = "archiviert", .addedAt = 3});
+    add({.name = "gleich", .addedAt = 3});
+    for (qint64 limit : {2, 10}) {
+        std::vector<StoredDocumentFile> expected;
+        for (const LibraryDocument& d :
+             library.documents(LibraryScope::all(), DocumentSort::addedDesc, limit))
+            expected.push_back({d.uuid, d.filename});
+        EXPECT_EQ(library.storedFiles(limit), expected) << limit;
+    }
+    EXPECT_EQ(library.storedFiles(10).size(), 4u);
+}

@@ -254,3 +254,12 @@ TEST(LibraryLocationTest, CreateStructure) {
     EXPECT_THROW(LibraryLocation::createStructure(other), FileSystemError);
     EXPECT_FALSE(QFileInfo::exists(other + "/Import"));
 }
+
+TEST(LibraryLocationTest, ErrorTexts) {
+    const LibraryLocationError noWrite = LibraryLocationError::noWriteAccess("~/Bibliothek");
+    EXPECT_EQ(noWrite.kind(), LibraryLocationError::Kind::noWriteAccess);
+    EXPECT_EQ(noWrite.errorDescription(), "Im Ordner „~/Bibliothek“ kann nicht geschrieben werden.");
+    EXPECT_EQ(LibraryLocationError::invalid("Text").errorDescription(), "Text");
+    EXPECT_EQ(LibraryLocationError::noLibraryConfigured().errorDescription(),
+              "Es ist noch keine Bibliothek eingerichtet.");
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace tessora {
+class Library;
+}
+
+namespace tessora::bench {
+
+// The size of a generated library.
+struct LibraryShape {
+    int documents = 100000;
+    int groups = 500;  // a tenth top-level groups, each with nine subgroups
+    int tags = 20;     // every fifth document carries one of them
+    // An empty stored file for every document (in its place in the file store), so that tests of the
+    // stored files find them.
+    bool storedFiles = false;
+};
+
+// A library filled with documents of real text (windows of the system's manual pages, English and
+// German): a tenth in the inbox, a twentieth in the trash, the rest filed into the groups, with term
+// features for the filed ones, then analysed and checkpointed. Prints one line on what it holds.
+struct GeneratedLibrary {
+    std::shared_ptr<Library> library;
+    QStringList queryWords;  // words of four or more letters from the texts, for search queries
+};
+
+// Fills a new library in the folder `root`; absent library when no manual pages were found.
+GeneratedLibrary generateLibrary(const QString& root, const LibraryShape& shape);
+
+}  // namespace tessora::bench

@@ -1,0 +1,59 @@
+// The model's construction, its toasts and its error text, and the part of activating a library that
+// the lists need.
+#include "model/AppState.h"
+
+#include <QThread>
+#include <QUuid>
+
+#include "model/ModelTasks.h"
+
+namespace tessora {
+
+AppState::AppState(Dependencies dependencies, QObject* parent)
+    : QObject(parent),
+      classifier_(std::make_shared<Classifier>()),
+      settings_(dependencies.settings ? std::move(dependencies.settings) : std::make_unique<AppSettings>()),
+      setupSelectedPath_(LibraryLocation::defaultURL()),
+      importFollowUp_(std::make_shared<ImportFollowUp>()),
+      timings_(dependencies.timings),
+      panels_(std::move(dependencies.panels)) {
+    Q_ASSERT(panels_);
+}
+
+AppState::~AppState() {
+    // Work still under way finds its receiver gone; the handles tell loops that poll them to stop.
+    for (const OptionalTask* task : {&missingFileTask_, &toastTask_, &modelTask_, &setupTask_, &followUpTask_,
+                                     &deferredRescanTask_, &ocrTask_})
+        if (*task) (*task)->cancel();
+}
+
+void AppState::showToast(const QString& message, bool canUndo) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (toastTask_) toastTask_->cancel();
+    const QUuid id = QUuid::createUuid();
+    setToast(Toast{id, message, canUndo});
+    toastTask_ = runAfter(this, timings_.toastLifetime, [this, id] {
+        if (toast_ && toast_->id == id) setToast(std::nullopt);
+    });
+}
+
+void AppState::clearError() { setErrorMessage(std::nullopt); }
+
+std::optional<double> AppState::migrationProgress() const {
+    if (migrationTotal_ < 1) return std::nullopt;
+    return std::min(1.0, double(migrationCompleted_) / double(migrationTotal_));
+}
+
+void AppState::activate(LibraryPtr library, const QString& url, bool persist) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    // Remembering the folder, the follow-up reset, the watcher, the launch tasks and the rebuild are
+    // added with the start-up.
+    Q_UNUSED(url);
+    Q_UNUSED(persist);
+    library_ = std::move(library);
+    setSidebarSelection(SidebarItem::inbox());
+    setSelectedDocumentIDs({});
+    reloadAll();
+}
+
+}  // namespace tessora

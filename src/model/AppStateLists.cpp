@@ -1,0 +1,227 @@
+// The read side of the model: every list is read again from the library after each change (never
+// patched), the selection is repaired against what is listed, and the full-text search replaces the
+// scope's list while its text is not blank. All of it runs on the GUI thread and reads the library
+// synchronously; only the test of the stored files, which grows with the library, runs on a pool.
+#include <QThread>
+#include <algorithm>
+
+#include "model/AppState.h"
+#include "model/ModelTasks.h"
+
+namespace tessora {
+
+namespace {
+
+constexpr qint64 documentListLimit = 1000;
+constexpr qint64 searchHitLimit = 200;
+constexpr qint64 storedFileTestLimit = 100000;
+
+const QString inboxTitle = QStringLiteral("Posteingang");
+
+void appendMenuItems(const std::vector<FolderNode>& nodes, qint64 depth, const AppState::FolderPaths& paths,
+                     std::vector<FolderMenuItem>& items) {
+    for (const FolderNode& node : nodes) {
+        const LibraryFolder& folder = node.folder;
+        items.push_back({folder.id, folder.name, paths.value(folder.id, folder.name), depth});
+        appendMenuItems(node.children, depth + 1, paths, items);
+    }
+}
+
+}  // namespace
+
+void AppState::reloadAll() {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!library_) return;
+    Library& library = *library_;
+    library.clearLastError();
+
+    setFolderNodes(library.folderTree());
+    setFlatFolders(library.allFolders());
+    setFolderPaths(library.folderPathMap());
+    setCounts(library.counts());
+    setOcrCandidateCount(library.countDocumentsNeedingOCR());
+    TagCounts tags;
+    for (auto& [name, count] : library.allTags()) tags.push_back({std::move(name), count});
+    setTagList(std::move(tags));
+    setRulesList(library.rules());
+    countMissingFiles(library.storedFiles(storedFileTestLimit));
+    if (isSearchActive()) setSearchHits(library.search(searchText_, searchHitLimit, searchFilter_));
+    reloadDocuments();
+
+    if (const std::optional<QString> failure = library.lastError()) {
+        setErrorMessage(QStringLiteral("Die Bibliothek konnte nicht vollständig gelesen werden: ") +
+                        *failure);
+        library.clearLastError();
+    }
+}
+
+void AppState::countMissingFiles(std::vector<StoredDocumentFile> files) {
+    if (missingFileTask_) missingFileTask_->cancel();
+    const TaskHandle task;
+    missingFileTask_ = task;
+    runInBackground(
+        TaskPriority::utility, this,
+        [library = library_, files = std::move(files), task]() -> std::optional<qint64> {
+            qint64 missing = 0;
+            for (const StoredDocumentFile& file : files) {
+                if (task.isCancelled()) return std::nullopt;
+                if (!library->files().existingFile(file.uuid, file.filename)) ++missing;
+            }
+            return missing;
+        },
+        [this, library = library_, task](std::optional<qint64> missing) {
+            if (!missing || task.isCancelled() || library != library_) return;
+            missingFileTask_.reset();
+            setMissingFileCount(*missing);
+        });
+}
+
+void AppState::reloadDocuments() {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!library_) return;
+    if (!isSearchActive()) {
+        const SidebarItem scope = sidebarSelection_.value_or(SidebarItem::inbox());
+        setDocuments(library_->documents(scope.scope(), sort_, documentListLimit));
+        setSearchHits({});
+    }
+    const DocumentIDs listed = listedIDs();
+    DocumentIDs selection = selectedDocumentIDs_ & listed;
+    if (selection.isEmpty())
+        if (const OptionalID first = firstListedID()) selection.insert(*first);
+    setSelectedDocumentIDs(std::move(selection));
+
+    SuggestionCache kept;
+    for (auto it = suggestionCache_.cbegin(); it != suggestionCache_.cend(); ++it)
+        if (listed.contains(it.key())) kept.insert(it.key(), it.value());
+    setSuggestionCache(std::move(kept));
+}
+
+void AppState::selectSidebar(const OptionalSidebarItem& item) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!library_ || item == sidebarSelection_) return;
+    setSidebarSelection(item);
+    setSearchText({});
+    setSearchHits({});
+    setSelectedDocumentIDs({});
+    reloadDocuments();
+    if (const OptionalID first = firstListedID()) setSelectedDocumentIDs({*first});
+}
+
+void AppState::setSort(DocumentSort sort) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!library_ || sort == sort_) return;
+    setSortOrder(sort);
+    if (!isSearchActive()) reloadDocuments();
+}
+
+void AppState::performSearch() {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!library_ || !isSearchActive()) return;
+    setSearchHits(library_->search(searchText_, searchHitLimit, searchFilter_));
+    DocumentIDs hits;
+    for (const SearchHit& hit : searchHits_) hits.insert(hit.document.id);
+    DocumentIDs selection = selectedDocumentIDs_ & hits;
+    if (selection.isEmpty() && !searchHits_.empty()) selection.insert(searchHits_.front().document.id);
+    setSelectedDocumentIDs(std::move(selection));
+}
+
+bool AppState::isSearchActive() const { return !searchText_.trimmed().isEmpty(); }
+
+AppState::Documents AppState::listedDocuments() const {
+    if (!isSearchActive()) return documents_;
+    Documents listed;
+    listed.reserve(searchHits_.size());
+    for (const SearchHit& hit : searchHits_) listed.push_back(hit.document);
+    return listed;
+}
+
+AppState::DocumentIDs AppState::listedIDs() const {
+    DocumentIDs ids;
+    if (isSearchActive())
+        for (const SearchHit& hit : searchHits_) ids.insert(hit.document.id);
+    else
+        for (const LibraryDocument& document : documents_) ids.insert(document.id);
+    return ids;
+}
+
+AppState::OptionalID AppState::firstListedID() const {
+    if (isSearchActive()) return searchHits_.empty() ? OptionalID() : searchHits_.front().document.id;
+    return documents_.empty() ? OptionalID() : documents_.front().id;
+}
+
+AppState::Documents AppState::selectedDocuments() const {
+    Documents selected;
+    for (LibraryDocument& document : listedDocuments())
+        if (selectedDocumentIDs_.contains(document.id)) selected.push_back(std::move(document));
+    return selected;
+}
+
+std::optional<LibraryDocument> AppState::selectedDocument() const {
+    if (selectedDocumentIDs_.size() != 1) return std::nullopt;
+    const qint64 id = *selectedDocumentIDs_.cbegin();
+    const Documents listed = listedDocuments();
+    const auto found = std::find_if(listed.begin(), listed.end(), [id](const auto& d) { return d.id == id; });
+    if (found == listed.end()) return std::nullopt;
+    return *found;
+}
+
+QString AppState::scopeTitle() const {
+    const SidebarItem scope = sidebarSelection_.value_or(SidebarItem::inbox());
+    switch (scope.kind) {
+        case SidebarItem::Kind::inbox:
+            return inboxTitle;
+        case SidebarItem::Kind::all:
+            return QStringLiteral("Alle Dokumente");
+        case SidebarItem::Kind::recent:
+            return QStringLiteral("Zuletzt hinzugefügt");
+        case SidebarItem::Kind::trash:
+            return QStringLiteral("Papierkorb");
+        case SidebarItem::Kind::folder:
+            return folderName(scope.folderID);
+        case SidebarItem::Kind::tag:
+            return QStringLiteral("#") + scope.tagName;
+    }
+    return inboxTitle;
+}
+
+QString AppState::scopeSubtitle() const {
+    if (isSearchActive()) return QStringLiteral("Suche");
+    if (!sidebarSelection_) return {};
+    const SidebarItem& scope = *sidebarSelection_;
+    if (scope.kind == SidebarItem::Kind::folder) {
+        const auto path = folderPaths_.constFind(scope.folderID);
+        if (path == folderPaths_.cend() || *path == folderName(scope.folderID)) return {};
+        return *path;
+    }
+    if (scope.kind == SidebarItem::Kind::tag)
+        return QStringLiteral("Dokumente mit dem Stichwort „") + scope.tagName + QStringLiteral("“");
+    return {};
+}
+
+std::vector<FolderMenuItem> AppState::folderMenuItems() const {
+    std::vector<FolderMenuItem> items;
+    appendMenuItems(folderNodes_, 0, folderPaths_, items);
+    return items;
+}
+
+QString AppState::folderName(const OptionalID& folderID) const {
+    if (!folderID) return inboxTitle;
+    const auto found = std::find_if(flatFolders_.begin(), flatFolders_.end(),
+                                    [&](const LibraryFolder& folder) { return folder.id == *folderID; });
+    return found == flatFolders_.end() ? QStringLiteral("Gruppe") : found->name;
+}
+
+QString AppState::folderPath(const OptionalID& folderID) const {
+    if (!folderID) return inboxTitle;
+    const auto path = folderPaths_.constFind(*folderID);
+    return path == folderPaths_.cend() ? folderName(folderID) : *path;
+}
+
+AppState::OptionalText AppState::snippet(qint64 documentID) const {
+    const auto found = std::find_if(searchHits_.begin(), searchHits_.end(),
+                                    [&](const SearchHit& hit) { return hit.document.id == documentID; });
+    if (found == searchHits_.end()) return std::nullopt;
+    return found->snippet;
+}
+
+}  // namespace tessora

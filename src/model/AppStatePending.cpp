@@ -1,0 +1,100 @@
+// Operations whose subjects are not built yet. Each is a placeholder that does nothing (and answers an
+// empty result); it moves into the file of its subject, with its real body, when that is built.
+#include "model/AppState.h"
+
+namespace tessora {
+
+// Start-up, activation and shutdown.
+void AppState::start() {}                              // termination handler, old library, folder choice
+void AppState::openLibrary(const QString&, bool) {}    // checks for the database, opens and activates
+void AppState::createLibrary(const QString&, bool) {}  // checks the folder, creates, opens and activates
+void AppState::startImportWatcher() {}                 // watches the import folder of the library
+void AppState::enqueueStaleScans() {}                  // queues up to 5000 waiting scans for OCR
+void AppState::closeLibrary() {}                       // stops the watcher and follow-ups, closes
+
+// Library setup and adoption.
+LibraryLocationCheck AppState::setupCheck() { return {}; }  // checks setupSelectedPath, cached per path
+void AppState::chooseSetupFolder() {}                       // proposes a folder picked in a panel
+void AppState::createLibraryAtSetupPath() {}                // creates (or opens) the proposed library
+void AppState::openLibraryAtSetupPath() {}                  // opens the proposed library
+void AppState::chooseExistingLibrary() {}                   // opens a library picked in a panel
+void AppState::adoptLegacyLibraryAtSetupPath() {}           // copies the old library here and opens it
+void AppState::copyLegacyLibrary(const QString&, const QString&) {}  // the copy and its check
+
+// Classifier model, suggestions and auto-filing.
+void AppState::rebuildModel() {}  // debounced rebuild in the background
+// Answers the cached or newly computed suggestions of an inbox document.
+void AppState::suggestionResult(const LibraryDocument&, QObject*,
+                                std::function<void(std::optional<ClassificationResult>)>) {}
+void AppState::autoFile(const IDList&) {}  // files confident inbox documents
+
+// Filing and undo.
+void AppState::file(qint64, qint64) {}                            // files one document, offers the undo
+void AppState::acceptSuggestion(const LibraryDocument&) {}        // files into the best suggestion
+void AppState::fileSelection(qint64) {}                           // files every selected document
+void AppState::fileAllConfidentInbox() {}                         // files the confident inbox documents
+void AppState::undoLastFiling() {}                                // puts the last filed document back
+void AppState::presentFolderPicker(FolderPickerHandler) {}        // shows the group picker
+void AppState::addRule(qint64, const QString&) {}                 // stores a fixed keyword rule
+void AppState::showDuplicateGroups() {}                           // shows the duplicate groups
+void AppState::trashDuplicates(const DuplicateGroup&, qint64) {}  // trashes all copies but one
+
+// File import runs.
+void AppState::scanImportFolder(bool) {}  // imports the new files of the import folder
+void AppState::chooseFiles() {}           // imports files picked in a panel
+void AppState::importFiles(const QStringList&, OptionalID, DocumentState) {
+}  // folders as trees, files as a batch
+void AppState::chooseFolderToImport() {}            // imports a folder tree picked in a panel
+void AppState::importFolderTree(const QString&) {}  // the folder-tree run
+void AppState::cancelImport() {}                    // stops the import-like run
+void AppState::runFileImport(const QStringList&, OptionalID, DocumentState, const QString&, bool) {
+}  // the run
+void AppState::scheduleDeferredRescan() {}  // scans again after deferredRescan
+
+// Import follow-up control.
+void AppState::startFollowUpChecks() {}                  // polls the follow-up list
+void AppState::apply(const ImportFollowUp::Outcome&) {}  // reloads, OCR, rebuild and toast of a check
+void AppState::stopFollowUpChecks() {}                   // stops polling, empties the list
+
+// OCR queue.
+void AppState::enqueueOCR(const IDList&, bool, bool) {}          // admits documents and starts the queue
+void AppState::enqueueOCRForImportedDocuments(const IDList&) {}  // queues new scans when automatic OCR is on
+void AppState::enqueueAllScans() {}                              // queues every waiting scan
+void AppState::startOCRQueue() {}                                // the queue loop
+void AppState::cancelOCR() {}                                    // stops after the running page
+bool AppState::needsOCR(const LibraryDocument&) const {
+    return false;
+}  // admission test of ordinary requests
+
+// Text index rebuild, backup and restore, export, migration.
+void AppState::rebuildTextIndex() {}                         // extracts every document's text again
+void AppState::createBackup() {}                             // copies the library into a chosen folder
+void AppState::restoreBackup() {}                            // opens a copy of a chosen backup
+void AppState::exportLibrary() {}                            // group folders and the metadata table
+QString AppState::csvRow(const QStringList&) { return {}; }  // one quoted line of the metadata table
+void AppState::chooseLegacySourceApp() {}                    // picks the previous application
+void AppState::prepareLegacyImport() {}                      // opens the migration sheet
+void AppState::startLegacyImport() {}                        // runs the migration
+void AppState::apply(const MigrationPhase&) {}               // shows one migration phase
+void AppState::undoLastMigration() {}                        // trashes what the last migration brought
+
+// Folder and document commands.
+void AppState::beginNewFolder(OptionalID) {}                    // opens the new-group sheet
+void AppState::createFolder(const QString&, OptionalID) {}      // creates the group and selects it
+void AppState::promptRenameFolder(const LibraryFolder&) {}      // renames a group after a prompt
+void AppState::confirmDeleteFolder(const LibraryFolder&) {}     // deletes a group after a confirmation
+void AppState::promptRenameDocument(const LibraryDocument&) {}  // renames a document after a prompt
+void AppState::deleteBookmark(const DocumentBookmark&) {}       // deletes one bookmark
+void AppState::updateComment(const LibraryDocument&, const QString&) {
+}  // stores the comment, patches the list
+void AppState::trash(const LibraryDocument&) {}              // moves one document to the trash
+void AppState::trashSelection() {}                           // moves the selection to the trash
+void AppState::deletePermanently(const LibraryDocument&) {}  // deletes row and file after a confirmation
+void AppState::revealInFinder(const LibraryDocument&) {}     // shows the stored file in the file manager
+void AppState::openExternally(const LibraryDocument&) {}     // opens it with the default application
+void AppState::exportDocument(const LibraryDocument&) {}     // copies it to a place picked in a panel
+QString AppState::documentText(const LibraryDocument&) { return {}; }  // the stored full text
+void AppState::reextractText(const LibraryDocument&) {}                // extracts the text again
+void AppState::chooseAnotherLibrary() {}  // switches to a library picked in a panel
+
+}  // namespace tessora

@@ -1,0 +1,3 @@
+#include "storage/Library.h"
+#include "platform/Paths.h"
+#include "model/AppState.h"

@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "model/support/ModelFixture.h"
+
+namespace tessora::test {
+namespace {
+
+using AppStateListsTest = ModelFixture;
+using Doc = ModelFixture::Document;
+
+template <typename Rows>
+std::vector<qint64> ids(const Rows& rows) {
+    std::vector<qint64> result;
+    for (const auto& row : rows) {
+        if constexpr (requires { row.document; })
+            result.push_back(row.document.id);
+        else if constexpr (requires { row.folder; })
+            result.push_back(row.folder.id);
+        else
+            result.push_back(row.id);
+    }
+    return result;
+}
+
+TEST_F(AppStateListsTest, WithoutALibraryNothingHappensAndLookUpsStillAnswer) {
+    QSignalSpy counts(model.get(), &AppState::countsChanged);
+    model->reloadAll();
+    model->reloadDocuments();
+    model->selectSidebar(SidebarItem::all());
+    model->setSort(DocumentSort::nameAsc);
+    model->setSearchText("Rechnung");
+    model->performSearch();
+    EXPECT_EQ(counts.count(), 0);
+    EXPECT_EQ(model->sidebarSelection(), SidebarItem::inbox());
+    EXPECT_EQ(model->sort(), DocumentSort::addedDesc);
+    EXPECT_TRUE(model->searchHits().empty());
+    EXPECT_EQ(model->folderName(std::nullopt), "Posteingang");
+    EXPECT_EQ(model->folderName(5), "Gruppe");
+    EXPECT_EQ(model->folderPath(std::nullopt), "Posteingang");
+    EXPECT_EQ(model->folderPath(5), "Gruppe");
+}
+
+TEST_F(AppStateListsTest, ReloadFillsEveryListFromTheLibrary) {
+    openLibrary();
+    const qint64 taxes = addGroup("Steuern");
+    const qint64 year = addGroup("2024", taxes);
+    const qint64 home = addGroup("Haus");
+    library->addRule(home, {"Miete", "Nebenkosten"});
+    const qint64 older = addDocument({.name = "Scan", .tags = {"Bank"}, .addedAt = 100});
+    const qint64 newer = addDocument({.name = "Brief", .text = QString(120, 'x'), .addedAt = 200});
+    addDocument({.name = "Bescheid", .state = DocumentState::filed, .folder = year, .tags = {"Bank", "Amt"}});
+    addDocument({.name = "Ohne Datei", .state = DocumentState::filed, .folder = taxes, .storedFile = false});
+    addDocument({.name = "Alt",
+                 .state = DocumentState::trash,
+                 .folder = taxes,
+                 .tags = {"Bank"},
+                 .storedFile = false});
+
+    QSignalSpy missing(model.get(), &AppState::missingFileCountChanged);
+    model->reloadAll();
+
+    ASSERT_EQ(model->folderNodes().size(), 2u);
+    EXPECT_EQ(model->folderNodes()[0].folder.name, "Steuern");
+    EXPECT_EQ(model->folderNodes()[0].folder.totalCount, 2);
+    EXPECT_EQ(ids(model->folderNodes()[0].children), std::vector<qint64>{year});
+    // By sort index, then name: the first subgroup shares the index of the first top-level group.
+    EXPECT_EQ(ids(model->flatFolders()), (std::vector<qint64>{year, taxes, home}));
+    EXPECT_EQ(model->folderPaths().value(year), "Steuern › 2024");
+    EXPECT_EQ(model->counts().inbox, 2);
+    EXPECT_EQ(model->counts().all, 4);
+    EXPECT_EQ(model->counts().trash, 1);
+    EXPECT_EQ(model->counts().perFolder, (QHash<qint64, qint64>{{taxes, 1}, {year, 1}}));
+    EXPECT_EQ(model->ocrCandidateCount(), 3);  // the PDFs outside the trash with under 100 characters
+    EXPECT_EQ(model->tagList(), (std::vector<TagCount>{{"Amt", 1}, {"Bank", 2}}));
+    ASSERT_EQ(model->rulesList().size(), 1u);
+    EXPECT_EQ(model->rulesList()[0].keywords, (QStringList{"Miete", "Nebenkosten"}));
+    EXPECT_EQ(ids(model->documents()), (std::vector<qint64>{newer, older}));
+    EXPECT_EQ(model->selectedDocumentIDs(), (QSet<qint64>{newer}));
+    EXPECT_FALSE(model->errorMessage());
+
+    // The stored files are tested in the background; the trash is left out.
+    ASSERT_TRUE(waitUntil([&] { return missing.count() > 0; }));
+    EXPECT_EQ(model->missingFileCount(), 1);
+}
+
+TEST_F(AppStateListsTest, FailedReadsShowTheLastFailureOnce) {
+    openLibrary();
+    addDocument({});
+    library->db().exec("DROP TABLE folders; DROP TABLE rules;");
+    model->reloadAll();
+    library->rules();
+    const std::optional<QString> rulesFailure = library->lastError();
+    ASSERT_TRUE(rulesFailure);
+    ASSERT_TRUE(model->errorMessage());
+    EXPECT_EQ(*model->errorMessage(),
+              QStringLiteral("Die Bibliothek konnte nicht vollständig gelesen werden: ") + *rulesFailure);
+    EXPECT_EQ(model->documents().size(), 1u);
+
+    // The reload empties the last error after showing it.
+    library->clearLastError();
+    model->clearError();
+    library->db().exec(
+        "CREATE TABLE rules(id INTEGER PRIMARY KEY, folder_id INTEGER, keywords TEXT, enabled INTEGER)");
+    model->reloadAll();
+    ASSERT_TRUE(model->errorMessage());
+    EXPECT_TRUE(model->errorMessage()->contains("folders"));
+    EXPECT_FALSE(library->lastError());
+}
+
+TEST_F(AppStateListsTest, SelectionShrinksToWhatIsStillListed) {
+    openLibrary();
+    const qint64 a = addDocument({.name = "A", .addedAt = 3});
+    const qint64 b = addDocument({.name = "B", .addedAt = 2});
+    const qint64 c = addDocument({.name = "C", .addedAt = 1});
+    model->reloadAll();
+    model->setSelectedDocumentIDs({b, c});
+
+    library->trash(c);
+    model->reloadAll();
+    EXPECT_EQ(model->selectedDocumentIDs(), (QSet<qint64>{b}));
+    EXPECT_EQ(model->selectedDocument()->id, b);
+
+    library->trash(b);
+    model->reloadAll();
+    EXPECT_EQ(model->selectedDocumentIDs(), (QSet<qint64>{a}));
+
+    library->trash(a);
+    model->reloadAll();
+    EXPECT_TRUE(model->selectedDocumentIDs().isEmpty());
+    EXPECT_FALSE(model->selectedDocument());
+}
+
+TEST_F(AppStateListsTest, SelectedDocumentNeedsExactlyOneListedId) {
+    openLibrary();
+    const qint64 a = addDocument({.name = "A"});
+    const qint64 b = addDocument({.name = "B"});
+    model->reloadAll();
+    model->setSelectedDocumentIDs({a, b});
+    EXPECT_FALSE(model->selectedDocument());
+    EXPECT_EQ(model->selectedDocuments().size(), 2u);
+    model->setSelectedDocumentIDs({999});
+    EXPECT_FALSE(model->selectedDocument());
+    EXPECT_TRUE(model->selectedDocuments().empty());
+}
+
+TEST_F(AppStateListsTest, SwitchingTheScopeEndsTheSearchAndSelectsTheFirstDocument) {
+    openLibrary();
+    const qint64 group = addGroup("Versicherung");
+    const qint64 first = addDocument({.name = "Police",
+                                      .state = DocumentState::filed,
+                                      .folder = group,
+                                      .text = "Police Versicherung",
+                                      .addedAt = 20});
+    addDocument({.name = "Nachtrag", .state = DocumentState::filed, .folder = group, .addedAt = 10});
+    const qint64 inbox = addDocument({.name = "Police Kopie", .text = "Police"});
+    model->reloadAll();
+    model->setSearchText("Police");
+    model->performSearch();
+    ASSERT_EQ(model->searchHits().size(), 2u);
+
+    model->selectSidebar(SidebarItem::folder(group));
+    EXPECT_EQ(model->searchText(), "");
+    EXPECT_TRUE(model->searchHits().empty());
+    EXPECT_EQ(model->selectedDocumentIDs(), (QSet<qint64>{first}));
+    EXPECT_EQ(model->documents().size(), 2u);
+
+    // The same scope again leaves search, hits and selection alone.
+    model->setSearchText("Police");
+    model->performSearch();
+    model->setSelectedDocumentIDs({inbox});
+    model->selectSidebar(SidebarItem::folder(group));
+    EXPECT_EQ(model->searchText(), "Police");
+    EXPECT_EQ(model->searchHits().size(), 2u);
+    EXPECT_EQ(model->selectedDocumentIDs(), (QSet<qint64>{inbox}));
+
+    // An absent selection lists the inbox.
+    model->selectSidebar(std::nullopt);
+    EXPECT_EQ(ids(model->documents()), std::vector<qint64>{inbox});
+}
+
+TEST_F(AppStateListsTest, SortTakesEffectWhenTheSearchEnds) {
+    openLibrary();
+    const qint64 b = addDocument({.name = "Beta", .text = "Vertrag", .addedAt = 2});
+    const qint64 a = addDocument({.name = "Alpha", .addedAt = 1});
+    model->reloadAll();
+    model->setSearchText("Vertrag");
+    model->performSearch();
+    QSignalSpy documents(model.get(), &AppState::documentsChanged);
+    model->setSort(DocumentSort::nameAsc);
+    EXPECT_EQ(model->sort(), DocumentSort::nameAsc);
+    EXPECT_EQ(documents.count(), 0);
+    EXPECT_EQ(ids(model->listedDocuments()), std::vector<qint64>{b});
+
+    model->setSearchText("");
+    model->reloadDocuments();
+    EXPECT_EQ(ids(model->documents()), (std::vector<qint64>{a, b}));
+    model->setSort(DocumentSort::addedDesc);
+    EXPECT_EQ(ids(model->documents()), (std::vector<qint64>{b, a}));
+}
+
+TEST_F(AppStateListsTest, SearchCoversWhatItsFilterSays) {
+    openLibrary();
+    const qint64 group = addGroup("Rechnungen");
+    const qint64 inboxPDF = addDocument({.name = "Strom", .text = "Rechnung Strom", .addedAt = 4});
+    const qint64 filedPDF = addDocument({.name = "Gas",
+                                         .state = DocumentState::filed,
+                                         .folder = group,
+                                         .text = "Rechnung Gas",
+                                         .addedAt = 3});
+    const qint64 filedText = addDocument({.name = "Notiz",
+                                          .state = DocumentState::filed,
+                                          .folder = group,
+                                          .text = "Rechnung bezahlt",
+                                          .addedAt = 2,
+                                          .ext = "txt"});
+    addDocument({.name = "Alt", .state = DocumentState::trash, .text = "Rechnung alt"});
+    model->reloadAll();
+
+    struct Case {
+        SearchFilter filter;
+        std::vector<qint64> found;
+    };
+    for (const Case& c :
+         {Case{SearchFilter::all, {inboxPDF, filedPDF, filedText}},
+          Case{SearchFilter::pdf, {inboxPDF, filedPDF}}, Case{SearchFilter::inbox, {inboxPDF}},
+          Case{SearchFilter::filed, {filedPDF, filedText}}}) {
+        model->setSearchFilter(c.filter);
+        model->setSearchText("Rechnung");
+        model->setSelectedDocumentIDs({999});  // not among the hits: the first hit is selected instead
+        model->performSearch();
+        std::vector<qint64> found = ids(model->searchHits());
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, c.found) << searchFilter::text(c.filter).toStdString();
+        ASSERT_EQ(model->selectedDocumentIDs().size(), 1);
+        EXPECT_EQ(*model->selectedDocumentIDs().begin(), model->searchHits().front().document.id);
+    }
+
+    // A selection among the hits is kept; the snippet marks the match.
+    model->setSearchFilter(SearchFilter::all);
+    model->setSelectedDocumentIDs({filedText});
+    model->performSearch();
+    EXPECT_EQ(model->selectedDocumentIDs(), (QSet<qint64>{filedText}));
+    ASSERT_TRUE(model->snippet(filedText));
+    EXPECT_TRUE(model->snippet(filedText)->contains("⟦Rechnung⟧"));
+    EXPECT_FALSE(model->snippet(999));
+    EXPECT_EQ(model->scopeSubtitle(), "Suche");
+
+    // A reload refreshes the hits and keeps the scope's list from before the search.
+    const auto scopeList = model->documents();
+    library->trash(filedPDF);
+    model->reloadAll();
+    EXPECT_EQ(model->searchHits().size(), 2u);
+    EXPECT_EQ(model->documents(), scopeList);
+}
+
+TEST_F(AppStateListsTest, BlankSearchTextIsNoSearch) {
+    openLibrary();
+    addDocument({.text = "Rechnung"});
+    model->reloadAll();
+    model->setSearchText(" \n\t ");
+    EXPECT_FALSE(model->isSearchActive());
+    model->performSearch();
+    EXPECT_TRUE(model->searchHits().empty());
+    EXPECT_EQ(model->scopeSubtitle(), "");
+    EXPECT_FALSE(model->snippet(model->documents().front().id));
+}
+
+TEST_F(AppStateListsTest, MenuItemsWalkTheTreeParentsFirst) {
+    openLibrary();
+    const qint64 a = addGroup("A");
+    const qint64 b = addGroup("B");
+    const qint64 a1 = addGroup("A1", a);
+    const qint64 a2 = addGroup("A2", a);
+    const qint64 a1x = addGroup("A1x", a1);
+    model->reloadAll();
+    const std::vector<FolderMenuItem> expected{{a, "A", "A", 0},
+                                               {a1, "A1", "A › A1", 1},
+                                               {a1x, "A1x", "A › A1 › A1x", 2},
+                                               {a2, "A2", "A › A2", 1},
+                                               {b, "B", "B", 0}};
+    EXPECT_EQ(model->folderMenuItems(), expected);
+    EXPECT_EQ(model->folderPath(a1x), "A › A1 › A1x");
+    EXPECT_EQ(model->folderName(a1x), "A1x");
+}
+
+TEST_F(AppStateListsTest, TitlesNameEveryScope) {
+    openLibrary();
+    const qint64 top = addGroup("Steuern");
+    const qint64 nested = addGroup("2024", top);
+    addDocument({.tags = {"Bank"}});
+    model->reloadAll();
+
+    struct Case {
+        AppState::OptionalSidebarItem item;
+        QString title, subtitle;
+    };
+    for (const Case& c :
+         {Case{std::nullopt, "Posteingang", ""}, Case{SidebarItem::inbox(), "Posteingang", ""},
+          Case{SidebarItem::all(), "Alle Dokumente", ""},
+          Case{SidebarItem::recent(), "Zuletzt hinzugefügt", ""},
+          Case{SidebarItem::trash(), "Papierkorb", ""}, Case{SidebarItem::folder(top), "Steuern", ""},
+          Case{SidebarItem::folder(nested), "2024", "Steuern › 2024"},
+          Case{SidebarItem::folder(999), "Gruppe", ""},
+          Case{SidebarItem::tag("Bank"), "#Bank", "Dokumente mit dem Stichwort „Bank“"}}) {
+        model->selectSidebar(c.item);
+        EXPECT_EQ(model->scopeTitle(), c.title);
+        EXPECT_EQ(model->scopeSubtitle(), c.subtitle) << c.title.toStdString();
+    }
+    model->setSearchText("Bank");
+    EXPECT_EQ(model->scopeSubtitle(), "Suche");
+    EXPECT_EQ(model->scopeTitle(), "#Bank");
+}
+
+TEST_F(AppStateListsTest, SuggestionsOfDocumentsNoLongerListedAreDropped) {
+    openLibrary();
+    const qint64 kept = addDocument({.name = "A"});
+    const qint64 gone = addDocument({.name = "B"});
+    model->reloadAll();
+    model->setSuggestionCache(
+        {{kept, ClassificationResult{1, {}, 0}}, {gone, ClassificationResult{1, {}, 0}}});
+    library->trash(gone);
+    QSignalSpy cache(model.get(), &AppState::suggestionCacheChanged);
+    model->reloadDocuments();
+    EXPECT_EQ(model->suggestionCache().keys(), QList<qint64>{kept});
+    model->reloadDocuments();
+    EXPECT_EQ(cache.count(), 2);
+}
+
+}  // namespace
+}  // namespace tessora::test

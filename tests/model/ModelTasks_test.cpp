@@ -1,0 +1,96 @@
+#include "model/ModelTasks.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+#include <atomic>
+
+#include "model/ModelTimings.h"
+#include "model/support/Waiting.h"
+
+namespace tessora::test {
+namespace {
+
+TEST(ModelTasksTest, WorkRunsOnItsPoolAndItsResultComesBackOnTheGuiThread) {
+    QObject receiver;
+    for (TaskPriority priority : {TaskPriority::utility, TaskPriority::userInitiated}) {
+        QThread* worker = nullptr;
+        QThread::Priority workerPriority = QThread::InheritPriority;
+        std::optional<int> result;
+        QThread* deliveredOn = nullptr;
+        runInBackground(
+            priority, &receiver,
+            [&] {
+                worker = QThread::currentThread();
+                workerPriority = worker->priority();
+                return 42;
+            },
+            [&](int value) {
+                deliveredOn = QThread::currentThread();
+                result = value;
+            });
+        ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+        EXPECT_EQ(*result, 42);
+        EXPECT_NE(worker, QThread::currentThread());
+        EXPECT_EQ(deliveredOn, QThread::currentThread());
+        EXPECT_EQ(workerPriority,
+                  priority == TaskPriority::utility ? QThread::LowPriority : QThread::NormalPriority);
+    }
+    EXPECT_NE(&BackgroundPools::pool(TaskPriority::utility), QThreadPool::globalInstance());
+}
+
+TEST(ModelTasksTest, AResultForAReceiverThatIsGoneIsDropped) {
+    auto receiver = std::make_unique<QObject>();
+    std::atomic<bool> release{false};
+    bool delivered = false;
+    runInBackground(
+        TaskPriority::utility, receiver.get(),
+        [&] {
+            while (!release) QThread::msleep(1);
+        },
+        [&] { delivered = true; });
+    receiver.reset();
+    release = true;
+    settleBackgroundWork();
+    EXPECT_FALSE(delivered);
+}
+
+TEST(ModelTasksTest, DelayedWorkRunsOnceUnlessCancelledOrItsOwnerIsGone) {
+    QObject owner;
+    int ran = 0, cancelledRan = 0, orphanRan = 0;
+    runAfter(&owner, std::chrono::milliseconds(5), [&] { ++ran; });
+    const TaskHandle cancelled = runAfter(&owner, std::chrono::milliseconds(5), [&] { ++cancelledRan; });
+    const TaskHandle copy = cancelled;
+    copy.cancel();
+    {
+        QObject gone;
+        runAfter(&gone, std::chrono::milliseconds(5), [&] { ++orphanRan; });
+    }
+    ASSERT_TRUE(waitUntil([&] { return ran > 0; }));
+    QTest::qWait(20);
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(cancelledRan, 0);
+    EXPECT_EQ(orphanRan, 0);
+    EXPECT_TRUE(cancelled.isCancelled());
+    EXPECT_EQ(copy, cancelled);
+    EXPECT_FALSE(TaskHandle() == cancelled);
+    // The timers go once they have fired.
+    EXPECT_TRUE(waitUntil([&] { return owner.findChildren<QTimer*>().isEmpty(); }));
+}
+
+TEST(ModelTimingsTest, ScalingShortensEveryDurationButNoneToNothing) {
+    const ModelTimings standard;
+    EXPECT_EQ(standard.toastLifetime, std::chrono::milliseconds(7000));
+    EXPECT_EQ(standard.launchOCRDelay, std::chrono::milliseconds(1800));
+    const ModelTimings shorter = standard.scaled(0.01);
+    EXPECT_EQ(shorter.toastLifetime, std::chrono::milliseconds(70));
+    EXPECT_EQ(shorter.deferredRescan, std::chrono::milliseconds(100));
+    EXPECT_EQ(shorter.panelReplacement, std::chrono::milliseconds(1));
+    EXPECT_EQ(standard.scaled(0).searchDebounce, std::chrono::milliseconds(1));
+}
+
+}  // namespace
+}  // namespace tessora::test
