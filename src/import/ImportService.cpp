@@ -70,7 +70,7 @@ ImportFileResult ImportService::importOne(const QString& path, const ImportMetad
     // From here on everything reads the one descriptor opened now: it is tested to be a regular file
     // without blocking on a FIFO or device, and hashing and copying see the same file.
     const RegularFile file(source);
-    if (!file.isOpen()) throw FileStoreError::unreadable(name);
+    if (!file.isOpen()) throw FileStoreError::sourceNotOpened(name, file.error());
     const ImportFileSignature firstSignature = ImportFileSignature::of(file.status());
 
     if (nameOf(source).startsWith('.')) return ImportFileResult::duplicate();

@@ -273,7 +273,7 @@ QString FileStore::store(const QString& source, const QString& uuid, const QStri
     const QString name = lastComponent(source);
     // Opened once, following symbolic links: what is copied is the file that was tested.
     const RegularFile input(source);
-    if (!input.isOpen()) throw FileStoreError::unreadable(name);
+    if (!input.isOpen()) throw FileStoreError::sourceNotOpened(name, input.error());
     return store(input, name, uuid, filename);
 }
 

@@ -37,7 +37,8 @@ public:
     // unreadable for a missing source or one that is no regular file, createFailed for the rest.
     QString store(const QString& source, const QString& uuid, const QString& filename);
     // The same from a file the caller has opened and tested, read from its start; errors carry `name`.
-    QString store(const RegularFile& source, const QString& name, const QString& uuid, const QString& filename);
+    QString store(const RegularFile& source, const QString& name, const QString& uuid,
+                  const QString& filename);
     // Deletes the document folder with everything in it; failures are ignored.
     void remove(const QString& uuid);
 

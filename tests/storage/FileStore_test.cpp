@@ -12,6 +12,7 @@
 
 #include "platform/FileSystemError.h"
 #include "platform/Unicode.h"
+#include "support/PermissionsHold.h"
 #include "support/TempDir.h"
 
 using namespace tessora;
@@ -202,6 +203,18 @@ TEST(FileStoreStore, RefusesSourcesThatAreNoFiles) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(s.dir.file("Quellen/fifo.pdf")).constData(), 0600), 0);
     EXPECT_EQ(kindOf([&] { s.store.store(s.dir.file("Quellen/fifo.pdf"), uuidUpper, "a.pdf"); }),
               FileStoreError::Kind::unreadable);
+}
+
+TEST(FileStoreStore, ASourceThatMayNotBeReadIsNotCreated) {
+    Store s;
+    const QString locked = s.source("geheim", "gesperrt.pdf");
+    ASSERT_TRUE(QFile::setPermissions(locked, {}));
+    const test::PermissionsHold permissions;
+    if (!permissions.holds()) GTEST_SKIP() << "file permissions do not hold here";
+    QString name;
+    EXPECT_EQ(kindOf([&] { s.store.store(locked, uuidUpper, "a.pdf"); }, &name),
+              FileStoreError::Kind::createFailed);
+    EXPECT_EQ(name, "gesperrt.pdf");
 }
 
 TEST(FileStoreStore, FailedCopyKeepsTheStoredFile) {
