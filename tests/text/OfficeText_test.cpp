@@ -122,6 +122,26 @@ TEST(OfficeText, ConvertsWordOpenDocumentWebArchiveAndPages) {
     }
 }
 
+TEST(OfficeText, WebArchivePagesAreDecodedToTheirEnd) {
+    TempDir dir;
+    struct Case {
+        const char* encoding;
+        QByteArray page;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {"windows-1255", "<p>\xF9\xEC\xE5\xED</p>", QString::fromUtf8("שלום")},
+        {"windows-1258", "<p>H\xE0 Nam</p>", QString::fromUtf8("Hà Nam")},
+        // A converter that takes in a lone shift byte and still reports an error.
+        {"ISO-2022-CN-EXT", "\x0E", QString(QChar(0xFFFD))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        const QString file = dir.write("seite.webarchive", test::webArchive(c.page, "text/html", c.encoding));
+        EXPECT_EQ(TextExtractor::extract(file).text, c.text);
+    }
+}
+
 TEST(OfficeText, DamagedWebArchivesGiveNothing) {
     TempDir dir;
     QByteArray archive = test::webArchive("<p>Hallo</p>", "text/html", "");
