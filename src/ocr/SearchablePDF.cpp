@@ -426,6 +426,9 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
         throw OCRError::unreadablePDF();
     }
     const int pageCount = document->numPages();
+    // A damaged page tree (a wrong /Count) makes the two readers see different pages: writing the
+    // pages of one while walking those of the other would drop pages.
+    if (sourcePages.size() != size_t(pageCount)) throw OCRError::unreadablePDF();
 
     try {
         QPDF out;

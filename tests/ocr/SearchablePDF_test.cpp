@@ -311,6 +311,14 @@ TEST(SearchablePDF, UnreadableFilesAreRefused) {
          "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
          "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\n"
          "trailer << /Root 1 0 R >>\n%%EOF\n"},
+        // Readers that count pages by the tree's /Count see one page, those that walk it two: the
+        // second page would be lost.
+        {"two kids counted as one",
+         "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+         "2 0 obj << /Type /Pages /Kids [3 0 R 4 0 R] /Count 1 >> endobj\n"
+         "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >> endobj\n"
+         "4 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >> endobj\n"
+         "trailer << /Root 1 0 R >>\n%%EOF\n"},
     };
     FakeRecognizer fake;
     for (const auto& [name, bytes] : cases) {
