@@ -87,6 +87,9 @@ ImportFileResult ImportService::importOne(const QString& path, const ImportMetad
     const QString filename = FileStore::sanitize(name);
     FileStore& store = library.files();
     qint64 id = 0;
+    // Until the row is committed the document folder is marked as unsettled: a kill on the way leaves
+    // a folder that the next opening takes away and that never makes the library look incomplete.
+    if (!store.beginAdding(uuid)) throw FileStoreError::createFailed(name);
     try {
         store.store(file, name, uuid, filename);
 
@@ -143,6 +146,7 @@ ImportFileResult ImportService::importOne(const QString& path, const ImportMetad
         store.remove(uuid);
         throw;
     }
+    store.finishAdding(uuid);
 
     if (followUp_) {
         followUp_->append({id, source, firstSignature, clock_.now() + ImportFollowUp::watchDuration,

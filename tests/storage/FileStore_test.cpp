@@ -406,3 +406,21 @@ TEST(FileStoreFiles, DocumentFileTests) {
     EXPECT_TRUE(FileStore::hasAnyFiles(files));
     EXPECT_TRUE(FileStore(files).hasAnyDocumentFiles());
 }
+
+// A document folder whose row an import has not committed yet, or a removal has deleted already, is
+// no document file, and the quarantine leaves it to the opening that settles it.
+TEST(FileStoreFiles, UnsettledFoldersAreNoDocumentFiles) {
+    Store s;
+    const QString other = "1B2C3D4E-0000-4000-8000-000000000001";
+    ASSERT_TRUE(s.store.beginAdding(uuidLower));
+    s.store.store(s.source("neu"), uuidUpper, "a.pdf");
+    s.store.store(s.source("alt"), other, "b.pdf");
+    s.store.beginRemoving(other);
+    EXPECT_FALSE(FileStore::hasAnyFiles(s.store.root()));
+    EXPECT_EQ(s.store.quarantineOrphans({}), 0);
+
+    s.store.finishAdding(uuidUpper);
+    EXPECT_TRUE(FileStore::hasAnyFiles(s.store.root()));
+    s.store.remove(other);
+    EXPECT_EQ(everything(s.store.root() + "/.tessora-work"), QStringList{});
+}
