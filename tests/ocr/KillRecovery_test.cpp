@@ -20,7 +20,6 @@
 #include "import/ImportService.h"
 #include "ocr/OCRService.h"
 #include "platform/PDFText.h"
-#include "platform/Uuid.h"
 #include "storage/FileStore.h"
 #include "storage/Library.h"
 #include "support/TempDir.h"
@@ -140,7 +139,8 @@ public:
         }
     }
     void kill() {
-        ::kill(pid_t(process_.processId()), SIGKILL);
+        // A child that has ended already has no id any more (0 would mean the whole process group).
+        if (const qint64 pid = process_.processId(); pid > 0) ::kill(pid_t(pid), SIGKILL);
         process_.waitForFinished(-1);
         while (process_.canReadLine()) take(QString::fromUtf8(process_.readLine()).trimmed());
     }
