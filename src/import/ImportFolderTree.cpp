@@ -20,6 +20,10 @@ namespace {
 
 QString nameOf(const QString& path) { return QFileInfo(path).fileName(); }
 
+// A group is created under its folder's name without the blanks and line breaks around it, so it is
+// looked up under that name too: a second import of a folder " X " finds the group "X".
+QString storedGroupName(const QString& folderName) { return folderName.trimmed(); }
+
 // The entries of a folder that are not hidden, in name order; absent when the folder cannot be read.
 std::optional<QStringList> visibleEntries(const QString& folder) {
     QStringList names;
@@ -73,7 +77,7 @@ public:
 
 private:
     std::optional<qint64> groupFor(const QString& name, qint64 parent) {
-        if (const auto existing = library_.findFolder(name, parent)) return existing->id;
+        if (const auto existing = library_.findFolder(storedGroupName(name), parent)) return existing->id;
         try {
             const qint64 id = library_.createFolder(name, parent);
             ++report_.foldersCreated;
@@ -112,7 +116,7 @@ ImportReport ImportService::importFolderTree(const QString& folder, bool removeO
 
     // The folder itself becomes a top-level group, or finds the one of its name.
     std::optional<qint64> rootGroup;
-    if (const auto existing = library.findFolder(rootName, std::nullopt)) {
+    if (const auto existing = library.findFolder(storedGroupName(rootName), std::nullopt)) {
         rootGroup = existing->id;
     } else {
         try {

@@ -7,7 +7,6 @@
 
 #include "import/ImportService.h"
 #include "platform/RegularFile.h"
-#include "platform/Uuid.h"
 #include "storage/FileStore.h"
 #include "storage/FileStoreError.h"
 #include "storage/Library.h"
@@ -20,21 +19,20 @@ namespace {
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
-bool existsAt(const QString& path) {
-    struct stat status {};
-    return ::lstat(native(path).constData(), &status) == 0;
-}
-
-// Removes a file when the scope is left, whatever the outcome; errors are ignored.
-class RemovedOnExit {
+// Deletes a staged file when the scope is left, unless it was handed on.
+class DiscardedUnlessTaken {
 public:
-    explicit RemovedOnExit(QString path) : path_(std::move(path)) {}
-    ~RemovedOnExit() { ::unlink(native(path_).constData()); }
-    RemovedOnExit(const RemovedOnExit&) = delete;
-    RemovedOnExit& operator=(const RemovedOnExit&) = delete;
+    explicit DiscardedUnlessTaken(QString path) : path_(std::move(path)) {}
+    ~DiscardedUnlessTaken() {
+        if (!taken_) FileStore::discard(path_);
+    }
+    DiscardedUnlessTaken(const DiscardedUnlessTaken&) = delete;
+    DiscardedUnlessTaken& operator=(const DiscardedUnlessTaken&) = delete;
+    void take() { taken_ = true; }
 
 private:
     QString path_;
+    bool taken_ = false;
 };
 
 }  // namespace
@@ -52,13 +50,6 @@ ReplaceOutcome ImportService::replaceContent(qint64 documentID, const QString& s
     const QString name = QFileInfo(source).fileName();
     const QString resolved = QFileInfo(source).canonicalFilePath();  // empty when the source is gone
     FileStore& store = library.files();
-    const QString current = store.url(document->uuid, document->filename);
-    const QString folder = QFileInfo(current).path();
-    // Hidden neighbours of the stored file; the extension lets the text extraction read the staged copy.
-    const QString suffix = document->ext.isEmpty() ? QString() : QLatin1Char('.') + document->ext;
-    const QString stagingName = QStringLiteral(".tessora-replace-") + uuid::newText() + suffix;
-    const QString previous = folder + QStringLiteral("/.tessora-previous-") + uuid::newText() + suffix;
-    const RemovedOnExit staging(store.url(document->uuid, stagingName));
 
     // Read from one descriptor, tested without blocking: a folder, a FIFO or a device in the source's
     // place is refused, and so is what the import itself would refuse. The stored copy stays.
@@ -68,7 +59,10 @@ ReplaceOutcome ImportService::replaceContent(qint64 documentID, const QString& s
     const ImportFileSignature first = ImportFileSignature::of(file.status());
     refuseUnsuitableSize(first.size, document->ext, name);
 
-    const QString staged = store.store(file, name, document->uuid, stagingName);
+    // A hidden staged copy; the extension lets the text extraction read it.
+    const QString suffix = document->ext.isEmpty() ? QString() : QLatin1Char('.') + document->ext;
+    const QString staged = store.stage(file, name, suffix);
+    DiscardedUnlessTaken stagedCopy(staged);
     try {
         if (signature(path) != first) throw FileStoreError::unstable(name);
     } catch (const FileStoreError&) {
@@ -89,29 +83,13 @@ ReplaceOutcome ImportService::replaceContent(qint64 documentID, const QString& s
     const ExtractedText extracted = TextExtractor::extract(staged);
     const FeatureMap features = Tokenizer::features(extracted.text, document->name);
 
-    // The current file steps aside under its previous name, so that a failure can put it back.
-    const bool movedAside = existsAt(current);
-    if (movedAside && ::rename(native(current).constData(), native(previous).constData()) != 0)
-        throw FileStoreError::createFailed(document->filename);
-    const auto putBack = [&] {
-        ::unlink(native(current).constData());
-        if (movedAside) ::rename(native(previous).constData(), native(current).constData());
-    };
-    try {
-        if (::rename(native(staged).constData(), native(current).constData()) != 0)
-            throw FileStoreError::createFailed(document->filename);
-        library.db().transaction([&] {
+    // The copy taken before an OCR rewrite belongs to content that is gone now: it goes too.
+    stagedCopy.take();
+    library.replaceStoredFile(
+        documentID, {document->uuid, document->filename}, staged, /*dropBackup=*/true, [&] {
             library.replaceContent(documentID, size, hash, extracted.pageCount, extracted.text,
                                    extracted.source, features.terms, features.tokenCount);
         });
-    } catch (...) {
-        putBack();
-        throw;
-    }
-
-    ::unlink(native(previous).constData());
-    // The copy taken before an OCR rewrite belongs to content that is gone now.
-    store.removeBackup(document->uuid, document->filename);
     return ReplaceOutcome::replaced;
 }
 

@@ -70,7 +70,7 @@ ImportFileResult ImportService::importOne(const QString& path, const ImportMetad
     // From here on everything reads the one descriptor opened now: it is tested to be a regular file
     // without blocking on a FIFO or device, and hashing and copying see the same file.
     const RegularFile file(source);
-    if (!file.isOpen()) throw FileStoreError::unreadable(name);
+    if (!file.isOpen()) throw FileStoreError::sourceNotOpened(name, file.error());
     const ImportFileSignature firstSignature = ImportFileSignature::of(file.status());
 
     if (nameOf(source).startsWith('.')) return ImportFileResult::duplicate();
@@ -87,6 +87,9 @@ ImportFileResult ImportService::importOne(const QString& path, const ImportMetad
     const QString filename = FileStore::sanitize(name);
     FileStore& store = library.files();
     qint64 id = 0;
+    // Until the row is committed the document folder is marked as unsettled: a kill on the way leaves
+    // a folder that the next opening takes away and that never makes the library look incomplete.
+    if (!store.beginAdding(uuid)) throw FileStoreError::createFailed(name);
     try {
         store.store(file, name, uuid, filename);
 
@@ -143,6 +146,7 @@ ImportFileResult ImportService::importOne(const QString& path, const ImportMetad
         store.remove(uuid);
         throw;
     }
+    store.finishAdding(uuid);
 
     if (followUp_) {
         followUp_->append({id, source, firstSignature, clock_.now() + ImportFollowUp::watchDuration,

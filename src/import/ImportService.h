@@ -76,7 +76,8 @@ public:
     static bool isPackage(const QString& folderName);
 
     // Replaces a document's stored file, text and features in place from its grown source (same id,
-    // group, tags and other data), through a hidden staging file beside the stored one. The source must
+    // group, tags and other data), through a hidden staged copy that takes the stored file's place
+    // together with the row (Library::replaceStoredFile). The source must
     // pass the import's refusals (FileStoreError::unreadable) and stay unchanged while it is copied
     // (FileStoreError::unstable). On any failure the stored file and the document row stay as they were.
     ReplaceOutcome replaceContent(qint64 documentID, const QString& source);

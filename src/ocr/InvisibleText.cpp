@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace tessora::InvisibleText {
 
@@ -61,8 +64,34 @@ uint32_t checksum(const std::string& table) {
     return sum;
 }
 
+// The advance widths of the font's glyphs: glyph 0 (.notdef) and the fallback, then every other width
+// of the Helvetica metrics once, ascending.
+const std::vector<uint16_t>& glyphWidths() {
+    static const std::vector<uint16_t> widths = [] {
+        std::set<uint16_t> distinct;
+        for (const GlyphWidth& g : helveticaWidths) distinct.insert(g.width);
+        distinct.erase(fallbackWidth);
+        std::vector<uint16_t> list{fallbackWidth, fallbackWidth};
+        list.insert(list.end(), distinct.begin(), distinct.end());
+        return list;
+    }();
+    return widths;
+}
+
+// The empty glyph drawn for a code unit: the one whose advance is the code unit's declared width, so
+// that readers which measure glyphs by the font program find the same widths as those reading the PDF's.
+uint16_t glyphOf(char16_t code) {
+    const std::vector<uint16_t>& widths = glyphWidths();
+    const int width = widthOf(code);
+    if (width == fallbackWidth) return 1;
+    return uint16_t(std::lower_bound(widths.begin() + 2, widths.end(), width) - widths.begin());
+}
+
+// A TrueType font whose glyphs are all empty, one for each advance width.
 std::string glyphlessFontProgram() {
-    constexpr uint16_t glyphs = 2;
+    const std::vector<uint16_t>& widths = glyphWidths();
+    const auto glyphs = uint16_t(widths.size());
+    const uint16_t widest = *std::max_element(widths.begin(), widths.end());
     std::string head;
     put32(head, 0x00010000);                     // version
     put32(head, 0x00010000);                     // font revision
@@ -85,8 +114,8 @@ std::string glyphlessFontProgram() {
     put32(hhea, 0x00010000);
     put16(hhea, ascender);
     put16(hhea, uint16_t(-descender));
-    put16(hhea, 0);     // line gap
-    put16(hhea, 1000);  // maximum advance
+    put16(hhea, 0);       // line gap
+    put16(hhea, widest);  // maximum advance
     for (int i = 0; i < 3; ++i) put16(hhea, 0);
     put16(hhea, 1);  // caret slope rise
     for (int i = 0; i < 7; ++i) put16(hhea, 0);
@@ -100,8 +129,8 @@ std::string glyphlessFontProgram() {
     for (int i = 0; i < 8; ++i) put16(maxp, 0);
 
     std::string hmtx;
-    for (int i = 0; i < glyphs; ++i) {
-        put16(hmtx, fallbackWidth);
+    for (const uint16_t width : widths) {
+        put16(hmtx, width);
         put16(hmtx, 0);
     }
     std::string loca;
@@ -138,36 +167,33 @@ std::string glyphlessFontProgram() {
     return font;
 }
 
-// Every CID (UTF-16 code unit) draws glyph 1, the empty one.
+// Every CID (UTF-16 code unit) draws the empty glyph of its width.
 std::string cidToGlyphMap() {
     std::string map;
     map.reserve(0x20000);
-    for (int cid = 0; cid <= 0xFFFF; ++cid) put16(map, 1);
+    for (int cid = 0; cid <= 0xFFFF; ++cid) put16(map, glyphOf(char16_t(cid)));
     return map;
 }
 
-// Each code unit stands for itself.
-std::string toUnicodeMap() {
-    std::string ranges;
-    int count = 0;
+// Each code unit that the text uses stands for itself. One entry per code: ranges are read
+// differently by different readers once they leave the first 256 codes.
+std::string toUnicodeMap(const std::set<char16_t>& codes) {
     std::string out =
         "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
         "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
         "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
         "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-    auto flush = [&] {
-        if (count == 0) return;
-        out += std::to_string(count) + " beginbfrange\n" + ranges + "endbfrange\n";
-        ranges.clear();
-        count = 0;
-    };
+    std::vector<char16_t> list(codes.begin(), codes.end());
     char line[32];
-    for (int high = 0; high <= 0xFF; ++high) {
-        std::snprintf(line, sizeof line, "<%02X00> <%02XFF> <%02X00>\n", high, high, high);
-        ranges += line;
-        if (++count == 100) flush();
+    for (size_t start = 0; start < list.size(); start += 100) {
+        const size_t end = std::min(list.size(), start + 100);
+        out += std::to_string(end - start) + " beginbfchar\n";
+        for (size_t i = start; i < end; ++i) {
+            std::snprintf(line, sizeof line, "<%04X> <%04X>\n", unsigned(list[i]), unsigned(list[i]));
+            out += line;
+        }
+        out += "endbfchar\n";
     }
-    flush();
     out += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
     return out;
 }
@@ -249,8 +275,13 @@ QPDFObjectHandle makeFont(QPDF& pdf) {
         QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type0 /Encoding /Identity-H >>"));
     font.replaceKey("/BaseFont", QPDFObjectHandle::newName(name));
     font.replaceKey("/DescendantFonts", QPDFObjectHandle::newArray({cidFont}));
-    font.replaceKey("/ToUnicode", pdf.newStream(toUnicodeMap()));
+    font.replaceKey("/ToUnicode", pdf.newStream(toUnicodeMap({})));
     return font;
+}
+
+void mapCodes(QPDFObjectHandle font, const std::set<char16_t>& codes) {
+    font.getKey("/ToUnicode")
+        .replaceStreamData(toUnicodeMap(codes), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
 }
 
 }  // namespace tessora::InvisibleText

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QSizeF>
 #include <QString>
+#include <set>
 #include <vector>
 
 #include "ocr/OCRPageText.h"
@@ -23,8 +24,11 @@ double descent(double fontSize);
 // line's text is one hex string of UTF-16 code units.
 QByteArray content(const std::vector<OCRTextLine>& lines, QSizeF pageSize, const QByteArray& fontName);
 
-// A new glyph-less Type0 font (Identity-H, code = UTF-16 code unit, a ToUnicode map, Helvetica
-// widths) in the document, as an indirect object.
+// A new glyph-less Type0 font (Identity-H, code = UTF-16 code unit, Helvetica widths, declared and
+// in the font program alike) in the document, as an indirect object. Its ToUnicode map covers no code
+// until mapCodes() has written it.
 QPDFObjectHandle makeFont(QPDF& pdf);
+// Writes the font's ToUnicode map: each of the code units maps to itself.
+void mapCodes(QPDFObjectHandle font, const std::set<char16_t>& codes);
 
 }  // namespace tessora::InvisibleText

@@ -32,16 +32,15 @@ OCRDocumentResult OCRService::process(qint64 documentID, const QStringList& lang
     if (document->ext.toLower() != QLatin1String("pdf")) throw OCRError::notPDF();
     const QString& uuid = document->uuid;
     const QString& filename = document->filename;
-    if (!files.existingFile(uuid, filename)) throw OCRError::unreadablePDF();
+    const std::optional<QString> stored = files.existingFile(uuid, filename);
+    if (!stored) throw OCRError::unreadablePDF();
 
-    // A pre-OCR copy left by an interrupted rewrite goes back first, so the new text layer is built
-    // on the scan itself and never on top of a half-finished earlier run's output.
-    files.recoverInterruptedOCR(uuid, filename);
-    const std::optional<QString> source = files.existingFile(uuid, filename);
-    if (!source) throw OCRError::unreadablePDF();
-
-    const SearchablePDFResult result =
-        SearchablePDF::detail::makeSearchable(*source, languages, progress, isCancelled, recognize_);
+    // A pre-OCR copy (kept from an earlier run, or left by one cut short) is the scan itself: the new
+    // text layer is built on it and never on top of an earlier run's output. The stored file is not
+    // touched before the new one takes its place.
+    const std::optional<QString> original = files.existingBackup(uuid, filename);
+    const SearchablePDFResult result = SearchablePDF::detail::makeSearchable(
+        original.value_or(*stored), languages, progress, isCancelled, recognize_);
 
     if (result.text.trimmed().isEmpty()) {
         try {
@@ -55,36 +54,16 @@ OCRDocumentResult OCRService::process(qint64 documentID, const QStringList& lang
         throw OCRError::noTextFound();
     }
 
-    const std::optional<QString> backup = files.backup(uuid, filename);
-    if (!backup) throw OCRError::unreadablePDF();
-
-    auto putBack = [&] {
-        try {
-            files.restore(*backup, uuid, filename);
-        } catch (const std::exception&) {
-            // The copy stays beside the file; the next OCR recovers from it.
-        }
-    };
-
-    try {
-        files.replace(uuid, filename, result.data);
-    } catch (...) {
-        putBack();
-        throw;
-    }
+    // The copy is needed only to keep the original: the new file takes the stored one's place only
+    // after its row is committed, so there is nothing to put back.
+    if (keepOriginal && !original && !files.backup(uuid, filename)) throw OCRError::unreadablePDF();
 
     const FeatureMap features = Tokenizer::features(result.text, document->name);
-    try {
-        library.db().transaction([&] {
-            library.finishOCR(documentID, result.text, QStringLiteral("vision-ocr"), features.terms,
-                              features.tokenCount, result.pageCount, result.data.size(), result.confidence);
-        });
-    } catch (...) {
-        putBack();
-        throw;
-    }
-
-    if (!keepOriginal) files.removeBackup(uuid, filename);
+    const QString staged = files.stage(result.data, filename, QStringLiteral(".pdf"));
+    library.replaceStoredFile(documentID, {uuid, filename}, staged, !keepOriginal, [&] {
+        library.finishOCR(documentID, result.text, QStringLiteral("vision-ocr"), features.terms,
+                          features.tokenCount, result.pageCount, result.data.size(), result.confidence);
+    });
 
     OCRDocumentResult outcome;
     outcome.documentID = documentID;

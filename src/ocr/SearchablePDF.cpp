@@ -354,7 +354,7 @@ QImage render(Poppler::Page& page, const Rectangle& shown, double scale) {
 
 QPDFObjectHandle makePage(QPDF& out, QPDFPageObjectHelper& sourcePage, const Rectangle& media,
                           const PageGeometry& geometry, const std::vector<OCRTextLine>& lines,
-                          QPDFObjectHandle& font) {
+                          QPDFObjectHandle& font, std::set<char16_t>& codes) {
     QPDFObjectHandle form = sourcePage.getFormXObjectForPage(false);
     form.getDict().replaceKey("/BBox", QPDFObjectHandle::newFromRectangle(media));
     form.getDict().removeKey("/Matrix");
@@ -370,6 +370,8 @@ QPDFObjectHandle makePage(QPDF& out, QPDFPageObjectHelper& sourcePage, const Rec
                                                    QByteArray::fromStdString(fontName));
     if (!text.isEmpty()) {
         if (!font.isInitialized()) font = InvisibleText::makeFont(out);
+        for (const OCRTextLine& line : lines)
+            for (const QChar c : line.text) codes.insert(c.unicode());
         QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
         fonts.replaceKey(std::string(1, '/').append(fontName), font);
         resources.replaceKey("/Font", fonts);
@@ -426,12 +428,16 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
         throw OCRError::unreadablePDF();
     }
     const int pageCount = document->numPages();
+    // A damaged page tree (a wrong /Count) makes the two readers see different pages: writing the
+    // pages of one while walking those of the other would drop pages.
+    if (sourcePages.size() != size_t(pageCount)) throw OCRError::unreadablePDF();
 
     try {
         QPDF out;
         out.emptyPDF();
         out.setSuppressWarnings(true);
         QPDFObjectHandle font;
+        std::set<char16_t> codes;  // the code units drawn in the font
         std::vector<QPDFObjectHandle> newPages;
         std::vector<PageGeometry> geometry;
         QStringList recognizedTexts;
@@ -472,11 +478,12 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
                 }
                 lines = onPage(recognized.lines, shown, g);
             }
-            newPages.push_back(makePage(out, sourcePage, media, g, lines, font));
+            newPages.push_back(makePage(out, sourcePage, media, g, lines, font, codes));
             geometry.push_back(g);
             if (progress) progress(i + 1, pageCount);
         }
         if (newPages.empty()) throw OCRError::unreadablePDF();
+        if (font.isInitialized()) InvisibleText::mapCodes(font, codes);
 
         copyDocumentAttributes(*source, out);
         Destinations destinations(*source, newPages, geometry);

@@ -31,7 +31,24 @@ QString CharsetDecoder::decode(QByteArrayView bytes) {
     const auto reserve = [&](qsizetype extra) {
         if (out.size() - used < extra) out.resize(std::max(out.size() * 2, used + extra));
     };
-    while (inLeft > 0) {
+    // Writes out what the converter still holds back (a converter that composes letters with the
+    // marks after them keeps the last letter) and returns it to its initial state.
+    const auto flush = [&] {
+        while (true) {
+            char* o = out.data() + used;
+            size_t oLeft = size_t(out.size() - used);
+            const size_t result = iconv(cd, nullptr, nullptr, &o, &oLeft);
+            const int error = errno;
+            used = o - out.data();
+            if (result == size_t(-1) && error == E2BIG) {
+                reserve(64);
+                continue;
+            }
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            return;
+        }
+    };
+    while (true) {
         char* o = out.data() + used;
         size_t oLeft = size_t(out.size() - used);
         const size_t result = iconv(cd, &in, &inLeft, &o, &oLeft);
@@ -42,15 +59,18 @@ QString CharsetDecoder::decode(QByteArrayView bytes) {
             reserve(64);
             continue;
         }
-        // EILSEQ or EINVAL: one byte that cannot be decoded.
+        // EILSEQ or EINVAL: one byte that cannot be decoded. Some converters report it after having
+        // consumed the byte, so nothing is stepped over past the end.
+        flush();
         reserve(3);
         out[used++] = char(0xEF);
         out[used++] = char(0xBF);
         out[used++] = char(0xBD);
+        if (inLeft == 0) break;
         ++in;
         --inLeft;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
+    flush();
     return QString::fromUtf8(out.constData(), used);
 }
 

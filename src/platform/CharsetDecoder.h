@@ -17,8 +17,9 @@ public:
 
     // False when the character set is unknown.
     bool isValid() const;
-    // Decodes a complete byte sequence; a byte that does not belong to the character set, and an
-    // incomplete sequence at the end, each give U+FFFD. Empty when the decoder is not valid.
+    // Decodes a complete byte sequence to its end (also the letter a composing converter holds back);
+    // a byte that does not belong to the character set, and an incomplete sequence at the end, each
+    // give U+FFFD. Reads nothing outside `bytes`. Empty when the decoder is not valid.
     QString decode(QByteArrayView bytes);
 
 private:

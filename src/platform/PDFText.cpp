@@ -2,6 +2,7 @@
 
 #include <poppler-qt6.h>
 
+#include <QFile>
 #include <QStringList>
 #include <QVariant>
 #include <mutex>
@@ -34,6 +35,24 @@ std::unique_ptr<Poppler::Document> open(const QString& path) {
 std::unique_ptr<Poppler::Document> openData(const QByteArray& data) {
     silencePoppler();
     return unlessLocked(Poppler::Document::loadFromData(data));
+}
+
+std::optional<int> lockedPageCount(const QString& path) {
+    silencePoppler();
+    const std::unique_ptr<Poppler::Document> locked(Poppler::Document::load(path));
+    if (!locked || !locked->isLocked()) return std::nullopt;
+    // Without the password poppler reads nothing of the file, yet the page tree's dictionaries are not
+    // encrypted, only strings and streams are. Read with the trailer's encryption entry renamed, the
+    // file shows its page tree unless that lies inside an (encrypted) object stream.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    QByteArray bytes = file.readAll();
+    const qsizetype entry = bytes.lastIndexOf("/Encrypt");
+    if (entry < 0) return 0;
+    bytes[entry + 7] = '_';
+    const std::unique_ptr<Poppler::Document> plain(Poppler::Document::loadFromData(bytes));
+    if (!plain || plain->isLocked()) return 0;
+    return std::max(0, plain->numPages());
 }
 
 QString pageText(const Poppler::Page& page) {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace Poppler {
 class Document;
@@ -16,6 +17,10 @@ namespace tessora::PDFText {
 std::unique_ptr<Poppler::Document> open(const QString& path);
 // The same for PDF bytes held in memory.
 std::unique_ptr<Poppler::Document> openData(const QByteArray& data);
+// For a PDF file that a password locks (it opens, but nothing in it can be decrypted): its page
+// count as far as the page tree stands outside encrypted object streams, else 0. Absent for every
+// other file.
+std::optional<int> lockedPageCount(const QString& path);
 
 // The text layer of one page, read across the whole page as it is shown (also when it is turned or
 // its media box does not start at the origin).

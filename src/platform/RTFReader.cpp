@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -172,8 +173,10 @@ private:
             name = "MACINTOSH";
         else
             name = "CP" + QByteArray::number(page);
-        auto decoder = std::make_unique<CharsetDecoder>(name);
-        if (decoder->isValid() || !decoder_) decoder_ = std::move(decoder);
+        // Converters stay open for the whole run: a document may switch code pages very often.
+        std::unique_ptr<CharsetDecoder>& decoder = decoders_[page];
+        if (!decoder) decoder = std::make_unique<CharsetDecoder>(name);
+        if (decoder->isValid() || !decoder_) decoder_ = decoder.get();
     }
 
     // After a backslash.
@@ -277,7 +280,8 @@ private:
     Input input_;
     qsizetype maxUnits_;
     std::vector<Group> stack_;
-    std::unique_ptr<CharsetDecoder> decoder_;
+    std::map<qint64, std::unique_ptr<CharsetDecoder>> decoders_;
+    CharsetDecoder* decoder_ = nullptr;
     QByteArray bytes_;
     QString text_;
     int pendingSkip_ = 0;

@@ -64,13 +64,23 @@ void TemporaryFile::copyFrom(int source) {
     }
 }
 
-void TemporaryFile::commit(const QString& target) {
+void TemporaryFile::closeOnDisk() {
     if (::fsync(fd_) != 0) fail(errno);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) fail(errno);
+}
+
+void TemporaryFile::commit(const QString& target) {
+    closeOnDisk();
     if (::rename(native(path_).constData(), native(target).constData()) != 0) fail(errno);
     committed_ = true;
+}
+
+QString TemporaryFile::keep() {
+    closeOnDisk();
+    committed_ = true;
+    return path_;
 }
 
 void TemporaryFile::fail(int code) const { throw FileSystemError::notWritten(path_, code); }

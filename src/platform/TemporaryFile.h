@@ -26,8 +26,12 @@ public:
     void copyFrom(int source);
     // Flushes the content to the disk and renames the file over `target`.
     void commit(const QString& target);
+    // Flushes the content to the disk and keeps the file under its own name; its path.
+    QString keep();
 
 private:
+    // Flushes the content to the disk and closes the descriptor.
+    void closeOnDisk();
     [[noreturn]] void fail(int code) const;
 
     QString path_;

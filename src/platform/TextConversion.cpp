@@ -3,12 +3,14 @@
 #include <poppler-qt6.h>
 #include <zip.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QXmlStreamReader>
+#include <cstring>
 #include <functional>
 
 #include "platform/BinaryPlist.h"
@@ -62,28 +64,55 @@ QByteArray bounded(const QString& text, const Limits& limits) {
     return utf8;
 }
 
+// An entry of a zip package as a sequential device that ends after `maxBytes` or once `deadline`
+// has passed (then `timedOut` is set). The XML reader pulls its input from it as it goes, so a long
+// token (a huge comment, say) is scanned once and not again for every further piece of input.
+class ZipEntryDevice : public QIODevice {
+public:
+    ZipEntryDevice(const QString& path, const char* name, qint64 maxBytes, const QDeadlineTimer& deadline)
+        : entry_(path, name), left_(maxBytes), deadline_(deadline) {
+        if (entry_.isOpen()) open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool timedOut() const { return timedOut_; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        if (deadline_.hasExpired()) {
+            timedOut_ = true;
+            return -1;
+        }
+        const QByteArray chunk = entry_.read(std::min(maxSize, left_));
+        left_ -= chunk.size();
+        std::memcpy(data, chunk.constData(), size_t(chunk.size()));
+        return chunk.size();
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    ZipEntry entry_;
+    qint64 left_;
+    QDeadlineTimer deadline_;
+    bool timedOut_ = false;
+};
+
 // Streams an XML entry of a zip package through `handle`, which adds to `text`. Reading stops at
-// the end of the entry, at an XML error, after `maxEntryBytes`, or when the text is long enough.
+// the end of the entry, at an XML error, after `maxEntryBytes`, or when the text is long enough. Like
+// an external converter, a conversion that takes longer than `timeoutMs` gives nothing.
 QString zipXmlText(const QString& path, const char* entry, const Limits& limits,
                    const std::function<void(QXmlStreamReader&, QString&)>& handle) {
-    ZipEntry file(path, entry);
+    const QDeadlineTimer deadline(limits.timeoutMs);
+    ZipEntryDevice file(path, entry, limits.maxEntryBytes, deadline);
     if (!file.isOpen()) return {};
-    QXmlStreamReader xml;
+    QXmlStreamReader xml(&file);
     QString text;
-    qint64 read = 0;
-    while (text.size() < unitBound(limits)) {
-        while (!xml.atEnd() && text.size() < unitBound(limits)) {
-            xml.readNext();
-            if (xml.hasError()) break;
-            handle(xml, text);
-        }
-        if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError) break;
-        if (!xml.hasError() && xml.atEnd() && read > 0) break;
-        const QByteArray chunk = file.read(std::min(kChunk, limits.maxEntryBytes - read));
-        if (chunk.isEmpty()) break;
-        read += chunk.size();
-        xml.addData(chunk);
+    while (!xml.atEnd() && text.size() < unitBound(limits)) {
+        xml.readNext();
+        if (xml.hasError()) break;
+        handle(xml, text);
+        if (deadline.hasExpired()) return {};
     }
+    if (file.timedOut()) return {};
     return text;
 }
 

@@ -16,13 +16,20 @@ QString text(SuggestionReasonKind kind);  // "rule", "keyword", "similar", "fold
 std::optional<SuggestionReasonKind> fromText(const QString& text);
 }  // namespace suggestionReasonKind
 
+// The hash of a kind is the hash of its stored text.
+size_t qHash(SuggestionReasonKind kind, size_t seed = 0) noexcept;
+
 // One reason shown under a suggestion.
 struct SuggestionReason {
     QString text;
     SuggestionReasonKind kind = SuggestionReasonKind::keyword;
     double weight = 0;
-    bool operator==(const SuggestionReason&) const = default;
+    // Text (by canonical equivalence), kind and weight.
+    bool operator==(const SuggestionReason& other) const;
 };
+
+// The text, the kind's stored text and the weight.
+size_t qHash(const SuggestionReason& reason, size_t seed = 0) noexcept;
 
 // One proposed group.
 struct FilingSuggestion {
@@ -32,8 +39,12 @@ struct FilingSuggestion {
     double confidence = 0;
     qint64 documentCount = 0;               // the group's documents in the model
     std::vector<SuggestionReason> reasons;  // at most six
-    bool operator==(const FilingSuggestion&) const = default;
+    // All six fields; texts by canonical equivalence, reasons element by element.
+    bool operator==(const FilingSuggestion& other) const;
 };
+
+// All six fields in order, the reasons as their number and each reason's hash.
+size_t qHash(const FilingSuggestion& suggestion, size_t seed = 0) noexcept;
 
 // The classifier's answer for one document under one model generation.
 struct ClassificationResult {

@@ -1,7 +1,7 @@
 #include "storage/DocumentRecords.h"
 
 #include "platform/EnumText.h"
-#include "platform/Unicode.h"
+#include "storage/RecordComparison.h"
 
 namespace tessora {
 
@@ -65,19 +65,7 @@ bool LibraryDocument::needsOCR() const {
     return ocrStatus != QLatin1String("done") && ocrStatus != QLatin1String("empty");
 }
 
-namespace {
-bool same(const QString& a, const QString& b) { return unicode::canonicallyEqual(a, b); }
-bool same(const std::optional<QString>& a, const std::optional<QString>& b) {
-    if (a.has_value() != b.has_value()) return false;
-    return !a || same(*a, *b);
-}
-bool same(const QStringList& a, const QStringList& b) {
-    if (a.size() != b.size()) return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (!same(a[i], b[i])) return false;
-    return true;
-}
-}  // namespace
+using record::same;
 
 bool LibraryDocument::operator==(const LibraryDocument& o) const {
     return id == o.id && same(uuid, o.uuid) && same(name, o.name) && same(filename, o.filename) &&
@@ -90,6 +78,51 @@ bool LibraryDocument::operator==(const LibraryDocument& o) const {
            trainingExcluded == o.trainingExcluded && tokenCount == o.tokenCount && charCount == o.charCount &&
            same(tags, o.tags) && same(ocrStatus, o.ocrStatus) && ocrUpdatedAt == o.ocrUpdatedAt &&
            ocrConfidence == o.ocrConfidence && same(ocrError, o.ocrError);
+}
+
+size_t qHash(DocumentState state, size_t seed) noexcept { return ::qHash(documentState::text(state), seed); }
+
+size_t qHash(const LibraryDocument& d, size_t seed) noexcept {
+    return record::Hash(seed)
+        .add(d.id)
+        .add(d.uuid)
+        .add(d.name)
+        .add(d.filename)
+        .add(d.ext)
+        .add(d.mime)
+        .add(d.size)
+        .add(d.pageCount)
+        .add(d.contentHash)
+        .add(d.folderID)
+        .addHash(qHash(d.state))
+        .add(d.addedAt)
+        .add(d.modifiedAt)
+        .add(d.docDate)
+        .add(d.correspondent)
+        .add(d.documentType)
+        .add(d.comment)
+        .add(d.url)
+        .add(d.source)
+        .add(d.sourceID)
+        .add(d.rating)
+        .add(d.flagged)
+        .add(d.trainingExcluded)
+        .add(d.tokenCount)
+        .add(d.charCount)
+        .add(d.tags)
+        .add(d.ocrStatus)
+        .add(d.ocrUpdatedAt)
+        .add(d.ocrConfidence)
+        .add(d.ocrError)
+        .value();
+}
+
+bool SearchHit::operator==(const SearchHit& other) const {
+    return document == other.document && same(snippet, other.snippet);
+}
+
+size_t qHash(const SearchHit& hit, size_t seed) noexcept {
+    return record::Hash(qHash(hit.document, seed)).add(hit.snippet).value();
 }
 
 }  // namespace tessora

@@ -19,6 +19,9 @@ std::optional<DocumentState> fromText(const QString& text);
 const std::vector<DocumentState>& all();
 }  // namespace documentState
 
+// The hash of a state is the hash of its stored text.
+size_t qHash(DocumentState state, size_t seed = 0) noexcept;
+
 // One stored document as the lists and the detail pane see it.
 struct LibraryDocument {
     qint64 id = 0;
@@ -58,6 +61,9 @@ struct LibraryDocument {
     // All 30 fields in order; texts compare by canonical equivalence.
     bool operator==(const LibraryDocument& other) const;
 };
+
+// Combines all 30 fields in order, texts by their canonical form.
+size_t qHash(const LibraryDocument& document, size_t seed = 0) noexcept;
 
 // The values of a document about to be inserted.
 struct DocumentDraft {
@@ -106,8 +112,12 @@ struct StoredDocumentFile {
 struct SearchHit {
     LibraryDocument document;
     QString snippet;  // matches between "⟦" and "⟧", cuts as " … "
-    bool operator==(const SearchHit& other) const = default;
+    // The documents are equal and the snippets canonically equivalent.
+    bool operator==(const SearchHit& other) const;
 };
+
+// The document's fields, then the snippet.
+size_t qHash(const SearchHit& hit, size_t seed = 0) noexcept;
 
 // The restriction of a full-text search.
 enum class SearchFilter { all, pdf, inbox, filed };

@@ -1,5 +1,6 @@
 #include "storage/FileStore.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,9 +15,9 @@
 #include <vector>
 
 #include "platform/FileSystemError.h"
+#include "platform/TemporaryFile.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
-#include "platform/TemporaryFile.h"
 #include "platform/Unicode.h"
 #include "platform/Uuid.h"
 
@@ -26,10 +27,17 @@ namespace {
 
 constexpr size_t chunkSize = 1024 * 1024;
 constexpr mode_t folderMode = 0700;
+constexpr mode_t fileMode = 0600;
 
 const QString fallbackFolderName = QStringLiteral("invalid");
 const QString orphanedFolderName = QStringLiteral("Orphaned");
 const QString backupPrefix = QStringLiteral("original-");
+// Inside the store's root: the temporary and staged files of every write and the markers of document
+// folders whose rows are not settled yet.
+const QString workFolderName = QStringLiteral(".tessora-work");
+const QString addingPrefix = QStringLiteral("adding-");
+const QString removingPrefix = QStringLiteral("removing-");
+const QString stagedPrefix = QStringLiteral("staged-");
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
@@ -49,6 +57,11 @@ FileSystemError notRead(const QString& path, int code) {
 FileSystemError notCopied(const QString& path, int code) {
     return {QStringLiteral("Die Datei %1 konnte nicht kopiert werden").arg(quoted(path)), code};
 }
+
+// Thrown inside the store's own steps and turned into the operation's error by its caller.
+struct StepFailed {
+    int code;
+};
 
 // The names in a folder without hidden entries; a folder that cannot be listed gives none.
 QStringList visibleEntries(const QString& folder) {
@@ -201,8 +214,18 @@ QString FileStore::store(const QString& source, const QString& uuid, const QStri
     const QString name = lastComponent(source);
     // Opened once, following symbolic links: what is copied is the file that was tested.
     const RegularFile input(source);
-    if (!input.isOpen()) throw FileStoreError::unreadable(name);
+    if (!input.isOpen()) throw FileStoreError::sourceNotOpened(name, input.error());
     return store(input, name, uuid, filename);
+}
+
+QString FileStore::workFolder() const {
+    const QString folder = root_ + QLatin1Char('/') + workFolderName;
+    paths::createFolders(folder, folderMode);
+    return folder;
+}
+
+QString FileStore::markerPath(const QString& prefix, const QString& component) const {
+    return root_ + QLatin1Char('/') + workFolderName + QLatin1Char('/') + prefix + component;
 }
 
 QString FileStore::store(const RegularFile& input, const QString& name, const QString& uuid,
@@ -212,9 +235,11 @@ QString FileStore::store(const RegularFile& input, const QString& name, const QS
     const Location at = locate(uuid, filename);
     try {
         paths::createFolders(at.folder, folderMode);
-        TemporaryFile copy(at.folder, QStringLiteral(".tessora-store-") + uuid::newText());
+        TemporaryFile copy(workFolder(), QStringLiteral(".tessora-store-") + uuid::newText());
         copy.copyFrom(input.descriptor());
         copy.commit(at.file);
+    } catch (const StepFailed&) {
+        throw FileStoreError::createFailed(name);
     } catch (const FileSystemError&) {
         throw FileStoreError::createFailed(name);
     }
@@ -227,9 +252,136 @@ QString FileStore::store(const RegularFile& input, const QString& name, const QS
 }
 
 void FileStore::remove(const QString& uuid) {
-    const auto folder = documentFolder(safeComponent(uuid));
-    if (!folder) return;
-    paths::removeTree(*folder);
+    const QString component = safeComponent(uuid);
+    if (const auto folder = documentFolder(component)) paths::removeTree(*folder);
+    ::unlink(native(markerPath(addingPrefix, component)).constData());
+    ::unlink(native(markerPath(removingPrefix, component)).constData());
+}
+
+bool FileStore::createMarker(const QString& prefix, const QString& component) const {
+    try {
+        workFolder();
+    } catch (const FileSystemError&) {
+        return false;
+    }
+    // An empty file; it reaches the disk with the stored file that is written after it.
+    const int fd = ::open(native(markerPath(prefix, component)).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, fileMode);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+bool FileStore::beginAdding(const QString& uuid) { return createMarker(addingPrefix, safeComponent(uuid)); }
+
+void FileStore::finishAdding(const QString& uuid) {
+    ::unlink(native(markerPath(addingPrefix, safeComponent(uuid))).constData());
+}
+
+void FileStore::beginRemoving(const QString& uuid) {
+    const QString component = safeComponent(uuid);
+    const auto folder = documentFolder(component);
+    // Without the marker, a folder left by an interrupted removal is quarantined as an orphan.
+    if (folder && paths::existsAt(*folder)) createMarker(removingPrefix, component);
+}
+
+bool FileStore::isUnsettled(const QString& folder, const QString& entry) {
+    const QString work = folder + QLatin1Char('/') + workFolderName + QLatin1Char('/');
+    return paths::existsAt(work + addingPrefix + entry) || paths::existsAt(work + removingPrefix + entry);
+}
+
+bool FileStore::hasUnfinishedWork() const {
+    return paths::existsAt(root_ + QLatin1Char('/') + workFolderName);
+}
+
+void FileStore::finishUnfinishedWork(const QSet<QString>& knownUUIDs, const QSet<QString>& keptStaged) {
+    const QString work = root_ + QLatin1Char('/') + workFolderName;
+    QStringList names;
+    try {
+        names = paths::entries(work);
+    } catch (const FileSystemError&) {
+        return;
+    }
+    QSet<QString> knownFolders;
+    knownFolders.reserve(knownUUIDs.size());
+    for (const QString& uuid : knownUUIDs) knownFolders.insert(safeComponent(uuid));
+
+    const QString orphaned = root_ + QLatin1Char('/') + orphanedFolderName;
+    bool keptAny = false;
+    for (const QString& name : names) {
+        const QString path = work + QLatin1Char('/') + name;
+        const bool adding = name.startsWith(addingPrefix), removing = name.startsWith(removingPrefix);
+        if (!adding && !removing) {
+            // A temporary file of an interrupted write, unless it waits to replace a stored file.
+            const bool own = name.startsWith(QLatin1String(".tessora-")) || name.startsWith(stagedPrefix);
+            if (own && !keptStaged.contains(name))
+                paths::removeTree(path);
+            else
+                keptAny = true;
+            continue;
+        }
+        const QString component = name.mid((adding ? addingPrefix : removingPrefix).size());
+        const auto folder = documentFolder(component);
+        if (folder && !knownFolders.contains(component) && paths::existsAt(*folder)) {
+            // No row names the folder: an import that did not commit, or a removal that did.
+            if (adding && !visibleEntries(*folder).isEmpty()) {
+                try {
+                    paths::createFolders(orphaned, folderMode);
+                } catch (const FileSystemError&) {
+                    // The move below fails as well.
+                }
+                if (paths::renameWithoutReplacing(*folder, orphaned + QLatin1Char('/') + component) != 0) {
+                    keptAny = true;  // stays marked, so that it never counts as a document
+                    continue;
+                }
+            } else {
+                paths::removeTree(*folder);
+            }
+        }
+        ::unlink(native(path).constData());
+    }
+    if (!keptAny) ::rmdir(native(work).constData());
+}
+
+QString FileStore::stage(const RegularFile& input, const QString& name, const QString& suffix) {
+    if (!input.isOpen() || ::lseek(input.descriptor(), 0, SEEK_SET) != 0)
+        throw FileStoreError::unreadable(name);
+    return staged(name, suffix, [&](TemporaryFile& copy) { copy.copyFrom(input.descriptor()); });
+}
+
+QString FileStore::stage(const QByteArray& bytes, const QString& name, const QString& suffix) {
+    return staged(name, suffix,
+                  [&](TemporaryFile& copy) { copy.write(bytes.constData(), size_t(bytes.size())); });
+}
+
+QString FileStore::staged(const QString& name, const QString& suffix,
+                          const std::function<void(TemporaryFile&)>& fill) const {
+    try {
+        TemporaryFile copy(workFolder(), stagedPrefix + uuid::newText() + suffix);
+        fill(copy);
+        return copy.keep();
+    } catch (const StepFailed&) {
+        throw FileStoreError::createFailed(name);
+    } catch (const FileSystemError&) {
+        throw FileStoreError::createFailed(name);
+    }
+}
+
+void FileStore::putInPlace(const QString& staged, const QString& uuid, const QString& filename) {
+    const Location at = locate(uuid, filename);
+    try {
+        paths::createFolders(at.folder, folderMode);
+    } catch (const FileSystemError&) {
+        throw FileStoreError::createFailed(lastComponent(at.file));
+    }
+    if (::rename(native(staged).constData(), native(at.file).constData()) != 0)
+        throw FileStoreError::createFailed(lastComponent(at.file));
+}
+
+void FileStore::discard(const QString& staged) { ::unlink(native(staged).constData()); }
+
+QString FileStore::stagedPath(const QString& name) const {
+    return root_ + QLatin1Char('/') + workFolderName + QLatin1Char('/') + name;
 }
 
 bool FileStore::hasAnyFiles(const QString& folder) {
@@ -237,9 +389,9 @@ bool FileStore::hasAnyFiles(const QString& folder) {
         if (!isPrefixFolderName(prefix)) continue;
         for (const QString& entry : visibleEntries(folder + QLatin1Char('/') + prefix)) {
             if (!uuid::canonical(entry)) continue;
-            // A document folder holding nothing but a hidden temporary file is what an import killed
-            // while copying leaves behind, not a document: it must not make the library look like an
-            // incomplete copy.
+            // A folder whose row an import has not committed yet, or a removal has deleted already,
+            // is no sign of an incomplete copy; neither is one holding nothing but hidden files.
+            if (isUnsettled(folder, entry)) continue;
             const QString path = folder + QLatin1Char('/') + prefix + QLatin1Char('/') + entry;
             if (!QFileInfo(path).isDir() || !visibleEntries(path).isEmpty()) return true;
         }
@@ -262,7 +414,8 @@ qint64 FileStore::quarantineOrphans(const QSet<QString>& knownUUIDs) {
         if (!isPrefixFolderName(prefix)) continue;
         const QString prefixFolder = root_ + QLatin1Char('/') + prefix;
         for (const QString& entry : visibleEntries(prefixFolder)) {
-            if (entry == orphanedFolderName || !uuid::canonical(entry) || knownFolders.contains(entry))
+            if (entry == orphanedFolderName || !uuid::canonical(entry) || knownFolders.contains(entry) ||
+                isUnsettled(root_, entry))
                 continue;
             try {
                 paths::createFolders(orphaned, folderMode);
@@ -275,6 +428,12 @@ qint64 FileStore::quarantineOrphans(const QSet<QString>& knownUUIDs) {
         }
     }
     return moved;
+}
+
+std::optional<QString> FileStore::existingBackup(const QString& uuid, const QString& filename) const {
+    const QString copyPath = backupPath(locate(uuid, filename), filename);
+    if (!paths::existsAt(copyPath)) return std::nullopt;
+    return copyPath;
 }
 
 std::optional<QString> FileStore::backup(const QString& uuid, const QString& filename) {
@@ -292,14 +451,16 @@ std::optional<QString> FileStore::backup(const QString& uuid, const QString& fil
     }
     if (errno != ENOENT) throw notRead(copyPath, errno);
 
-    // The copy appears under its name only once it is complete: an interrupted copy must never be put
-    // back over the stored file by a later recovery.
+    // The copy appears under its name only once it is complete: an interrupted copy must never be
+    // taken for the pre-OCR state.
     const RegularFile input(at.file);
     if (!input.isOpen()) throw notCopied(at.file, input.error());
     try {
-        TemporaryFile copy(at.folder, QStringLiteral(".tessora-backup-") + uuid::newText());
+        TemporaryFile copy(workFolder(), QStringLiteral(".tessora-backup-") + uuid::newText());
         copy.copyFrom(input.descriptor());
         copy.commit(copyPath);
+    } catch (const StepFailed& failure) {
+        throw notCopied(at.file, failure.code);
     } catch (const FileSystemError& failure) {
         throw notCopied(at.file, failure.code());
     }
@@ -311,21 +472,23 @@ void FileStore::restore(const QString& backup, const QString& uuid, const QStrin
     if (!paths::existsAt(backup)) throw FileStoreError::unreadable(lastComponent(backup));
     try {
         const RegularFile input(backup);
-        if (!input.isOpen()) throw FileStoreError::createFailed(lastComponent(at.file));
-        TemporaryFile copy(at.folder,
+        if (!input.isOpen()) throw StepFailed{input.error()};
+        TemporaryFile copy(workFolder(),
                            QStringLiteral(".tessora-restore-") + uuid::newText() + QStringLiteral(".pdf"));
         copy.copyFrom(input.descriptor());
         copy.commit(at.file);
+    } catch (const StepFailed&) {
+        throw FileStoreError::createFailed(lastComponent(at.file));
     } catch (const FileSystemError&) {
         throw FileStoreError::createFailed(lastComponent(at.file));
     }
 }
 
 bool FileStore::recoverInterruptedOCR(const QString& uuid, const QString& filename) {
-    const QString copyPath = backupPath(locate(uuid, filename), filename);
-    if (!paths::existsAt(copyPath)) return false;
+    const auto copyPath = existingBackup(uuid, filename);
+    if (!copyPath) return false;
     try {
-        restore(copyPath, uuid, filename);
+        restore(*copyPath, uuid, filename);
         return true;
     } catch (const FileStoreError&) {
         return false;
@@ -338,13 +501,14 @@ void FileStore::removeBackup(const QString& uuid, const QString& filename) {
 
 void FileStore::replace(const QString& uuid, const QString& filename, const QByteArray& bytes) {
     const Location at = locate(uuid, filename);
+    // Only into an existing document folder.
+    if (!QFileInfo(at.folder).isDir()) throw FileStoreError::createFailed(lastComponent(at.file));
+    const QString staged = stage(bytes, lastComponent(at.file), QStringLiteral(".pdf"));
     try {
-        TemporaryFile rewritten(at.folder,
-                                QStringLiteral(".tessora-ocr-") + uuid::newText() + QStringLiteral(".pdf"));
-        rewritten.write(bytes.constData(), size_t(bytes.size()));
-        rewritten.commit(at.file);
-    } catch (const FileSystemError&) {
-        throw FileStoreError::createFailed(lastComponent(at.file));
+        putInPlace(staged, uuid, filename);
+    } catch (...) {
+        discard(staged);
+        throw;
     }
 }
 

@@ -3,11 +3,14 @@
 #include <QByteArray>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "storage/FileStoreError.h"
 
 namespace tessora {
+
+class TemporaryFile;
 
 class RegularFile;
 
@@ -15,8 +18,12 @@ class RegularFile;
 // two characters of the document folder's name, in it the document folder named by the document's uuid,
 // in that the stored file under its cleaned name, and beside it the copy taken before an OCR rewrite
 // ("original-" and the cleaned name). Folders get mode 0700, files 0600, each from its first moment.
-// Every write goes to a hidden temporary file in the document folder that is renamed into place only when
-// it is complete, so a failed or interrupted write never damages what is already stored.
+// Every write goes to a temporary file in the hidden work folder ".tessora-work" of the root that is
+// renamed into place only when it is complete, so a failed or interrupted write never damages what is
+// stored and leaves nothing in the document folders. The work folder also holds the markers of
+// document folders whose rows are not settled (an import that has not committed its row, a removal that
+// may have deleted it); such folders never count as document files, and the opening of the library
+// finishes or undoes what they began (finishUnfinishedWork).
 // The store keeps no state besides its root: every operation works on the file system directly, on the
 // caller's thread. Paths are file-system paths.
 class FileStore {
@@ -37,9 +44,39 @@ public:
     // unreadable for a missing source or one that is no regular file, createFailed for the rest.
     QString store(const QString& source, const QString& uuid, const QString& filename);
     // The same from a file the caller has opened and tested, read from its start; errors carry `name`.
-    QString store(const RegularFile& source, const QString& name, const QString& uuid, const QString& filename);
-    // Deletes the document folder with everything in it; failures are ignored.
+    QString store(const RegularFile& source, const QString& name, const QString& uuid,
+                  const QString& filename);
+    // Deletes the document folder with everything in it, and its markers; failures are ignored.
     void remove(const QString& uuid);
+
+    // Marks the document folder of `uuid` as one whose row is not committed yet: called before the
+    // folder is created, undone by finishAdding() once the row is committed (or by remove()). False
+    // when the marker cannot be written.
+    bool beginAdding(const QString& uuid);
+    void finishAdding(const QString& uuid);
+    // Marks an existing document folder as one whose row is about to be deleted; remove() drops the
+    // marker with the folder. Failures are ignored.
+    void beginRemoving(const QString& uuid);
+    // True when the work folder exists: an operation may have been interrupted.
+    bool hasUnfinishedWork() const;
+    // Finishes what interrupted operations left, at the opening of the library: a marked folder that
+    // no row (by `knownUUIDs`) names is removed, or moved into "Orphaned" when an import marked it and
+    // it holds a visible file; every marker is dropped, and every temporary or staged file of the work
+    // folder except those named in `keptStaged`. The work folder goes when nothing is left in it.
+    void finishUnfinishedWork(const QSet<QString>& knownUUIDs, const QSet<QString>& keptStaged);
+
+    // A complete copy of a file (opened and tested by the caller, read from its start) or of bytes in
+    // the work folder, hidden, under a new name ending in `suffix`; its path. It waits there to be put
+    // in place of a stored file. Throws FileStoreError naming `name`.
+    QString stage(const RegularFile& source, const QString& name, const QString& suffix);
+    QString stage(const QByteArray& bytes, const QString& name, const QString& suffix);
+    // Renames a staged file over the stored file of a document (creating its folder when missing).
+    // Throws FileStoreError::createFailed naming the stored file.
+    void putInPlace(const QString& staged, const QString& uuid, const QString& filename);
+    // Deletes a staged file; failures are ignored.
+    static void discard(const QString& staged);
+    // The path of a staged file by its name.
+    QString stagedPath(const QString& name) const;
 
     // Moves the document folders whose names are UUIDs of no known document into "Orphaned" and returns
     // how many moved. `knownUUIDs` are the texts of the database's uuid column, in whatever case.
@@ -51,6 +88,8 @@ public:
     // is a regular file of the stored file's (non-zero) size, else FileStoreError::createFailed. Other
     // failures throw FileSystemError.
     std::optional<QString> backup(const QString& uuid, const QString& filename);
+    // The pre-OCR copy's path when it exists.
+    std::optional<QString> existingBackup(const QString& uuid, const QString& filename) const;
     // Puts a copy's bytes in place of the stored file; the copy stays. Throws FileStoreError.
     void restore(const QString& backup, const QString& uuid, const QString& filename);
     // Puts an existing pre-OCR copy back over the stored file; true when that happened.
@@ -70,7 +109,8 @@ public:
     // "original-" and the name fit one file-system name), the extension kept.
     static QString sanitize(const QString& name);
     // True when a two-character folder inside `folder` holds an entry named by a UUID that is a file or a
-    // folder with a visible entry; hidden entries and folders that cannot be listed count as nothing.
+    // folder with a visible entry and is not marked as unsettled; hidden entries and folders that cannot
+    // be listed count as nothing.
     static bool hasAnyFiles(const QString& folder);
 
     static constexpr qsizetype maxNameCharacters = 200;
@@ -91,6 +131,17 @@ private:
     std::optional<QString> documentFolder(const QString& component) const;
     Location locate(const QString& uuid, const QString& filename) const;
     static QString backupPath(const Location& at, const QString& filename);
+    // A complete file in the work folder written by `fill`; its path. Throws FileStoreError naming
+    // `name`.
+    QString staged(const QString& name, const QString& suffix,
+                   const std::function<void(TemporaryFile&)>& fill) const;
+    // The work folder, created when missing. Throws FileSystemError.
+    QString workFolder() const;
+    QString markerPath(const QString& prefix, const QString& component) const;
+    // Creates the marker `prefix` + `component` in the work folder; false when that fails.
+    bool createMarker(const QString& prefix, const QString& component) const;
+    // Whether the work folder of the store root `folder` marks the document folder `entry`.
+    static bool isUnsettled(const QString& folder, const QString& entry);
 
     QString root_;
 };

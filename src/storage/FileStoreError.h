@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cerrno>
 
 #include "platform/UserError.h"
 
@@ -18,6 +19,12 @@ public:
     static FileStoreError createFailed(const QString& name) { return {Kind::createFailed, name}; }
     static FileStoreError unstable(const QString& name) { return {Kind::unstable, name}; }
     static FileStoreError incomplete(const QString& name) { return {Kind::incomplete, name}; }
+    // The refusal of a source whose opening for reading failed with the errno value `error`: a file that
+    // exists but may not be read cannot be copied into the store; a missing one, or one that is no
+    // regular file, is unreadable.
+    static FileStoreError sourceNotOpened(const QString& name, int error) {
+        return error == EACCES || error == EPERM ? createFailed(name) : unreadable(name);
+    }
 
     Kind kind() const noexcept { return kind_; }
     const QString& name() const noexcept { return name_; }

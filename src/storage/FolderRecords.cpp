@@ -2,6 +2,8 @@
 
 #include <QChar>
 
+#include "storage/RecordComparison.h"
+
 namespace tessora {
 
 namespace {
@@ -48,6 +50,40 @@ QStringList FilingRule::splitKeywords(const QString& stored) {
     }
     flush();
     return result;
+}
+
+bool LibraryFolder::operator==(const LibraryFolder& o) const {
+    return id == o.id && parentID == o.parentID && record::same(name, o.name) && sortIndex == o.sortIndex &&
+           record::same(colorHex, o.colorHex) && createdAt == o.createdAt &&
+           documentCount == o.documentCount && totalCount == o.totalCount;
+}
+
+size_t qHash(const LibraryFolder& f, size_t seed) noexcept {
+    return record::Hash(seed)
+        .add(f.id)
+        .add(f.parentID)
+        .add(f.name)
+        .add(f.sortIndex)
+        .add(f.colorHex)
+        .add(f.createdAt)
+        .add(f.documentCount)
+        .add(f.totalCount)
+        .value();
+}
+
+size_t qHash(const FolderNode& node, size_t seed) noexcept {
+    record::Hash hash(qHash(node.folder, seed));
+    hash.add(qint64(node.children.size()));
+    for (const FolderNode& child : node.children) hash.addHash(qHash(child));
+    return hash.value();
+}
+
+bool FilingRule::operator==(const FilingRule& o) const {
+    return id == o.id && folderID == o.folderID && record::same(keywords, o.keywords) && enabled == o.enabled;
+}
+
+size_t qHash(const FilingRule& rule, size_t seed) noexcept {
+    return record::Hash(seed).add(rule.id).add(rule.folderID).add(rule.keywords).add(rule.enabled).value();
 }
 
 }  // namespace tessora

@@ -20,8 +20,12 @@ struct LibraryFolder {
     double createdAt = 0;
     qint64 documentCount = 0;  // filed documents directly in the group
     qint64 totalCount = 0;     // filed documents in the group and all its subgroups
-    bool operator==(const LibraryFolder&) const = default;
+    // All eight fields; texts by canonical equivalence.
+    bool operator==(const LibraryFolder& other) const;
 };
+
+// All eight fields in order.
+size_t qHash(const LibraryFolder& folder, size_t seed = 0) noexcept;
 
 // A node of the group tree.
 struct FolderNode {
@@ -35,13 +39,17 @@ struct FolderNode {
     bool operator==(const FolderNode&) const = default;
 };
 
+// The group's fields, the number of children and each child's hash in order.
+size_t qHash(const FolderNode& node, size_t seed = 0) noexcept;
+
 // A fixed keyword rule of a group.
 struct FilingRule {
     qint64 id = 0;
     qint64 folderID = 0;
     QStringList keywords;
     bool enabled = true;
-    bool operator==(const FilingRule&) const = default;
+    // Id, group, keywords (by canonical equivalence, in order) and flag.
+    bool operator==(const FilingRule& other) const;
 
     // The stored text of keywords being added: each trimmed of white space and line breaks,
     // empty ones dropped, joined by ", ". Empty when no keyword is left.
@@ -50,6 +58,9 @@ struct FilingRule {
     // of space separators and tabs only, empty ones dropped.
     static QStringList splitKeywords(const QString& stored);
 };
+
+// Id, group, the number of keywords, each keyword in order, and the flag.
+size_t qHash(const FilingRule& rule, size_t seed = 0) noexcept;
 
 // The counts the sidebar shows.
 struct LibraryCounts {

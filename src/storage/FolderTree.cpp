@@ -44,7 +44,6 @@ std::vector<FolderNode> build(std::vector<LibraryFolder> folders, const QHash<qi
     }
     QCollator collator{QLocale(QLocale::German, QLocale::Germany)};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
     // Only groups reached from the top level are placed, so a loop of parents is never entered.
     return nodes(byParent, std::nullopt, collator);
 }

@@ -145,6 +145,9 @@ Library::Library(const QString& root) : rootURL_(QDir::cleanPath(QFileInfo(root)
     db_ = std::make_unique<Database>(databasePath);
     if (!existed) ::chmod(native(rootURL_).constData(), privateFolder);
     files_ = std::make_unique<FileStore>(storePath);
+    // Before anything counts or lists the documents: replacements and imports cut short are finished
+    // or undone, their leftovers go.
+    finishInterruptedWork();
 
     // The database file may have been missing above and been created empty just now.
     const auto counts = db_->query(QStringLiteral("SELECT COUNT(*) FROM documents"), {},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,8 +39,9 @@ public:
     // Opens the library in `root` (creating the folder and whatever is missing in it). Refuses a folder
     // that another opening holds (LibraryError::locked) and one that looks like an incomplete copy:
     // document files under "Files" with an unreadable or empty database (LibraryError::database).
-    // Throws LibraryError, SQLiteError or FileSystemError; a failed opening leaves no descriptor or
-    // connection open.
+    // Finishes or undoes what an interrupted run of its own left (replacements, imports and removals
+    // cut short, temporary files). Throws LibraryError, SQLiteError or FileSystemError; a failed opening
+    // leaves no descriptor or connection open.
     explicit Library(const QString& root);
     // Closes whatever close() has not closed; the lock file stays.
     ~Library();
@@ -90,6 +92,16 @@ public:
     // "Files/Orphaned"; the number moved. Nothing moves when the documents cannot be read.
     qint64 quarantineOrphanedFiles();
 
+    // Puts a staged file (FileStore::stage) in place of a document's stored file together with the
+    // change of its row, so that a kill at any moment leaves file and row in agreement after the next
+    // opening: `update` runs in one transaction with a note of the pending replacement, the file is
+    // renamed over the stored one only after the commit, then (with `dropBackup`) the pre-OCR copy is
+    // deleted and the note goes. When `update` throws, the staged file is deleted, nothing changes and
+    // the error is thrown; when the rename fails, FileStoreError::createFailed is thrown and the next
+    // opening tries again. Never called inside a transaction.
+    void replaceStoredFile(qint64 documentID, const StoredDocumentFile& file, const QString& staged,
+                           bool dropBackup, const std::function<void()>& update);
+
     // Documents (LibraryDocuments.cpp). Reads follow the reading convention; changes throw.
     // The document, absent when no row has the id.
     std::optional<LibraryDocument> document(qint64 id);
@@ -129,7 +141,8 @@ public:
     // Clamped to 0 … 5.
     void setRating(qint64 documentID, qint64 rating);
     // Deletes the row with its features, tag links and bookmarks; the stored file's uuid and name, absent
-    // when no row had the id. The caller removes the file after this has returned.
+    // when no row had the id. The caller removes the file after this has returned; until then the
+    // document folder is marked, so that the next opening removes it should that not happen.
     std::optional<StoredDocumentFile> deletePermanently(qint64 documentID);
     // One transaction for the whole list.
     void setOCRStatusBatch(const std::vector<qint64>& documentIDs, const QString& status);
@@ -143,9 +156,10 @@ public:
     // Copies the library into the new folder `target` and verifies the copy: its database opens and
     // passes the quick check, and every document row finds its stored file. The database is copied as one
     // consistent state (online backup), then everything else; all of it goes into a hidden sibling of the
-    // target that takes the target's name only when verified, and is removed on any failure. Refuses a
-    // target that exists or that lies, as reached through links and "..", in the library
-    // (LibraryError::database). Throws LibraryError, SQLiteError or FileSystemError.
+    // target that takes the target's name only when verified, and is removed on any failure; working
+    // folders of backups cut short in the target's parent folder (those no running backup holds) are
+    // removed before it starts. Refuses a target that exists or that lies, as reached through links and
+    // "..", in the library (LibraryError::database). Throws LibraryError, SQLiteError or FileSystemError.
     void makeBackup(const QString& target);
 
     // Document lists, counts and duplicates (LibraryLists.cpp). The documents of a scope in an order,
@@ -201,6 +215,9 @@ private:
 
     // Fills termCache from the table `terms`.
     void loadTermCache();
+    // At the opening: puts in place the files of committed replacements, then lets the store finish
+    // what its interrupted operations left (FileStore::finishUnfinishedWork). Throws SQLiteError.
+    void finishInterruptedWork();
 
     // The id of a tag, created when needed; only inside the transactions of addDocument and setTags.
     qint64 tagID(const QString& name);

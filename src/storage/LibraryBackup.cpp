@@ -1,5 +1,8 @@
 // The backup copy of an open library: a verified copy of the whole folder in a new folder outside it.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +26,47 @@ const QString databaseName = QStringLiteral("tessora.sqlite");
 bool isDatabaseFile(const QString& name) {
     return name == databaseName || name == databaseName + QStringLiteral("-wal") ||
            name == databaseName + QStringLiteral("-shm") || name == databaseName + QStringLiteral("-journal");
+}
+
+const QString workingPrefix = QStringLiteral(".tessora-backup-");
+
+// A backup holds a lock on its working folder while it runs: a working folder that can be locked was
+// left by a backup that did not finish.
+class WorkingFolderLock {
+public:
+    explicit WorkingFolderLock(const QString& folder)
+        : fd_(::open(QFile::encodeName(folder).constData(),
+                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) {
+        locked_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~WorkingFolderLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    WorkingFolderLock(const WorkingFolderLock&) = delete;
+    WorkingFolderLock& operator=(const WorkingFolderLock&) = delete;
+    bool locked() const { return locked_; }
+
+private:
+    int fd_;
+    bool locked_ = false;
+};
+
+// Removes the working folders of backups into `parent` that were cut short; nothing else is touched.
+void removeStaleWorkingFolders(const QString& parent) {
+    QStringList names;
+    try {
+        names = paths::entries(parent);
+    } catch (const FileSystemError&) {
+        return;
+    }
+    for (const QString& name : names) {
+        if (!name.startsWith(workingPrefix) || !uuid::canonical(name.mid(workingPrefix.size()))) continue;
+        const QString folder = parent + QLatin1Char('/') + name;
+        struct stat info {};
+        if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
+        const WorkingFolderLock lock(folder);
+        if (lock.locked()) paths::removeTree(folder);
+    }
 }
 
 // Opens the copy's database and counts its document rows whose stored file is missing in the copy.
@@ -55,9 +99,11 @@ void Library::makeBackup(const QString& target) {
 
     // Everything is written into a hidden sibling that gets the backup's name only once verified.
     const QString parent = QFileInfo(destination).path();
-    const QString work = parent + QStringLiteral("/.tessora-backup-") + uuid::newText();
+    removeStaleWorkingFolders(parent);
+    const QString work = parent + QLatin1Char('/') + workingPrefix + uuid::newText();
     if (::mkdir(QFile::encodeName(work).constData(), 0700) != 0)
         throw FileSystemError::folderNotCreated(destination, errno);
+    const WorkingFolderLock running(work);
     try {
         db().backupTo(work + QLatin1Char('/') + databaseName);
         const QStringList names = paths::entries(root);

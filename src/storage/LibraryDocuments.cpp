@@ -208,6 +208,7 @@ std::optional<StoredDocumentFile> Library::deletePermanently(qint64 documentID) 
                                      {documentID}, [](const SQLiteStatement& s) {
                                          return StoredDocumentFile{s.columnText(0), s.columnText(1)};
                                      });
+        if (!rows.empty()) files().beginRemoving(rows.front().uuid);
         db().run(QStringLiteral("DELETE FROM documents WHERE id = ?"), {documentID});
         return rows.empty() ? std::nullopt : std::optional<StoredDocumentFile>(rows.front());
     });

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QStorageInfo>
 
 #include "platform/Paths.h"
 #include "platform/Uuid.h"
@@ -112,12 +111,42 @@ QString legacyURL() {
     return data + QStringLiteral("/tessora");
 }
 
+std::optional<QString> fileSystemTypeIn(const QByteArray& mountTable, const QString& folder) {
+    // Blanks, tabs, line breaks and backslashes of a mount point stand as octal escapes ("\040").
+    const auto unescaped = [](const QByteArray& field) {
+        QByteArray out;
+        for (qsizetype i = 0; i < field.size(); ++i) {
+            bool octal = false;
+            const int code =
+                field[i] == '\\' && i + 3 < field.size() ? field.mid(i + 1, 3).toInt(&octal, 8) : 0;
+            if (octal) {
+                out += char(code);
+                i += 3;
+            } else {
+                out += field[i];
+            }
+        }
+        return QString::fromUtf8(out);
+    };
+    std::optional<QString> type;
+    qsizetype longest = -1;
+    for (const QByteArray& line : mountTable.split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 3) continue;
+        const QString point = unescaped(fields[1]);
+        // A later mount on the same point hides the earlier one.
+        if (paths::isSameOrInside(folder, point) && point.size() >= longest) {
+            longest = point.size();
+            type = QString::fromUtf8(fields[2]);
+        }
+    }
+    return type;
+}
+
 std::optional<QString> systemFileSystemType(const QString& folder) {
-    const QStorageInfo storage(folder);
-    if (!storage.isValid()) return std::nullopt;
-    const QByteArray type = storage.fileSystemType();
-    if (type.isEmpty()) return std::nullopt;
-    return QString::fromUtf8(type);
+    QFile table(QStringLiteral("/proc/self/mounts"));
+    if (!table.open(QIODevice::ReadOnly)) return std::nullopt;
+    return fileSystemTypeIn(table.readAll(), paths::resolved(folder));
 }
 
 bool isNetworkFileSystem(const QString& type) {

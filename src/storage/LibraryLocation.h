@@ -63,7 +63,11 @@ LibraryLocationCheck check(const QString& folder, const FileSystemTypeReader& fi
 // FileSystemError at the first folder that cannot be created.
 void createStructure(const QString& folder);
 
-// The system's reading of the file-system type, from the mount table.
+// The file-system type of the volume holding an absolute, resolved folder by a mount table in the
+// form of /proc/self/mounts: that of the longest mount point that is the folder or one of its
+// parents; absent when the table covers no such point.
+std::optional<QString> fileSystemTypeIn(const QByteArray& mountTable, const QString& folder);
+// The system's reading of the file-system type, from the process's mount table.
 std::optional<QString> systemFileSystemType(const QString& folder);
 // Whether a file-system type names a network or remote file system.
 bool isNetworkFileSystem(const QString& type);

@@ -19,9 +19,9 @@ const char* const kGerman[] = {
     "anderm",    "andern",    "anders",   "auch",      "auf",      "aus",      "bei",       "beim",
     "bin",       "bis",       "bist",     "da",        "damit",    "dann",     "der",       "den",
     "des",       "dem",       "die",      "das",       "dass",     "derselbe", "derselben", "denselben",
-    "desselben", "demselben", "dieselbe", "dieselben", "dasselbe", "daz",      "dein",      "deine",
+    "desselben", "demselben", "dieselbe", "dieselben", "dasselbe", "dazu",     "dein",      "deine",
     "deinem",    "deinen",    "deiner",   "deines",    "denn",     "derer",    "dessen",    "dich",
-    "dir",       "d",         "dies",     "diese",     "diesem",   "diesen",   "dieser",    "dieses",
+    "dir",       "du",        "dies",     "diese",     "diesem",   "diesen",   "dieser",    "dieses",
     "doch",      "dort",      "durch",    "ein",       "eine",     "einem",    "einen",     "einer",
     "eines",     "einig",     "einige",   "einigem",   "einigen",  "einiger",  "einiges",   "einmal",
     "er",        "ihn",       "ihm",      "es",        "etwas",    "euer",     "eure",      "eurem",
@@ -42,7 +42,7 @@ const char* const kGerman[] = {
     "war",       "waren",     "warst",    "was",       "weg",      "weil",     "weiter",    "welche",
     "welchem",   "welchen",   "welcher",  "welches",   "wenn",     "werde",    "werden",    "wie",
     "wieder",    "will",      "wir",      "wird",      "wirst",    "wo",       "wollen",    "wollte",
-    "würde",     "würden",    "z",        "zum",       "zur",      "zwar",     "zwischen",  "seite",
+    "würde",     "würden",    "zu",       "zum",       "zur",      "zwar",     "zwischen",  "seite",
     "seiten",    "sowie",     "bzw",      "ggf",       "usw",      "inkl",     "exkl",      "bzgl",
     "laut",      "gemäß",     "gem",      "pro",       "contra",   "nr",       "abs",       "art",
     "tel",       "fax",       "mail",     "email",     "www",      "http",     "https",     "com",
@@ -52,7 +52,7 @@ const char* const kGerman[] = {
 };
 
 const char* const kEnglish[] = {
-    "the",    "and",   "for",   "are",     "but",      "not",       "yo",    "all",    "any",     "can",
+    "the",    "and",   "for",   "are",     "but",      "not",       "you",   "all",    "any",     "can",
     "had",    "her",   "was",   "one",     "our",      "out",       "day",   "get",    "has",     "him",
     "his",    "how",   "its",   "may",     "new",      "now",       "old",   "see",    "two",     "who",
     "did",    "she",   "use",   "way",     "will",     "with",      "from",  "this",   "that",    "have",

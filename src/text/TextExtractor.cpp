@@ -70,9 +70,16 @@ namespace detail {
 qint64 byteBound(qsizetype maxCharacters) { return qint64(maxCharacters) * 8; }
 
 ExtractedText extractPDF(const QString& path, qsizetype maxCharacters) {
-    const auto document = PDFText::open(path);
-    if (!document) return {};
     ExtractedText extracted;
+    const auto document = PDFText::open(path);
+    if (!document) {
+        // A file locked by a password opens too, but only its page count can be read.
+        const std::optional<int> lockedPages = PDFText::lockedPageCount(path);
+        if (!lockedPages) return {};
+        extracted.pageCount = *lockedPages;
+        extracted.source = QStringLiteral("pdf");
+        return extracted;
+    }
     extracted.pageCount = document->numPages();
     extracted.source = QStringLiteral("pdf");
     const QString title = document->info(QStringLiteral("Title"));

@@ -152,3 +152,20 @@ TEST_F(FolderTreeTest, CancelledWalkImportsNothingAndOriginalsGoByTheRules) {
     EXPECT_TRUE(trashedNow.warnings.isEmpty());
     EXPECT_FALSE(QFile::exists(dir.file("Sofort/d.txt")));
 }
+
+// Groups are created under the trimmed folder names; a second import of the same tree finds them there.
+TEST_F(FolderTreeTest, FolderNamesWithBlanksAroundFindTheirGroupsAgain) {
+    const QString root = dir.file(" Akten ");
+    dir.write(" Akten / Steuer /2023.txt", "Steuerbescheid 2023");
+    ASSERT_EQ(importTree(root).foldersCreated, 2);
+    EXPECT_EQ(groups(), (QStringList{"Akten", "Akten/Steuer"}));
+
+    dir.write(" Akten / Steuer /2024.txt", "Steuerbescheid 2024");
+    const ImportReport again = importTree(root);
+    EXPECT_EQ(again.foldersCreated, 0);
+    EXPECT_TRUE(again.failed.empty());
+    EXPECT_EQ(again.importedIDs.size(), 1u);
+    EXPECT_EQ(again.duplicates, 1);
+    EXPECT_EQ(groups(), (QStringList{"Akten", "Akten/Steuer"}));
+    EXPECT_EQ(filed(), (QStringList{"Steuer: 2023 (filed)", "Steuer: 2024 (filed)"}));
+}

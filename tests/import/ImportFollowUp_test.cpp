@@ -59,6 +59,7 @@ struct FollowUpTest : ImportFixture {
 TEST_F(FollowUpTest, GrownSourceReplacesTheStoredCopyInPlace) {
     const QString source = dir.write("Scan.pdf", minimalPDF("Anfang"));
     const qint64 id = importFile(source);
+    library->db().run("UPDATE documents SET modified_at = 1000 WHERE id = ?", {id});  // long ago
     const LibraryDocument before = *library->document(id);
     ASSERT_TRUE(library->files().backup(before.uuid, before.filename));  // as an OCR run leaves it
 
@@ -74,7 +75,7 @@ TEST_F(FollowUpTest, GrownSourceReplacesTheStoredCopyInPlace) {
     EXPECT_EQ(after.contentHash, sha256(source));
     EXPECT_TRUE(library->documentText(id).contains("Zaehlerstand"));
     EXPECT_EQ(storedBytes(after), complete);
-    EXPECT_GE(after.modifiedAt, before.modifiedAt);
+    EXPECT_GT(after.modifiedAt, before.modifiedAt);
     EXPECT_NE(library->features(id), std::vector<TermFrequency>{});
     // No staging, previous or pre-OCR copy stays beside the stored file.
     EXPECT_EQ(folderEntries(after), QStringList{after.filename});

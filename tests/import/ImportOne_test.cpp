@@ -17,6 +17,7 @@
 #include "storage/FileStoreError.h"
 #include "storage/SQLiteError.h"
 #include "support/Printers.h"
+#include "support/PermissionsHold.h"
 
 using namespace tessora;
 using test::ImportFixture;
@@ -148,6 +149,19 @@ TEST_F(ImportOneTest, RefusalsNameThePathAsPassed) {
         EXPECT_EQ(error->second, name);
     }
     ::close(sock);
+    EXPECT_TRUE(storeIsEmpty());
+    EXPECT_EQ(documentCount(), 0);
+}
+
+TEST_F(ImportOneTest, ASourceThatMayNotBeReadIsNotCreatedInTheStore) {
+    const QString locked = dir.write("Import/gesperrt.pdf", "%PDF-1.4 Inhalt");
+    ASSERT_TRUE(QFile::setPermissions(locked, {}));
+    const test::PermissionsHold permissions;
+    if (!permissions.holds()) GTEST_SKIP() << "file permissions do not hold here";
+    const auto error = refusal(locked);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->first, FileStoreError::Kind::createFailed);
+    EXPECT_EQ(error->second, "gesperrt.pdf");
     EXPECT_TRUE(storeIsEmpty());
     EXPECT_EQ(documentCount(), 0);
 }

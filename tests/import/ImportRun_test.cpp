@@ -180,7 +180,7 @@ TEST_F(ImportRunTest, KilledMidBatchLeavesAnOpenableLibraryWithEveryEarlierDocum
     };
     while (imported.size() < 5 && child.waitForReadyRead(30000)) readIDs();
     ASSERT_GE(imported.size(), 5u);
-    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    if (const qint64 pid = child.processId(); pid > 0) ::kill(static_cast<pid_t>(pid), SIGKILL);  // 0: ended
     child.waitForFinished();
     readIDs();
 

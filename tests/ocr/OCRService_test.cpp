@@ -1,13 +1,11 @@
 #include "ocr/OCRService.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QUuid>
-#include <csignal>
 
 #include "storage/Library.h"
 #include "support/PDFFixtures.h"
@@ -106,6 +104,11 @@ TEST_F(OCRServiceTest, StoresTheRecognisedTextAndReplacesTheFile) {
     EXPECT_GT(d.modifiedAt, 1000);
     EXPECT_FALSE(library->features(id).empty());
     EXPECT_EQ(readAll(original(id)), scan);  // kept beside the rewritten file
+    // Nothing of the replacement is left: no note of it, no staged file.
+    EXPECT_EQ(library->db().scalarInt("SELECT COUNT(*) FROM meta WHERE key <> 'created_at'"), 0);
+    EXPECT_EQ(QDir(library->files().root() + "/.tessora-work")
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
 }
 
 TEST_F(OCRServiceTest, DropsTheCopyUnlessOriginalsAreKept) {
@@ -174,23 +177,4 @@ TEST_F(OCRServiceTest, AnInterruptedRewriteIsUndoneBeforeTheNewLayerIsBuilt) {
     const QString text = column(id, "text");
     EXPECT_TRUE(text.contains("Neue Erkennung"));
     EXPECT_FALSE(text.contains("Zwischenstand"));
-}
-
-TEST_F(OCRServiceTest, AKilledRewriteLeavesTheOldOrTheNewFileNeverAHalfOne) {
-    const QByteArray scan = test::scannedPDF({blankPage});
-    const qint64 id = addStored(scan);
-    const LibraryDocument d = doc(id);
-    const QByteArray first(8 << 20, 'a'), second(8 << 20, 'b');
-    for (int round = 0; round < 4; ++round) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            for (int i = 0;; ++i) library->files().replace(d.uuid, d.filename, i % 2 ? second : first);
-        }
-        usleep(useconds_t(20000 + round * 15000));
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-        const QByteArray now = readAll(stored(id));
-        EXPECT_TRUE(now == scan || now == first || now == second) << "round " << round << ": " << now.size();
-    }
 }

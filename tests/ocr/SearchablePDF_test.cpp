@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <poppler-qt6.h>
 
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -311,6 +313,14 @@ TEST(SearchablePDF, UnreadableFilesAreRefused) {
          "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
          "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\n"
          "trailer << /Root 1 0 R >>\n%%EOF\n"},
+        // Readers that count pages by the tree's /Count see one page, those that walk it two: the
+        // second page would be lost.
+        {"two kids counted as one",
+         "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+         "2 0 obj << /Type /Pages /Kids [3 0 R 4 0 R] /Count 1 >> endobj\n"
+         "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >> endobj\n"
+         "4 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >> endobj\n"
+         "trailer << /Root 1 0 R >>\n%%EOF\n"},
     };
     FakeRecognizer fake;
     for (const auto& [name, bytes] : cases) {
@@ -513,4 +523,51 @@ TEST(SearchablePDF, CroppedPageIsRenderedByItsCropBoxAndItsLinesPlacedOnTheWhole
     // 50 points high at (100, 50): font size 39, baseline 50 + 0.207 · 39 + 1.
     EXPECT_NE(pageContent(pages[0]).find("/TessoraOCR 39 Tf\n1 0 0 1 100 59.073 Tm"), std::string::npos)
         << pageContent(pages[0]);
+}
+
+namespace {
+
+// The text another PDF reader extracts from a file, as its non-empty lines with their blanks
+// simplified.
+QStringList extractedBy(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split('\n'))
+        if (!line.simplified().isEmpty()) lines << line.simplified();
+    return lines;
+}
+
+}  // namespace
+
+// The invisible layer reads alike in poppler, MuPDF and Ghostscript: no blanks inside words from
+// widths that disagree with the font, and every character mapped back to itself.
+TEST(SearchablePDF, OtherReadersExtractTheSameText) {
+    for (const char* program : {"pdftotext", "mutool", "gs"})
+        if (QStandardPaths::findExecutable(program).isEmpty())
+            GTEST_SKIP() << program
+                         << " is not installed: the readers pdftotext (poppler-utils), mutool (mupdf-tools) "
+                            "and gs (ghostscript) come with scripts/install-deps";
+    test::TempDir dir;
+    const QString path =
+        dir.write("blank.pdf", test::scannedPDF({test::ScanPage{QSizeF(500, 300), {}, 20, 0}}));
+    const QStringList texts{QString::fromUtf8("User Commands Müller Straße"),
+                            QString::fromUtf8("ÄÖÜ äöü ß € 12,50 – 3 — 4"),
+                            QString::fromUtf8("„Zitat“ ‚halb‘ »Buch« “quoted” ‘single’ …"),
+                            QString::fromUtf8("Œuvre naïve café Łódź Ærø")};
+    FakeRecognizer fake;
+    for (int i = 0; i < texts.size(); ++i)
+        fake.lines.push_back({texts[i], QRectF(0.05, 0.85 - 0.2 * i, 0.9, 0.06), 0.9f});
+    const QString written = dir.write("written.pdf", run(path, fake.function()).data);
+
+    const std::pair<const char*, QStringList> readers[] = {
+        {"pdftotext", extractedBy("pdftotext", {"-enc", "UTF-8", written, "-"})},
+        {"mutool", extractedBy("mutool", {"draw", "-q", "-F", "txt", "-o", "-", written})},
+        {"gs", extractedBy("gs", {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=txtwrite",
+                                  "-sOutputFile=-", written})},
+    };
+    for (const auto& [reader, lines] : readers)
+        EXPECT_EQ(lines.join('\n').toStdString(), texts.join('\n').toStdString()) << reader;
 }

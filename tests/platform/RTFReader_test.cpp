@@ -43,6 +43,15 @@ TEST(RTFReader, ReadsThePlainCharacters) {
         {"escaped line end is a paragraph", "{\\rtf1 a\\\nb}", "a\nb"},
         {"text after the document is ignored", "{\\rtf1 a}trailing", "a"},
         {"control word delimiters", "{\\rtf1 \\b1fett\\b0  normal\\i-1x}", "fett normalx"},
+        // The last letter of a run is not held back by code pages that compose letters and marks.
+        {"Hebrew", "{\\rtf1\\ansi\\ansicpg1255 \\'f9\\'ec\\'e5\\'ed}", QString::fromUtf8("שלום")},
+        {"Vietnamese", "{\\rtf1\\ansi\\ansicpg1258 H\\'e0 Nam\\par Vi\\'ea\\'f2t}",
+         QString::fromUtf8("Hà Nam\nViệt")},
+        {"code pages switched back and forth",
+         "{\\rtf1\\ansi\\ansicpg1251 \\'cf\\ansicpg1252 \\'e4\\ansicpg1251 \\'f0\\ansicpg1255 "
+         "\\'f9\\ansicpg1251 "
+         "\\'e8}",
+         QString::fromUtf8("Пäр\u05E9и")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

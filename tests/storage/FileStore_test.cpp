@@ -12,6 +12,7 @@
 
 #include "platform/FileSystemError.h"
 #include "platform/Unicode.h"
+#include "support/PermissionsHold.h"
 #include "support/TempDir.h"
 
 using namespace tessora;
@@ -204,6 +205,18 @@ TEST(FileStoreStore, RefusesSourcesThatAreNoFiles) {
               FileStoreError::Kind::unreadable);
 }
 
+TEST(FileStoreStore, ASourceThatMayNotBeReadIsNotCreated) {
+    Store s;
+    const QString locked = s.source("geheim", "gesperrt.pdf");
+    ASSERT_TRUE(QFile::setPermissions(locked, {}));
+    const test::PermissionsHold permissions;
+    if (!permissions.holds()) GTEST_SKIP() << "file permissions do not hold here";
+    QString name;
+    EXPECT_EQ(kindOf([&] { s.store.store(locked, uuidUpper, "a.pdf"); }, &name),
+              FileStoreError::Kind::createFailed);
+    EXPECT_EQ(name, "gesperrt.pdf");
+}
+
 TEST(FileStoreStore, FailedCopyKeepsTheStoredFile) {
     Store s;
     const QString stored = s.store.store(s.source("bewahrt"), uuidUpper, "a.pdf");
@@ -392,4 +405,22 @@ TEST(FileStoreFiles, DocumentFileTests) {
     dir.write("Files/0A/" + uuidLower, "eine Datei mit UUID-Namen");
     EXPECT_TRUE(FileStore::hasAnyFiles(files));
     EXPECT_TRUE(FileStore(files).hasAnyDocumentFiles());
+}
+
+// A document folder whose row an import has not committed yet, or a removal has deleted already, is
+// no document file, and the quarantine leaves it to the opening that settles it.
+TEST(FileStoreFiles, UnsettledFoldersAreNoDocumentFiles) {
+    Store s;
+    const QString other = "1B2C3D4E-0000-4000-8000-000000000001";
+    ASSERT_TRUE(s.store.beginAdding(uuidLower));
+    s.store.store(s.source("neu"), uuidUpper, "a.pdf");
+    s.store.store(s.source("alt"), other, "b.pdf");
+    s.store.beginRemoving(other);
+    EXPECT_FALSE(FileStore::hasAnyFiles(s.store.root()));
+    EXPECT_EQ(s.store.quarantineOrphans({}), 0);
+
+    s.store.finishAdding(uuidUpper);
+    EXPECT_TRUE(FileStore::hasAnyFiles(s.store.root()));
+    s.store.remove(other);
+    EXPECT_EQ(everything(s.store.root() + "/.tessora-work"), QStringList{});
 }

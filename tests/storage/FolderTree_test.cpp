@@ -37,8 +37,9 @@ TEST(FolderTreeTest, OrdersSiblingsByIndexThenGermanNameAndAddsSubgroupCounts) {
         group(10, 9, "Schleife B"),
     };
     const auto tree = FolderTree::build(folders, {{1, 2}, {6, 3}, {7, 1}, {8, 4}});
-    // Lower index first; equal indexes by name, umlauts as base letters, case ignored, numbers by value.
-    EXPECT_EQ(names(tree), (QStringList{"Akten", "Äpfel", "Beleg 9", "beleg 10", "Zebra"}));
+    // Lower index first; equal indexes by name, umlauts as base letters, case ignored, digits as
+    // characters (not by their value, as the import orders file names).
+    EXPECT_EQ(names(tree), (QStringList{"Akten", "Äpfel", "beleg 10", "Beleg 9", "Zebra"}));
     const FolderNode& zebra = tree.back();
     EXPECT_EQ(zebra.folder.documentCount, 2);
     EXPECT_EQ(zebra.folder.totalCount, 6);

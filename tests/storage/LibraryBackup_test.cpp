@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -158,4 +161,30 @@ TEST_F(LibraryBackupTest, ATargetWithoutItsParentFailsAtTheCopy) {
     add();
     EXPECT_THROW(library->makeBackup(dir.file("fehlt/Sicherung")), FileSystemError);
     EXPECT_FALSE(QFileInfo::exists(dir.file("fehlt")));
+}
+
+// A backup cut short leaves its working folder beside the target; the next backup into that folder
+// removes it, but never a running backup's folder or anything that is not of its kind.
+TEST_F(LibraryBackupTest, StaleWorkingFoldersOfBackupsCutShortGo) {
+    add();
+    const QString stale = dir.file("Ziel/.tessora-backup-" + uuid::newText());
+    const QString running = dir.file("Ziel/.tessora-backup-" + uuid::newText());
+    dir.write(QDir(dir.path()).relativeFilePath(stale) + "/tessora.sqlite", "halb");
+    dir.write(QDir(dir.path()).relativeFilePath(running) + "/tessora.sqlite", "halb");
+    const QStringList others = {".tessora-backup-kein-uuid", ".tessora-backup-" + uuid::newText() + "-x",
+                                "Eigene Sicherung"};
+    for (const QString& name : others) dir.write("Ziel/" + name + "/inhalt", "vom Benutzer");
+    dir.write("Ziel/.tessora-backup-" + uuid::newText(), "eine Datei");
+    const int held = ::open(QFile::encodeName(running).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    library->makeBackup(dir.file("Ziel/Sicherung"));
+    ::close(held);
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(running + "/tessora.sqlite"));
+    for (const QString& name : others) EXPECT_TRUE(QFileInfo::exists(dir.file("Ziel/" + name + "/inhalt")));
+    QStringList left = entries(dir.file("Ziel"));
+    left.removeIf([](const QString& name) { return !name.startsWith(".tessora-backup-"); });
+    EXPECT_EQ(left.size(), 4);  // the running one, the two that are no working folders, the file
 }

@@ -52,6 +52,7 @@ TEST_F(LibraryGroupsTest, CreatesWithSortIndexesTrimmedNamesAndUniqueNamesPerPar
               LibraryError::Kind::duplicateFolder);
     try {
         library.createFolder("STEUERN ", std::nullopt);
+        ADD_FAILURE() << "a name taken under the same parent was accepted";
     } catch (const LibraryError& error) {
         EXPECT_EQ(error.errorDescription(),
                   "Eine Gruppe namens „STEUERN“ existiert an dieser Stelle bereits.");

@@ -213,9 +213,30 @@ TEST(LibraryLocationTest, NetworkVolumes) {
 
     const auto unreadable = [](const QString&) { return std::optional<QString>(); };
     EXPECT_TRUE(LibraryLocation::check(dir.path(), unreadable).errors.isEmpty());
+}
 
-    // The system's own reading names this folder's file system.
-    EXPECT_TRUE(LibraryLocation::systemFileSystemType(dir.path()).has_value());
+// The system's reading takes the type of the innermost mount point holding a folder from the mount
+// table; one that covers no such point (as in a chroot) gives none.
+TEST(LibraryLocationTest, FileSystemTypesFromTheMountTable) {
+    const QByteArray table =
+        "/dev/vda1 / ext4 rw,relatime 0 0\n"
+        "proc /proc proc rw 0 0\n"
+        "server:/export /home/anna/Netz nfs4 rw 0 0\n"
+        "/dev/sdb1 /media/anna/USB\\040Stick vfat rw 0 0\n"
+        "tmpfs /home/anna/Netz/tmp tmpfs rw 0 0\n"
+        "sshfs#anna@host: /home/anna/Netz/tmp fuse.sshfs rw 0 0\n";
+    const std::pair<const char*, std::optional<QString>> cases[] = {
+        {"/home/anna", "ext4"},
+        {"/home/anna/Netz", "nfs4"},
+        {"/home/anna/Netz/Akten/2024", "nfs4"},
+        {"/home/anna/Netzwerk", "ext4"},  // a sibling whose name only begins like the mount point
+        {"/media/anna/USB Stick/Scans", "vfat"},
+        {"/home/anna/Netz/tmp/x", "fuse.sshfs"},  // the later of two mounts on one point
+    };
+    for (const auto& [folder, type] : cases)
+        EXPECT_EQ(LibraryLocation::fileSystemTypeIn(table, folder), type) << folder;
+    EXPECT_EQ(LibraryLocation::fileSystemTypeIn("server:/x /srv nfs rw 0 0\n", "/home/anna"), std::nullopt);
+    EXPECT_EQ(LibraryLocation::fileSystemTypeIn("", "/home/anna"), std::nullopt);
 }
 
 TEST(LibraryLocationTest, AFolderWithoutWriteAccess) {

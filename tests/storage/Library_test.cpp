@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/FileSystemError.h"
+#include "support/PermissionsHold.h"
 #include "support/TempDir.h"
 
 using namespace tessora;
@@ -153,11 +154,12 @@ TEST(LibraryOpening, LockFileThatCannotBeOpened) {
 }
 
 TEST(LibraryOpening, ReadOnlyLockFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
     TempDir dir;
     const QString root = dir.file("Bibliothek");
     { Library(root).close(); }
     setMode(root + "/.tessora.lock", 0400);
+    const test::PermissionsHold permissions;
+    if (!permissions.holds()) GTEST_SKIP() << "file permissions do not hold here";
     try {
         Library library(root);
         ADD_FAILURE() << "opened";

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QSet>
 
+#include "storage/ClassificationRecords.h"
 #include "storage/DocumentRecords.h"
 #include "storage/FolderRecords.h"
 #include "storage/Formatting.h"
@@ -52,6 +54,66 @@ TEST(RecordsTest, DocumentEqualityIsCanonicalAndKeepsTagOrder) {
     EXPECT_TRUE(a == b);
     b.tags = {"Steuer", "Bank"};
     EXPECT_FALSE(a == b);
+}
+
+namespace {
+
+const QString composed = QString::fromUtf8("Müller");
+const QString decomposed = QString::fromUtf8("Mu\xCC\x88ller");
+
+// Two records that differ only in how their texts are composed are one element of a set; a record
+// that differs in `change` is another.
+template <typename T>
+void expectCanonicalEqualityAndHash(const T& a, const T& b, const std::function<void(T&)>& change) {
+    EXPECT_TRUE(a == b);
+    EXPECT_EQ(qHash(a), qHash(b));
+    EXPECT_EQ((QSet<T>{a, b}.size()), 1);
+    T other = b;
+    change(other);
+    EXPECT_FALSE(a == other);
+    EXPECT_EQ((QSet<T>{a, b, other}.size()), 2);
+}
+
+}  // namespace
+
+TEST(RecordsTest, RecordsCompareTextsCanonicallyAndHashAlike) {
+    SearchHit hit;
+    hit.document.id = 7;
+    hit.document.name = composed;
+    hit.snippet = "⟦" + composed + "⟧ zahlt";
+    SearchHit hit2 = hit;
+    hit2.document.name = decomposed;
+    hit2.snippet = "⟦" + decomposed + "⟧ zahlt";
+    expectCanonicalEqualityAndHash<SearchHit>(hit, hit2, [](SearchHit& h) { h.snippet += "!"; });
+    expectCanonicalEqualityAndHash<LibraryDocument>(
+        hit.document, hit2.document, [](LibraryDocument& d) { d.state = DocumentState::trash; });
+
+    LibraryFolder group;
+    group.id = 3;
+    group.name = composed;
+    group.colorHex = "#FF0000";
+    LibraryFolder group2 = group;
+    group2.name = decomposed;
+    expectCanonicalEqualityAndHash<LibraryFolder>(group, group2, [](LibraryFolder& f) { f.totalCount = 1; });
+
+    FolderNode node{group, {FolderNode{group, {}}}};
+    FolderNode node2{group2, {FolderNode{group2, {}}}};
+    expectCanonicalEqualityAndHash<FolderNode>(node, node2, [](FolderNode& n) { n.children.clear(); });
+
+    const FilingRule rule{1, 3, {composed, "Strom"}, true};
+    const FilingRule rule2{1, 3, {decomposed, "Strom"}, true};
+    expectCanonicalEqualityAndHash<FilingRule>(rule, rule2,
+                                               [](FilingRule& r) { r.keywords.swapItemsAt(0, 1); });
+
+    const SuggestionReason reason{"Schlüsselwort " + composed, SuggestionReasonKind::keyword, 0.5};
+    const SuggestionReason reason2{"Schlüsselwort " + decomposed, SuggestionReasonKind::keyword, 0.5};
+    expectCanonicalEqualityAndHash<SuggestionReason>(
+        reason, reason2, [](SuggestionReason& r) { r.kind = SuggestionReasonKind::rule; });
+
+    const FilingSuggestion suggestion{3, composed, "Akten › " + composed, 0.8, 12, {reason}};
+    const FilingSuggestion suggestion2{3, decomposed, "Akten › " + decomposed, 0.8, 12, {reason2}};
+    expectCanonicalEqualityAndHash<FilingSuggestion>(suggestion, suggestion2,
+                                                     [](FilingSuggestion& f) { f.reasons.push_back({}); });
 }
 
 TEST(RecordsTest, RuleKeywordsAreJoinedAndSplitWithTheirOwnTrims) {

@@ -122,6 +122,26 @@ TEST(OfficeText, ConvertsWordOpenDocumentWebArchiveAndPages) {
     }
 }
 
+TEST(OfficeText, WebArchivePagesAreDecodedToTheirEnd) {
+    TempDir dir;
+    struct Case {
+        const char* encoding;
+        QByteArray page;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {"windows-1255", "<p>\xF9\xEC\xE5\xED</p>", QString::fromUtf8("שלום")},
+        {"windows-1258", "<p>H\xE0 Nam</p>", QString::fromUtf8("Hà Nam")},
+        // A converter that takes in a lone shift byte and still reports an error.
+        {"ISO-2022-CN-EXT", "\x0E", QString(QChar(0xFFFD))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        const QString file = dir.write("seite.webarchive", test::webArchive(c.page, "text/html", c.encoding));
+        EXPECT_EQ(TextExtractor::extract(file).text, c.text);
+    }
+}
+
 TEST(OfficeText, DamagedWebArchivesGiveNothing) {
     TempDir dir;
     QByteArray archive = test::webArchive("<p>Hallo</p>", "text/html", "");
@@ -213,4 +233,32 @@ TEST(OfficeText, ConvertersAreBoundedInTimeAndOutput) {
     output.maxOutputBytes = 100;
     EXPECT_EQ(TextConversion::toText(dir.file("gross.docx"), output), QByteArray(100, 'w'));
     EXPECT_EQ(TextConversion::toText(dir.file("gross.docx")).size(), 500 * 1000 + 1);
+}
+
+// A huge comment, CDATA section or processing instruction is read once, not again for every piece of
+// input, so it converts well within the time bound; past the bound nothing is given.
+TEST(OfficeText, HugeMarkupTokensConvertWithinTheTimeBound) {
+    TempDir dir;
+    const QByteArray filler(32 << 20, 'x');
+    const QByteArray paragraph = "<w:p><w:r><w:t>Anfang</w:t></w:r></w:p>";
+    const QByteArray end = "<w:p><w:r><w:t>Ende</w:t></w:r></w:p>";
+    test::writeZip(dir.file("kommentar.docx"),
+                   {{"word/document.xml", wordDocument(paragraph + "<!--" + filler + "-->" + end)}});
+    test::writeZip(dir.file("anweisung.docx"),
+                   {{"word/document.xml", wordDocument(paragraph + "<?tessora " + filler + "?>" + end)}});
+    test::writeZip(dir.file("cdata.odt"),
+                   {{"content.xml", openDocument("<text:p>Anfang</text:p><text:p><![CDATA[" + filler +
+                                                 "]]></text:p><text:p>Ende</text:p>")}});
+    TextConversion::Limits limits;
+    limits.timeoutMs = 20000;
+    EXPECT_EQ(TextConversion::toText(dir.file("kommentar.docx"), limits), "Anfang\nEnde\n");
+    EXPECT_EQ(TextConversion::toText(dir.file("anweisung.docx"), limits), "Anfang\nEnde\n");
+    // The CDATA section is text: it comes back up to the bound of the output.
+    const QByteArray cdata = TextConversion::toText(dir.file("cdata.odt"), limits);
+    EXPECT_EQ(cdata.size(), limits.maxOutputBytes);
+    EXPECT_TRUE(cdata.startsWith("Anfang\nxxx"));
+
+    limits.timeoutMs = 0;
+    EXPECT_EQ(TextConversion::toText(dir.file("kommentar.docx"), limits), QByteArray());
+    EXPECT_EQ(TextConversion::toText(dir.file("cdata.odt"), limits), QByteArray());
 }

@@ -85,8 +85,18 @@ TEST(TextExtractor, UnreadableFilesGiveTheEmptyResult) {
     expectEmpty(TextExtractor::extract(dir.file("ordner.txt")));
     expectEmpty(TextExtractor::extract(dir.write("kaputt.pdf", "%PDF-1.4\nnothing here\n")));
     expectEmpty(TextExtractor::extract(dir.file("fehlt.pdf")));
-    test::writePdf(dir.file("gesperrt.pdf"), {{QByteArray("Geheim")}, std::nullopt, std::nullopt, "geheim"});
-    expectEmpty(TextExtractor::extract(dir.file("gesperrt.pdf")));
+}
+
+TEST(TextExtractor, APdfLockedByAPasswordGivesItsPageCountWithoutText) {
+    TempDir dir;
+    test::writePdf(dir.file("gesperrt.pdf"), {{QByteArray("Geheim"), QByteArray("Vertraulich")},
+                                              QString("Titel"), QByteArray("D:20240102030405Z"), "geheim"});
+    const ExtractedText locked = TextExtractor::extract(dir.file("gesperrt.pdf"));
+    EXPECT_EQ(locked.text, "");
+    EXPECT_EQ(locked.pageCount, 2);
+    EXPECT_EQ(locked.source, "pdf");
+    EXPECT_FALSE(locked.title.has_value());
+    EXPECT_FALSE(locked.creationDate.has_value());
 }
 
 TEST(TextExtractor, PdfPagesWithoutTextKeepTheirCountAndSource) {

@@ -31,20 +31,55 @@ int singleWordKeys(const FeatureMap& map) {
     return count;
 }
 
+// The lists word for word, each word once, in the order of the source list.
+const char* const germanStopWords =
+    "aber alle allem allen aller alles als also am an ander andere anderem anderen anderer anderes "
+    "anderm andern anders auch auf aus bei beim bin bis bist da damit dann der den des dem die das dass "
+    "derselbe derselben denselben desselben demselben dieselbe dieselben dasselbe dazu dein deine deinem "
+    "deinen deiner deines denn derer dessen dich dir du dies diese diesem diesen dieser dieses doch dort "
+    "durch ein eine einem einen einer eines einig einige einigem einigen einiger einiges einmal er ihn "
+    "ihm es etwas euer eure eurem euren eurer eures für gegen gewesen hab habe haben hat hatte hatten "
+    "hier hin hinter ich mich mir ihr ihre ihrem ihren ihrer ihres euch im in indem ins ist jede jedem "
+    "jeden jeder jedes jene jenem jenen jener jenes jetzt kann kein keine keinem keinen keiner keines "
+    "können könnte machen man manche manchem manchen mancher manches mein meine meinem meinen meiner "
+    "meines mit muss musste nach nicht nichts noch nun nur ob oder ohne sehr sein seine seinem seinen "
+    "seiner seines selbst sich sie ihnen sind so solche solchem solchen solcher solches soll sollte "
+    "sondern sonst über um und uns unsere unserem unseren unser unseres unter viel vom von vor während "
+    "war waren warst was weg weil weiter welche welchem welchen welcher welches wenn werde werden wie "
+    "wieder will wir wird wirst wo wollen wollte würde würden zu zum zur zwar zwischen seite seiten "
+    "sowie bzw ggf usw inkl exkl bzgl laut gemäß gem pro contra nr abs art tel fax mail email www http "
+    "https com de deren wobei dadurch daher deshalb dennoch jedoch bereits immer seit erst eben halt mal "
+    "ja nein";
+const char* const englishStopWords =
+    "the and for are but not you all any can had her was one our out day get has him his how its may new "
+    "now old see two who did she use way will with from this that have they been than them then some "
+    "what when where which while there their these those into over also more most such only own same too "
+    "very just should could would about after again against because before being below between both "
+    "during each few further here once other under until off per via page pages document documents";
+
+QSet<QString> wordsOf(const char* list) {
+    const QStringList words = QString::fromUtf8(list).split(' ');
+    return QSet<QString>(words.begin(), words.end());
+}
+
+// The words of a set, sorted and joined by blanks, for readable comparisons.
+std::string listed(const QSet<QString>& words) {
+    QStringList sorted(words.begin(), words.end());
+    sorted.sort();
+    return sorted.join(' ').toStdString();
+}
+
 }  // namespace
 
-TEST(Stopwords, SetsHoldTheirWords) {
-    EXPECT_EQ(Stopwords::german().size(), 273);
-    EXPECT_EQ(Stopwords::english().size(), 96);
+TEST(Stopwords, SetsHoldExactlyTheirWords) {
+    const QSet<QString> german = wordsOf(germanStopWords), english = wordsOf(englishStopWords);
+    ASSERT_EQ(german.size(), 273);
+    ASSERT_EQ(english.size(), 96);
+    EXPECT_EQ(listed(Stopwords::german() - german), "");  // words that should not be there
+    EXPECT_EQ(listed(german - Stopwords::german()), "");  // words that are missing
+    EXPECT_EQ(listed(Stopwords::english() - english), "");
+    EXPECT_EQ(listed(english - Stopwords::english()), "");
     EXPECT_EQ(Stopwords::all().size(), 366);
-    for (const char* w : {"aber", "für", "über", "während", "gemäß", "würden", "nein", "bzgl", "https"})
-        EXPECT_TRUE(Stopwords::german().contains(QString::fromUtf8(w))) << w;
-    for (const char* w : {"the", "documents", "via", "between", "page"})
-        EXPECT_TRUE(Stopwords::english().contains(QString::fromUtf8(w))) << w;
-    for (const char* w : {"also", "was", "will"}) {
-        EXPECT_TRUE(Stopwords::german().contains(w)) << w;
-        EXPECT_TRUE(Stopwords::english().contains(w)) << w;
-    }
     EXPECT_EQ(Stopwords::german() + Stopwords::english(), Stopwords::all());
 }
 
