@@ -16,7 +16,7 @@
 #include <set>
 #include <thread>
 
-#include "PDFFixtures.h"
+#include "support/PDFFixtures.h"
 #include "import/ImportService.h"
 #include "ocr/OCRService.h"
 #include "platform/PDFText.h"
