@@ -193,6 +193,13 @@ public:
     // Deletes the group with its subgroups and rules in one transaction; their documents go to the
     // parent group, or to the inbox for a top-level group. LibraryError::notFound for an unknown id.
     void deleteFolder(qint64 id);
+    // The group and every group below it, in no particular order, each with the number of its documents
+    // outside the trash; empty when no group has the id.
+    struct FolderContent {
+        qint64 id = 0;
+        qint64 documentsOutsideTrash = 0;
+    };
+    std::vector<FolderContent> folderSubtree(qint64 id);
     // The top-level groups with their subgroups and document counts.
     std::vector<FolderNode> folderTree();
     // Every group's path: the names from the top down joined by " › ", at most 32 names.

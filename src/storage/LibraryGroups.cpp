@@ -27,6 +27,15 @@ SQLValue parentValue(const std::optional<qint64>& parentID) {
     return parentID ? SQLValue(*parentID) : SQLValue();
 }
 
+// The table "sub" of the ids of a group (the statement's first value) and of every group below it.
+// UNION, not UNION ALL: a loop of parents in a damaged file then ends instead of running forever.
+const QString subtreeTable = QStringLiteral(
+    "WITH RECURSIVE sub(id) AS (\n"
+    "    SELECT id FROM folders WHERE id = ?\n"
+    "    UNION\n"
+    "    SELECT f.id FROM folders f JOIN sub ON f.parent_id = sub.id\n"
+    ")\n");
+
 double now() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
 
 // A group name trimmed of white space and line breaks; a blank one is refused.
@@ -108,15 +117,8 @@ void Library::deleteFolder(qint64 id) {
                                         [](const SQLiteStatement& row) { return row.columnOptionalInt(0); });
         const qint64* parent = parents.empty() || !parents.front() ? nullptr : &*parents.front();
 
-        // UNION, not UNION ALL: a loop of parents in a damaged file then ends instead of running forever.
-        const auto ids =
-            db_->query(QStringLiteral("WITH RECURSIVE sub(id) AS (\n"
-                                      "    SELECT id FROM folders WHERE id = ?\n"
-                                      "    UNION\n"
-                                      "    SELECT f.id FROM folders f JOIN sub ON f.parent_id = sub.id\n"
-                                      ")\n"
-                                      "SELECT id FROM sub"),
-                       {id}, [](const SQLiteStatement& row) { return row.columnInt(0); });
+        const auto ids = db_->query(subtreeTable + QStringLiteral("SELECT id FROM sub"), {id},
+                                    [](const SQLiteStatement& row) { return row.columnInt(0); });
         if (ids.empty()) throw LibraryError::notFound();
 
         QStringList placeholders;
@@ -142,6 +144,18 @@ void Library::deleteFolder(qint64 id) {
         for (qint64 member : ids) params.emplace_back(member);
         db_->run(sql, params);
         db_->run(QStringLiteral("DELETE FROM folders WHERE id = ?"), {id});
+    });
+}
+
+std::vector<Library::FolderContent> Library::folderSubtree(qint64 id) {
+    return readOrEmpty([&] {
+        return db_->query(
+            subtreeTable + QStringLiteral("SELECT sub.id, (SELECT COUNT(*) FROM documents d\n"
+                                          "    WHERE d.folder_id = sub.id AND d.state <> 'trash')\n"
+                                          "FROM sub"),
+            {id}, [](const SQLiteStatement& row) {
+                return FolderContent{row.columnInt(0), row.columnInt(1)};
+            });
     });
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "LibraryRows.h"
 #include "storage/Library.h"
 #include "support/TempDir.h"
@@ -135,6 +137,23 @@ TEST_F(LibraryGroupsTest, DeletingAGroupInALoopOfParentsEnds) {
     library.deleteFolder(a);
     EXPECT_EQ(count("folders"), 0);
     EXPECT_FALSE(row(doc).folderID);
+}
+
+TEST_F(LibraryGroupsTest, SubtreeCountsTheDocumentsOutsideTheTrashPerGroup) {
+    const qint64 top = library.createFolder("Privat", std::nullopt);
+    const qint64 mid = library.createFolder("Auto", top);
+    const qint64 low = library.createFolder("Werkstatt", mid);
+    const qint64 other = library.createFolder("Arbeit", std::nullopt);
+    add({.state = "filed", .folder = low});
+    add({.state = "inbox", .folder = low});
+    add({.state = "trash", .folder = mid});
+    add({.state = "filed", .folder = other});
+
+    std::map<qint64, qint64> counts;
+    for (const auto& group : library.folderSubtree(mid)) counts[group.id] = group.documentsOutsideTrash;
+    EXPECT_EQ(counts, (std::map<qint64, qint64>{{mid, 0}, {low, 2}}));
+    EXPECT_EQ(library.folderSubtree(top).size(), 3u);
+    EXPECT_TRUE(library.folderSubtree(other + 1).empty());
 }
 
 TEST_F(LibraryGroupsTest, TreeCountsSortsAndPaths) {
