@@ -15,6 +15,8 @@ AppState::AppState(Dependencies dependencies, QObject* parent)
       settings_(dependencies.settings ? std::move(dependencies.settings) : std::make_unique<AppSettings>()),
       setupSelectedPath_(LibraryLocation::defaultURL()),
       importFollowUp_(std::make_shared<ImportFollowUp>()),
+      migrationScript_(std::move(dependencies.migrationScript)),
+      importClock_(dependencies.importClock ? dependencies.importClock : &ImportClock::system()),
       timings_(dependencies.timings),
       panels_(std::move(dependencies.panels)) {
     Q_ASSERT(panels_);

@@ -10,8 +10,10 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "import/ImportClock.h"
 #include "import/ImportFolderWatcher.h"
 #include "import/ImportFollowUp.h"
 #include "migration/CancellationFlag.h"
@@ -102,6 +104,10 @@ public:
         std::shared_ptr<PlatformPanels> panels;  // required
         SettingsPtr settings;                    // absent: the settings on the standard store
         ModelTimings timings;
+        // The migration's export script (empty: the one shipped with the application) and the clock of
+        // its imports' wait for files to settle (absent: the system's clock).
+        QString migrationScript;
+        const ImportClock* importClock = nullptr;
     };
 
     // Gives every property its initial value and reads the settings; opens no library and touches no
@@ -369,6 +375,19 @@ private:
     // Counts the stored files missing among `files` on the utility pool and writes missingFileCount
     // when the count arrives, unless a newer count was started or another library is open by then.
     void countMissingFiles(std::vector<StoredDocumentFile> files);
+
+    // ---- Migration control ----
+    // Where the migration's report belongs: only there can it be undone.
+    std::weak_ptr<Library> migrationReportLibrary_;
+    QString migrationScript_;
+    const ImportClock* importClock_;
+    // Starts the run of a migration of `sourceAppName` into the open library.
+    void runLegacyImport(const QString& sourceAppName);
+    // Shows the outcome of a migration run in `library`: its report, or its error text.
+    void finishLegacyImport(const std::weak_ptr<Library>& library,
+                            std::variant<MigrationReport, QString> outcome);
+    // Deletes each of the migration's groups that holds nothing but what the migration brought.
+    void removeMigratedFolders(Library& library, const std::vector<qint64>& created);
 
     ModelTimings timings_;
     std::shared_ptr<PlatformPanels> panels_;

@@ -72,11 +72,6 @@ void AppState::createBackup() {}                             // copies the libra
 void AppState::restoreBackup() {}                            // opens a copy of a chosen backup
 void AppState::exportLibrary() {}                            // group folders and the metadata table
 QString AppState::csvRow(const QStringList&) { return {}; }  // one quoted line of the metadata table
-void AppState::chooseLegacySourceApp() {}                    // picks the previous application
-void AppState::prepareLegacyImport() {}                      // opens the migration sheet
-void AppState::startLegacyImport() {}                        // runs the migration
-void AppState::apply(const MigrationPhase&) {}               // shows one migration phase
-void AppState::undoLastMigration() {}                        // trashes what the last migration brought
 
 // Folder and document commands.
 void AppState::beginNewFolder(OptionalID) {}                    // opens the new-group sheet

@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <memory>
 
+#include "import/FakeClock.h"
 #include "model/AppState.h"
 #include "model/support/ScriptedPanels.h"
 #include "model/support/Waiting.h"
@@ -13,12 +14,15 @@
 
 namespace tessora::test {
 
-// A model made for a test: private settings in the test's folder, scripted panels and short timings.
+// A model made for a test: private settings in the test's folder, scripted panels, short timings, and
+// for its migrations an export script in the test's folder and a clock of the test.
 // openLibrary() gives it a real library in the same folder; the add helpers write documents, groups and
 // tags through the library's own operations.
 struct ModelFixture : ::testing::Test {
     TempDir dir;
     std::shared_ptr<ScriptedPanels> panels = std::make_shared<ScriptedPanels>();
+    // The clock of the migration's imports: every file has long settled.
+    FakeClock importClock{1e12};
     std::unique_ptr<AppState> model = makeModel(testTimings());
     std::shared_ptr<Library> library;
 
@@ -31,6 +35,8 @@ struct ModelFixture : ::testing::Test {
         dependencies.settings = std::make_unique<AppSettings>(
             std::make_unique<QSettings>(dir.file(QStringLiteral("settings.ini")), QSettings::IniFormat));
         dependencies.timings = timings;
+        dependencies.migrationScript = migrationScript();
+        dependencies.importClock = &importClock;
         return std::make_unique<AppState>(std::move(dependencies));
     }
 
@@ -38,6 +44,9 @@ struct ModelFixture : ::testing::Test {
         model.reset();
         settleBackgroundWork();
     }
+
+    // The export script the model's migrations run; a test writes it before it starts one.
+    QString migrationScript() const { return dir.file(QStringLiteral("export.sh")); }
 
     // Opens the library in the folder "Bibliothek" of the test and activates it.
     Library& openLibrary() {
