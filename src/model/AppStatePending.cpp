@@ -4,14 +4,6 @@
 
 namespace tessora {
 
-// Start-up, activation and shutdown.
-void AppState::start() {}                              // termination handler, old library, folder choice
-void AppState::openLibrary(const QString&, bool) {}    // checks for the database, opens and activates
-void AppState::createLibrary(const QString&, bool) {}  // checks the folder, creates, opens and activates
-void AppState::startImportWatcher() {}                 // watches the import folder of the library
-void AppState::enqueueStaleScans() {}                  // queues up to 5000 waiting scans for OCR
-void AppState::closeLibrary() {}                       // stops the watcher and follow-ups, closes
-
 // Library setup and adoption.
 LibraryLocationCheck AppState::setupCheck() { return {}; }  // checks setupSelectedPath, cached per path
 void AppState::chooseSetupFolder() {}                       // proposes a folder picked in a panel
