@@ -4,15 +4,6 @@
 
 namespace tessora {
 
-// Library setup and adoption.
-LibraryLocationCheck AppState::setupCheck() { return {}; }  // checks setupSelectedPath, cached per path
-void AppState::chooseSetupFolder() {}                       // proposes a folder picked in a panel
-void AppState::createLibraryAtSetupPath() {}                // creates (or opens) the proposed library
-void AppState::openLibraryAtSetupPath() {}                  // opens the proposed library
-void AppState::chooseExistingLibrary() {}                   // opens a library picked in a panel
-void AppState::adoptLegacyLibraryAtSetupPath() {}           // copies the old library here and opens it
-void AppState::copyLegacyLibrary(const QString&, const QString&) {}  // the copy and its check
-
 // Classifier model, suggestions and auto-filing.
 void AppState::rebuildModel() {}  // debounced rebuild in the background
 // Answers the cached or newly computed suggestions of an inbox document.
