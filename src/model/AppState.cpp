@@ -1,5 +1,4 @@
-// The model's construction, its toasts and its error text, and the part of activating a library that
-// the lists need.
+// The model's construction, its toasts and its error text.
 #include "model/AppState.h"
 
 #include <QThread>
@@ -44,18 +43,6 @@ void AppState::clearError() { setErrorMessage(std::nullopt); }
 std::optional<double> AppState::migrationProgress() const {
     if (migrationTotal_ < 1) return std::nullopt;
     return std::min(1.0, double(migrationCompleted_) / double(migrationTotal_));
-}
-
-void AppState::activate(LibraryPtr library, const QString& url, bool persist) {
-    Q_ASSERT(QThread::currentThread() == thread());
-    // Remembering the folder, the follow-up reset, the watcher, the launch tasks and the rebuild are
-    // added with the start-up.
-    Q_UNUSED(url);
-    Q_UNUSED(persist);
-    library_ = std::move(library);
-    setSidebarSelection(SidebarItem::inbox());
-    setSelectedDocumentIDs({});
-    reloadAll();
 }
 
 }  // namespace tessora

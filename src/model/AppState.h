@@ -148,8 +148,19 @@ public:
     void startImportWatcher();
     // Queues the scans still waiting for OCR (at most 5000) when automatic OCR is on.
     void enqueueStaleScans();
-    // Stops the watcher and the follow-up checks, closes the library's database and lock.
+    // Closes the open library, also when runs are still under way: stops the watcher and the follow-up
+    // checks, sets the cancellation flags of the import-like run, the OCR queue and the migration and
+    // cancels a pending model rebuild, emits libraryWillClose(), lets go of the library (library()
+    // is absent from here on), waits for the model's background work to finish its current step (at
+    // most timings().closeWaitLimit, with the window still drawn), then closes the database and the
+    // lock and sets libraryReady to false. Work that ends later finds the library closed: its
+    // statements fail and its answer finds no library, or another one, current. With no library open
+    // it only stops the watcher and the follow-up checks. The application calls it when it quits.
     void closeLibrary();
+    // Emitted by closing (also a switch to another library) while the library and its database are still
+    // open and library() still answers it: the one moment for a view to save what it holds unsaved
+    // (the inspector's pending edits). Connected slots run at once, before the database closes.
+    Q_SIGNAL void libraryWillClose();
 
     // ---- Library setup and adoption ----
 
@@ -388,6 +399,22 @@ private:
                             std::variant<MigrationReport, QString> outcome);
     // Deletes each of the migration's groups that holds nothing but what the migration brought.
     void removeMigratedFolders(Library& library, const std::vector<qint64>& created);
+
+    // ---- Start-up, activation, shutdown, setup and adoption (AppStateStartup.cpp, AppStateSetup.cpp) ----
+
+    // A folder path as the model keeps and saves it: absolute, "." and ".." resolved, links kept.
+    static QString folderURL(const QString& path);
+    // Whether the folder holds a library's database file.
+    static bool holdsLibrary(const QString& folder);
+    // closeLibrary() without its first step: everything but stopping the watcher, which a switch to
+    // another library and a restore leave to the next activation.
+    void closeOpenLibrary();
+    // Sets the flags of the running runs and cancels the model's pending background work.
+    void stopRunsForClosing();
+
+    bool adoptionCopying_ = false;  // an adoption's copy is under way; a further adoption is refused
+    // Tests stand in for the runs of other subjects through the model's own fields.
+    friend struct ModelTestAccess;
 
     ModelTimings timings_;
     std::shared_ptr<PlatformPanels> panels_;

@@ -4,23 +4,6 @@
 
 namespace tessora {
 
-// Start-up, activation and shutdown.
-void AppState::start() {}                              // termination handler, old library, folder choice
-void AppState::openLibrary(const QString&, bool) {}    // checks for the database, opens and activates
-void AppState::createLibrary(const QString&, bool) {}  // checks the folder, creates, opens and activates
-void AppState::startImportWatcher() {}                 // watches the import folder of the library
-void AppState::enqueueStaleScans() {}                  // queues up to 5000 waiting scans for OCR
-void AppState::closeLibrary() {}                       // stops the watcher and follow-ups, closes
-
-// Library setup and adoption.
-LibraryLocationCheck AppState::setupCheck() { return {}; }  // checks setupSelectedPath, cached per path
-void AppState::chooseSetupFolder() {}                       // proposes a folder picked in a panel
-void AppState::createLibraryAtSetupPath() {}                // creates (or opens) the proposed library
-void AppState::openLibraryAtSetupPath() {}                  // opens the proposed library
-void AppState::chooseExistingLibrary() {}                   // opens a library picked in a panel
-void AppState::adoptLegacyLibraryAtSetupPath() {}           // copies the old library here and opens it
-void AppState::copyLegacyLibrary(const QString&, const QString&) {}  // the copy and its check
-
 // Classifier model, suggestions and auto-filing.
 void AppState::rebuildModel() {}  // debounced rebuild in the background
 // Answers the cached or newly computed suggestions of an inbox document.

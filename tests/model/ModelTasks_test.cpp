@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
@@ -79,6 +80,41 @@ TEST(ModelTasksTest, DelayedWorkRunsOnceUnlessCancelledOrItsOwnerIsGone) {
     EXPECT_FALSE(TaskHandle() == cancelled);
     // The timers go once they have fired.
     EXPECT_TRUE(waitUntil([&] { return owner.findChildren<QTimer*>().isEmpty(); }));
+}
+
+TEST(ModelTasksTest, WorkIsCountedInFlightForItsReceiverUntilItReturns) {
+    QObject receiver, other;
+    std::atomic<bool> release{false};
+    int answers = 0;
+    // More works than the pool has threads: those still waiting for a thread count as well.
+    const int works = BackgroundPools::pool(TaskPriority::utility).maxThreadCount() + 2;
+    for (int i = 0; i < works; ++i)
+        runInBackground(
+            TaskPriority::utility, &receiver,
+            [&] {
+                while (!release) QThread::msleep(1);
+            },
+            [&] { ++answers; });
+    runInBackground(
+        TaskPriority::userInitiated, &other, [] {}, [] {});
+    EXPECT_EQ(backgroundWorkInFlight(&receiver), works);
+
+    // Waiting ends at its limit while the work goes on; the events of the GUI thread are served meanwhile.
+    bool timerFired = false;
+    QTimer::singleShot(5, &receiver, [&] { timerFired = true; });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(waitForBackgroundWork(&receiver, std::chrono::milliseconds(60)));
+    EXPECT_GE(clock.elapsed(), 60);
+    EXPECT_TRUE(timerFired);
+    EXPECT_EQ(backgroundWorkInFlight(&other), 0);
+
+    release = true;
+    EXPECT_TRUE(waitForBackgroundWork(&receiver, std::chrono::seconds(10)));
+    EXPECT_EQ(backgroundWorkInFlight(&receiver), 0);
+    // Once nothing is in flight every answer is on its way.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(answers, works);
 }
 
 TEST(ModelTimingsTest, ScalingShortensEveryDurationButNoneToNothing) {

@@ -9,6 +9,7 @@
 #include "model/AppState.h"
 #include "model/support/ScriptedPanels.h"
 #include "model/support/Waiting.h"
+#include "platform/Paths.h"
 #include "platform/Uuid.h"
 #include "support/TempDir.h"
 
@@ -43,10 +44,30 @@ struct ModelFixture : ::testing::Test {
     ~ModelFixture() override {
         model.reset();
         settleBackgroundWork();
+        if (madeLegacyLibrary) paths::removeTree(LibraryLocation::legacyURL());
     }
 
     // The export script the model's migrations run; a test writes it before it starts one.
     QString migrationScript() const { return dir.file(QStringLiteral("export.sh")); }
+
+    // A library made in `root` and closed again, with `documents` inbox documents without stored files.
+    QString makeClosedLibrary(const QString& root, int documents = 1) {
+        Library made(root);
+        for (int i = 0; i < documents; ++i) {
+            DocumentDraft draft;
+            draft.uuid = uuid::newText();
+            draft.name = draft.filename = QStringLiteral("Brief %1").arg(i + 1);
+            made.addDocument(draft, {}, 0);
+        }
+        return made.rootURL();
+    }
+
+    // The same at the old default location of the library, removed again when the test ends.
+    QString makeLegacyLibrary(int documents = 1) {
+        madeLegacyLibrary = true;
+        return makeClosedLibrary(LibraryLocation::legacyURL(), documents);
+    }
+    bool madeLegacyLibrary = false;
 
     // Opens the library in the folder "Bibliothek" of the test and activates it.
     Library& openLibrary() {

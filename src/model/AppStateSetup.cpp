@@ -1,0 +1,315 @@
+// The first-run setup: proposing a folder, creating or opening the library there, and adopting the
+// library of an earlier release from its old location.
+//
+// The adoption never writes where the user could lose something: it reads the old library only while
+// holding its lock (so no running instance has it open and none opens it meanwhile), builds the copy
+// in a hidden working folder, checks it there and only then moves it into the target, the database
+// last. A failure removes the working folder and nothing else.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QThread>
+#include <cerrno>
+
+#include "model/AppState.h"
+#include "model/ModelTasks.h"
+#include "platform/FileSystemError.h"
+#include "platform/Paths.h"
+#include "platform/Uuid.h"
+
+namespace tessora {
+
+namespace {
+
+const QString databaseName = QStringLiteral("tessora.sqlite");
+const QString walName = QStringLiteral("tessora.sqlite-wal");
+const QString shmName = QStringLiteral("tessora.sqlite-shm");
+const QString storeName = QStringLiteral("Files");
+const QString importName = QStringLiteral("Import");
+
+const QString emptyFolderForAdoption =
+    QStringLiteral("Bitte wählen Sie für die Übernahme einen leeren Ordner.");
+
+QString inside(const QString& folder, const QString& name) { return folder + QLatin1Char('/') + name; }
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+QString firstOf(const QStringList& texts) { return texts.isEmpty() ? QString() : texts.first(); }
+
+// The description of what `step` threw, absent when it succeeded.
+std::optional<QString> failureOf(const std::function<void()>& step) {
+    try {
+        step();
+        return std::nullopt;
+    } catch (const UserError& error) {
+        return error.errorDescription();
+    } catch (const std::exception& error) {
+        return QString::fromLocal8Bit(error.what());
+    }
+}
+
+// The folder chosen in an open panel for one folder; absent when it was cancelled.
+std::optional<QString> chooseFolder(PlatformPanels& panels, const QString& message, const QString& prompt,
+                                    const std::optional<QString>& startFolder) {
+    PlatformPanels::OpenPanel panel;
+    panel.canChooseFiles = false;
+    panel.canChooseFolders = true;
+    panel.allowsMultipleSelection = false;
+    panel.message = message;
+    panel.prompt = prompt;
+    panel.startFolder = startFolder;
+    const QStringList chosen = panels.runOpenPanel(panel);
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen.first();
+}
+
+// A shared lock on the old library's lock file for as long as it is copied: refused while an opening
+// holds the library (LibraryError::locked), and keeping every opening out meanwhile. The lock file is
+// opened for reading only and never made: a library without one is open nowhere.
+class SourceLock {
+public:
+    explicit SourceLock(const QString& folder) {
+        const QString path = inside(folder, QStringLiteral(".tessora.lock"));
+        descriptor_ = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (descriptor_ < 0) {
+            if (errno == ENOENT) return;
+            throw FileSystemError::folderNotRead(folder, errno);
+        }
+        if (::flock(descriptor_, LOCK_SH | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(descriptor_);
+            descriptor_ = -1;
+            if (error == EWOULDBLOCK) throw LibraryError::locked();
+            throw FileSystemError::folderNotRead(folder, error);
+        }
+    }
+    ~SourceLock() {
+        if (descriptor_ >= 0) ::close(descriptor_);
+    }
+    SourceLock(const SourceLock&) = delete;
+    SourceLock& operator=(const SourceLock&) = delete;
+
+private:
+    int descriptor_ = -1;
+};
+
+bool onSameFileSystem(const QString& a, const QString& b) {
+    struct stat first {
+    }, second{};
+    return ::stat(native(a).constData(), &first) == 0 && ::stat(native(b).constData(), &second) == 0 &&
+           first.st_dev == second.st_dev;
+}
+
+// The hidden working folder of one adoption (mode 0700), removed with everything in it when the object
+// goes. It lies beside the target, so that a failure leaves the target as it was; where the target's
+// parent is another file system (the target is a mount point) or cannot be written, it lies inside the
+// target, so that moving the copy in is a rename either way.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const QString& target) {
+        const QString name = QStringLiteral(".tessora-adoption-") + uuid::newText();
+        const QString parent = QFileInfo(target).path();
+        if (onSameFileSystem(parent, target) && make(inside(parent, name)) == 0) return;
+        if (const int error = make(inside(target, name)); error != 0)
+            throw FileSystemError::folderNotCreated(inside(target, name), error);
+    }
+    ~WorkingFolder() {
+        if (!path_.isEmpty()) paths::removeTree(path_);
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+    const QString& path() const { return path_; }
+
+private:
+    // 0, or the errno value of the failure.
+    int make(const QString& path) {
+        if (::mkdir(native(path).constData(), 0700) != 0) return errno;
+        path_ = path;
+        return 0;
+    }
+    QString path_;
+};
+
+// Moves the checked copy from the working folder into the target, the database last, so that the
+// target holds a library only once everything else is in place. What the target had under the same
+// names (empty "Files" and "Import" folders, journals left without their database, which must never
+// meet the new database) goes into the working folder first; when a move fails, every move is undone.
+void moveIntoTarget(const QString& work, const QString& target) {
+    if (paths::existsAt(inside(target, databaseName)))
+        throw LibraryLocationError::invalid(emptyFolderForAdoption);
+    std::vector<std::pair<QString, QString>> moved;
+    const auto move = [&](const QString& from, const QString& to) {
+        if (const int error = paths::renameWithoutReplacing(from, to); error != 0)
+            throw FileSystemError::notCopied(from, error);
+        moved.emplace_back(from, to);
+    };
+    try {
+        for (const QString& name : {storeName, importName, walName, shmName, databaseName}) {
+            const QString ours = inside(work, name), theirs = inside(target, name);
+            if (name != databaseName && paths::existsAt(theirs))
+                move(theirs, inside(work, QStringLiteral("previous-") + name));
+            if (paths::existsAt(ours)) move(ours, theirs);
+        }
+    } catch (...) {
+        for (auto it = moved.rbegin(); it != moved.rend(); ++it)
+            paths::renameWithoutReplacing(it->second, it->first);
+        throw;
+    }
+}
+
+}  // namespace
+
+LibraryLocationCheck AppState::setupCheck() {
+    Q_ASSERT(QThread::currentThread() == thread());
+    const QString key = folderURL(setupSelectedPath_);
+    if (setupCheckCache_ && setupCheckCache_->first == key) return setupCheckCache_->second;
+    LibraryLocationCheck check = LibraryLocation::check(key);
+    setupCheckCache_ = std::pair(key, check);
+    return check;
+}
+
+void AppState::chooseSetupFolder() {
+    Q_ASSERT(QThread::currentThread() == thread());
+    const std::optional<QString> chosen =
+        chooseFolder(*panels_, QStringLiteral("Ordner für die tessora-Bibliothek wählen"),
+                     QStringLiteral("Auswählen"), QFileInfo(folderURL(setupSelectedPath_)).path());
+    if (!chosen) return;
+    const QString folder = *chosen;
+
+    const LibraryLocationCheck check = LibraryLocation::check(folder);
+    if (check.isExistingLibrary) {
+        setSetupSelectedPath(folder);
+        setSetupMessage(std::nullopt);
+    } else if (!check.errors.isEmpty() || !check.isNonEmpty) {
+        setSetupSelectedPath(folder);
+        const QString message = !check.errors.isEmpty() ? check.errors.first() : firstOf(check.warnings);
+        setSetupMessage(message.isEmpty() ? OptionalText() : OptionalText(message));
+    } else {
+        setSetupSelectedPath(inside(folder, QStringLiteral("tessora")));
+        setSetupMessage(QStringLiteral(
+            "Der gewählte Ordner ist nicht leer. Die Bibliothek wird im Unterordner „tessora“ angelegt."));
+    }
+    setupCheckCache_.reset();
+}
+
+void AppState::createLibraryAtSetupPath() {
+    Q_ASSERT(QThread::currentThread() == thread());
+    const LibraryLocationCheck check = setupCheck();
+    if (check.isExistingLibrary) {
+        openLibraryAtSetupPath();
+        return;
+    }
+    if (!check.errors.isEmpty() || check.isNonEmpty) {
+        setSetupMessage((check.errors + check.warnings).join(QLatin1Char('\n')));
+        return;
+    }
+    if (const auto failure = failureOf([&] { createLibrary(folderURL(setupSelectedPath_), true); }))
+        setSetupMessage(*failure);
+}
+
+void AppState::openLibraryAtSetupPath() {
+    Q_ASSERT(QThread::currentThread() == thread());
+    const LibraryLocationCheck check = setupCheck();
+    if (!check.isExistingLibrary || !check.errors.isEmpty()) {
+        setSetupMessage(QStringLiteral("Im gewählten Ordner wurde keine tessora-Bibliothek gefunden."));
+        return;
+    }
+    if (const auto failure = failureOf([&] { openLibrary(folderURL(setupSelectedPath_), true); }))
+        setSetupMessage(*failure);
+}
+
+void AppState::chooseExistingLibrary() {
+    Q_ASSERT(QThread::currentThread() == thread());
+    const std::optional<QString> chosen =
+        chooseFolder(*panels_, QStringLiteral("Bestehende tessora-Bibliothek suchen"),
+                     QStringLiteral("Öffnen"), std::nullopt);
+    if (!chosen) return;
+    const QString folder = *chosen;
+    setSetupSelectedPath(folder);
+    if (holdsLibrary(folder)) {
+        openLibraryAtSetupPath();
+        return;
+    }
+    setSetupMessage(QStringLiteral("Im Ordner „") + paths::abbreviatedHome(folder) +
+                    QStringLiteral("“ wurde keine tessora-Bibliothek gefunden."));
+}
+
+void AppState::adoptLegacyLibraryAtSetupPath() {
+    Q_ASSERT(QThread::currentThread() == thread());
+    // A second request while the copy runs is refused; the first one's message stays.
+    if (!legacyLibraryURL_ || adoptionCopying_) return;
+    const QString source = *legacyLibraryURL_;
+    const QString target = folderURL(setupSelectedPath_);
+
+    const LibraryLocationCheck check = LibraryLocation::check(target);
+    if (!check.errors.isEmpty()) {
+        setSetupMessage(check.errors.join(QLatin1Char('\n')));
+        return;
+    }
+    if (check.isExistingLibrary) {
+        openLibraryAtSetupPath();
+        return;
+    }
+    if (check.isNonEmpty) {
+        setSetupMessage(emptyFolderForAdoption);
+        return;
+    }
+
+    setSetupMessage(QStringLiteral("Die bestehende Bibliothek wird übernommen …"));
+    if (setupTask_) setupTask_->cancel();
+    setupTask_ = TaskHandle();
+    adoptionCopying_ = true;
+    runInBackground(
+        TaskPriority::userInitiated, this,
+        [source, target] { return failureOf([&] { copyLegacyLibrary(source, target); }); },
+        [this, target](const OptionalText& failure) {
+            adoptionCopying_ = false;
+            if (failure) {
+                setSetupMessage(QStringLiteral("Die Übernahme ist fehlgeschlagen: ") + *failure);
+                return;
+            }
+            setSetupMessage(std::nullopt);
+            setLegacyLibraryURL(std::nullopt);
+            // A library opened while the copy ran stays the open one (also while it is being closed);
+            // the copy waits in its folder.
+            if (libraryReady_) return;
+            if (const auto opening = failureOf([&] { openLibrary(target, true); })) setSetupMessage(*opening);
+        });
+}
+
+void AppState::copyLegacyLibrary(const QString& source, const QString& target) {
+    const QString from = folderURL(source), to = folderURL(target);
+    // The copy would be written into the library it reads.
+    if (paths::isSameOrInside(paths::resolved(to), paths::resolved(from)))
+        throw LibraryLocationError::invalid(
+            QStringLiteral("Die Bibliothek kann nicht in ihren eigenen Ordner übernommen werden."));
+    const SourceLock lock(from);
+
+    paths::createFolders(to);
+    const QString targetStore = inside(to, storeName);
+    if (paths::existsAt(targetStore) && !paths::entries(targetStore).isEmpty())
+        throw LibraryLocationError::invalid(QStringLiteral(
+            "Im Zielordner liegen bereits Dateien in „Files“. Bitte wählen Sie einen leeren Ordner."));
+
+    const WorkingFolder work(to);
+    for (const QString& name : {databaseName, walName, shmName, storeName})
+        if (paths::existsAt(inside(from, name)))
+            paths::copyEntry(inside(from, name), inside(work.path(), name));
+    if (paths::existsAt(inside(from, importName)))
+        paths::copyEntry(inside(from, importName), inside(work.path(), importName));
+    else
+        paths::createFolders(inside(work.path(), importName));
+
+    // Opening upgrades the copy to the current schema; the check reads every page once.
+    {
+        Library copy(work.path());
+        copy.db().quickCheck();
+        copy.close();
+    }
+    moveIntoTarget(work.path(), to);
+}
+
+}  // namespace tessora

@@ -1,0 +1,430 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTimer>
+#include <atomic>
+
+#include "model/ModelTasks.h"
+#include "model/support/ModelFixture.h"
+#include "model/support/ModelTestAccess.h"
+#include "platform/Paths.h"
+#include "support/Printers.h"
+
+namespace tessora::test {
+namespace {
+
+// Sets an environment variable for one test and restores what was there before.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QString& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), previous_(qgetenv(name)) {
+        qputenv(name, value.toUtf8());
+    }
+    ~ScopedEnvironment() {
+        if (had_)
+            qputenv(name_, previous_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray previous_;
+};
+
+struct AppStateStartupTest : ModelFixture {
+    QString settingsRoot() const { return model->settings()->libraryRootPath(); }
+};
+
+TEST_F(AppStateStartupTest, StartUpChoosesTheLibraryFolder) {
+    const QString saved = makeClosedLibrary(dir.file("Gespeichert"));
+
+    // Without a saved folder: the setup view proposes the default folder.
+    model->start();
+    EXPECT_FALSE(model->libraryReady());
+    EXPECT_FALSE(model->library());
+    EXPECT_EQ(model->setupSelectedPath(), LibraryLocation::defaultURL());
+    EXPECT_FALSE(model->setupMessage());
+
+    // The saved folder is opened and activated.
+    model = makeModel(testTimings());
+    model->settings()->setLibraryRootPath(saved);
+    model->start();
+    ASSERT_TRUE(model->libraryReady());
+    EXPECT_EQ(model->library()->rootURL(), saved);
+    EXPECT_EQ(model->documents().size(), 1u);
+    EXPECT_FALSE(model->settings()->runtimeLibraryRootPath());
+    model->closeLibrary();
+
+    // An empty TESSORA_LIBRARY_DIR counts as unset.
+    {
+        const ScopedEnvironment variable("TESSORA_LIBRARY_DIR", "");
+        model = makeModel(testTimings());
+        model->start();
+        ASSERT_TRUE(model->libraryReady());
+        EXPECT_EQ(model->library()->rootURL(), saved);
+        model->closeLibrary();
+    }
+
+    // A missing folder in TESSORA_LIBRARY_DIR gets a new library for this run only.
+    const QString runtime = dir.file("Nur/für/diesen/Lauf");
+    {
+        const ScopedEnvironment variable("TESSORA_LIBRARY_DIR", runtime);
+        model = makeModel(testTimings());
+        model->start();
+    }
+    ASSERT_TRUE(model->libraryReady());
+    EXPECT_EQ(model->library()->rootURL(), runtime);
+    EXPECT_TRUE(QFileInfo::exists(runtime + "/tessora.sqlite"));
+    EXPECT_EQ(model->settings()->runtimeLibraryRootPath(), runtime);
+    EXPECT_EQ(settingsRoot(), saved);
+    EXPECT_EQ(model->settings()->importFolderPath(), runtime + "/Import");
+    model->closeLibrary();
+    EXPECT_EQ(makeModel(testTimings())->settings()->libraryRootPath(), saved);
+}
+
+TEST_F(AppStateStartupTest, StartUpFailuresLeaveTheSetupViewWithTheirReason) {
+    const QString saved = makeClosedLibrary(dir.file("Gespeichert"));
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::optional<QString> variable;
+        QString selected;
+        QString message;
+    };
+    const QString foreign = dir.write("Fremd/Notizen.txt", "eigene Datei").section('/', 0, -2);
+    const QString gone = QDir::homePath() + "/Verschwundene Bibliothek";
+    const std::vector<Case> cases = {
+        {"a folder of foreign files in TESSORA_LIBRARY_DIR, the saved library left alone", [] {}, foreign,
+         foreign,
+         "Der Ordner enthält bereits Dateien aus einer früheren oder unvollständigen Bibliothek. Bitte einen "
+         "leeren Ordner wählen oder die Datenbank reparieren."},
+        {"a saved folder without its database", [&] { model->settings()->setLibraryRootPath(gone); },
+         std::nullopt, gone,
+         "Der gespeicherte Bibliotheksordner „~/Verschwundene Bibliothek“ wurde nicht gefunden. Bitte suchen "
+         "Sie ihn oder legen Sie eine neue Bibliothek an."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model = makeModel(testTimings());
+        model->settings()->setLibraryRootPath(saved);
+        c.prepare();
+        std::optional<ScopedEnvironment> variable;
+        if (c.variable) variable.emplace("TESSORA_LIBRARY_DIR", *c.variable);
+        model->start();
+        EXPECT_FALSE(model->libraryReady());
+        EXPECT_FALSE(model->library());
+        EXPECT_EQ(model->setupSelectedPath(), c.selected);
+        EXPECT_EQ(model->setupMessage(), c.message);
+    }
+    EXPECT_FALSE(QFileInfo::exists(foreign + "/tessora.sqlite"));
+
+    // The saved library held by another opening (another running instance).
+    const Library holder(saved);
+    model = makeModel(testTimings());
+    model->settings()->setLibraryRootPath(saved);
+    model->start();
+    EXPECT_FALSE(model->libraryReady());
+    EXPECT_EQ(model->setupSelectedPath(), saved);
+    EXPECT_EQ(model->setupMessage(),
+              "Die Bibliothek konnte nicht geöffnet werden: Die Bibliothek ist bereits in einer anderen "
+              "tessora-Instanz geöffnet.");
+}
+
+TEST_F(AppStateStartupTest, ALibraryAtTheOldLocationIsOfferedUnlessItIsTheOneInUse) {
+    const QString legacy = LibraryLocation::legacyURL();
+    const QString saved = makeClosedLibrary(dir.file("Gespeichert"));
+
+    model->settings()->setLibraryRootPath(saved);
+    model->start();
+    EXPECT_FALSE(model->legacyLibraryURL());
+    model->closeLibrary();
+
+    makeLegacyLibrary();
+    for (const QString& current : {saved, legacy}) {
+        model = makeModel(testTimings());
+        model->settings()->setLibraryRootPath(current);
+        model->start();
+        EXPECT_TRUE(model->libraryReady());
+        EXPECT_EQ(model->legacyLibraryURL(),
+                  current == legacy ? AppState::OptionalText() : AppState::OptionalText(legacy))
+            << current.toStdString();
+        model->closeLibrary();
+    }
+}
+
+TEST_F(AppStateStartupTest, ActivationRemembersTheFolderAndStartsAfresh) {
+    const QString root = dir.file("Bibliothek");
+    {
+        Library made(root);
+        DocumentDraft draft;
+        for (const char* status : {"pending", "done"}) {
+            draft.uuid = uuid::newText();
+            draft.name = draft.filename = status;
+            draft.ext = "pdf";
+            const qint64 id = made.addDocument(draft, {}, 0);
+            made.setOCRStatusBatch({id}, status);
+        }
+    }
+    model->settings()->setLibraryRootPath(dir.file("Vorher"));
+    model->settings()->setRuntimeLibraryRootPath(dir.file("Vorher/Lauf"));
+    model->setSidebarSelection(SidebarItem::trash());
+    model->setSelectedDocumentIDs({77});
+    model->setSetupMessage("alt");
+    QSignalSpy ready(model.get(), &AppState::libraryReadyChanged);
+
+    model->openLibrary(root + "/./", true);
+    ASSERT_TRUE(model->libraryReady());
+    EXPECT_EQ(ready.count(), 1);
+    EXPECT_EQ(settingsRoot(), root);
+    EXPECT_FALSE(model->settings()->runtimeLibraryRootPath());
+    EXPECT_FALSE(model->setupMessage());
+    EXPECT_EQ(model->sidebarSelection(), SidebarItem::inbox());
+    ASSERT_EQ(model->documents().size(), 2u);
+    EXPECT_EQ(model->selectedDocumentIDs(), AppState::DocumentIDs{model->documents().front().id});
+    QStringList statuses;
+    for (const LibraryDocument& document : model->documents()) statuses << document.ocrStatus;
+    statuses.sort();
+    EXPECT_EQ(statuses, QStringList({"", "done"}));
+    ASSERT_TRUE(model->watcher());
+    EXPECT_TRUE(model->watcher()->isWatching());
+    EXPECT_FALSE(model->errorMessage());
+}
+
+TEST_F(AppStateStartupTest, OrphanedStoredFilesAreMovedAsideWithAToast) {
+    for (const int orphans : {0, 1, 3}) {
+        SCOPED_TRACE(orphans);
+        const QString root = dir.file(QStringLiteral("Bibliothek-%1").arg(orphans));
+        {
+            Library made(root);
+            // A library with files needs documents; this one's file stays where it is.
+            DocumentDraft draft;
+            draft.uuid = uuid::newText();
+            draft.name = draft.filename = "Brief.pdf";
+            made.addDocument(draft, {}, 0);
+            made.files().store(dir.write("quelle.pdf", "%PDF-1.4\n%%EOF\n"), draft.uuid, draft.filename);
+            for (int i = 0; i < orphans; ++i)
+                made.files().store(dir.write("quelle.pdf", "%PDF-1.4\n%%EOF\n"), uuid::newText(),
+                                   "Waise.pdf");
+        }
+        model = makeModel(testTimings());
+        model->openLibrary(root, true);
+        if (orphans == 0) {
+            EXPECT_FALSE(model->toast());
+        } else {
+            ASSERT_TRUE(model->toast());
+            EXPECT_EQ(model->toast()->message, orphans == 1
+                                                   ? "1 Datei verwaist nach Files/Orphaned verschoben."
+                                                   : "3 Dateien verwaist nach Files/Orphaned verschoben.");
+            EXPECT_FALSE(model->toast()->canUndo);
+            EXPECT_EQ(QDir(root + "/Files/Orphaned").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(),
+                      orphans);
+        }
+        model->closeLibrary();
+    }
+}
+
+TEST_F(AppStateStartupTest, AnImportFolderThatCannotBeMadeLeavesTheLibraryOpenWithoutWatcher) {
+    const QString root = dir.file("Bibliothek");
+    auto opened = std::make_shared<Library>(root);
+    QDir(root + "/Import").removeRecursively();
+    dir.write("Bibliothek/Import", "eine Datei, kein Ordner");
+
+    model->activate(opened, root, true);
+    EXPECT_TRUE(model->libraryReady());
+    EXPECT_FALSE(model->watcher());
+    EXPECT_EQ(model->errorMessage(), "Der Importordner „" + root +
+                                         "/Import“ konnte nicht angelegt werden. Bitte prüfen Sie den "
+                                         "Speicherort der Bibliothek.");
+}
+
+TEST_F(AppStateStartupTest, TheLaunchTasksFollowTheirSettings) {
+    ModelTimings timings = testTimings();
+    timings.launchImportDelay = std::chrono::milliseconds(60001);
+    timings.launchOCRDelay = std::chrono::milliseconds(60002);
+    struct Case {
+        bool importOnLaunch, autoOCR, ocrOnLaunch, expectImport, expectOCR;
+    };
+    int n = 0;
+    for (const Case& c : {Case{true, true, true, true, true}, Case{false, true, true, false, true},
+                          Case{true, false, true, true, false}, Case{true, true, false, true, false}}) {
+        SCOPED_TRACE(n);
+        const QString root = dir.file(QStringLiteral("Bibliothek-%1").arg(n++));
+        model = makeModel(timings);
+        model->settings()->setAutoImportOnLaunch(c.importOnLaunch);
+        model->settings()->setAutoOCREnabled(c.autoOCR);
+        model->settings()->setOcrOnLaunch(c.ocrOnLaunch);
+        model->createLibrary(root, true);
+        QList<int> delays;
+        for (const QTimer* timer : model->findChildren<QTimer*>()) delays << timer->interval();
+        EXPECT_EQ(delays.contains(60001), c.expectImport);
+        EXPECT_EQ(delays.contains(60002), c.expectOCR);
+        model->closeLibrary();
+    }
+}
+
+TEST_F(AppStateStartupTest, ClosingReleasesTheDatabaseAndTheLock) {
+    // Nothing open: nothing to close, and no harm.
+    model->closeLibrary();
+    EXPECT_FALSE(model->libraryReady());
+
+    Library& opened = openLibrary();
+    const QString root = opened.rootURL();
+    QSignalSpy ready(model.get(), &AppState::libraryReadyChanged);
+    model->closeLibrary();
+    EXPECT_EQ(ready.count(), 1);
+    EXPECT_FALSE(model->libraryReady());
+    EXPECT_FALSE(model->library());
+    EXPECT_FALSE(model->watcher());
+    EXPECT_FALSE(opened.db().isOpen());
+    EXPECT_NO_THROW(Library again(root));
+    model->closeLibrary();
+    EXPECT_EQ(ready.count(), 1);
+}
+
+TEST_F(AppStateStartupTest, QuittingTheApplicationClosesTheLibrary) {
+    makeClosedLibrary(dir.file("Gespeichert"));
+    model->settings()->setLibraryRootPath(dir.file("Gespeichert"));
+    model->start();
+    ASSERT_TRUE(model->libraryReady());
+    const std::shared_ptr<Library> opened = model->library();
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+    EXPECT_FALSE(model->libraryReady());
+    EXPECT_FALSE(opened->db().isOpen());
+}
+
+TEST_F(AppStateStartupTest, ViewsSaveTheirPendingEditsWhileTheLibraryIsStillOpen) {
+    Library& opened = openLibrary();
+    const QString root = opened.rootURL();
+    bool sawOpenLibrary = false;
+    QObject::connect(model.get(), &AppState::libraryWillClose, model.get(), [&] {
+        sawOpenLibrary = model->library() && model->library()->db().isOpen();
+        model->library()->createFolder("Ungespeicherte Gruppe", std::nullopt);
+    });
+    model->closeLibrary();
+    EXPECT_TRUE(sawOpenLibrary);
+    library.reset();
+    Library reopened(root);
+    EXPECT_TRUE(reopened.findFolder("Ungespeicherte Gruppe", std::nullopt));
+}
+
+// A stand-in for a run of the model: it works in steps on a pool thread, each ending with one group
+// written, and looks at its flag between steps; what it wrote and what became of its answer is counted.
+struct SteppingRun {
+    std::atomic<int> written{0};
+    std::atomic<int> failedWrites{0};
+    std::atomic<bool> answered{false};
+    std::atomic<bool> answerFoundItsLibrary{false};
+
+    void start(AppState& model, const CancellationFlagPtr& flag, const QString& name, int stepMilliseconds) {
+        runInBackground(
+            TaskPriority::utility, &model,
+            [this, library = model.library(), flag, name, stepMilliseconds] {
+                for (int step = 0; step < 10000 && !flag->cancelled(); ++step) {
+                    QThread::msleep(stepMilliseconds);  // the step's work, then what it found is written
+                    try {
+                        library->createFolder(name + QString::number(step), std::nullopt);
+                        ++written;
+                    } catch (const UserError&) {
+                        ++failedWrites;
+                    }
+                }
+            },
+            [this, &model, library = model.library()] {
+                answerFoundItsLibrary = model.library() == library;
+                answered = true;
+            });
+    }
+};
+
+TEST_F(AppStateStartupTest, ClosingStopsTheRunsAndWaitsForTheirStep) {
+    // Room enough for every step even on a busy machine; the runs end long before.
+    ModelTimings timings = testTimings();
+    timings.closeWaitLimit = std::chrono::seconds(5);
+    model = makeModel(timings);
+    const QString root = openLibrary().rootURL();
+    AppState& m = *model;
+    SteppingRun import, ocr, migration;
+    // The recognition of one page takes longer: the answers of the other runs arrive while closing waits.
+    for (auto [flag, run, name, step] :
+         {std::tuple(&ModelTestAccess::importFlag(m), &import, "Import ", 5),
+          std::tuple(&ModelTestAccess::ocrFlag(m), &ocr, "OCR ", 80),
+          std::tuple(&ModelTestAccess::migrationFlag(m), &migration, "Übernahme ", 5)}) {
+        *flag = std::make_shared<CancellationFlag>();
+        run->start(m, *flag, name, step);
+    }
+    const TaskHandle rebuild, followUp;
+    ModelTestAccess::modelTask(m) = rebuild;
+    ModelTestAccess::followUpTask(m) = followUp;
+    ASSERT_TRUE(waitUntil([&] { return import.written > 2 && ocr.written > 0 && migration.written > 2; }));
+
+    model->closeLibrary();
+    EXPECT_EQ(backgroundWorkInFlight(model.get()), 0);
+    for (const auto* flag :
+         {&ModelTestAccess::importFlag(m), &ModelTestAccess::ocrFlag(m), &ModelTestAccess::migrationFlag(m)})
+        EXPECT_TRUE((*flag)->cancelled());
+    EXPECT_TRUE(rebuild.isCancelled());
+    EXPECT_TRUE(followUp.isCancelled());
+
+    // Every step ended before the database closed: all that was written is there, nothing failed.
+    ASSERT_TRUE(waitUntil([&] { return import.answered && ocr.answered && migration.answered; }));
+    library.reset();
+    Library reopened(root);
+    EXPECT_EQ(int(reopened.allFolders().size()), import.written + ocr.written + migration.written);
+    for (const SteppingRun* run : {&import, &ocr, &migration}) {
+        EXPECT_EQ(run->failedWrites, 0);
+        EXPECT_FALSE(run->answerFoundItsLibrary);
+    }
+}
+
+TEST_F(AppStateStartupTest, ClosingWaitsBoundedlyAndAStepThatEndsLaterWritesNothing) {
+    const QString root = openLibrary().rootURL();
+    AppState& m = *model;
+    // One long step that looks at its flag only at its end, as one page of a long recognition.
+    ModelTestAccess::ocrFlag(m) = std::make_shared<CancellationFlag>();
+    std::atomic<bool> release{false}, stepStarted{false}, wroteAfterClose{false}, answerFoundALibrary{false};
+    std::optional<QString> failure;
+    runInBackground(
+        TaskPriority::utility, &m,
+        [&, library = m.library(), flag = ModelTestAccess::ocrFlag(m)] {
+            stepStarted = true;
+            while (!release) QThread::msleep(1);
+            // The step writes what it found even though it was asked to stop.
+            try {
+                library->createFolder("Nach dem Schließen", std::nullopt);
+                wroteAfterClose = true;
+            } catch (const SQLiteError& error) {
+                failure = error.message();
+            }
+        },
+        [&] { answerFoundALibrary = model->library() != nullptr; });
+    ASSERT_TRUE(waitUntil([&] { return bool(stepStarted); }));
+
+    // The window is still served while closing waits.
+    bool timerFired = false;
+    QTimer::singleShot(20, model.get(), [&] { timerFired = true; });
+    QElapsedTimer clock;
+    clock.start();
+    model->closeLibrary();
+    const qint64 waited = clock.elapsed();
+    const qint64 limit = testTimings().closeWaitLimit.count();
+    EXPECT_GE(waited, limit);
+    EXPECT_LT(waited, limit + 2000);
+    EXPECT_TRUE(timerFired);
+    EXPECT_FALSE(model->libraryReady());
+    EXPECT_EQ(backgroundWorkInFlight(model.get()), 1);
+
+    release = true;
+    settleBackgroundWork();
+    EXPECT_FALSE(wroteAfterClose);
+    EXPECT_EQ(failure, "Datenbank ist geschlossen");
+    EXPECT_FALSE(answerFoundALibrary);
+    library.reset();
+    Library reopened(root);
+    EXPECT_FALSE(reopened.findFolder("Nach dem Schließen", std::nullopt));
+}
+
+}  // namespace
+}  // namespace tessora::test
