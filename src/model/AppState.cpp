@@ -15,6 +15,8 @@ AppState::AppState(Dependencies dependencies, QObject* parent)
       settings_(dependencies.settings ? std::move(dependencies.settings) : std::make_unique<AppSettings>()),
       setupSelectedPath_(LibraryLocation::defaultURL()),
       importFollowUp_(std::make_shared<ImportFollowUp>()),
+      followUpClock_(dependencies.clock ? *dependencies.clock : ImportClock::system()),
+      recognizePage_(std::move(dependencies.recognizePage)),
       timings_(dependencies.timings),
       panels_(std::move(dependencies.panels)) {
     Q_ASSERT(panels_);
