@@ -15,7 +15,8 @@ AppState::AppState(Dependencies dependencies, QObject* parent)
       setupSelectedPath_(LibraryLocation::defaultURL()),
       importFollowUp_(std::make_shared<ImportFollowUp>()),
       migrationScript_(std::move(dependencies.migrationScript)),
-      importClock_(dependencies.importClock ? dependencies.importClock : &ImportClock::system()),
+      clock_(dependencies.clock ? *dependencies.clock : ImportClock::system()),
+      recognizePage_(std::move(dependencies.recognizePage)),
       timings_(dependencies.timings),
       panels_(std::move(dependencies.panels)) {
     Q_ASSERT(panels_);

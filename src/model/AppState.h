@@ -18,11 +18,13 @@
 #include "import/ImportFollowUp.h"
 #include "migration/CancellationFlag.h"
 #include "migration/MigrationRecords.h"
+#include "model/DocumentClaims.h"
 #include "model/ModelTimings.h"
 #include "model/ModelValues.h"
 #include "model/ObservedProperty.h"
 #include "model/PlatformPanels.h"
 #include "model/TaskHandle.h"
+#include "ocr/SearchablePDF.h"
 #include "storage/AppSettings.h"
 #include "storage/ClassificationRecords.h"
 #include "storage/DocumentRecords.h"
@@ -104,10 +106,12 @@ public:
         std::shared_ptr<PlatformPanels> panels;  // required
         SettingsPtr settings;                    // absent: the settings on the standard store
         ModelTimings timings;
-        // The migration's export script (empty: the one shipped with the application) and the clock of
-        // its imports' wait for files to settle (absent: the system's clock).
+        // The migration's export script; empty: the one shipped with the application.
         QString migrationScript;
-        const ImportClock* importClock = nullptr;
+        // The time of the follow-up checks and of the migration's wait for files to settle; absent:
+        // the system's clock.
+        const ImportClock* clock = nullptr;
+        SearchablePDF::detail::Recognizer recognizePage;  // the OCR of a rendered page; absent: Tesseract
     };
 
     // Gives every property its initial value and reads the settings; opens no library and touches no
@@ -254,12 +258,24 @@ public:
     void importFolderTree(const QString& path);
     void cancelImport();
 
-    // ---- OCR queue ----
+    // ---- OCR queue (AppStateOCR.cpp) ----
+    // One document is recognised at a time on the utility pool; progress goes into ocrState, which is
+    // absent while the queue is idle. Failures of single documents are counted and stored as the
+    // status "failed" with the error's text; they never stop the queue.
 
+    // Admits, in the given order, the documents that exist, are not queued, are not being recognised
+    // (unless the queue is cancelling) and are not "done", and that pass needsOCR() or are `force`d;
+    // marks them "pending" and starts the queue (a running queue's totalDocs grows). When none is
+    // admitted a request that is not `automatic` shows "Keine Scans ohne Textebene gefunden.".
     void enqueueOCR(const IDList& ids, bool force, bool automatic);
+    // Queues every scan the library reports as waiting (at most 10,000), or shows "Alle PDFs haben
+    // bereits eine Textebene." when there is none.
     void enqueueAllScans();
+    // Empties the queue (the waiting documents lose "pending") and stops the run after the page under
+    // way; nothing while no run is active or it is already cancelling.
     void cancelOCR();
-    // The admission test of ordinary OCR requests.
+    // The admission test of ordinary OCR requests: a PDF outside the trash with fewer than 100
+    // characters of text whose status is neither "done" nor "empty".
     bool needsOCR(const LibraryDocument& document) const;
 
     // ---- Text index, backup and restore, export, migration ----
@@ -301,10 +317,20 @@ public:
     void runFileImport(const QStringList& files, OptionalID folderID, DocumentState state,
                        const QString& title, bool silentWhenUnchanged);
     void scheduleDeferredRescan();
+    // Starts polling the follow-up list every followUpInterval (AppStateFollowUp.cpp), unless a loop
+    // runs already or the list is empty; the loop ends once the list is empty, the library changed or
+    // stopFollowUpChecks() was called. No check runs while importState is present; the documents in
+    // the OCR queue are not replaced meanwhile.
     void startFollowUpChecks();
+    // One check's outcome: a checkpoint and reloadAll(), then for replaced documents their OCR when
+    // automatic OCR is on, a classifier rebuild and the toast "… nach Abschluss des Schreibvorgangs
+    // aktualisiert."; else the first warning as the toast. An empty outcome does nothing.
     void apply(const ImportFollowUp::Outcome& followUpOutcome);
+    // Stops the polling and the deferred rescan and empties the follow-up list.
     void stopFollowUpChecks();
+    // Queues the documents that need OCR when automatic OCR is on (automatic: no toast).
     void enqueueOCRForImportedDocuments(const IDList& ids);
+    // Starts the queue loop unless it runs already, the queue is empty or no library is open.
     void startOCRQueue();
     void apply(const MigrationPhase& phase);
     // One line of the export table: every field quoted, joined by ";", ended by a line feed.
@@ -391,7 +417,6 @@ private:
     // Where the migration's report belongs: only there can it be undone.
     std::weak_ptr<Library> migrationReportLibrary_;
     QString migrationScript_;
-    const ImportClock* importClock_;
     // Starts the run of a migration of `sourceAppName` into the open library.
     void runLegacyImport(const QString& sourceAppName);
     // Shows the outcome of a migration run in `library`: its report, or its error text.
@@ -415,6 +440,35 @@ private:
     bool adoptionCopying_ = false;  // an adoption's copy is under way; a further adoption is refused
     // Tests stand in for the runs of other subjects through the model's own fields.
     friend struct ModelTestAccess;
+
+    // ---- OCR queue and import follow-up control (AppStateOCR.cpp, AppStateFollowUp.cpp) ----
+    struct OCRRun;      // one run of the OCR queue: its handle, flag, service and counts
+    struct OCRAttempt;  // how the OCR of one document ended
+    using OCRRunPtr = std::shared_ptr<OCRRun>;
+    // The next queued document of the run that still exists, handed to the OCR service on the utility
+    // pool; or the end of the run.
+    void recogniseNextDocument(const OCRRunPtr& run);
+    void finishOCRDocument(const OCRRunPtr& run, qint64 documentID, bool wasInInbox,
+                           const OCRAttempt& attempt);
+    void endOCRRun(const OCRRunPtr& run, bool cancelled);
+    // The run is the one in ocrTask (an older run that was replaced leaves the queue's state alone).
+    bool ownsQueue(const OCRRun& run) const;
+    // One statement on the run's library, when that is still the open one; a failure is ignored.
+    void writeOCRStatus(const OCRRun& run, qint64 documentID, const QString& status, const QString& error);
+    // The follow-up loop of `task`: sleeps followUpInterval, then runs one pass.
+    void sleepBeforeFollowUpPass(const TaskHandle& task);
+    void runFollowUpPass(const TaskHandle& task);
+    // Clears followUpTask when it is still `task`'s.
+    void endFollowUpLoop(const TaskHandle& task);
+    // Checkpoints the open library's database; a failure is ignored.
+    void checkpointLibrary();
+    // "1 Dokument", "2 Dokumente".
+    static QString documentCount(qint64 count);
+
+    const ImportClock& clock_;  // the time of the follow-up checks and the migration's imports
+    SearchablePDF::detail::Recognizer recognizePage_;
+    std::shared_ptr<DocumentClaims> documentClaims_ = std::make_shared<DocumentClaims>();
+    bool followUpCheckRunning_ = false;  // a pass's check is under way; the next waits for it
 
     ModelTimings timings_;
     std::shared_ptr<PlatformPanels> panels_;

@@ -34,21 +34,6 @@ void AppState::runFileImport(const QStringList&, OptionalID, DocumentState, cons
 }  // the run
 void AppState::scheduleDeferredRescan() {}  // scans again after deferredRescan
 
-// Import follow-up control.
-void AppState::startFollowUpChecks() {}                  // polls the follow-up list
-void AppState::apply(const ImportFollowUp::Outcome&) {}  // reloads, OCR, rebuild and toast of a check
-void AppState::stopFollowUpChecks() {}                   // stops polling, empties the list
-
-// OCR queue.
-void AppState::enqueueOCR(const IDList&, bool, bool) {}          // admits documents and starts the queue
-void AppState::enqueueOCRForImportedDocuments(const IDList&) {}  // queues new scans when automatic OCR is on
-void AppState::enqueueAllScans() {}                              // queues every waiting scan
-void AppState::startOCRQueue() {}                                // the queue loop
-void AppState::cancelOCR() {}                                    // stops after the running page
-bool AppState::needsOCR(const LibraryDocument&) const {
-    return false;
-}  // admission test of ordinary requests
-
 // Text index rebuild, backup and restore, export, migration.
 void AppState::rebuildTextIndex() {}                         // extracts every document's text again
 void AppState::createBackup() {}                             // copies the library into a chosen folder

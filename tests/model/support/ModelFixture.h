@@ -30,14 +30,25 @@ struct ModelFixture : ::testing::Test {
     // The application's durations divided by 20 (a toast lives 350 ms).
     static ModelTimings testTimings() { return ModelTimings().scaled(0.05); }
 
-    std::unique_ptr<AppState> makeModel(const ModelTimings& timings) {
+    // `adjust` may change the dependencies before the model is made (a clock, a page recogniser).
+    std::unique_ptr<AppState> makeModel(const ModelTimings& timings,
+                                        const std::function<void(AppState::Dependencies&)>& adjust = {}) {
         AppState::Dependencies dependencies;
         dependencies.panels = panels;
-        dependencies.settings = std::make_unique<AppSettings>(
-            std::make_unique<QSettings>(dir.file(QStringLiteral("settings.ini")), QSettings::IniFormat));
+        const QString settingsFile = dir.file(QStringLiteral("settings.ini"));
+        const bool firstModel = !QFile::exists(settingsFile);
+        dependencies.settings =
+            std::make_unique<AppSettings>(std::make_unique<QSettings>(settingsFile, QSettings::IniFormat));
+        // The launch tasks would act on a test's documents behind its back; a test that wants them
+        // turns them on.
+        if (firstModel) {
+            dependencies.settings->setAutoImportOnLaunch(false);
+            dependencies.settings->setOcrOnLaunch(false);
+        }
         dependencies.timings = timings;
         dependencies.migrationScript = migrationScript();
-        dependencies.importClock = &importClock;
+        dependencies.clock = &importClock;
+        if (adjust) adjust(dependencies);
         return std::make_unique<AppState>(std::move(dependencies));
     }
 
@@ -69,6 +80,13 @@ struct ModelFixture : ::testing::Test {
     }
     bool madeLegacyLibrary = false;
 
+    // Appends the message of every toast the model shows from now on.
+    void recordToasts(QStringList& messages) {
+        QObject::connect(model.get(), &AppState::toastChanged, model.get(), [this, &messages] {
+            if (model->toast()) messages << model->toast()->message;
+        });
+    }
+
     // Opens the library in the folder "Bibliothek" of the test and activates it.
     Library& openLibrary() {
         const QString root = dir.file(QStringLiteral("Bibliothek"));
@@ -87,6 +105,7 @@ struct ModelFixture : ::testing::Test {
         double addedAt = 1000;
         QString ext = QStringLiteral("pdf");
         bool storedFile = true;  // a small file in the file store
+        QByteArray file{};       // the stored file's bytes; empty: a small file that is no readable PDF
     };
 
     qint64 addDocument(const Document& document) {
@@ -102,8 +121,10 @@ struct ModelFixture : ::testing::Test {
         draft.tags = document.tags;
         const qint64 id = library->addDocument(draft, {}, 0);
         if (document.storedFile)
-            library->files().store(dir.write(QStringLiteral("sources/") + draft.uuid, "%PDF-1.4\n%%EOF\n"),
-                                   draft.uuid, draft.filename);
+            library->files().store(
+                dir.write(QStringLiteral("sources/") + draft.uuid,
+                          document.file.isEmpty() ? QByteArray("%PDF-1.4\n%%EOF\n") : document.file),
+                draft.uuid, draft.filename);
         return id;
     }
 

@@ -1,0 +1,111 @@
+// The model's side of the follow-up of recent imports: one polling loop runs the follow-up list's
+// check every followUpInterval while the list has entries, and turns each outcome into reloads, OCR
+// requests, a classifier rebuild and a toast.
+//
+// A loop is the chain of timer and background steps of one task handle. Each step first looks at its
+// handle, and a loop that ends clears followUpTask only while the handle there is still its own, so a
+// loop stopped and replaced meanwhile can never take the newer loop's place. Checks never overlap: a
+// pass waits while an import-like run is active and while an earlier loop's check is still under way.
+// The documents in the OCR queue count as busy for a pass; a document the OCR queue starts during the
+// pass is kept apart from its replacement by the model's DocumentClaims.
+#include <QThread>
+
+#include "model/AppState.h"
+#include "model/ModelTasks.h"
+
+namespace tessora {
+
+void AppState::startFollowUpChecks() {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (followUpTask_) return;
+    if (importFollowUp_->snapshot().first.empty()) return;
+    const TaskHandle task;
+    followUpTask_ = task;
+    sleepBeforeFollowUpPass(task);
+}
+
+void AppState::sleepBeforeFollowUpPass(const TaskHandle& task) {
+    if (task.isCancelled()) {
+        endFollowUpLoop(task);
+        return;
+    }
+    runAfter(this, timings_.followUpInterval, [this, task] { runFollowUpPass(task); });
+}
+
+void AppState::runFollowUpPass(const TaskHandle& task) {
+    if (task.isCancelled() || !library_) {
+        endFollowUpLoop(task);
+        return;
+    }
+    if (importState_ || followUpCheckRunning_) {
+        sleepBeforeFollowUpPass(task);
+        return;
+    }
+
+    const LibraryPtr library = library_;
+    QSet<qint64> busy(ocrQueue_.begin(), ocrQueue_.end());
+    if (ocrCurrentDocumentID_) busy.insert(*ocrCurrentDocumentID_);
+    followUpCheckRunning_ = true;
+    runInBackground(
+        TaskPriority::utility, this,
+        [followUp = importFollowUp_, library, now = clock_.now(), busy = std::move(busy),
+         claims = documentClaims_] {
+            ImportFollowUp::Outcome outcome;
+            try {
+                outcome = followUp->check(library, now, [&](qint64 documentID) {
+                    return busy.contains(documentID) || !claims->claimForReplacement(documentID);
+                });
+            } catch (const std::exception&) {
+                // The entries stay as they were for the next pass.
+            }
+            claims->endReplacements();
+            return outcome;
+        },
+        [this, task, library](const ImportFollowUp::Outcome& outcome) {
+            followUpCheckRunning_ = false;
+            // An outcome for a library that is no longer open is dropped.
+            if (task.isCancelled() || library != library_) {
+                endFollowUpLoop(task);
+                return;
+            }
+            apply(outcome);
+            if (task.isCancelled() || importFollowUp_->snapshot().first.empty()) {
+                endFollowUpLoop(task);
+                return;
+            }
+            sleepBeforeFollowUpPass(task);
+        });
+}
+
+void AppState::endFollowUpLoop(const TaskHandle& task) {
+    if (followUpTask_ && *followUpTask_ == task) followUpTask_.reset();
+}
+
+void AppState::apply(const ImportFollowUp::Outcome& followUpOutcome) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    const ImportFollowUp::Outcome& outcome = followUpOutcome;
+    if (outcome.updatedIDs.empty() && outcome.trashedIDs.empty() && outcome.warnings.isEmpty()) return;
+    checkpointLibrary();
+    reloadAll();
+    if (!outcome.updatedIDs.empty()) {
+        // A completed copy starts its OCR afresh, so a scan without text is queued again.
+        enqueueOCRForImportedDocuments(outcome.updatedIDs);
+        rebuildModel();
+        showToast(documentCount(qint64(outcome.updatedIDs.size())) +
+                      QStringLiteral(" nach Abschluss des Schreibvorgangs aktualisiert."),
+                  false);
+    } else if (!outcome.warnings.isEmpty()) {
+        showToast(outcome.warnings.first(), false);
+    }
+}
+
+void AppState::stopFollowUpChecks() {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (followUpTask_) followUpTask_->cancel();
+    followUpTask_.reset();
+    if (deferredRescanTask_) deferredRescanTask_->cancel();
+    deferredRescanTask_.reset();
+    importFollowUp_->reset();
+}
+
+}  // namespace tessora

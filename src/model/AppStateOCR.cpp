@@ -1,0 +1,302 @@
+// The OCR queue: which documents may enter it, and the loop that recognises them one at a time.
+//
+// The loop lives on the GUI thread and hands one document after another to the OCR service on the
+// utility pool; requests made while it runs join the queue. A cancel empties the queue at once but lets
+// the document in the service stop on its own before its next page, so no half-written file is left.
+// Every step first checks that its run is still the one in ocrTask: a run that was replaced by a newer
+// one ends quietly without touching the queue's state.
+#include <QDateTime>
+#include <QPointer>
+#include <QThread>
+#include <algorithm>
+
+#include "model/AppState.h"
+#include "model/ModelTasks.h"
+#include "ocr/OCRService.h"
+
+namespace tessora {
+
+namespace {
+
+const QString pendingStatus = QStringLiteral("pending");
+const QString doneStatus = QStringLiteral("done");
+const QString failedStatus = QStringLiteral("failed");
+
+bool contains(const AppState::IDList& ids, qint64 id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+}  // namespace
+
+struct AppState::OCRRun {
+    TaskHandle task;
+    CancellationFlagPtr flag;
+    LibraryPtr library;
+    std::shared_ptr<OCRService> service;
+    QStringList languages;
+    bool keepOriginal = false;
+    qint64 succeeded = 0;
+    qint64 failed = 0;  // without text, or failed
+};
+
+struct AppState::OCRAttempt {
+    enum class Outcome { recognised, cancelled, noText, failed };
+    Outcome outcome = Outcome::failed;
+    QString error;  // the failure's description
+};
+
+QString AppState::documentCount(qint64 count) {
+    return QString::number(count) + (count == 1 ? QStringLiteral(" Dokument") : QStringLiteral(" Dokumente"));
+}
+
+void AppState::checkpointLibrary() {
+    if (!library_) return;
+    try {
+        library_->db().checkpoint();
+    } catch (const std::exception&) {
+        // The next checkpoint, or the closing of the library, catches up.
+    }
+}
+
+bool AppState::needsOCR(const LibraryDocument& document) const {
+    return document.state != DocumentState::trash && document.needsOCR();
+}
+
+void AppState::enqueueOCR(const IDList& ids, bool force, bool automatic) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!library_ || ids.empty()) return;
+    const bool cancelling = ocrState_ && ocrState_->cancelling;
+
+    IDList admitted;
+    for (const qint64 id : ids) {
+        if (contains(ocrQueue_, id) || contains(admitted, id)) continue;
+        if (id == ocrCurrentDocumentID_ && !cancelling) continue;
+        const std::optional<LibraryDocument> document = library_->document(id);
+        if (!document || document->ocrStatus == doneStatus) continue;
+        if (force || needsOCR(*document)) admitted.push_back(id);
+    }
+
+    if (admitted.empty()) {
+        if (!automatic) showToast(QStringLiteral("Keine Scans ohne Textebene gefunden."), false);
+        return;
+    }
+    try {
+        library_->setOCRStatusBatch(admitted, pendingStatus);
+    } catch (const std::exception&) {
+        // The rows show the queued state a little later, or not at all; the queue works without it.
+    }
+    ocrQueue_.insert(ocrQueue_.end(), admitted.begin(), admitted.end());
+    if (ocrTask_) updateOcrState([&](OCRState& state) { state.totalDocs += qint64(admitted.size()); });
+    reloadDocuments();
+    startOCRQueue();
+}
+
+void AppState::enqueueOCRForImportedDocuments(const IDList& ids) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!settings_->autoOCREnabled() || !library_ || ids.empty()) return;
+    IDList scans;
+    for (const qint64 id : ids)
+        if (const std::optional<LibraryDocument> document = library_->document(id);
+            document && needsOCR(*document))
+            scans.push_back(id);
+    if (!scans.empty()) enqueueOCR(scans, false, true);
+}
+
+void AppState::enqueueAllScans() {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!library_) return;
+    constexpr qint64 limit = 10000;
+    const std::vector<LibraryDocument> scans = library_->documentsNeedingOCR(limit);
+    if (scans.empty()) {
+        showToast(QStringLiteral("Alle PDFs haben bereits eine Textebene."), false);
+        return;
+    }
+    IDList ids;
+    ids.reserve(scans.size());
+    for (const LibraryDocument& scan : scans) ids.push_back(scan.id);
+    enqueueOCR(ids, false, false);
+}
+
+void AppState::startOCRQueue() {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (ocrTask_ || ocrQueue_.empty() || !library_) return;
+    auto run = std::make_shared<OCRRun>();
+    run->flag = std::make_shared<CancellationFlag>();
+    run->library = library_;
+    run->service = recognizePage_ ? std::make_shared<OCRService>(library_, recognizePage_)
+                                  : std::make_shared<OCRService>(library_);
+    run->languages = settings_->ocrLanguageCodes();
+    run->keepOriginal = settings_->keepOCROriginal();
+    ocrFlag_ = run->flag;
+    setOcrState(OCRState{QString(), 0, 0, 0, qint64(ocrQueue_.size()), false});
+    ocrTask_ = run->task;
+    recogniseNextDocument(run);
+}
+
+bool AppState::ownsQueue(const OCRRun& run) const { return ocrTask_ && *ocrTask_ == run.task; }
+
+void AppState::recogniseNextDocument(const OCRRunPtr& run) {
+    for (;;) {
+        if (!ownsQueue(*run) || run->task.isCancelled() || run->flag->cancelled() || ocrQueue_.empty()) {
+            endOCRRun(run, false);
+            return;
+        }
+        // A run serves the library it was started for; the next run serves the one open now.
+        if (library_ && library_ != run->library) {
+            endOCRRun(run, false);
+            return;
+        }
+        const qint64 id = ocrQueue_.front();
+        ocrQueue_.erase(ocrQueue_.begin());
+        if (!library_) continue;
+        const std::optional<LibraryDocument> document = library_->document(id);
+        if (!document) continue;
+
+        ocrCurrentDocumentID_ = id;
+        updateOcrState([&](OCRState& state) {
+            state.detail = document->name;
+            state.completedPages = 0;
+            state.totalPages = document->pageCount;
+        });
+        const bool wasInInbox = document->state == DocumentState::inbox;
+        const QPointer<QObject> self(this);
+        runInBackground(
+            TaskPriority::utility, this,
+            [this, self, run, id, name = document->name, claims = documentClaims_]() -> OCRAttempt {
+                const CancellationFlagPtr& flag = run->flag;
+                // Late reports of a cancelled run or of an earlier document change nothing.
+                const auto pageDone = [this, self, flag, id, name](int done, int total) {
+                    postToGuiThread(self, [this, flag, id, name, done, total] {
+                        if (flag->cancelled() || ocrCurrentDocumentID_ != id) return;
+                        updateOcrState([&](OCRState& state) {
+                            state.detail = name;
+                            state.completedPages = done;
+                            state.totalPages = total;
+                        });
+                    });
+                };
+                const DocumentClaims::Recognising recognising(*claims, id);
+                try {
+                    run->service->process(id, run->languages, run->keepOriginal, pageDone,
+                                          [flag] { return flag->cancelled(); });
+                    return {OCRAttempt::Outcome::recognised, {}};
+                } catch (const OCRError& error) {
+                    if (error.kind() == OCRError::Kind::cancelled)
+                        return {OCRAttempt::Outcome::cancelled, {}};
+                    if (error.kind() == OCRError::Kind::noTextFound) return {OCRAttempt::Outcome::noText, {}};
+                    return {OCRAttempt::Outcome::failed, error.errorDescription()};
+                } catch (const UserError& error) {
+                    return {OCRAttempt::Outcome::failed, error.errorDescription()};
+                } catch (const std::exception& error) {
+                    return {OCRAttempt::Outcome::failed, QString::fromUtf8(error.what())};
+                }
+            },
+            [this, run, id, wasInInbox](const OCRAttempt& attempt) {
+                finishOCRDocument(run, id, wasInInbox, attempt);
+            });
+        return;
+    }
+}
+
+void AppState::finishOCRDocument(const OCRRunPtr& run, qint64 documentID, bool wasInInbox,
+                                 const OCRAttempt& attempt) {
+    if (!ownsQueue(*run)) return;
+    const bool sameLibrary = library_ == run->library;
+    switch (attempt.outcome) {
+        case OCRAttempt::Outcome::recognised:
+            ++run->succeeded;
+            reloadAll();
+            if (wasInInbox && sameLibrary) pendingAutoFileIDs_.push_back(documentID);
+            rebuildModel();
+            break;
+        case OCRAttempt::Outcome::cancelled:
+            // Asked for again while the run was cancelling: it stays "pending" for the next run.
+            if (!contains(ocrQueue_, documentID)) writeOCRStatus(*run, documentID, QString(), QString());
+            ocrCurrentDocumentID_.reset();
+            endOCRRun(run, true);
+            return;
+        case OCRAttempt::Outcome::noText:
+            // The service has marked the document "empty".
+            ++run->failed;
+            break;
+        case OCRAttempt::Outcome::failed:
+            ++run->failed;
+            writeOCRStatus(*run, documentID, failedStatus, attempt.error);
+            reloadDocuments();
+            break;
+    }
+    updateOcrState([&](OCRState& state) {
+        state.completedDocs = run->succeeded + run->failed;
+        state.completedPages = 0;
+    });
+    ocrCurrentDocumentID_.reset();
+    recogniseNextDocument(run);
+}
+
+void AppState::writeOCRStatus(const OCRRun& run, qint64 documentID, const QString& status,
+                              const QString& error) {
+    if (library_ != run.library) return;
+    try {
+        library_->db().run(
+            QStringLiteral("UPDATE documents\n"
+                           "SET ocr_status = ?, ocr_updated_at = ?, ocr_confidence = ?, "
+                           "ocr_error = ?\nWHERE id = ?"),
+            {status, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0, nullptr, error, documentID});
+    } catch (const std::exception&) {
+        // The status is shown, not relied on: the document can be queued again.
+    }
+}
+
+void AppState::endOCRRun(const OCRRunPtr& run, bool cancelled) {
+    if (!ownsQueue(*run)) return;
+    ocrTask_.reset();
+    ocrFlag_.reset();
+    ocrCurrentDocumentID_.reset();
+    cancelled = cancelled || run->flag->cancelled();
+
+    // Documents asked for while the run was cancelling get a run of their own, without a toast now.
+    if (!ocrQueue_.empty() && library_) {
+        startOCRQueue();
+        return;
+    }
+
+    setOcrState(std::nullopt);
+    checkpointLibrary();
+    reloadAll();
+    rebuildModel();
+
+    if (cancelled) {
+        QString message = QStringLiteral("Texterkennung abgebrochen.");
+        if (run->succeeded > 0)
+            message += QLatin1Char(' ') + documentCount(run->succeeded) + QStringLiteral(" fertig.");
+        showToast(message, false);
+    } else if (run->succeeded + run->failed > 0) {
+        QString message =
+            QStringLiteral("OCR: ") + documentCount(run->succeeded) + QStringLiteral(" durchsuchbar gemacht");
+        if (run->failed > 0)
+            message +=
+                QStringLiteral(" · ") + QString::number(run->failed) + QStringLiteral(" ohne Text/Fehler");
+        showToast(message, false);
+    }
+}
+
+void AppState::cancelOCR() {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!ocrTask_ || !ocrFlag_ || (ocrState_ && ocrState_->cancelling)) return;
+    ocrFlag_->cancel();
+    if (library_ && !ocrQueue_.empty()) {
+        try {
+            library_->setOCRStatusBatch(ocrQueue_, QString());
+        } catch (const std::exception&) {
+            // A status left at "pending" is reset when the library is opened again.
+        }
+    }
+    ocrQueue_.clear();
+    updateOcrState([](OCRState& state) {
+        state.cancelling = true;
+        state.detail = QStringLiteral("Wird nach der laufenden Seite abgebrochen …");
+    });
+    reloadDocuments();
+}
+
+}  // namespace tessora

@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "model/support/FakeRecognition.h"
+#include "model/support/ModelFixture.h"
+#include "ocr/VisionOCR.h"
+#include "support/PDFFixtures.h"
+#include "support/Printers.h"
+
+namespace tessora::test {
+namespace {
+
+// A model whose OCR reads small real scans with the fake recogniser.
+struct OCRQueueTest : ModelFixture {
+    FakeRecognition recognition;
+    QStringList toasts;
+
+    explicit OCRQueueTest(const ModelTimings& timings = testTimings()) {
+        model = makeModel(timings,
+                          [&](AppState::Dependencies& d) { d.recognizePage = recognition.recognizer(); });
+        recordToasts(toasts);
+        openLibrary();
+    }
+    ~OCRQueueTest() override { recognition.release(); }
+
+    // A scan of `pages` pages, with a line of text drawn on each or blank.
+    qint64 addScan(const QString& name, int pages = 1, bool ink = true,
+                   DocumentState state = DocumentState::inbox, std::optional<qint64> folder = std::nullopt) {
+        const ScanPage page{QSizeF(200, 80), ink ? QStringList{name} : QStringList{}, 20, 0, 72};
+        Document document;
+        document.name = name;
+        document.state = state;
+        document.folder = folder;
+        document.file = scannedPDF(std::vector<ScanPage>(size_t(pages), page));
+        return addDocument(document);
+    }
+    LibraryDocument document(qint64 id) { return *library->document(id); }
+    QString status(qint64 id) { return document(id).ocrStatus; }
+    bool queued(qint64 id) {
+        const auto& queue = model->ocrQueue();
+        return std::find(queue.begin(), queue.end(), id) != queue.end();
+    }
+    bool waitIdle() {
+        return waitUntil([&] { return !model->ocrState(); });
+    }
+};
+
+TEST_F(OCRQueueTest, AdmitsByStatusStateAndForce) {
+    recognition.hold();
+    const qint64 running = addScan(QStringLiteral("Laufend"));
+    model->enqueueOCR({running}, false, true);
+    ASSERT_EQ(model->ocrCurrentDocumentID(), running);
+    const qint64 group = addGroup(QStringLiteral("Strom"));
+
+    struct Case {
+        const char* name;
+        QString status;
+        DocumentState state;
+        QString ext;
+        qint64 characters;
+        bool force;
+        bool admitted;
+    };
+    const Case cases[] = {
+        {"neu", "", DocumentState::inbox, "pdf", 0, false, true},
+        {"fehlgeschlagen", "failed", DocumentState::inbox, "pdf", 0, false, true},
+        {"ohne Text", "empty", DocumentState::inbox, "pdf", 0, false, false},
+        {"ohne Text, erneut", "empty", DocumentState::inbox, "pdf", 0, true, true},
+        {"fertig, erneut", "done", DocumentState::inbox, "pdf", 0, true, false},
+        {"mit Textebene", "", DocumentState::inbox, "pdf", 100, false, false},
+        {"abgelegt, wenig Text", "", DocumentState::filed, "PDF", 99, false, true},
+        {"im Papierkorb", "", DocumentState::trash, "pdf", 0, false, false},
+        {"im Papierkorb, erneut", "", DocumentState::trash, "pdf", 0, true, true},
+        {"Bild", "", DocumentState::inbox, "png", 0, false, false},
+        {"Bild, erneut", "", DocumentState::inbox, "png", 0, true, true},
+    };
+    qint64 admitted = 0;
+    for (const Case& c : cases) {
+        Document draft;
+        draft.name = QString::fromUtf8(c.name);
+        draft.state = c.state;
+        if (c.state != DocumentState::inbox) draft.folder = group;
+        draft.ext = c.ext;
+        draft.text = QString(c.characters, QLatin1Char('x'));
+        const qint64 id = addDocument(draft);
+        if (!c.status.isEmpty()) library->setOCRStatusBatch({id}, c.status);
+
+        model->enqueueOCR({id}, c.force, true);
+        EXPECT_EQ(queued(id), c.admitted) << c.name;
+        EXPECT_EQ(status(id), c.admitted ? QStringLiteral("pending") : c.status) << c.name;
+        admitted += c.admitted;
+    }
+    // Requests joining the running queue raise the number of documents shown.
+    EXPECT_EQ(model->ocrState()->totalDocs, 1 + admitted);
+    EXPECT_TRUE(toasts.isEmpty());
+
+    // The running document, a queued one and a missing one: nothing, which a manual request says.
+    const AppState::IDList queue = model->ocrQueue();
+    model->enqueueOCR({running, queue.front(), 999999}, true, false);
+    EXPECT_EQ(model->ocrQueue(), queue);
+    EXPECT_EQ(model->ocrState()->totalDocs, 1 + admitted);
+    EXPECT_EQ(toasts, QStringList{"Keine Scans ohne Textebene gefunden."});
+}
+
+TEST_F(OCRQueueTest, EachRunEndsWithItsCountsInTheToast) {
+    struct Case {
+        int recognised, blank, unreadable;
+        QString toast;
+    };
+    const Case cases[] = {
+        {1, 0, 0, "OCR: 1 Dokument durchsuchbar gemacht"},
+        {2, 1, 0, "OCR: 2 Dokumente durchsuchbar gemacht · 1 ohne Text/Fehler"},
+        {0, 1, 1, "OCR: 0 Dokumente durchsuchbar gemacht · 2 ohne Text/Fehler"},
+    };
+    std::optional<OCRState> lastShown;
+    QObject::connect(model.get(), &AppState::ocrStateChanged, model.get(), [&] {
+        if (model->ocrState()) lastShown = model->ocrState();
+    });
+    for (const Case& c : cases) {
+        AppState::IDList recognised, blank, unreadable;
+        for (int i = 0; i < c.recognised; ++i)
+            recognised.push_back(addScan(QStringLiteral("Rechnung %1").arg(i)));
+        for (int i = 0; i < c.blank; ++i) blank.push_back(addScan(QStringLiteral("Leer"), 1, false));
+        for (int i = 0; i < c.unreadable; ++i)
+            unreadable.push_back(addDocument({.name = QStringLiteral("Kaputt")}));
+        AppState::IDList all = recognised;
+        all.insert(all.end(), blank.begin(), blank.end());
+        all.insert(all.end(), unreadable.begin(), unreadable.end());
+        toasts.clear();
+
+        model->enqueueOCR(all, false, false);
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(toasts, QStringList{c.toast});
+        EXPECT_EQ(lastShown->completedDocs, qint64(all.size()));
+        EXPECT_EQ(lastShown->totalDocs, qint64(all.size()));
+        for (const qint64 id : recognised) {
+            EXPECT_EQ(status(id), "done");
+            EXPECT_GE(document(id).charCount, FakeRecognition::words.size());
+        }
+        for (const qint64 id : blank) EXPECT_EQ(status(id), "empty");
+        for (const qint64 id : unreadable) {
+            EXPECT_EQ(status(id), "failed");
+            EXPECT_EQ(document(id).ocrError, "Das PDF konnte nicht geöffnet werden.");
+        }
+        EXPECT_FALSE(model->ocrTask());
+        EXPECT_FALSE(model->ocrFlag());
+        EXPECT_FALSE(model->ocrCurrentDocumentID());
+    }
+}
+
+TEST_F(OCRQueueTest, PagesAreShownAsTheyAreRecognised) {
+    std::vector<OCRState> shown;
+    QObject::connect(model.get(), &AppState::ocrStateChanged, model.get(), [&] {
+        if (model->ocrState()) shown.push_back(*model->ocrState());
+    });
+    const qint64 id = addScan(QStringLiteral("Vertrag"), 2);
+    model->enqueueOCR({id}, false, false);
+    ASSERT_TRUE(waitIdle());
+    const std::vector<OCRState> expected{
+        {"", 0, 0, 0, 1, false},         // the run starts
+        {"Vertrag", 0, 0, 0, 1, false},  // the document comes in
+        {"Vertrag", 1, 2, 0, 1, false}, {"Vertrag", 2, 2, 0, 1, false},
+        {"Vertrag", 0, 2, 1, 1, false},  // the document is done
+    };
+    EXPECT_EQ(shown, expected);
+}
+
+TEST_F(OCRQueueTest, CancellingEmptiesTheQueueAndStopsAfterTheRunningPage) {
+    struct Case {
+        int pages;  // of the document under recognition when the cancel comes
+        QString toast;
+        QString status;  // of that document afterwards
+    };
+    // A one-page document has no further page to stop before: it is finished and counted.
+    const Case cases[] = {{2, "Texterkennung abgebrochen.", ""},
+                          {1, "Texterkennung abgebrochen. 1 Dokument fertig.", "done"}};
+    int pages = 0;
+    for (const Case& c : cases) {
+        recognition.hold();
+        const qint64 current = addScan(QStringLiteral("Laufend"), c.pages);
+        const AppState::IDList waiting{addScan(QStringLiteral("A")), addScan(QStringLiteral("B")),
+                                       addScan(QStringLiteral("C"))};
+        model->enqueueOCR({current, waiting[0], waiting[1], waiting[2]}, false, false);
+        ASSERT_TRUE(recognition.waitForPages(++pages));
+        toasts.clear();
+
+        model->cancelOCR();
+        EXPECT_TRUE(model->ocrQueue().empty());
+        for (const qint64 id : waiting) EXPECT_EQ(status(id), "");
+        EXPECT_EQ(status(current), "pending");
+        ASSERT_TRUE(model->ocrState());
+        EXPECT_TRUE(model->ocrState()->cancelling);
+        EXPECT_EQ(model->ocrState()->detail, "Wird nach der laufenden Seite abgebrochen …");
+
+        recognition.release();
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(toasts, QStringList{c.toast}) << c.pages;
+        EXPECT_EQ(status(current), c.status) << c.pages;
+        for (const qint64 id : waiting) EXPECT_EQ(status(id), "");
+    }
+}
+
+TEST_F(OCRQueueTest, ARequestWhileCancellingTakesTheRunningDocumentAgain) {
+    recognition.hold();
+    const qint64 id = addScan(QStringLiteral("Vertrag"), 2);
+    model->enqueueOCR({id}, false, false);
+    ASSERT_TRUE(recognition.waitForPages(1));
+    model->cancelOCR();
+
+    model->enqueueOCR({id}, false, false);
+    EXPECT_EQ(model->ocrQueue(), AppState::IDList{id});
+    EXPECT_EQ(model->ocrState()->totalDocs, 2);
+    recognition.release();
+    ASSERT_TRUE(waitUntil([&] { return !model->ocrState() && !toasts.isEmpty(); }));
+    // The cancelled run gives way to a new one without a toast of its own.
+    EXPECT_EQ(toasts, QStringList{"OCR: 1 Dokument durchsuchbar gemacht"});
+    EXPECT_EQ(status(id), "done");
+}
+
+TEST_F(OCRQueueTest, QueueingAllScansSaysWhenThereIsNothingToDo) {
+    addDocument({.name = QStringLiteral("Brief"), .text = QString(150, QLatin1Char('x'))});
+    model->enqueueAllScans();
+    EXPECT_EQ(toasts, QStringList{"Alle PDFs haben bereits eine Textebene."});
+
+    recognition.hold();
+    const qint64 first = addScan(QStringLiteral("Eins"));
+    const qint64 second = addScan(QStringLiteral("Zwei"));
+    model->enqueueAllScans();
+    EXPECT_EQ(toasts.size(), 1);
+    EXPECT_EQ(model->ocrState()->totalDocs, 2);
+    EXPECT_TRUE((model->ocrCurrentDocumentID() == first && queued(second)) ||
+                (model->ocrCurrentDocumentID() == second && queued(first)));
+
+    model->enqueueAllScans();
+    EXPECT_EQ(toasts.last(), "Keine Scans ohne Textebene gefunden.");
+}
+
+TEST_F(OCRQueueTest, ImportedScansAreQueuedOnlyWithAutomaticOCR) {
+    recognition.hold();
+    const qint64 scan = addScan(QStringLiteral("Scan"));
+    const qint64 letter =
+        addDocument({.name = QStringLiteral("Brief"), .text = QString(150, QLatin1Char('x'))});
+    const qint64 trashed = addScan(QStringLiteral("Alt"), 1, true, DocumentState::trash, addGroup("Alt"));
+
+    model->settings()->setAutoOCREnabled(false);
+    model->enqueueOCRForImportedDocuments({scan, letter, trashed});
+    EXPECT_FALSE(model->ocrState());
+
+    model->settings()->setAutoOCREnabled(true);
+    model->enqueueOCRForImportedDocuments({scan, letter, trashed});
+    EXPECT_EQ(model->ocrCurrentDocumentID(), scan);
+    EXPECT_TRUE(model->ocrQueue().empty());
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
+// A classifier rebuild that does not come during the test leaves the marks for auto-filing in place.
+struct OCRAutoFileTest : OCRQueueTest {
+    static ModelTimings slowRebuild() {
+        ModelTimings timings = testTimings();
+        timings.modelRebuildDebounce = std::chrono::hours(1);
+        return timings;
+    }
+    OCRAutoFileTest() : OCRQueueTest(slowRebuild()) {}
+};
+
+TEST_F(OCRAutoFileTest, RecognisedInboxDocumentsAwaitAutoFilingAndFiledOnesDoNot) {
+    const qint64 inbox = addScan(QStringLiteral("Posteingang"));
+    const qint64 filed =
+        addScan(QStringLiteral("Abgelegt"), 1, true, DocumentState::filed, addGroup("Strom"));
+    model->enqueueOCR({inbox, filed}, false, false);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(status(inbox), "done");
+    EXPECT_EQ(status(filed), "done");
+    EXPECT_EQ(model->pendingAutoFileIDs(), AppState::IDList{inbox});
+}
+
+TEST_F(OCRAutoFileTest, ARunEndsWithTheLibraryItWasStartedFor) {
+    recognition.hold();
+    const qint64 first = addScan(QStringLiteral("Erste Bibliothek"));
+    model->enqueueOCR({first}, false, false);
+    ASSERT_TRUE(recognition.waitForPages(1));
+
+    const std::shared_ptr<Library> firstLibrary = library;
+    const QString otherRoot = dir.file(QStringLiteral("Andere Bibliothek"));
+    library = std::make_shared<Library>(otherRoot);
+    model->activate(library, otherRoot, false);
+    addDocument({.name = QStringLiteral("Brief"), .text = QString(150, QLatin1Char('x'))});
+    const qint64 second = addScan(QStringLiteral("Zweite Bibliothek"));
+    ASSERT_NE(second, first);
+    model->enqueueOCR({second}, false, false);
+    EXPECT_EQ(model->ocrQueue(), AppState::IDList{second});
+
+    recognition.release();
+    ASSERT_TRUE(waitUntil([&] { return !model->ocrState() && !toasts.isEmpty(); }));
+    EXPECT_EQ(firstLibrary->document(first)->ocrStatus, "done");
+    EXPECT_EQ(status(second), "done");
+    // Only the run of the library now open reports, and only its documents await auto-filing.
+    EXPECT_EQ(toasts, QStringList{"OCR: 1 Dokument durchsuchbar gemacht"});
+    EXPECT_EQ(model->pendingAutoFileIDs(), AppState::IDList{second});
+}
+
+// The application's own recogniser, Tesseract, on a real small scan.
+using OCRWithTesseractTest = ModelFixture;
+
+TEST_F(OCRWithTesseractTest, ARealScanBecomesSearchable) {
+    if (!VisionOCR::supportedLanguages().contains("de-DE"))
+        GTEST_SKIP() << "Tesseract's German data (Debian package tesseract-ocr-deu) is not installed";
+    openLibrary();
+    const ScanPage page{QSizeF(400, 120), {QStringLiteral("Rechnung Nummer 2024")}, 20, 0, 300};
+    const qint64 id = addDocument({.name = QStringLiteral("Rechnung"), .file = scannedPDF({page})});
+    model->enqueueOCR({id}, false, false);
+    ASSERT_TRUE(waitUntil([&] { return !model->ocrState(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(library->document(id)->ocrStatus, "done");
+    EXPECT_TRUE(library->documentText(id).contains("Rechnung")) << library->documentText(id).toStdString();
+    EXPECT_EQ(model->toast()->message, "OCR: 1 Dokument durchsuchbar gemacht");
+}
+
+}  // namespace
+}  // namespace tessora::test
