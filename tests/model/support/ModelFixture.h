@@ -57,6 +57,8 @@ struct ModelFixture : ::testing::Test {
         double addedAt = 1000;
         QString ext = QStringLiteral("pdf");
         bool storedFile = true;  // a small file in the file store
+        qint64 pageCount = 0;
+        bool flagged = false;
     };
 
     qint64 addDocument(const Document& document) {
@@ -70,6 +72,8 @@ struct ModelFixture : ::testing::Test {
         draft.addedAt = draft.modifiedAt = document.addedAt;
         draft.text = document.text;
         draft.tags = document.tags;
+        draft.pageCount = document.pageCount;
+        draft.flagged = document.flagged;
         const qint64 id = library->addDocument(draft, {}, 0);
         if (document.storedFile)
             library->files().store(dir.write(QStringLiteral("sources/") + draft.uuid, "%PDF-1.4\n%%EOF\n"),
