@@ -15,6 +15,9 @@ AppState::AppState(Dependencies dependencies, QObject* parent)
       settings_(dependencies.settings ? std::move(dependencies.settings) : std::make_unique<AppSettings>()),
       setupSelectedPath_(LibraryLocation::defaultURL()),
       importFollowUp_(std::make_shared<ImportFollowUp>()),
+      importClock_(dependencies.importClock ? std::move(dependencies.importClock)
+                                            : std::shared_ptr<const ImportClock>(&ImportClock::system(),
+                                                                                 [](const ImportClock*) {})),
       timings_(dependencies.timings),
       panels_(std::move(dependencies.panels)) {
     Q_ASSERT(panels_);

@@ -39,18 +39,6 @@ void AppState::addRule(qint64, const QString&) {}                 // stores a fi
 void AppState::showDuplicateGroups() {}                           // shows the duplicate groups
 void AppState::trashDuplicates(const DuplicateGroup&, qint64) {}  // trashes all copies but one
 
-// File import runs.
-void AppState::scanImportFolder(bool) {}  // imports the new files of the import folder
-void AppState::chooseFiles() {}           // imports files picked in a panel
-void AppState::importFiles(const QStringList&, OptionalID, DocumentState) {
-}  // folders as trees, files as a batch
-void AppState::chooseFolderToImport() {}            // imports a folder tree picked in a panel
-void AppState::importFolderTree(const QString&) {}  // the folder-tree run
-void AppState::cancelImport() {}                    // stops the import-like run
-void AppState::runFileImport(const QStringList&, OptionalID, DocumentState, const QString&, bool) {
-}  // the run
-void AppState::scheduleDeferredRescan() {}  // scans again after deferredRescan
-
 // Import follow-up control.
 void AppState::startFollowUpChecks() {}                  // polls the follow-up list
 void AppState::apply(const ImportFollowUp::Outcome&) {}  // reloads, OCR, rebuild and toast of a check

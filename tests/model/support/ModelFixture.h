@@ -19,6 +19,7 @@ namespace tessora::test {
 struct ModelFixture : ::testing::Test {
     TempDir dir;
     std::shared_ptr<ScriptedPanels> panels = std::make_shared<ScriptedPanels>();
+    std::shared_ptr<const ImportClock> importClock;  // the model's import clock; absent: the system's
     std::unique_ptr<AppState> model = makeModel(testTimings());
     std::shared_ptr<Library> library;
 
@@ -31,6 +32,7 @@ struct ModelFixture : ::testing::Test {
         dependencies.settings = std::make_unique<AppSettings>(
             std::make_unique<QSettings>(dir.file(QStringLiteral("settings.ini")), QSettings::IniFormat));
         dependencies.timings = timings;
+        dependencies.importClock = importClock;
         return std::make_unique<AppState>(std::move(dependencies));
     }
 
