@@ -14,21 +14,11 @@
 #include "storage/Library.h"
 #include "support/BenchLibrary.h"
 #include "support/BenchSupport.h"
+#include "support/NoPanels.h"
 
 using namespace tessora;
 
 namespace {
-
-// The model asks for no panel while it reloads.
-class NoPanels : public PlatformPanels {
-public:
-    QStringList runOpenPanel(const OpenPanel&) override { return {}; }
-    std::optional<QString> runSavePanel(const SavePanel&) override { return {}; }
-    bool confirm(const Confirmation&) override { return false; }
-    std::optional<QString> prompt(const TextPrompt&) override { return {}; }
-    void revealInFileManager(const QString&) override {}
-    void openWithDefaultApplication(const QString&) override {}
-};
 
 double timed(const std::function<void()>& body) {
     const double start = bench::now();
@@ -79,7 +69,7 @@ int main(int argc, char** argv) {
     Library& library = *generated.library;
 
     AppState::Dependencies dependencies;
-    dependencies.panels = std::make_shared<NoPanels>();
+    dependencies.panels = std::make_shared<bench::NoPanels>();
     dependencies.settings = std::make_unique<AppSettings>(
         std::make_unique<QSettings>(dir.path() + "/settings.ini", QSettings::IniFormat));
     AppState model(std::move(dependencies));
