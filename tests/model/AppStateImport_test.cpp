@@ -127,6 +127,8 @@ struct ScanCase {
     qint64 documents;  // in the library afterwards
 };
 
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+
 struct AppStateScanTest : AppStateImportTest, ::testing::WithParamInterface<ScanCase> {};
 
 TEST_P(AppStateScanTest, TellsOnlyWhatTheUserNeedsToKnow) {
