@@ -87,9 +87,9 @@ struct ModelFixture : ::testing::Test {
         });
     }
 
-    // Opens the library in the folder "Bibliothek" of the test and activates it.
-    Library& openLibrary() {
-        const QString root = dir.file(QStringLiteral("Bibliothek"));
+    // Opens the library in the folder `name` of the test and activates it.
+    Library& openLibrary(const QString& name = QStringLiteral("Bibliothek")) {
+        const QString root = dir.file(name);
         library = std::make_shared<Library>(root);
         model->activate(library, root, true);
         return *library;
@@ -106,6 +106,10 @@ struct ModelFixture : ::testing::Test {
         QString ext = QStringLiteral("pdf");
         bool storedFile = true;  // a small file in the file store
         QByteArray file{};       // the stored file's bytes; empty: a small file that is no readable PDF
+        qint64 pageCount = 0;
+        bool flagged = false;
+        TermCounts terms{};  // its term features, what the classifier learns from and classifies
+        std::optional<QString> contentHash{};
     };
 
     qint64 addDocument(const Document& document) {
@@ -119,7 +123,10 @@ struct ModelFixture : ::testing::Test {
         draft.addedAt = draft.modifiedAt = document.addedAt;
         draft.text = document.text;
         draft.tags = document.tags;
-        const qint64 id = library->addDocument(draft, {}, 0);
+        draft.pageCount = document.pageCount;
+        draft.flagged = document.flagged;
+        draft.contentHash = document.contentHash;
+        const qint64 id = library->addDocument(draft, document.terms, 0);
         if (document.storedFile)
             library->files().store(
                 dir.write(QStringLiteral("sources/") + draft.uuid,
@@ -130,6 +137,13 @@ struct ModelFixture : ::testing::Test {
 
     qint64 addGroup(const QString& name, std::optional<qint64> parent = std::nullopt) {
         return library->createFolder(name, parent);
+    }
+
+    // Asks for a classifier rebuild and waits until it is published (or found no training data).
+    void rebuildAndWait() {
+        model->rebuildModel();
+        ASSERT_TRUE(waitUntil([&] { return !model->isBuildingModel(); }));
+        settleBackgroundWork();
     }
 };
 

@@ -39,6 +39,7 @@ TEST(TextStyleTest, TheLargerStylesScaleWithTheApplicationFontInPointsOrPixels) 
         for (const Case& c : {Case{"callout", TextStyle::callout(), 12.0 / 13, QFont::Normal},
                               Case{"headline", TextStyle::headline(), 1, QFont::DemiBold},
                               Case{"title", TextStyle::title(QFont::Bold), 22.0 / 13, QFont::Bold},
+                              Case{"title 2", TextStyle::title2(QFont::DemiBold), 17.0 / 13, QFont::DemiBold},
                               Case{"large title", TextStyle::largeTitle(), 2, QFont::Normal}}) {
             EXPECT_NEAR(pixels(c.style), body * c.scale, 0.01) << c.name;
             EXPECT_EQ(c.style.weight(), c.weight) << c.name;
