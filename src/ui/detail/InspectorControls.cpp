@@ -1,12 +1,16 @@
 #include "ui/detail/InspectorControls.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStyle>
+#include <QTextBlock>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include "ui/detail/InspectorFacts.h"
 #include "ui/window/Color.h"
@@ -174,6 +178,54 @@ void RatingStars::showRating() {
     const QString text = InspectorFacts::ratingText(rating_);
     summary_->setText(text);
     summary_->setAccessibleDescription(text);
+}
+
+FullTextView::FullTextView(QWidget* parent) : QPlainTextEdit(parent) {
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setBackgroundVisible(false);
+    viewport()->setAutoFillBackground(false);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    document()->setDocumentMargin(0);
+}
+
+void FullTextView::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    setPlainText(text);
+    fittedWidth_ = -1;
+    fitHeightSoon();
+}
+
+void FullTextView::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    fitHeight();
+}
+
+void FullTextView::showEvent(QShowEvent* event) {
+    QPlainTextEdit::showEvent(event);
+    fitHeightSoon();
+}
+
+void FullTextView::fitHeightSoon() {
+    QMetaObject::invokeMethod(this, &FullTextView::fitHeight, Qt::QueuedConnection);
+}
+
+void FullTextView::fitHeight() {
+    // A hidden view has no width of its own yet; it is fitted when shown.
+    const int width = viewport()->width();
+    if (!isVisible() || width == fittedWidth_) return;
+    fittedWidth_ = width;
+    qreal height = 0;
+    const QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        height += layout->blockBoundingRect(block).height();
+    const QMargins margins = contentsMargins();
+    setFixedHeight(qCeil(height) + margins.top() + margins.bottom());
 }
 
 TrailingButton::TrailingButton(const QString& title, QWidget* parent) : QWidget(parent) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QString>
 #include <QToolButton>
@@ -84,6 +85,30 @@ private:
     std::array<QToolButton*, 5> stars_{};
     QLabel* summary_;
     qint64 rating_ = 0;
+};
+
+// A long plain text, read-only and selectable for copying, as high as all its wrapped lines: it has no
+// scroll bars of its own, the view around it scrolls. Its lines are laid out once for each width it
+// gets, and only the lines in view are drawn, so a text of many thousand lines stays quick.
+class FullTextView : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    explicit FullTextView(QWidget* parent = nullptr);
+    void setText(const QString& text);
+    const QString& text() const { return text_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Lays the lines out at the width the view has by the time the posted layout requests are done.
+    void fitHeightSoon();
+    void fitHeight();
+
+    QString text_;
+    int fittedWidth_ = -1;
 };
 
 // A small bordered button at the end of a row of its own; the row shows while the button applies.

@@ -18,8 +18,10 @@
 #include <QVBoxLayout>
 
 #include "storage/Formatting.h"
+#include "ui/detail/ClampedLabel.h"
 #include "ui/detail/InspectorControls.h"
 #include "ui/detail/InspectorFacts.h"
+#include "ui/window/FolderMenuItems.h"
 #include "ui/window/LinkButton.h"
 #include "ui/window/TagChips.h"
 #include "ui/window/TextLabel.h"
@@ -67,15 +69,12 @@ TrailingButton* trailingButton(const QString& objectName, const QString& title, 
     return row;
 }
 
-// A metadata value: right-aligned, wrapping, selectable for copying.
-QLabel* metadataValue(QWidget* parent) {
-    auto* value = new TextLabel(QString(), TextStyle::caption(), Tone::primary, parent);
-    value->setWordWrap(true);
+// A metadata value: right-aligned, on at most two lines, selectable for copying.
+ClampedLabel* metadataValue(QWidget* parent) {
+    auto* value = new ClampedLabel(2, parent);
+    value->setFont(TextStyle::caption());
     value->setAlignment(Qt::AlignRight | Qt::AlignTop);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    value->setSizePolicy(policy);
     return value;
 }
 
@@ -87,7 +86,7 @@ InspectorView::InspectorView(AppState& state, const LibraryDocument& document, Q
       document_(document),
       origin_(currentOrigin()),
       copies_(InspectorCopies::initial(InspectorCopies::now())) {
-    setObjectName(QStringLiteral("inspector"));
+    setObjectName(QStringLiteral("inspectorView"));
     setFixedWidth(columnWidth);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -196,15 +195,7 @@ void InspectorView::fillPlacementMenu() {
     connect(placementMenu_->addAction(QStringLiteral("Posteingang")), &QAction::triggered, this,
             &InspectorView::moveToInbox);
     placementMenu_->addSeparator();
-    const std::vector<FolderMenuItem> folders = state_.folderMenuItems();
-    if (folders.empty()) {
-        connect(placementMenu_->addAction(QStringLiteral("Neue Gruppe anlegen …")), &QAction::triggered, this,
-                [this] { state_.beginNewFolder(std::nullopt); });
-        return;
-    }
-    for (const FolderMenuItem& folder : folders)
-        connect(placementMenu_->addAction(folder.path), &QAction::triggered, this,
-                [this, id = folder.id] { fileInto(id); });
+    FolderMenuItems::add(*placementMenu_, state_, [this](qint64 folderID) { fileInto(folderID); });
 }
 
 void InspectorView::buildTextFields(QVBoxLayout* column) {
@@ -290,7 +281,7 @@ void InspectorView::buildMetadata(QVBoxLayout* column) {
         auto* label = new TextLabel(QString(), TextStyle::caption(), Tone::secondary, row);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-        QLabel* value = metadataValue(row);
+        ClampedLabel* value = metadataValue(row);
         line->addWidget(label, 0, Qt::AlignTop);
         line->addSpacing(6);  // at least this much room between label and value
         line->addWidget(value, 1);
@@ -329,11 +320,9 @@ void InspectorView::buildText(QVBoxLayout* column) {
     InspectorSection* text = section(column, QStringLiteral("Text"));
     showTextToggle_ = new QCheckBox(QStringLiteral("Extrahierten Text anzeigen"), text);
     showTextToggle_->setObjectName(QStringLiteral("showText"));
-    textDisplay_ = new TextLabel(QString(), TextStyle::monospaced(TextStyle::system(10)), Tone::primary);
+    textDisplay_ = new FullTextView;
     textDisplay_->setObjectName(QStringLiteral("fullText"));
-    textDisplay_->setWordWrap(true);
-    textDisplay_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    textDisplay_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    textDisplay_->setFont(TextStyle::monospaced(TextStyle::system(10)));
     textBox_ = new FilledBox(textDisplay_, 0.04, 6, text);
     auto* reextract =
         smallButton(QStringLiteral("reextractText"), QStringLiteral("Text neu extrahieren"), text);
@@ -417,7 +406,7 @@ void InspectorView::showStoredValues() {
         const bool present = index < rows.size();
         if (present) {
             metadataRows_[index].first->setText(rows[index].first);
-            metadataRows_[index].second->setText(rows[index].second);
+            metadataRows_[index].second->setFullText(rows[index].second);
         }
         if (index == metadataRows_.size() - 1) metadataSourceIDRow_->setVisible(present);
     }

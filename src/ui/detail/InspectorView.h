@@ -25,7 +25,9 @@ class QVBoxLayout;
 
 namespace tessora {
 
+class ClampedLabel;
 class FilledBox;
+class FullTextView;
 class InspectorSection;
 class PlacementButton;
 class RatingStars;
@@ -174,7 +176,7 @@ private:
     QCheckBox* hasDocDateToggle_ = nullptr;
     QDateEdit* datePicker_ = nullptr;
     TrailingButton* saveDocumentDataRow_ = nullptr;
-    std::vector<std::pair<QLabel*, QLabel*>> metadataRows_;
+    std::vector<std::pair<QLabel*, ClampedLabel*>> metadataRows_;
     QWidget* metadataSourceIDRow_ = nullptr;
     InspectorSection* ocrSection_ = nullptr;
     QWidget* ocrMeasured_ = nullptr;
@@ -184,7 +186,7 @@ private:
     QLabel* ocrCharacters_ = nullptr;
     QCheckBox* showTextToggle_ = nullptr;
     FilledBox* textBox_ = nullptr;
-    QLabel* textDisplay_ = nullptr;
+    FullTextView* textDisplay_ = nullptr;
 };
 
 }  // namespace tessora

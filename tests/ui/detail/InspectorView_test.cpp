@@ -15,7 +15,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "model/support/ModelFixture.h"
+#include "DetailFixture.h"
+#include "ui/detail/DetailView.h"
+#include "ui/detail/DocumentDetailView.h"
 #include "ui/detail/InspectorControls.h"
 #include "ui/detail/InspectorFacts.h"
 #include "ui/window/TagChips.h"
@@ -32,7 +34,7 @@ double afternoonOf(const QDate& day) {
 
 // The inspector in a window of its own, on a model with a real library. Like the detail pane, the
 // window hands the inspector the fresh value of its document after every change of the model's list.
-struct InspectorTest : ModelFixture {
+struct InspectorTest : DetailFixture {
     std::unique_ptr<QWidget> window;
     InspectorView* inspector = nullptr;
 
@@ -59,19 +61,10 @@ struct InspectorTest : ModelFixture {
         return id;
     }
 
-    // One column of a document's row (a name of the test's own).
-    void setColumn(qint64 id, const char* column, const SQLValue& value) {
-        library->db().run(
-            QStringLiteral("UPDATE documents SET %1 = ? WHERE id = ?").arg(QLatin1String(column)),
-            {value, id});
-    }
-
-    LibraryDocument stored(qint64 id) { return *library->document(id); }
-
     InspectorView& show(qint64 id) {
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
-        inspector = new InspectorView(*model, stored(id), window.get());
+        inspector = new InspectorView(*model, document(id), window.get());
         layout->addWidget(inspector);
         QObject::connect(model.get(), &AppState::documentsChanged, inspector, [this] {
             if (!library) return;
@@ -123,8 +116,8 @@ struct InspectorTest : ModelFixture {
     // document commands).
     bool modelStoresComments() {
         const qint64 probe = add({.name = QStringLiteral("Probe")});
-        model->updateComment(stored(probe), QStringLiteral("probe"));
-        return stored(probe).comment == QLatin1String("probe");
+        model->updateComment(document(probe), QStringLiteral("probe"));
+        return document(probe).comment == QLatin1String("probe");
     }
 };
 
@@ -159,7 +152,7 @@ TEST_F(InspectorTest, AnUntouchedDocumentOffersNoSaveAndEachCopyOffersItsOwnWhil
     }
     // The reverted copies needed nothing to be written.
     waitPastAutosave();
-    EXPECT_EQ(stored(inspector->document().id), inspector->document());
+    EXPECT_EQ(document(inspector->document().id), inspector->document());
 }
 
 TEST_F(InspectorTest, TheNameIsSavedTrimmedByButtonOrReturnAndAnEmptyNameIsRefused) {
@@ -168,7 +161,7 @@ TEST_F(InspectorTest, TheNameIsSavedTrimmedByButtonOrReturnAndAnEmptyNameIsRefus
     retype("name", QStringLiteral(" Neu "));
     ASSERT_TRUE(offers("saveName"));
     button("saveName")->click();
-    EXPECT_EQ(stored(id).name, QStringLiteral("Neu"));
+    EXPECT_EQ(document(id).name, QStringLiteral("Neu"));
     // The copy keeps what was typed, so its button stays until it reads as stored.
     EXPECT_EQ(child<QLineEdit>("name")->text(), QStringLiteral(" Neu "));
     EXPECT_TRUE(offers("saveName"));
@@ -178,13 +171,13 @@ TEST_F(InspectorTest, TheNameIsSavedTrimmedByButtonOrReturnAndAnEmptyNameIsRefus
     EXPECT_FALSE(offers("saveName"));
     setColumn(id, "modified_at", 1000.0);
     QTest::keyClick(child("name"), Qt::Key_Return);
-    EXPECT_GT(stored(id).modifiedAt, 1000.0);
+    EXPECT_GT(document(id).modifiedAt, 1000.0);
 
     retype("name", QStringLiteral(" \t"));
     EXPECT_FALSE(offers("saveName"));
     QTest::keyClick(child("name"), Qt::Key_Return);
     EXPECT_EQ(model->errorMessage(), QStringLiteral("Der Name darf nicht leer sein."));
-    EXPECT_EQ(stored(id).name, QStringLiteral("Neu"));
+    EXPECT_EQ(document(id).name, QStringLiteral("Neu"));
 }
 
 TEST_F(InspectorTest, TagsAreSavedOnceAfterTheLastKeystrokeAndTheCopyKeepsItsText) {
@@ -193,13 +186,13 @@ TEST_F(InspectorTest, TagsAreSavedOnceAfterTheLastKeystrokeAndTheCopyKeepsItsTex
     countUpdates();
     retype("tags", QStringLiteral("steuer,, 2024,"));
     // Keystrokes in a row write nothing yet.
-    EXPECT_EQ(stored(id).tags, QStringList{QStringLiteral("alt")});
+    EXPECT_EQ(document(id).tags, QStringList{QStringLiteral("alt")});
     ASSERT_TRUE(waitUntil([&] { return updates(id) > 0; }));
     waitPastAutosave();
     EXPECT_EQ(updates(id), 1);
-    EXPECT_EQ(stored(id).tags, (QStringList{QStringLiteral("steuer"), QStringLiteral("2024")}));
+    EXPECT_EQ(document(id).tags, (QStringList{QStringLiteral("steuer"), QStringLiteral("2024")}));
     // The chips show the stored tags; the field keeps the text as typed, with its button.
-    EXPECT_EQ(child<TagChips>("tagChips")->tags(), stored(id).tags);
+    EXPECT_EQ(child<TagChips>("tagChips")->tags(), document(id).tags);
     EXPECT_EQ(child<QLineEdit>("tags")->text(), QStringLiteral("steuer,, 2024,"));
     EXPECT_TRUE(offers("saveTags"));
     retype("tags", QStringLiteral("steuer, 2024"));
@@ -213,7 +206,7 @@ TEST_F(InspectorTest, ReturnSavesTheTagsAndAnEmptyListRemovesThemAll) {
          {QStringLiteral("neu"), QStringLiteral(" , ,"), QStringLiteral("b, a"), QString()}) {
         retype("tags", text);
         QTest::keyClick(child("tags"), Qt::Key_Return);
-        EXPECT_EQ(stored(id).tags, InspectorCopies::parsedTags(text)) << text.toStdString();
+        EXPECT_EQ(document(id).tags, InspectorCopies::parsedTags(text)) << text.toStdString();
     }
 }
 
@@ -223,7 +216,7 @@ TEST_F(InspectorTest, HidingSavesPendingTagsAtOnceAndNothingLater) {
     countUpdates();
     retype("tags", QStringLiteral("eilig"));
     window->hide();
-    EXPECT_EQ(stored(id).tags, QStringList{QStringLiteral("eilig")});
+    EXPECT_EQ(document(id).tags, QStringList{QStringLiteral("eilig")});
     waitPastAutosave();
     EXPECT_EQ(updates(id), 1);
 }
@@ -235,10 +228,10 @@ TEST_F(InspectorTest, AnotherDocumentGetsItsOwnCopiesAfterThePreviousTagsAreSave
     countUpdates();
     retype("tags", QStringLiteral("a"));
     retype("name", QStringLiteral("Umbenannt"));
-    inspector->setDocument(stored(second));
-    EXPECT_EQ(stored(first).tags, QStringList{QStringLiteral("a")});
+    inspector->setDocument(document(second));
+    EXPECT_EQ(document(first).tags, QStringList{QStringLiteral("a")});
     // An unsaved name is not saved by a change of document; the new document's values replace it.
-    EXPECT_EQ(stored(first).name, QStringLiteral("Erstes"));
+    EXPECT_EQ(document(first).name, QStringLiteral("Erstes"));
     EXPECT_EQ(child<QLineEdit>("name")->text(), QStringLiteral("Zweites"));
     EXPECT_EQ(child<QLineEdit>("tags")->text(), QStringLiteral("b"));
     waitPastAutosave();
@@ -261,17 +254,17 @@ TEST_F(InspectorTest, TheCommentIsSavedByButtonAutomaticallyAndForThePreviousDoc
     show(first);
     QTest::keyClicks(child("comment"), QStringLiteral("Notiz"));
     button("saveComment")->click();
-    EXPECT_EQ(stored(first).comment, QStringLiteral("Notiz"));
+    EXPECT_EQ(document(first).comment, QStringLiteral("Notiz"));
 
     QTest::keyClicks(child("comment"), QStringLiteral(" mehr"));
-    ASSERT_TRUE(waitUntil([&] { return stored(first).comment == QLatin1String("Notiz mehr"); }));
+    ASSERT_TRUE(waitUntil([&] { return document(first).comment == QLatin1String("Notiz mehr"); }));
 
     QTest::keyClicks(child("comment"), QStringLiteral("!"));
-    inspector->setDocument(stored(second));
-    EXPECT_EQ(stored(first).comment, QStringLiteral("Notiz mehr!"));
+    inspector->setDocument(document(second));
+    EXPECT_EQ(document(first).comment, QStringLiteral("Notiz mehr!"));
     EXPECT_EQ(child<QPlainTextEdit>("comment")->toPlainText(), QStringLiteral("bleibt"));
     waitPastAutosave();
-    EXPECT_EQ(stored(second).comment, QStringLiteral("bleibt"));
+    EXPECT_EQ(document(second).comment, QStringLiteral("bleibt"));
 }
 
 TEST_F(InspectorTest, TheDateToggleProposesTheAddedDayAndSavingStoresTheChoice) {
@@ -286,16 +279,16 @@ TEST_F(InspectorTest, TheDateToggleProposesTheAddedDayAndSavingStoresTheChoice) 
     EXPECT_EQ(child<QDateEdit>("docDate")->date(), QDate(2023, 11, 20));
     ASSERT_TRUE(offers("saveDocumentData"));
     button("saveDocumentData")->click();
-    EXPECT_EQ(stored(undated).docDate, added);
+    EXPECT_EQ(document(undated).docDate, added);
 
     const qint64 dated = addComplete();
-    inspector->setDocument(stored(dated));
+    inspector->setDocument(document(dated));
     ASSERT_TRUE(toggle->isChecked());
     toggle->click();
     EXPECT_FALSE(shows("docDate"));
     button("saveDocumentData")->click();
-    EXPECT_EQ(stored(dated).docDate, std::nullopt);
-    EXPECT_EQ(stored(dated).correspondent, QStringLiteral("Stadtwerke"));
+    EXPECT_EQ(document(dated).docDate, std::nullopt);
+    EXPECT_EQ(document(dated).correspondent, QStringLiteral("Stadtwerke"));
 }
 
 TEST_F(InspectorTest, AnotherDayKeepsTheStoredTimeOfDayAndTheTextsAreStoredAsTyped) {
@@ -310,7 +303,7 @@ TEST_F(InspectorTest, AnotherDayKeepsTheStoredTimeOfDayAndTheTextsAreStoredAsTyp
     picker->setDate(QDate(2024, 6, 10));
     retype("correspondent", QStringLiteral("  "));
     button("saveDocumentData")->click();
-    const LibraryDocument saved = stored(id);
+    const LibraryDocument saved = document(id);
     ASSERT_TRUE(saved.docDate);
     EXPECT_DOUBLE_EQ(*saved.docDate, afternoonOf(QDate(2024, 6, 10)));
     EXPECT_EQ(saved.correspondent, QStringLiteral("  "));
@@ -375,7 +368,7 @@ TEST_F(InspectorTest, FailedSavesReachTheErrorMessageAndFailedQuickActionsAreDro
         EXPECT_TRUE(model->errorMessage()->contains(QStringLiteral("gesperrt"))) << save.what;
     }
     // The failed tag save was rolled back whole; the copies keep what was typed.
-    EXPECT_EQ(stored(id).tags, QStringList{QStringLiteral("alt")});
+    EXPECT_EQ(document(id).tags, QStringList{QStringLiteral("alt")});
     EXPECT_TRUE(offers("saveTags"));
 
     model->clearError();
@@ -383,10 +376,10 @@ TEST_F(InspectorTest, FailedSavesReachTheErrorMessageAndFailedQuickActionsAreDro
     Q_EMIT child<QMenu>("placementMenu")->aboutToShow();
     child<QMenu>("placementMenu")->actions().first()->trigger();
     EXPECT_EQ(model->errorMessage(), std::nullopt);
-    EXPECT_EQ(stored(id).rating, 0);
+    EXPECT_EQ(document(id).rating, 0);
 }
 
-TEST_F(InspectorTest, ThePlacementShowsWhereTheDocumentLiesAndMovesItToTheInbox) {
+TEST_F(InspectorTest, ThePlacementShowsWhereTheDocumentLiesAndFilesItOrMovesItToTheInbox) {
     const qint64 taxes = addGroup(QStringLiteral("Steuer"));
     const qint64 year = addGroup(QStringLiteral("2024"), taxes);
     const struct {
@@ -405,7 +398,7 @@ TEST_F(InspectorTest, ThePlacementShowsWhereTheDocumentLiesAndMovesItToTheInbox)
     show(ids.front());
     auto* placement = child<PlacementButton>("placement");
     for (size_t i = 0; i < ids.size(); ++i) {
-        inspector->setDocument(stored(ids[i]));
+        inspector->setDocument(document(ids[i]));
         EXPECT_EQ(placement->symbol(), cases[i].symbol);
         EXPECT_EQ(placement->path(), cases[i].path);
     }
@@ -415,16 +408,20 @@ TEST_F(InspectorTest, ThePlacementShowsWhereTheDocumentLiesAndMovesItToTheInbox)
     QStringList entries;
     for (const QAction* action : menu->actions()) entries << (action->isSeparator() ? "—" : action->text());
     EXPECT_EQ(entries, (QStringList{"Posteingang", "—", "Steuer", "Steuer › 2024"}));
+    // A group's entry files the document through the model.
+    menu->actions().last()->trigger();
+    EXPECT_EQ(document(ids.back()).state, DocumentState::filed);
+    EXPECT_EQ(document(ids.back()).folderID, year);
 
     // Moving to the inbox, also for a document that lies there already.
     for (const qint64 id : {ids[1], ids[0]}) {
-        inspector->setDocument(stored(id));
+        inspector->setDocument(document(id));
         setColumn(id, "modified_at", 1000.0);
         Q_EMIT menu->aboutToShow();
         menu->actions().first()->trigger();
-        EXPECT_EQ(stored(id).state, DocumentState::inbox);
-        EXPECT_EQ(stored(id).folderID, std::nullopt);
-        EXPECT_GT(stored(id).modifiedAt, 1000.0);
+        EXPECT_EQ(document(id).state, DocumentState::inbox);
+        EXPECT_EQ(document(id).folderID, std::nullopt);
+        EXPECT_GT(document(id).modifiedAt, 1000.0);
         EXPECT_EQ(placement->path(), QStringLiteral("Posteingang"));
     }
 }
@@ -446,7 +443,7 @@ TEST_F(InspectorTest, AStarSetsTheRatingAndTheStarOfTheRatingClearsIt) {
     for (const auto& [star, expected] :
          {std::pair{3, 3}, std::pair{3, 0}, std::pair{5, 5}, std::pair{1, 1}}) {
         rating->star(star)->click();
-        EXPECT_EQ(stored(id).rating, expected);
+        EXPECT_EQ(document(id).rating, expected);
         EXPECT_EQ(rating->summary()->text(), QStringLiteral("%1 von 5 Sternen").arg(expected));
         for (int n = 1; n <= 5; ++n) {
             EXPECT_EQ(rating->star(n)->isChecked(), n == expected);
@@ -484,10 +481,11 @@ TEST_F(InspectorTest, TheStoredFactsFollowEveryReload) {
 TEST_F(InspectorTest, TheExtractedTextIsReadWhenSwitchedOnAndCutToItsLimit) {
     const qint64 plain = add({.text = QStringLiteral("Hallo Welt")});
     const qint64 empty = add({});
-    const qint64 longText = add({.text = QString(InspectorFacts::displayedTextLimit + 5, QLatin1Char('a'))});
+    const QString words = QStringLiteral("Wort ").repeated(InspectorFacts::displayedTextLimit / 5 + 1);
+    const qint64 longText = add({.text = words});
     show(plain);
     auto* toggle = child<QCheckBox>("showText");
-    auto* display = child<QLabel>("fullText");
+    auto* display = child<FullTextView>("fullText");
     const struct {
         qint64 id;
         qsizetype length;
@@ -495,19 +493,52 @@ TEST_F(InspectorTest, TheExtractedTextIsReadWhenSwitchedOnAndCutToItsLimit) {
     } cases[] = {
         {plain, 10, QStringLiteral("Hallo Welt")},
         {empty, 0, QStringLiteral("Für dieses Dokument wurde kein Text extrahiert.")},
-        {longText, InspectorFacts::displayedTextLimit,
-         QString(InspectorFacts::displayedTextLimit, QLatin1Char('a'))},
+        {longText, InspectorFacts::displayedTextLimit, words.left(InspectorFacts::displayedTextLimit)},
     };
     for (const auto& c : cases) {
-        inspector->setDocument(stored(c.id));
+        inspector->setDocument(document(c.id));
         // Another document switches the text off.
         EXPECT_FALSE(toggle->isChecked());
         EXPECT_TRUE(inspector->fullText().isEmpty());
         toggle->click();
         ASSERT_TRUE(waitUntil([&] { return display->isVisibleTo(inspector); }));
         EXPECT_EQ(inspector->fullText().size(), c.length);
-        EXPECT_EQ(display->text(), c.shown);
+        EXPECT_TRUE(display->text() == c.shown) << display->text().left(60).toStdString();
     }
     toggle->click();
     EXPECT_FALSE(display->isVisibleTo(inspector));
+}
+
+TEST_F(InspectorTest, BesideTheDocumentPaneTheInspectorSavesWhenTheSelectionMovesOrItGoes) {
+    const qint64 a = add({.name = QStringLiteral("A")});
+    const qint64 b = add({.name = QStringLiteral("B")});
+    select({a});
+    DetailView view(*model);
+    view.resize(view.minimumWidth(), 800);
+    view.show();
+    settle();
+    ASSERT_TRUE(view.documentPane());
+    inspector = view.documentPane()->inspector();
+    ASSERT_TRUE(inspector && inspector->isVisible());
+    EXPECT_EQ(inspector->width(), InspectorView::columnWidth);
+
+    // Another single document: the same inspector, the previous document's tags saved first.
+    retype("tags", QStringLiteral("fuer A"));
+    select({b});
+    EXPECT_EQ(view.documentPane()->inspector(), inspector);
+    EXPECT_EQ(document(a).tags, QStringList{QStringLiteral("fuer A")});
+    EXPECT_EQ(child<QLineEdit>("name")->text(), QStringLiteral("B"));
+
+    // Switched off, and the pane replaced by the one for several documents.
+    retype("tags", QStringLiteral("fuer B"));
+    model->setShowInspector(false);
+    EXPECT_FALSE(inspector->isVisible());
+    EXPECT_EQ(document(b).tags, QStringList{QStringLiteral("fuer B")});
+    model->setShowInspector(true);
+    settle();
+    retype("tags", QStringLiteral("noch einmal"));
+    select({a, b});
+    EXPECT_EQ(view.content(), DetailView::Content::multiSelection);
+    EXPECT_EQ(document(b).tags, QStringList{QStringLiteral("noch einmal")});
+    inspector = nullptr;
 }
