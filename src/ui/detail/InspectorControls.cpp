@@ -76,7 +76,6 @@ void PlacementButton::setPlacement(const QString& symbol, const QString& path) {
     symbol_ = symbol;
     path_ = path;
     setAccessibleName(path);
-    setToolTip(QString());
     updateGeometry();
     update();
 }

@@ -162,7 +162,8 @@ void InspectorView::hideEvent(QHideEvent* event) {
 // ---- Building ----
 
 InspectorSection* InspectorView::section(QVBoxLayout* column, const QString& title) {
-    auto* made = new InspectorSection(title, widget() ? widget() : this);
+    // The column's widget becomes its parent.
+    auto* made = new InspectorSection(title);
     column->addWidget(made);
     return made;
 }
