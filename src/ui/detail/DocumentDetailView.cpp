@@ -16,6 +16,7 @@
 #include "ui/detail/DocumentActionsMenu.h"
 #include "ui/detail/ImagePreview.h"
 #include "ui/detail/InspectorView.h"
+#include "ui/detail/PDFTools.h"
 #include "ui/detail/PDFViewer.h"
 #include "ui/detail/PaneSlot.h"
 #include "ui/detail/TextFilePreview.h"
@@ -206,6 +207,7 @@ QWidget* DocumentDetailView::makeHeader() {
     titleRow->setAlignment(texts, Qt::AlignTop);
 
     pdfTools_ = new PaneSlot(QStringLiteral("pdfTools"), PaneSlot::Divider::none, header);
+    pdfTools_->setContent(new PDFTools(state_, *this));
 
     auto* layout = new QVBoxLayout(header);
     layout->setContentsMargins(16, 12, 16, 12);

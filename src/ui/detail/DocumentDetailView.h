@@ -41,11 +41,12 @@ class UnavailableView;
 // existence is tested at every refresh.
 //
 // The pane writes to the open library itself only to set the flag and to restore from the trash, and
-// then asks the model to reload everything; every other action is one call of the model. Places for the
-// parts made elsewhere (PDF tools, banners) are PaneSlots that show nothing until a widget
-// is put into them; the pane says through showsScanBanner() and showsSuggestionBanner() when their
-// banners belong there, and keeps what they need (suggestionResult(), bookmarks(), pdfView()). GUI
-// thread only.
+// then asks the model to reload everything; every other action is one call of the model, except those
+// of the PDF tools (PDFTools, put into pdfToolsSlot() by the pane), which add bookmarks and write
+// annotations themselves, and of the inspector beside the document column. Places for the parts made
+// elsewhere (banners) are PaneSlots that show nothing until a widget is put into them; the pane says
+// through showsScanBanner() and showsSuggestionBanner() when their banners belong there, and keeps what
+// they need (suggestionResult(), bookmarks(), pdfView()). GUI thread only.
 class DocumentDetailView : public QWidget {
     Q_OBJECT
 
