@@ -122,6 +122,8 @@ void AppState::restoreBackup() {
         setErrorMessage(QStringLiteral("Wiederherstellung fehlgeschlagen: ") + error.errorDescription());
         return;
     }
+    // Closed meanwhile (the application is ending): the checked copy stays where it is.
+    if (!library_) return;
 
     const LibrarySwitch result = switchLibrary(target);
     if (result.openError)

@@ -2,6 +2,7 @@
 // check, a library export. It runs on a pool thread while the GUI thread spins a local event loop, so
 // the windows keep repainting and never show as not responding, while user input waits (as it would for
 // a busy GUI thread) until the work is done. Timers and posted results still run meanwhile.
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
 #include <exception>
@@ -25,7 +26,6 @@ QString AppState::chooseFolder(const QString& message, const QString& prompt, Op
 
 void AppState::waitForBlockingWork(const QString& title, std::function<void()> work) {
     Q_ASSERT(QThread::currentThread() == thread());
-    QEventLoop loop;
     bool finished = false;
     std::exception_ptr failure;
     blockingWorkActive_ = true;
@@ -39,12 +39,13 @@ void AppState::waitForBlockingWork(const QString& title, std::function<void()> w
                 failure = std::current_exception();
             }
         },
-        [&] {
-            finished = true;
-            loop.quit();
-        });
-    const auto wait = [&] {
-        while (!finished) loop.exec(QEventLoop::ExcludeUserInputEvents);
+        [&finished] { finished = true; });
+    // Events are processed one batch at a time rather than in a nested exec(), which returns at once
+    // once the application is quitting and would then never see the work end.
+    const auto wait = [&finished] {
+        while (!finished)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                            QEventLoop::WaitForMoreEvents);
     };
     panels_->showBlockingProgress(title, wait);
     wait();  // in case the notice returned before the work was done

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QTimer>
 
 #include "model/DatedFolderName.h"
 #include "model/support/CommandsSupport.h"
@@ -65,7 +66,11 @@ TEST_F(AppStateExportTest, FoldersFollowTheGroupPathsAndTheTableDescribesEveryCo
     storeContent(last, "%PDF-1.4 Mahnung\n%%EOF\n");
     model->reloadAll();
 
+    // Events keep being handled while the copies are made, so the windows keep repainting.
+    bool served = false;
+    QTimer::singleShot(0, [&] { served = true; });
     const QString exported = exportInto(folder("Exporte"));
+    EXPECT_TRUE(served);
     ASSERT_FALSE(exported.isEmpty()) << message().toStdString();
     EXPECT_FALSE(model->errorMessage()) << message().toStdString();
     ASSERT_TRUE(model->toast());
