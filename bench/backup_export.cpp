@@ -23,7 +23,7 @@ namespace {
 
 constexpr int documents = 2106;  // 2,000 of them outside the trash
 constexpr qint64 fileSize = 100 * 1000;
-constexpr int repeats = 7;
+constexpr int repeats = 9;
 
 // Every open panel chooses `chosen`.
 class ChosenFolder : public PlatformPanels {
