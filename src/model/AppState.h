@@ -60,9 +60,7 @@ namespace tessora {
 // Writes inside the model go through the setters of observed properties, so every change is announced.
 //
 // Operations. They are grouped by subject, and so is their implementation: AppState.cpp (construction,
-// toasts, errors), AppStateLists.cpp (lists, reload, search), and one file per later subject. Operations
-// not built yet are defined as placeholders in AppStatePending.cpp, each moving into its own file when
-// it is built. Failures of operations end in errorMessage (or setupMessage, or a toast) as each says;
+// toasts, errors), AppStateLists.cpp (lists, reload, search), and one file per further subject. Failures of operations end in errorMessage (or setupMessage, or a toast) as each says;
 // none of them throws, except those marked "throws".
 class AppState final : public QObject {
     Q_OBJECT

@@ -210,7 +210,6 @@ TEST_F(AppStateBackupTest, ARestoreWhoseCopyDoesNotOpenLeavesNothingAndKeepsTheL
 }
 
 TEST_F(AppStateBackupTest, ARestoredCopyBesideTheBackupBecomesTheLibrary) {
-    const bool canSwitch = librariesCanBeSwitched(*this);
     openLibrary();
     addDocument({.name = "Rechnung"});
     addDocument({.name = "Vertrag", .state = DocumentState::filed, .folder = addGroup("Verträge")});
@@ -239,7 +238,6 @@ TEST_F(AppStateBackupTest, ARestoredCopyBesideTheBackupBecomesTheLibrary) {
     ASSERT_TRUE(model->toast());
     EXPECT_EQ(model->toast()->message, "Sicherung wiederhergestellt.");
 
-    if (!canSwitch) GTEST_SKIP() << "closing a library is not built yet";
     ASSERT_TRUE(model->library());
     EXPECT_EQ(model->library()->rootURL(), target);
     EXPECT_TRUE(model->libraryReady());

@@ -301,7 +301,6 @@ TEST_F(AppStateCommandsTest, AnotherLibraryMustBeOneAndNotTheOpenOne) {
 }
 
 TEST_F(AppStateCommandsTest, SwitchingOpensTheChosenLibraryOrReturnsToTheOpenOne) {
-    if (!librariesCanBeSwitched(*this)) GTEST_SKIP() << "closing a library is not built yet";
     openLibrary();
     const QString previous = library->rootURL();
     const QString other = dir.file("Andere");

@@ -14,15 +14,6 @@
 
 namespace tessora::test {
 
-// Whether the model can close its library yet; every switch of libraries needs that.
-inline bool librariesCanBeSwitched(ModelFixture& fixture) {
-    const auto probe = fixture.makeModel(ModelFixture::testTimings());
-    const QString root = fixture.dir.file(QStringLiteral("Probe"));
-    probe->activate(std::make_shared<Library>(root), root, false);
-    probe->closeLibrary();
-    return !probe->library();
-}
-
 // The dated folder name of this minute.
 inline QString datedNow(const QString& prefix) {
     return datedFolderName(prefix, QDateTime::currentDateTime());
