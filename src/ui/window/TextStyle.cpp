@@ -76,4 +76,6 @@ QFont monospaced(const QFont& style) {
     return font;
 }
 
+QFont title3(QFont::Weight weight) { return scaled(15, weight); }
+
 }  // namespace tessora::TextStyle

@@ -26,4 +26,8 @@ QFont largeTitle(QFont::Weight weight = QFont::Normal);
 // The style's size and weight in the system's fixed-pitch family, for texts whose columns matter.
 QFont monospaced(const QFont& style);
 
+// The application font scaled as body text of 13 is to 15: the third title style, for a document's
+// name above its preview.
+QFont title3(QFont::Weight weight = QFont::Normal);
+
 }  // namespace tessora::TextStyle
