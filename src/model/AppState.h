@@ -175,6 +175,9 @@ public:
     void openLibraryAtSetupPath();
     void chooseExistingLibrary();
     void adoptLegacyLibraryAtSetupPath();
+    // Empties setupCheckCache, so that the next setupCheck() examines the folder afresh, also when the
+    // path did not change (the setup view's return to the default folder).
+    void forgetSetupCheck() { setupCheckCache_.reset(); }
     // Copies the library at `source` into `target` and checks the copy, on a background thread; touches
     // no model state. Throws.
     static void copyLegacyLibrary(const QString& source, const QString& target);
