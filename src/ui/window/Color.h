@@ -22,6 +22,8 @@ const QColor& purple();
 const QColor& blue();
 const QColor& indigo();
 const QColor& gray();
+// The stars of a rating.
+const QColor& yellow();
 
 // Secondary text: the palette's placeholder text.
 QColor secondary(const QPalette& palette = QGuiApplication::palette());

@@ -21,27 +21,9 @@
 namespace tessora {
 namespace {
 
-// The entries of a menu as it opens: titles, "—" for a divider, a submenu's title followed by " ›".
-QStringList entries(QMenu& menu) {
-    emit menu.aboutToShow();
-    QStringList result;
-    for (const QAction* action : menu.actions())
-        result << (action->isSeparator() ? QStringLiteral("—")
-                   : action->menu()      ? action->text() + QStringLiteral(" ›")
-                                         : action->text());
-    return result;
-}
-
 QMenu* submenu(QMenu& menu, const QString& title) {
     for (QAction* action : menu.actions())
         if (action->menu() && action->text() == title) return action->menu();
-    return nullptr;
-}
-
-QAction* entry(QMenu& menu, const QString& title) {
-    emit menu.aboutToShow();
-    for (QAction* action : menu.actions())
-        if (action->text() == title) return action;
     return nullptr;
 }
 
