@@ -56,6 +56,11 @@ protected:
     }
 
     void mousePressEvent(QMouseEvent* event) override {
+        // A group's context menu acts on that group without choosing it as the scope.
+        if (event->button() == Qt::RightButton) {
+            event->accept();
+            return;
+        }
         const QModelIndex index = indexAt(event->position().toPoint());
         const SidebarModel::Row& row = sidebar_.model_->row(index);
         if (event->button() == Qt::LeftButton && index.isValid()) {

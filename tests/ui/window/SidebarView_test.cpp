@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -96,23 +97,6 @@ struct SidebarViewTest : ModelFixture {
             inMenu(*menu);
             menu->close();
         });
-    }
-
-    // Whether the other subjects' operations the sidebar calls are built yet: a probe of each. Tests of
-    // their effect are skipped until they are.
-    bool importRunsBuilt() {
-        model->importFiles({dir.file("nicht-da.pdf")}, std::nullopt, DocumentState::inbox);
-        const bool built = model->importState().has_value();
-        EXPECT_TRUE(waitUntil([this] { return !model->importState(); }));
-        settleBackgroundWork();
-        model->setToast(std::nullopt);
-        return built;
-    }
-    bool folderCommandsBuilt() {
-        model->beginNewFolder(std::nullopt);
-        const bool built = model->showNewFolderSheet();
-        model->setShowNewFolderSheet(false);
-        return built;
     }
 };
 
@@ -291,7 +275,6 @@ TEST_F(SidebarViewTest, ADroppedDocumentIsFiledIntoTheGroup) {
 
 TEST_F(SidebarViewTest, DroppedFilesAreImportedAsFiledDocumentsOfTheGroup) {
     openLibrary();
-    if (!importRunsBuilt()) GTEST_SKIP() << "import runs are not built yet";
     const qint64 group = addGroup("Rechnungen");
     model->reloadAll();
     makeView();
@@ -348,7 +331,6 @@ TEST_F(SidebarViewTest, AGroupsMenuAndThePlusButtonManageGroups) {
     SidebarMenus::addFolderEntries(menu, *model, folder);
     EXPECT_EQ(menuTitles(menu), (QStringList{"Neue Untergruppe …", "Umbenennen …", "—", "Löschen …"}));
     for (const QAction* entry : menu.actions()) EXPECT_TRUE(entry->isEnabled());
-    if (!folderCommandsBuilt()) GTEST_SKIP() << "the group commands are not built yet";
 
     menuAction(menu, "Neue Untergruppe …")->trigger();
     EXPECT_TRUE(model->showNewFolderSheet());
@@ -362,9 +344,19 @@ TEST_F(SidebarViewTest, AGroupsMenuAndThePlusButtonManageGroups) {
     menuAction(menu, "Löschen …")->trigger();
     EXPECT_TRUE(library->folder(finanzen).has_value());
 
-    // The "+" in the groups' title asks for a top-level group.
+    // The "+" in the groups' title asks for a top-level group; a right click on a group opens its menu
+    // without choosing it.
     makeView();
     show();
+    const QPoint onGroup = centre(indexOf(SidebarItem::folder(finanzen)));
+    QTest::mouseClick(tree().viewport(), Qt::RightButton, {}, onGroup);
+    QStringList titles;
+    onNextMenu([&](QMenu& shown) { titles = menuTitles(shown); });
+    QContextMenuEvent request(QContextMenuEvent::Mouse, onGroup, tree().viewport()->mapToGlobal(onGroup));
+    QCoreApplication::sendEvent(tree().viewport(), &request);
+    EXPECT_EQ(titles, menuTitles(menu));
+    EXPECT_EQ(model->sidebarSelection(), SidebarItem::inbox());
+
     const QRect title = tree().visualRect(rows().sectionIndex("Gruppen"));
     QTest::mouseClick(tree().viewport(), Qt::LeftButton, {},
                       SidebarRowDelegate::addButtonRect(title).center().toPoint());

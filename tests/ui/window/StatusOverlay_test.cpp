@@ -203,11 +203,6 @@ TEST_F(StatusOverlayTest, CancellingTheImportAsksTheRunToStop) {
     const ImportState running{"Importiere 2 Dateien", 0, 2, ""};
     flag = std::make_shared<CancellationFlag>();
     model->setImportState(running);
-    model->cancelImport();
-    if (!flag->cancelled()) GTEST_SKIP() << "import runs are not built yet";
-
-    flag = std::make_shared<CancellationFlag>();
-    model->setImportState(running);
     button(import, "Abbrechen")->click();
     EXPECT_TRUE(flag->cancelled());
     EXPECT_TRUE(import.isPresent());
