@@ -1,5 +1,7 @@
 #include "BenchSupport.h"
 
+#include <sys/resource.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -7,11 +9,10 @@
 #include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <sys/resource.h>
+#include <cstdio>
 
 namespace tessora::bench {
 
@@ -69,7 +70,8 @@ std::vector<ManPage> manPages(size_t limit, const QString& language) {
     while (it.hasNext()) {
         const QString f = it.next();
         // English pages only directly below man<N>/.
-        if (language.isEmpty() && !QFileInfo(f).absolutePath().section('/', -2, -2).startsWith("man")) continue;
+        if (language.isEmpty() && !QFileInfo(f).absolutePath().section('/', -2, -2).startsWith("man"))
+            continue;
         files << f;
     }
     files.sort();
@@ -100,6 +102,17 @@ QStringList docFiles(size_t limit) {
     files.sort();
     if (size_t(files.size()) > limit) files = files.mid(0, qsizetype(limit));
     return files;
+}
+
+QString loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readLine()).section(u' ', 0, 2);
+}
+
+void printLoad(const char* name, const char* when) {
+    std::printf("%s: load average at %s: %s\n", name, when, qPrintable(loadAverage()));
+    std::fflush(stdout);
 }
 
 double now() {

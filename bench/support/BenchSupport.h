@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <vector>
 
 namespace tessora::bench {
@@ -22,6 +21,12 @@ std::vector<ManPage> manPages(size_t limit, const QString& language = {});
 
 // Plain-text and HTML documentation files under /usr/share/doc, up to `limit`.
 QStringList docFiles(size_t limit);
+
+// The system's load averages over 1, 5 and 15 minutes as /proc/loadavg gives them ("0.52 0.61 0.70").
+QString loadAverage();
+// Prints "<name>: load average at <when>: …": every benchmark does so at its start and its end, so that
+// a figure taken on a busy machine shows as such.
+void printLoad(const char* name, const char* when);
 
 // Seconds on a monotonic clock.
 double now();

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <climits>
 
+#include "storage/SearchRanking.h"
+
 namespace tessora {
 
 namespace {
@@ -159,6 +161,12 @@ Database::Database(const QString& path) : path_(path) {
     }
     handle_ = connection;
     sqlite3_busy_timeout(handle_, 10000);
+    if (const int registered = registerSearchRanking(handle_); registered != SQLITE_OK) {
+        const QString message = errorMessage(handle_);
+        sqlite3_close(handle_);
+        handle_ = nullptr;
+        throw SQLiteError(registered, message, "open");
+    }
 
     try {
         if (existed) validate();

@@ -67,7 +67,8 @@ public:
         bool operator==(const ReadOnlyProbe&) const = default;
     };
 
-    // Opens (or creates) the file, validates, repairs and upgrades it. Throws SQLiteError.
+    // Opens (or creates) the file, registers the search's ranking function (SearchRanking.h), validates,
+    // repairs and upgrades it. Throws SQLiteError.
     explicit Database(const QString& path);
     ~Database();
     Database(const Database&) = delete;
