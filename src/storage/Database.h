@@ -55,6 +55,8 @@ class Database {
 public:
     static constexpr qint64 applicationID = 1414746689;  // 0x54535241, "TSRA"
     static constexpr int userVersion = 5;
+    // Pages of write-ahead log after which a commit copies the log into the database file.
+    static constexpr int checkpointPages = 4000;
 
     // Result of probeDocumentCount.
     struct ReadOnlyProbe {
