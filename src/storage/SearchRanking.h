@@ -5,7 +5,8 @@ struct sqlite3;
 namespace tessora {
 
 // The name of the search's ranking function: an FTS5 auxiliary function taking the full-text table
-// and one weight per column, like FTS5's own bm25().
+// and one weight per column, like FTS5's own bm25(). It reads the row lengths of documents_fts and is
+// meant for that table only.
 inline constexpr const char* searchRankingFunction = "tessora_bm25";
 
 // Registers the ranking function on a connection. It gives exactly the value of FTS5's bm25() for the
