@@ -247,6 +247,29 @@ FloorResult importByHand(const QStringList& files, const QString& merged,
     return result;
 }
 
+struct ImportRun {
+    double seconds = 0;
+    ImportReport report;
+};
+
+// The import: a fresh library, the files in its import folder, settled (older than the quiet window),
+// then listed, filtered for known content and imported as one batch.
+ImportRun importIntoNewLibrary(const QStringList& files, const QString& root) {
+    auto library = std::make_shared<Library>(root);
+    for (const QString& file : files)
+        QFile::copy(file, library->importURL() + "/" + QFileInfo(file).fileName());
+    QThread::msleep(static_cast<unsigned long>(ImportService::quietWindow * 1000 + 200));
+    ImportRun result;
+    const double start = bench::now();
+    const QStringList listed = ImportService::filesInImportFolder(library->importURL());
+    const auto filtered = ImportService::filterExistingDuplicates(listed, *library);
+    ImportService service(library);
+    result.report = service.importBatch(filtered.kept, std::nullopt, DocumentState::inbox, false, {}, {});
+    result.seconds = bench::now() - start;
+    library->close();
+    return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -271,23 +294,22 @@ int main(int argc, char** argv) {
     const QString merged = work.filePath("merged.pdf");
     QProcess::execute("pdfunite", QStringList(pdfs) << merged);
 
-    // Floor: the same work by hand.
-    const FloorResult floor = importByHand(files, merged, pageCounts, work.filePath("Handarbeit"));
-
-    // The import: a fresh library, the files in its import folder, settled (older than the quiet window).
-    auto library = std::make_shared<Library>(work.filePath("Bibliothek"));
-    for (const QString& file : files)
-        QFile::copy(file, library->importURL() + "/" + QFileInfo(file).fileName());
-    QThread::msleep(static_cast<unsigned long>(ImportService::quietWindow * 1000 + 200));
-
-    const double importStart = bench::now();
-    const QStringList listed = ImportService::filesInImportFolder(library->importURL());
-    const auto filtered = ImportService::filterExistingDuplicates(listed, *library);
-    ImportService service(library);
-    const ImportReport report =
-        service.importBatch(filtered.kept, std::nullopt, DocumentState::inbox, false, {}, {});
-    const double importSeconds = bench::now() - importStart;
-    library->close();
+    // The import and its floor twice each, in the order import, floor, floor, import, and the better
+    // run of each: a load that changes during the runs weighs on both sides alike.
+    ImportRun importRun;
+    FloorResult floor;
+    for (int run = 0; run < 4; ++run) {
+        const QString root = work.filePath(QStringLiteral("Bibliothek %1").arg(run));
+        if (run == 0 || run == 3) {
+            ImportRun next = importIntoNewLibrary(files, root);
+            if (run == 0 || next.seconds < importRun.seconds) importRun = std::move(next);
+        } else {
+            const FloorResult next = importByHand(files, merged, pageCounts, root);
+            if (run == 1 || next.seconds < floor.seconds) floor = next;
+        }
+    }
+    const ImportReport& report = importRun.report;
+    const double importSeconds = importRun.seconds;
     const double imported = double(report.importedIDs.size());
 
     // The earlier floor: cp of all files, then pdftotext on each PDF.
@@ -298,9 +320,10 @@ int main(int argc, char** argv) {
     const double copySeconds = bench::now() - copyStart;
 
     std::printf("import: %s\n", qPrintable(report.summary()));
-    std::printf("import: %.2f s, %.0f imported files/s\n", importSeconds, imported / importSeconds);
-    std::printf("floor (the same work by hand): %.2f s for %d files, %.0f files/s\n", floor.seconds,
-                floor.imported, double(floor.imported) / floor.seconds);
+    std::printf("import: better of 2 runs %.2f s, %.0f imported files/s\n", importSeconds,
+                imported / importSeconds);
+    std::printf("floor (the same work by hand): better of 2 runs %.2f s for %d files, %.0f files/s\n",
+                floor.seconds, floor.imported, double(floor.imported) / floor.seconds);
     std::printf("ratio import/floor: %.2f (aim <= 1.5)\n", importSeconds / floor.seconds);
     std::printf("cp + one pdftotext per PDF (no database, no fsync): %.2f s, ratio import/that %.2f\n",
                 copySeconds, importSeconds / copySeconds);
