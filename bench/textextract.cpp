@@ -52,13 +52,16 @@ qsizetype popplerCharacters(const QString& path) {
     return characters;
 }
 
-// The best of three runs of the body, which sets the characters it read.
-double bestOfThree(const std::function<void()>& body) {
-    double best = 1e9;
+// Runs every side once per round, the sides in turn, for three rounds, and answers each side's best
+// time: a load that changes during the runs weighs on all sides alike.
+std::vector<double> bestOfThreeRounds(const std::vector<std::function<void()>>& sides) {
+    std::vector<double> best(sides.size(), 1e9);
     for (int round = 0; round < 3; ++round) {
-        const double start = bench::now();
-        body();
-        best = std::min(best, bench::now() - start);
+        for (size_t i = 0; i < sides.size(); ++i) {
+            const double start = bench::now();
+            sides[i]();
+            best[i] = std::min(best[i], bench::now() - start);
+        }
     }
     return best;
 }
@@ -102,37 +105,36 @@ int main(int argc, char** argv) {
         qlonglong(files.size()), qlonglong(files.size() - docPdfs), docPdfs, double(bytes) / 1e6,
         bench::now() - madeAt);
 
-    // Each side the best of three runs, the sides one after another.
-    qint64 ourCharacters = 0, ourPages = 0;
-    std::vector<double> perFile;
-    const double ours = bestOfThree([&] {
-        ourCharacters = ourPages = 0;
-        perFile.clear();
-        for (const QString& file : files) {
-            const double t = bench::now();
-            const ExtractedText extracted = TextExtractor::extractPDF(file);
-            perFile.push_back(bench::now() - t);
-            ourCharacters += extracted.text.size();
-            ourPages += extracted.pageCount;
-        }
-    });
     const QString merged = dir.filePath("merged.pdf");
     if (QProcess::execute("pdfunite", QStringList(files) << merged) != 0) {
         std::printf("textextract: pdfunite could not merge the files\n");
         return 1;
     }
-    qint64 mergedCharacters = 0;
-    const double oneProcess = bestOfThree([&] { mergedCharacters = pdftotextCharacters(merged); });
-    qint64 popplerChars = 0;
-    const double poppler = bestOfThree([&] {
-        popplerChars = 0;
-        for (const QString& file : files) popplerChars += popplerCharacters(file);
+    qint64 ourCharacters = 0, ourPages = 0, mergedCharacters = 0, popplerChars = 0, perFileCharacters = 0;
+    std::vector<double> perFile;
+    const std::vector<double> best = bestOfThreeRounds({
+        [&] {
+            ourCharacters = ourPages = 0;
+            perFile.clear();
+            for (const QString& file : files) {
+                const double t = bench::now();
+                const ExtractedText extracted = TextExtractor::extractPDF(file);
+                perFile.push_back(bench::now() - t);
+                ourCharacters += extracted.text.size();
+                ourPages += extracted.pageCount;
+            }
+        },
+        [&] { mergedCharacters = pdftotextCharacters(merged); },
+        [&] {
+            popplerChars = 0;
+            for (const QString& file : files) popplerChars += popplerCharacters(file);
+        },
+        [&] {
+            perFileCharacters = 0;
+            for (const QString& file : files) perFileCharacters += pdftotextCharacters(file);
+        },
     });
-    qint64 perFileCharacters = 0;
-    const double processPerFile = bestOfThree([&] {
-        perFileCharacters = 0;
-        for (const QString& file : files) perFileCharacters += pdftotextCharacters(file);
-    });
+    const double ours = best[0], oneProcess = best[1], poppler = best[2], processPerFile = best[3];
 
     std::printf(
         "textextract: TextExtractor::extractPDF %.2f s for %lld pages, %lld characters "
