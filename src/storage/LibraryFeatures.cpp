@@ -55,6 +55,9 @@ void Library::insertFeatures(qint64 documentID, const TermCounts& terms) {
         rows.push_back({documentID, id ? SQLValue(qint64(*id)) : SQLValue(), it.value()});
     }
     if (!unknown.isEmpty()) {
+        // New terms get their ids in the order of their texts, not in the hash's order of this run, so
+        // the same documents give the same ids in every run (the classifier breaks ties by them).
+        unknown.sort();
         learnTermIDs(unknown);
         auto row = rows.begin();
         for (auto it = terms.cbegin(); it != terms.cend(); ++it, ++row)
