@@ -7,8 +7,8 @@
 
 #include "storage/AppInfo.h"
 #include "storage/AppSettings.h"
-#include "ui/settings/LinkButton.h"
-#include "ui/settings/TextLabel.h"
+#include "ui/window/LinkButton.h"
+#include "ui/window/TextLabel.h"
 #include "ui/window/AppIconView.h"
 #include "ui/window/TextStyle.h"
 

@@ -9,7 +9,7 @@
 #include <QtConcurrent>
 
 #include "storage/AppInfo.h"
-#include "ui/settings/TextLabel.h"
+#include "ui/window/TextLabel.h"
 #include "ui/window/SingleWindow.h"
 #include "ui/window/TextStyle.h"
 

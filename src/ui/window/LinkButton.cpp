@@ -1,8 +1,8 @@
-#include "ui/settings/LinkButton.h"
+#include "ui/window/LinkButton.h"
 
 #include <QEvent>
 
-#include "ui/settings/PaletteColour.h"
+#include "ui/window/PaletteColour.h"
 #include "ui/window/Color.h"
 
 namespace tessora {

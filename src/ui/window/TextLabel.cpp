@@ -1,8 +1,8 @@
-#include "ui/settings/TextLabel.h"
+#include "ui/window/TextLabel.h"
 
 #include <QEvent>
 
-#include "ui/settings/PaletteColour.h"
+#include "ui/window/PaletteColour.h"
 #include "ui/window/Color.h"
 
 namespace tessora {

@@ -1,4 +1,4 @@
-#include "ui/settings/PaletteColour.h"
+#include "ui/window/PaletteColour.h"
 
 #include <QWidget>
 

@@ -1,11 +1,11 @@
-#include "ui/settings/TextLabel.h"
+#include "ui/window/TextLabel.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QVBoxLayout>
 
-#include "ui/settings/LinkButton.h"
+#include "ui/window/LinkButton.h"
 #include "ui/window/Color.h"
 
 using namespace tessora;
