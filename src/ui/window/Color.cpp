@@ -65,6 +65,11 @@ const QColor& gray() {
     return color;
 }
 
+const QColor& orange() {
+    static const QColor color = rgb(0xff, 0x95, 0x00);
+    return color;
+}
+
 QColor secondary(const QPalette& palette) { return palette.color(QPalette::PlaceholderText); }
 
 QColor accent(const QPalette& palette) { return palette.color(QPalette::Highlight); }

@@ -48,6 +48,8 @@ QFont caption(QFont::Weight weight) {
 
 QFont caption2(QFont::Weight weight) { return caption(weight); }
 
+QFont subheadline(QFont::Weight weight) { return scaled(11, weight); }
+
 QFont system(qreal pixels, QFont::Weight weight) { return withPixels(body(), pixels, weight); }
 
 QFont callout(QFont::Weight weight) { return scaled(12, weight); }
@@ -55,6 +57,8 @@ QFont callout(QFont::Weight weight) { return scaled(12, weight); }
 QFont headline() { return scaled(13, QFont::DemiBold); }
 
 QFont title(QFont::Weight weight) { return scaled(22, weight); }
+
+QFont title2(QFont::Weight weight) { return scaled(17, weight); }
 
 QFont largeTitle(QFont::Weight weight) { return scaled(26, weight); }
 
@@ -64,5 +68,7 @@ QFont monospaced(const QFont& style) {
     font.setWeight(style.weight());
     return font;
 }
+
+QFont title3(QFont::Weight weight) { return scaled(15, weight); }
 
 }  // namespace tessora::TextStyle
