@@ -2,7 +2,6 @@
 // 1,000 tags, each against the library reads it is made of, called directly: what the model adds on
 // top of them (comparing, storing and announcing the lists) is the difference.
 #include <QCoreApplication>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <cstdio>
@@ -13,22 +12,12 @@
 #include "model/BackgroundPools.h"
 #include "storage/Library.h"
 #include "support/BenchLibrary.h"
+#include "support/BenchModel.h"
 #include "support/BenchSupport.h"
 
 using namespace tessora;
 
 namespace {
-
-// The model asks for no panel while it reloads.
-class NoPanels : public PlatformPanels {
-public:
-    QStringList runOpenPanel(const OpenPanel&) override { return {}; }
-    std::optional<QString> runSavePanel(const SavePanel&) override { return {}; }
-    bool confirm(const Confirmation&) override { return false; }
-    std::optional<QString> prompt(const TextPrompt&) override { return {}; }
-    void revealInFileManager(const QString&) override {}
-    void openWithDefaultApplication(const QString&) override {}
-};
 
 double timed(const std::function<void()>& body) {
     const double start = bench::now();
@@ -78,11 +67,8 @@ int main(int argc, char** argv) {
     if (!generated.library) return 1;
     Library& library = *generated.library;
 
-    AppState::Dependencies dependencies;
-    dependencies.panels = std::make_shared<NoPanels>();
-    dependencies.settings = std::make_unique<AppSettings>(
-        std::make_unique<QSettings>(dir.path() + "/settings.ini", QSettings::IniFormat));
-    AppState model(std::move(dependencies));
+    const std::unique_ptr<AppState> madeModel = bench::makeModel(dir.path() + "/settings.ini");
+    AppState& model = *madeModel;
     model.activate(generated.library, root, true);
     settle();
 

@@ -17,10 +17,19 @@ qreal pixelSize(const QFont& font) {
     return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() / pointsPerPixel;
 }
 
+// Asking the platform for its fonts takes a tenth of a millisecond, and item delegates ask for every
+// row they draw: the scale is kept until the application font changes, which a change of the
+// platform's fonts brings along.
 qreal smallScale() {
+    static QFont measuredWith;
+    static qreal scale = 0;
+    const QFont application = QApplication::font();
+    if (scale > 0 && application == measuredWith) return scale;
     const qreal general = pixelSize(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
     const qreal small = pixelSize(QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont));
-    return small > 0 && general > 0 && small < general ? small / general : fallbackSmallScale;
+    scale = small > 0 && general > 0 && small < general ? small / general : fallbackSmallScale;
+    measuredWith = application;
+    return scale;
 }
 
 QFont withPixels(QFont font, qreal pixels, QFont::Weight weight) {

@@ -106,6 +106,8 @@ struct ModelFixture : ::testing::Test {
         QString ext = QStringLiteral("pdf");
         bool storedFile = true;  // a small file in the file store
         QByteArray file{};       // the stored file's bytes; empty: a small file that is no readable PDF
+        qint64 pageCount = 0;
+        bool flagged = false;
     };
 
     qint64 addDocument(const Document& document) {
@@ -119,6 +121,8 @@ struct ModelFixture : ::testing::Test {
         draft.addedAt = draft.modifiedAt = document.addedAt;
         draft.text = document.text;
         draft.tags = document.tags;
+        draft.pageCount = document.pageCount;
+        draft.flagged = document.flagged;
         const qint64 id = library->addDocument(draft, {}, 0);
         if (document.storedFile)
             library->files().store(

@@ -12,8 +12,10 @@
 #include "ui/window/DocumentIcon.h"
 #include "ui/window/SuggestionChip.h"
 #include "ui/window/TagChips.h"
+#include "ui/window/WindowTestValues.h"
 
 using namespace tessora;
+using tessora::test::suggestion;
 
 namespace {
 
@@ -22,15 +24,6 @@ QStringList texts(const Capsule& capsule) {
     for (const Capsule::Item& item : capsule.items)
         result.append(item.symbol.isEmpty() ? item.text : item.symbol);
     return result;
-}
-
-FilingSuggestion suggestion(double confidence) {
-    FilingSuggestion s;
-    s.folderID = 7;
-    s.folderName = "Rechnungen";
-    s.folderPath = "Finanzen › Rechnungen";
-    s.confidence = confidence;
-    return s;
 }
 
 QPalette palette() {

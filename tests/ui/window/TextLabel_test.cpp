@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QVBoxLayout>
 
-#include "ui/window/LinkButton.h"
 #include "ui/window/Color.h"
+#include "ui/window/LinkButton.h"
 
 using namespace tessora;
 

@@ -40,6 +40,7 @@ TEST(TextStyleTest, TheLargerStylesScaleWithTheApplicationFontInPointsOrPixels) 
                               Case{"subheadline", TextStyle::subheadline(QFont::Medium), 11.0 / 13, QFont::Medium},
                               Case{"headline", TextStyle::headline(), 1, QFont::DemiBold},
                               Case{"title", TextStyle::title(QFont::Bold), 22.0 / 13, QFont::Bold},
+                              Case{"title 2", TextStyle::title2(QFont::DemiBold), 17.0 / 13, QFont::DemiBold},
                               Case{"large title", TextStyle::largeTitle(), 2, QFont::Normal}}) {
             EXPECT_NEAR(pixels(c.style), body * c.scale, 0.01) << c.name;
             EXPECT_EQ(c.style.weight(), c.weight) << c.name;

@@ -1,0 +1,120 @@
+#include "ui/window/DocumentListFooter.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <cmath>
+
+#include "ui/window/Color.h"
+#include "ui/window/PaletteColour.h"
+#include "ui/window/Symbols.h"
+#include "ui/window/TextStyle.h"
+
+namespace tessora {
+
+namespace {
+
+int captionSymbolSize() { return int(std::round(QFontMetricsF(TextStyle::caption()).height())); }
+
+}  // namespace
+
+DocumentListFooter::DocumentListFooter(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
+    const QFont caption = TextStyle::caption();
+
+    count_ = new TextLabel({}, caption, TextLabel::Tone::secondary, this);
+    count_->setObjectName(QStringLiteral("documentCount"));
+    search_ = new TextLabel({}, caption, TextLabel::Tone::secondary, this);
+    search_->setObjectName(QStringLiteral("footerSearch"));
+    search_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    missing_ = new QWidget(this);
+    missing_->setObjectName(QStringLiteral("missingFiles"));
+    missing_->setToolTip(QStringLiteral(
+        "Zu diesen Datenbankeinträgen fehlt die Datei im Bestand. Prüfen Sie eine Sicherung oder "
+        "löschen Sie den Eintrag."));
+    missingIcon_ = new QLabel(missing_);
+    missingText_ = new TextLabel({}, caption, TextLabel::Tone::primary, missing_);
+    auto* missingLayout = new QHBoxLayout(missing_);
+    missingLayout->setContentsMargins(0, 0, 0, 0);
+    missingLayout->setSpacing(4);
+    missingLayout->addWidget(missingIcon_);
+    missingLayout->addWidget(missingText_);
+
+    scans_ = new QToolButton(this);
+    scans_->setObjectName(QStringLiteral("ocrScans"));
+    scans_->setAutoRaise(true);
+    scans_->setIcon(Symbols::icon(QStringLiteral("text.viewfinder")));
+    scans_->setIconSize(QSize(captionSymbolSize(), captionSymbolSize()));
+    connect(scans_, &QToolButton::clicked, &state_, [this] { state_.enqueueAllScans(); });
+
+    fileConfident_ = new LinkButton(QStringLiteral("Sichere Vorschläge ablegen"), this);
+    fileConfident_->setObjectName(QStringLiteral("fileConfident"));
+    fileConfident_->setIcon(Symbols::icon(QStringLiteral("wand.and.stars")));
+    fileConfident_->setIconSize(QSize(captionSymbolSize(), captionSymbolSize()));
+    fileConfident_->setFont(caption);
+    fileConfident_->setToolTip(QStringLiteral("Alle Dokumente ablegen, deren Vorschlag sicher genug ist"));
+    // Filing runs after the click has been handled; the footer does not wait for it.
+    connect(fileConfident_, &QPushButton::clicked, &state_, [this] {
+        QMetaObject::invokeMethod(
+            &state_, [state = &state_] { state->fileAllConfidentInbox(); }, Qt::QueuedConnection);
+    });
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 7, 16, 7);
+    layout->setSpacing(10);
+    layout->addWidget(count_);
+    layout->addWidget(search_, 1);
+    layout->addWidget(missing_);
+    layout->addWidget(scans_);
+    layout->addWidget(fileConfident_);
+    // The bar's own background, below the list's.
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    applyColours();
+    refresh();
+}
+
+QString DocumentListFooter::countText(qint64 count) {
+    return QString::number(count) + (count == 1 ? QStringLiteral(" Dokument") : QStringLiteral(" Dokumente"));
+}
+
+QString DocumentListFooter::missingText(qint64 count) {
+    return QString::number(count) + (count == 1 ? QStringLiteral(" Datei") : QStringLiteral(" Dateien")) +
+           QStringLiteral(" fehlen");
+}
+
+void DocumentListFooter::refresh() {
+    const qint64 listed =
+        qint64(state_.isSearchActive() ? state_.searchHits().size() : state_.documents().size());
+    count_->setText(countText(listed));
+    search_->setVisible(state_.isSearchActive());
+    search_->setText(QStringLiteral("· Treffer für „") + state_.searchText() + QStringLiteral("“"));
+
+    const qint64 missing = state_.missingFileCount();
+    missing_->setVisible(missing >= 1);
+    missingText_->setText(missingText(missing));
+
+    const qint64 scans = state_.ocrCandidateCount();
+    scans_->setVisible(scans >= 1);
+    const QString scansTip = QString::number(scans) + QStringLiteral(" Scan(s) ohne Textebene – OCR starten");
+    scans_->setToolTip(scansTip);
+    scans_->setAccessibleName(scansTip);
+
+    const std::optional<SidebarItem>& scope = state_.sidebarSelection();
+    const bool inbox = !scope || scope->kind == SidebarItem::Kind::inbox;
+    fileConfident_->setVisible(inbox && listed > 0);
+}
+
+void DocumentListFooter::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) applyColours();
+}
+
+void DocumentListFooter::applyColours() {
+    setPaletteColour(*missingText_, QPalette::WindowText, Color::brakkaOrange());
+    const int side = captionSymbolSize();
+    missingIcon_->setPixmap(Symbols::tinted(QStringLiteral("exclamationmark.triangle"), side,
+                                            Color::brakkaOrange(), devicePixelRatioF()));
+}
+
+}  // namespace tessora

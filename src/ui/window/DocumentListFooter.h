@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QToolButton>
+#include <QWidget>
+
+#include "model/AppState.h"
+#include "ui/window/LinkButton.h"
+#include "ui/window/TextLabel.h"
+
+namespace tessora {
+
+// The foot of the document list: the number of listed documents (and the search text while a search
+// runs), a warning when stored files are missing, a button that queues every scan without a text layer
+// for OCR, and, in the inbox, the button that files every document whose suggestion is safe enough.
+// refresh() shows the model's current values. GUI thread only.
+class DocumentListFooter : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit DocumentListFooter(AppState& state, QWidget* parent = nullptr);
+    void refresh();
+
+    // "1 Dokument", "0 Dokumente", "2 Dokumente": plain digits, the singular for exactly one.
+    static QString countText(qint64 count);
+    // "1 Datei fehlen", "3 Dateien fehlen".
+    static QString missingText(qint64 count);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyColours();
+
+    AppState& state_;
+    TextLabel* count_ = nullptr;
+    TextLabel* search_ = nullptr;
+    QWidget* missing_ = nullptr;
+    QLabel* missingIcon_ = nullptr;
+    TextLabel* missingText_ = nullptr;
+    QToolButton* scans_ = nullptr;
+    LinkButton* fileConfident_ = nullptr;
+};
+
+}  // namespace tessora

@@ -1,0 +1,110 @@
+#include "ui/window/DocumentListHeader.h"
+
+#include <QGridLayout>
+#include <QPainter>
+
+#include "ui/window/TextStyle.h"
+
+namespace tessora {
+
+namespace {
+
+constexpr int menuWidth = 138;
+
+// A label on one line that a narrow column shortens with "…" instead of growing wider.
+class OneLineLabel : public TextLabel {
+public:
+    using TextLabel::TextLabel;
+    QSize minimumSizeHint() const override { return {0, TextLabel::sizeHint().height()}; }
+    QSize sizeHint() const override { return {0, TextLabel::sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QRect area = contentsRect();
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+};
+
+const QString& filterText(SearchFilter filter) {
+    static const QString texts[] = {QStringLiteral("Alle"), QStringLiteral("Nur PDFs"),
+                                    QStringLiteral("Posteingang"), QStringLiteral("Abgelegt")};
+    return texts[int(filter)];
+}
+
+const QString& sortText(DocumentSort sort) {
+    static const QString texts[] = {QStringLiteral("Hinzugefügt"), QStringLiteral("Name"),
+                                    QStringLiteral("Geändert")};
+    return texts[int(sort)];
+}
+
+QComboBox* popUpMenu(const QString& name, const QString& toolTip, const QStringList& entries,
+                     QWidget* parent) {
+    auto* menu = new QComboBox(parent);
+    menu->addItems(entries);
+    menu->setFixedWidth(menuWidth);
+    menu->setAccessibleName(name);
+    menu->setToolTip(toolTip);
+    return menu;
+}
+
+}  // namespace
+
+DocumentListHeader::DocumentListHeader(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
+    title_ = new OneLineLabel({}, TextStyle::title2(QFont::DemiBold), TextLabel::Tone::primary, this);
+    title_->setObjectName(QStringLiteral("documentListTitle"));
+    subtitle_ = new OneLineLabel({}, TextStyle::caption(), TextLabel::Tone::secondary, this);
+    subtitle_->setObjectName(QStringLiteral("documentListSubtitle"));
+    spinner_ = new BusyIndicator(16, this);
+    spinner_->setObjectName(QStringLiteral("modelSpinner"));
+    spinner_->setToolTip(QStringLiteral("Klassifikationsmodell wird aktualisiert"));
+
+    QStringList filters, sorts;
+    for (SearchFilter filter : searchFilter::all()) filters << filterText(filter);
+    for (DocumentSort sort : documentSort::all()) sorts << sortText(sort);
+    filter_ = popUpMenu(QStringLiteral("Filter"), QStringLiteral("Suchergebnisse filtern"), filters, this);
+    filter_->setObjectName(QStringLiteral("filterMenu"));
+    sort_ = popUpMenu(QStringLiteral("Sortierung"), QStringLiteral("Sortierung"), sorts, this);
+    sort_->setObjectName(QStringLiteral("sortMenu"));
+
+    connect(filter_, &QComboBox::activated, this, [this](int index) {
+        const SearchFilter filter = searchFilter::all()[size_t(index)];
+        if (filter != state_.searchFilter()) state_.setSearchFilter(filter);
+        state_.performSearch();
+    });
+    connect(sort_, &QComboBox::activated, this,
+            [this](int index) { state_.setSort(documentSort::all()[size_t(index)]); });
+
+    // The menus sit on the title's line, centred on it.
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(16, 10, 16, 10);
+    layout->setHorizontalSpacing(10);
+    layout->setVerticalSpacing(2);
+    layout->addWidget(title_, 0, 0);
+    layout->addWidget(subtitle_, 1, 0);
+    layout->addWidget(spinner_, 0, 1, Qt::AlignVCenter);
+    layout->addWidget(filter_, 0, 2, Qt::AlignVCenter);
+    layout->addWidget(sort_, 0, 3, Qt::AlignVCenter);
+    layout->setColumnStretch(0, 1);
+    refresh();
+}
+
+void DocumentListHeader::refresh() {
+    const bool searching = state_.isSearchActive();
+    title_->setText(searching ? QStringLiteral("Suchergebnisse") : state_.scopeTitle());
+    const QString subtitle = searching
+                                 ? QStringLiteral("Treffer für „") + state_.searchText() + QStringLiteral("“")
+                                 : state_.scopeSubtitle();
+    subtitle_->setText(subtitle);
+    subtitle_->setVisible(!subtitle.isEmpty());
+    spinner_->setVisible(state_.isBuildingModel());
+    filter_->setVisible(searching);
+    sort_->setVisible(!searching);
+    filter_->setCurrentIndex(int(state_.searchFilter()));
+    sort_->setCurrentIndex(int(state_.sort()));
+}
+
+}  // namespace tessora
