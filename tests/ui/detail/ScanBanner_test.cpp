@@ -1,0 +1,127 @@
+#include "ui/detail/ScanBanner.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "model/support/ModelFixture.h"
+#include "support/Printers.h"
+
+namespace tessora::test {
+namespace {
+
+struct ScanBannerTest : ModelFixture {
+    QStringList toasts;
+    qint64 group = 0;
+
+    ScanBannerTest() {
+        openLibrary();
+        group = addGroup(QStringLiteral("Ablage"));
+        recordToasts(toasts);
+    }
+
+    // A stored PDF without text, with the OCR status as given.
+    LibraryDocument scan(DocumentState state, const QString& status) {
+        Document draft;
+        draft.name = QStringLiteral("Scan");
+        draft.state = state;
+        if (state != DocumentState::inbox) draft.folder = group;
+        const qint64 id = addDocument(draft);
+        if (!status.isEmpty()) library->setOCRStatusBatch({id}, status);
+        return *library->document(id);
+    }
+};
+
+TEST(ScanBannerRuleTest, ShownForPDFsWithLittleTextUntilRecognitionIsDone) {
+    struct Case {
+        const char* ext;
+        qint64 characters;
+        const char* status;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"pdf", 99, "", true},      {"pdf", 100, "", false},    {"pdf", 0, "done", false},
+        {"PDF", 0, "failed", true}, {"pdf", 99, "empty", true}, {"pdf", 5, "pending", true},
+        {"Pdf", 0, "Fertig", true}, {"png", 0, "", false},      {"pdf.zip", 0, "", false},
+    };
+    for (const Case& c : cases) {
+        LibraryDocument document;
+        document.ext = c.ext;
+        document.charCount = c.characters;
+        document.ocrStatus = c.status;
+        EXPECT_EQ(ScanBanner::isShownFor(document), c.shown)
+            << c.ext << " " << c.characters << " " << c.status;
+    }
+}
+
+TEST_F(ScanBannerTest, TextsAndControlFollowTheStatus) {
+    struct Case {
+        const char* status;
+        const char* title;
+        const char* subtitle;
+        const char* button;  // empty: the spinner stands there
+    };
+    const Case cases[] = {
+        {"pending", "OCR läuft …", "Der Text wird erkannt und das PDF durchsuchbar gemacht.", ""},
+        {"failed", "OCR ist fehlgeschlagen", "Die Texterkennung ist fehlgeschlagen. Bitte erneut versuchen.",
+         "Erneut versuchen"},
+        {"empty", "Es wurde kein Text erkannt",
+         "Der Scan ist möglicherweise leer oder zu schlecht aufgelöst.", "Erneut versuchen"},
+        {"", "Dieser Scan hat noch keine Textebene",
+         "tessora kann den Text erkennen und das PDF durchsuchbar machen.", "OCR starten"},
+        {"Failed", "Dieser Scan hat noch keine Textebene",
+         "tessora kann den Text erkennen und das PDF durchsuchbar machen.", "OCR starten"},
+    };
+    LibraryDocument document;
+    document.ext = QStringLiteral("pdf");
+    ScanBanner banner(*model, document);
+    banner.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        document.ocrStatus = QString::fromUtf8(c.status);
+        banner.setDocument(document);
+        EXPECT_EQ(banner.findChild<QLabel*>("scanTitle")->text(), QString::fromUtf8(c.title));
+        EXPECT_EQ(banner.findChild<QLabel*>("scanSubtitle")->text(), QString::fromUtf8(c.subtitle));
+        auto* button = banner.findChild<QPushButton*>("startOCR");
+        const bool offered = *c.button != 0;
+        EXPECT_EQ(button->isVisibleTo(&banner), offered);
+        if (offered) EXPECT_EQ(button->text(), QString::fromUtf8(c.button));
+        EXPECT_EQ(banner.findChild<QWidget*>("ocrRunning")->isVisibleTo(&banner), !offered);
+    }
+}
+
+TEST_F(ScanBannerTest, TheButtonQueuesTheScanAndForcesOnlyARetry) {
+    struct Case {
+        const char* name;
+        DocumentState state;
+        const char* status;
+        bool admitted;
+    };
+    // A scan in the trash is refused unless it is a retry, which skips the test for the trash.
+    const Case cases[] = {
+        {"neu", DocumentState::inbox, "", true},
+        {"abgelegt", DocumentState::filed, "", true},
+        {"Papierkorb", DocumentState::trash, "", false},
+        {"Papierkorb, fehlgeschlagen", DocumentState::trash, "failed", true},
+        {"Papierkorb, ohne Text", DocumentState::trash, "empty", true},
+        {"ohne Text", DocumentState::inbox, "empty", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->cancelOCR();
+        settleBackgroundWork();
+        toasts.clear();
+        const LibraryDocument document = scan(c.state, QString::fromUtf8(c.status));
+        ScanBanner banner(*model, document);
+        banner.show();
+        QTest::mouseClick(banner.findChild<QPushButton*>("startOCR"), Qt::LeftButton);
+        const QString status = library->document(document.id)->ocrStatus;
+        EXPECT_EQ(status, c.admitted ? QStringLiteral("pending") : QString::fromUtf8(c.status));
+        EXPECT_EQ(toasts, c.admitted ? QStringList{} : QStringList{"Keine Scans ohne Textebene gefunden."});
+    }
+}
+
+}  // namespace
+}  // namespace tessora::test

@@ -1,0 +1,300 @@
+#include "ui/detail/SuggestionBanner.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "model/support/ModelFixture.h"
+#include "support/Printers.h"
+#include "ui/detail/ElidedLabel.h"
+#include "ui/detail/SymbolLabel.h"
+#include "ui/window/ConfidenceBadge.h"
+
+namespace tessora::test {
+namespace {
+
+FilingSuggestion suggestion(qint64 documentCount = 5, std::vector<SuggestionReason> reasons = {}) {
+    FilingSuggestion top;
+    top.folderID = 77;
+    top.folderName = QStringLiteral("Steuer");
+    top.folderPath = QStringLiteral("Finanzen › Steuer");
+    top.confidence = 0.82;
+    top.documentCount = documentCount;
+    top.reasons = std::move(reasons);
+    return top;
+}
+
+ClassificationResult resultWith(std::vector<FilingSuggestion> suggestions) {
+    ClassificationResult result;
+    result.generation = 1;
+    result.suggestions = std::move(suggestions);
+    return result;
+}
+
+// A banner on a model with a library whose suggestions come from the test: every question is kept, and
+// the test answers it when it likes (or at once, with `answerAtOnce`).
+struct SuggestionBannerTest : ModelFixture {
+    struct Question {
+        qint64 documentID;
+        SuggestionBanner::Answer answer;
+    };
+    std::vector<Question> questions;
+    std::optional<std::optional<ClassificationResult>> answerAtOnce;
+    std::unique_ptr<SuggestionBanner> banner;
+
+    SuggestionBannerTest() {
+        openLibrary();
+        model->setModelGeneration(1);
+    }
+
+    LibraryDocument inboxDocument(qint64 id, const QString& name = QStringLiteral("Bescheid")) {
+        LibraryDocument document;
+        document.id = id;
+        document.name = name;
+        document.state = DocumentState::inbox;
+        return document;
+    }
+
+    SuggestionBanner& makeBanner(const LibraryDocument& document) {
+        banner = std::make_unique<SuggestionBanner>(
+            *model, document, nullptr,
+            [this](const LibraryDocument& asked, QObject*, SuggestionBanner::Answer answer) {
+                if (answerAtOnce) return answer(*answerAtOnce);
+                questions.push_back({asked.id, std::move(answer)});
+            });
+        banner->resize(640, banner->sizeHint().height());
+        banner->show();
+        return *banner;
+    }
+
+    // The banner showing `result` for a new inbox document.
+    SuggestionBanner& bannerShowing(const std::optional<ClassificationResult>& result) {
+        answerAtOnce = result;
+        return makeBanner(inboxDocument(1));
+    }
+
+    template <typename T>
+    T* part(const char* name) const {
+        T* found = banner->findChild<T*>(name);
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+    bool shows(QWidget* widget) const { return widget && widget->isVisibleTo(banner.get()); }
+    QString status() const {
+        auto* label = part<QLabel>("suggestionStatus");
+        return shows(label) ? label->text() : QString();
+    }
+    bool reasonsFinished() const {
+        return waitUntil([&] {
+            QWidget* reasons = part<QWidget>("reasons");
+            return reasons->maximumHeight() == QWIDGETSIZE_MAX;
+        });
+    }
+    QStringList reasonTexts() const {
+        QStringList texts;
+        for (QLabel* label : part<QWidget>("reasons")->findChildren<QLabel*>("reason"))
+            texts << label->text();
+        return texts;
+    }
+};
+
+TEST_F(SuggestionBannerTest, EachStateOfTheResultShowsItsHeadlineAndButtons) {
+    const QString learning = QStringLiteral("Modell wird gelernt …");
+    const QString noSuggestion =
+        QStringLiteral("Noch kein Vorschlag – legen Sie das Dokument ab, tessora lernt daraus.");
+    const SuggestionReason reason{QStringLiteral("Stichwort „Steuerbescheid“"), SuggestionReasonKind::keyword,
+                                  1};
+    struct Case {
+        const char* name;
+        std::optional<ClassificationResult> result;
+        bool building;
+        QString status;  // empty: the top group's path and badge stand there
+        bool toggle;
+    };
+    const Case cases[] = {
+        {"no result while learning", std::nullopt, true, learning, false},
+        {"no result", std::nullopt, false, noSuggestion, false},
+        {"no suggestions while learning", resultWith({}), true, learning, false},
+        {"no suggestions", resultWith({}), false, noSuggestion, false},
+        {"a suggestion without reasons", resultWith({suggestion()}), false, {}, false},
+        {"a suggestion with reasons", resultWith({suggestion(5, {reason})}), true, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->setIsBuildingModel(c.building);
+        bannerShowing(c.result);
+        const bool suggested = c.status.isEmpty();
+        EXPECT_EQ(status(), c.status);
+        EXPECT_EQ(shows(part<QWidget>("suggestedPath")), suggested);
+        EXPECT_EQ(shows(banner->findChild<ConfidenceBadge*>()), suggested);
+        EXPECT_EQ(shows(part<QPushButton>("fileIntoSuggestion")), suggested);
+        EXPECT_EQ(shows(part<QPushButton>("pickGroup")), !suggested);
+        EXPECT_TRUE(shows(part<QToolButton>("otherGroup")));
+        EXPECT_EQ(shows(part<QPushButton>("reasonsToggle")), c.toggle);
+        EXPECT_FALSE(shows(part<QWidget>("reasons")));
+    }
+
+    // The note follows the rebuild state while the banner stands.
+    model->setIsBuildingModel(false);
+    bannerShowing(std::nullopt);
+    model->setIsBuildingModel(true);
+    EXPECT_EQ(status(), learning);
+}
+
+TEST_F(SuggestionBannerTest, TheTopSuggestionShowsItsPathBadgeAndGroupName) {
+    struct Case {
+        qint64 documentCount;
+        double confidence;
+        const char* word;
+    };
+    model->settings()->setAutoFileThreshold(0.8);
+    for (const Case& c : {Case{1, 0.9, "wenig Training"}, Case{2, 0.9, "sicher"}, Case{2, 0.7, "unsicher"}}) {
+        FilingSuggestion top = suggestion(c.documentCount);
+        top.confidence = c.confidence;
+        FilingSuggestion second = suggestion();
+        second.folderPath = QStringLiteral("Zweite");
+        bannerShowing(resultWith({top, second}));
+        EXPECT_EQ(part<ElidedLabel>("suggestedPath")->fullText(), "Finanzen › Steuer");
+        EXPECT_TRUE(
+            banner->findChild<ConfidenceBadge*>()->accessibleName().endsWith(QString::fromUtf8(c.word)))
+            << c.word;
+        // The group's own name, not its path; the shortcut belongs to the menu command.
+        EXPECT_EQ(part<QPushButton>("fileIntoSuggestion")->toolTip(), "In „Steuer“ ablegen (Strg+Return)");
+        EXPECT_TRUE(part<QPushButton>("fileIntoSuggestion")->shortcut().isEmpty());
+    }
+    // A new threshold is drawn at once.
+    model->settings()->setAutoFileThreshold(0.95);
+    EXPECT_TRUE(banner->findChild<ConfidenceBadge*>()->accessibleName().endsWith("unsicher"));
+}
+
+TEST_F(SuggestionBannerTest, AsksPerDocumentAndGenerationAndDropsLateAnswers) {
+    const LibraryDocument first = inboxDocument(41, QStringLiteral("Erster"));
+    const LibraryDocument second = inboxDocument(42, QStringLiteral("Zweiter"));
+    makeBanner(first);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(banner->suggestionKey(), "41-1");
+
+    // The selection moves on before the first answer: the late answer is not shown for the second.
+    banner->setDocument(second);
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[1].documentID, 42);
+    questions[0].answer(resultWith({suggestion()}));
+    EXPECT_FALSE(banner->result());
+    EXPECT_FALSE(shows(part<QPushButton>("fileIntoSuggestion")));
+    questions[1].answer(resultWith({suggestion()}));
+    EXPECT_TRUE(banner->result());
+    EXPECT_TRUE(shows(part<QPushButton>("fileIntoSuggestion")));
+
+    // A reload's fresh value of the same document keeps the result; a new generation empties it at
+    // once and asks again, and the older generation's answer is dropped.
+    LibraryDocument renamed = second;
+    renamed.name = QStringLiteral("Zweiter, umbenannt");
+    banner->setDocument(renamed);
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_TRUE(banner->result());
+    model->setModelGeneration(2);
+    EXPECT_EQ(banner->suggestionKey(), "42-2");
+    ASSERT_EQ(questions.size(), 3u);
+    EXPECT_FALSE(banner->result());
+    questions[1].answer(resultWith({suggestion()}));
+    EXPECT_FALSE(banner->result());
+    questions[2].answer(std::nullopt);
+    EXPECT_FALSE(banner->result());
+
+    // Only inbox documents are asked about; one that comes back into the inbox is asked about again.
+    LibraryDocument filed = second;
+    filed.state = DocumentState::filed;
+    banner->setDocument(filed);
+    EXPECT_EQ(questions.size(), 3u);
+    banner->setDocument(second);
+    EXPECT_EQ(questions.size(), 4u);
+    LibraryDocument third = inboxDocument(43);
+    third.state = DocumentState::trash;
+    banner->setDocument(third);
+    EXPECT_EQ(questions.size(), 4u);
+
+    // Before the first model rebuild nothing is asked.
+    model->setModelGeneration(0);
+    banner->setDocument(inboxDocument(44));
+    EXPECT_EQ(questions.size(), 4u);
+    EXPECT_EQ(status(), "Noch kein Vorschlag – legen Sie das Dokument ab, tessora lernt daraus.");
+}
+
+TEST_F(SuggestionBannerTest, ReasonsUnfoldInOrderAndStayUnfoldedForTheNextResult) {
+    const std::vector<SuggestionReason> reasons = {
+        {QStringLiteral("Regel: Finanzamt"), SuggestionReasonKind::rule, 3},
+        {QStringLiteral("Stichwort „Bescheid“"), SuggestionReasonKind::keyword, 2},
+        {QStringLiteral("Ähnlich wie „Bescheid 2023“"), SuggestionReasonKind::similar, 1},
+        {QStringLiteral("Gruppenname „Steuer“"), SuggestionReasonKind::folderName, 0.5},
+    };
+    answerAtOnce = resultWith({suggestion(5, reasons)});
+    makeBanner(inboxDocument(1));
+    auto* toggle = part<QPushButton>("reasonsToggle");
+    EXPECT_EQ(toggle->text(), "Warum?");
+    EXPECT_EQ(toggle->accessibleName(), "Warum dieser Vorschlag?");
+    EXPECT_EQ(toggle->accessibleDescription(), "geschlossen");
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_TRUE(banner->reasonsShown());
+    EXPECT_EQ(toggle->text(), "Weniger");
+    EXPECT_EQ(toggle->accessibleDescription(), "offen");
+    ASSERT_TRUE(reasonsFinished());
+    EXPECT_TRUE(shows(part<QWidget>("reasons")));
+    EXPECT_EQ(reasonTexts(), (QStringList{"Regel: Finanzamt", "Stichwort „Bescheid“",
+                                          "Ähnlich wie „Bescheid 2023“", "Gruppenname „Steuer“"}));
+    QStringList symbols;
+    for (SymbolLabel* symbol : part<QWidget>("reasons")->findChildren<SymbolLabel*>())
+        symbols << symbol->symbol();
+    EXPECT_EQ(symbols, (QStringList{"text.badge.checkmark", "text.magnifyingglass", "doc.on.doc", "folder"}));
+
+    // Another document with another result: still unfolded, with the new reasons.
+    answerAtOnce = resultWith({suggestion(5, {reasons[1]})});
+    banner->setDocument(inboxDocument(2));
+    EXPECT_TRUE(banner->reasonsShown());
+    EXPECT_EQ(toggle->text(), "Weniger");
+    EXPECT_TRUE(shows(part<QWidget>("reasons")));
+    EXPECT_EQ(reasonTexts(), QStringList{"Stichwort „Bescheid“"});
+
+    // While there is nothing to explain the row and the toggle are hidden, and come back unfolded.
+    answerAtOnce = std::nullopt;
+    banner->setDocument(inboxDocument(3));
+    EXPECT_FALSE(shows(part<QWidget>("reasons")));
+    EXPECT_FALSE(shows(toggle));
+    answerAtOnce = resultWith({suggestion(5, reasons)});
+    banner->setDocument(inboxDocument(4));
+    EXPECT_TRUE(shows(part<QWidget>("reasons")));
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_FALSE(banner->reasonsShown());
+    ASSERT_TRUE(reasonsFinished());
+    EXPECT_FALSE(shows(part<QWidget>("reasons")));
+    EXPECT_EQ(toggle->text(), "Warum?");
+}
+
+TEST_F(SuggestionBannerTest, TheOtherGroupMenuListsTheGroupsWhenItOpens) {
+    bannerShowing(resultWith({suggestion()}));
+    QMenu* menu = part<QToolButton>("otherGroup")->menu();
+    ASSERT_TRUE(menu);
+    const auto entries = [&] {
+        Q_EMIT menu->aboutToShow();
+        QStringList texts;
+        for (QAction* action : menu->actions()) texts << action->text();
+        return texts;
+    };
+    EXPECT_EQ(entries(), QStringList{"Neue Gruppe anlegen …"});
+
+    const qint64 finance = addGroup(QStringLiteral("Finanzen"));
+    addGroup(QStringLiteral("Steuer"), finance);
+    addGroup(QStringLiteral("Haus & Garten"));
+    model->reloadAll();
+    // Depth first; an ampersand in a name is no mnemonic.
+    EXPECT_EQ(entries(), (QStringList{"Finanzen", "Finanzen › Steuer", "Haus && Garten"}));
+}
+
+}  // namespace
+}  // namespace tessora::test
