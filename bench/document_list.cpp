@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     if (!generated.library) return 1;
     Library& library = *generated.library;
 
-    const std::unique_ptr<AppState> model = bench::makeModel(dir.path() + "/settings.ini");
+    const std::unique_ptr<AppState> model = bench::makeModel(dir.path());
     model->activate(generated.library, root, true);
     BackgroundPools::waitForDone();
 

@@ -67,8 +67,8 @@ int main(int argc, char** argv) {
     if (!generated.library) return 1;
     Library& library = *generated.library;
 
-    const std::unique_ptr<AppState> madeModel = bench::makeModel(dir.path() + "/settings.ini");
-    AppState& model = *madeModel;
+    const std::unique_ptr<AppState> owned = bench::makeModel(dir.path());
+    AppState& model = *owned;
     model.activate(generated.library, root, true);
     settle();
 

@@ -95,8 +95,17 @@ GeneratedLibrary generateLibrary(const QString& root, const LibraryShape& shape)
 
         std::vector<SQLParams> documents, tags, features;
         for (int i = 0; i < shape.documents; ++i) {
-            const Text& t = texts[size_t(i) % texts.size()];
-            const QString state = i % 10 == 0 ? "inbox" : i % 20 == 1 ? "trash" : "filed";
+            // A learnable library gives document i the group i mod groups and a window of that group's
+            // own page; any other takes the texts in turn, with the same groups.
+            const size_t textIndex =
+                shape.learnable
+                    ? (size_t(i % shape.groups) * variants + size_t(i / shape.groups) % variants) %
+                          texts.size()
+                    : size_t(i) % texts.size();
+            const Text& t = texts[textIndex];
+            const QString state = i % shape.inboxEvery == 0                           ? "inbox"
+                                  : shape.trashEvery > 0 && i % shape.trashEvery == 1 ? "trash"
+                                                                                      : "filed";
             const SQLValue folder = state == "inbox" ? SQLValue() : SQLValue(qint64(i % shape.groups + 1));
             const QString name = QStringLiteral("%1 %2").arg(t.name).arg(i);
             const int tagID = shape.tags > 0 && i % 5 == 0 ? (i / 5) % shape.tags + 1 : 0;
@@ -107,7 +116,7 @@ GeneratedLibrary generateLibrary(const QString& root, const LibraryShape& shape)
                                  QStringLiteral("%1").arg(i % 97000, 64, 16, QChar('0')), 1.7e9 + i,
                                  1.7e9 + i, tag, qint64(t.text.size()), qint64(t.features.size())});
             if (tagID > 0) tags.push_back({i + 1, tagID});
-            if (state == "filed")
+            if (state == "filed" || (shape.learnable && state == "inbox"))
                 for (const auto& [term, tf] : t.features) features.push_back({i + 1, term, tf});
             if (shape.storedFiles) storedFiles.emplace_back(uuid, name + ".pdf");
         }

@@ -18,11 +18,19 @@ struct LibraryShape {
     // An empty stored file for every document (in its place in the file store), so that tests of the
     // stored files find them.
     bool storedFiles = false;
+    // Every inboxEvery-th document (the first included) lies in the inbox, and of the others every
+    // trashEvery-th (the second included; 0: none) in the trash.
+    int inboxEvery = 10;
+    int trashEvery = 20;
+    // A library the classifier can learn: each group holds the text windows of one manual page, and
+    // the inbox documents (windows of the same pages) have their features too.
+    bool learnable = false;
 };
 
 // A library filled with documents of real text (windows of the system's manual pages, English and
-// German): a tenth in the inbox, a twentieth in the trash, the rest filed into the groups, with term
-// features for the filed ones, then analysed and checkpointed. Prints one line on what it holds.
+// German): by default a tenth in the inbox, a twentieth in the trash, the rest filed into the groups,
+// with term features for the filed ones, then analysed and checkpointed. Prints one line on what it
+// holds.
 struct GeneratedLibrary {
     std::shared_ptr<Library> library;
     QStringList queryWords;  // words of four or more letters from the texts, for search queries

@@ -7,7 +7,7 @@
 
 namespace tessora::bench {
 
-// The model asks for no panel while the benchmarks run; every panel is answered as cancelled.
+// The platform's panels for a benchmark of the model, which asks for none: every one is cancelled.
 class NoPanels : public PlatformPanels {
 public:
     QStringList runOpenPanel(const OpenPanel&) override { return {}; }
@@ -18,12 +18,12 @@ public:
     void openWithDefaultApplication(const QString&) override {}
 };
 
-// A model without panels whose settings live in the file `settingsFile`.
-inline std::unique_ptr<AppState> makeModel(const QString& settingsFile) {
+// A model with its settings in "settings.ini" of `folder`, the application's timings and no panels.
+inline std::unique_ptr<AppState> makeModel(const QString& folder) {
     AppState::Dependencies dependencies;
     dependencies.panels = std::make_shared<NoPanels>();
-    dependencies.settings =
-        std::make_unique<AppSettings>(std::make_unique<QSettings>(settingsFile, QSettings::IniFormat));
+    dependencies.settings = std::make_unique<AppSettings>(
+        std::make_unique<QSettings>(folder + "/settings.ini", QSettings::IniFormat));
     return std::make_unique<AppState>(std::move(dependencies));
 }
 

@@ -228,25 +228,49 @@ public:
     // The snippet of the document's first search hit; absent when it has none.
     OptionalText snippet(qint64 documentID) const;
 
-    // ---- Classifier model, suggestions and auto-filing ----
+    // ---- Classifier model, suggestions and auto-filing (AppStateClassifier.cpp) ----
 
-    // Asks for a rebuild of the classifier model; returns at once (debounced by modelRebuildDebounce).
+    // Asks for a rebuild of the classifier model; returns at once. The rebuild starts
+    // modelRebuildDebounce after the last of a burst of requests (each request cancels the one before)
+    // and reads and learns on the utility pool; isBuildingModel is true from the first request until a
+    // rebuild publishes modelGeneration and modelStats (emptying the suggestion cache and auto-filing the
+    // pending ids) or finds no training data. Nothing happens while no library is open.
     void rebuildModel();
     // Answers the document's suggestions on the GUI thread through `done`, or absent when none can be
-    // given; `done` is not called once `context` is gone.
+    // given: before the open library's first published model, and when the classifier proposes no
+    // group. A cached answer of the published generation, and an absent one, come before this returns;
+    // a computed one later, and only when it is still of the published generation (then it is cached).
+    // `done` is not called once `context` (required) is gone.
     void suggestionResult(const LibraryDocument& document, QObject* context,
                           std::function<void(std::optional<ClassificationResult>)> done);
+    // Tests only: the ids waiting for the next published rebuild, as the import and OCR runs add them.
+    IDList& pendingAutoFileIDsForTesting() { return pendingAutoFileIDs_; }
 
-    // ---- Filing and undo ----
+    // ---- Filing and undo (AppStateFiling.cpp) ----
+    // Each move is a transaction of its own. Single filings and undos report a failure in errorMessage
+    // and change nothing else; the bulk ones skip a failing document and count what succeeded.
 
+    // Files the document into the group (whatever its state), records the undo for this library,
+    // reloads, rebuilds and shows the toast with the undo button.
     void file(qint64 documentID, qint64 folderID);
+    // Files the document into its best suggestion, whatever the confidence; without one, a toast.
     void acceptSuggestion(const LibraryDocument& document);
+    // Files every selected document into the group; the undo record stays as it was.
     void fileSelection(qint64 folderID);
+    // Files each inbox document of the list (as it is now) whose suggestion passes the auto-filing
+    // tests with a confidence of at least max(autoFileThreshold, 0.6), one after another as the
+    // suggestions arrive; returns at once. The toast counts them, or says that none was confident.
     void fileAllConfidentInbox();
+    // Puts the last single filing back, only in the library where it happened (canUndoLastFiling()).
     void undoLastFiling();
+    // Whether undoLastFiling() would act: an undo is recorded and its library is the open one. Changes
+    // with lastFilingChanged() and libraryReadyChanged().
+    bool canUndoLastFiling() const;
     void presentFolderPicker(FolderPickerHandler handler);
+    // Stores a rule of the keywords (split at "," and ";") and rebuilds; blank keywords store nothing.
     void addRule(qint64 folderID, const QString& keywords);
     void showDuplicateGroups();
+    // Moves every document of the group but `keeping` to the trash.
     void trashDuplicates(const DuplicateGroup& group, qint64 keeping);
 
     // ---- File import runs ----
@@ -312,7 +336,9 @@ public:
     // ---- The model's own steps ----
     // Called by the operations above and by tests, never by the windows.
 
-    // Files the still-inboxed documents whose best suggestion is confident enough.
+    // Files the still-inboxed documents whose best suggestion is confident enough (nothing while
+    // autoFileEnabled is off); the ids are read and classified on the utility pool, the moves, the reload
+    // and the toast follow on the GUI thread.
     void autoFile(const IDList& ids);
     void runFileImport(const QStringList& files, OptionalID folderID, DocumentState state,
                        const QString& title, bool silentWhenUnchanged);
@@ -469,6 +495,34 @@ private:
     SearchablePDF::detail::Recognizer recognizePage_;
     std::shared_ptr<DocumentClaims> documentClaims_ = std::make_shared<DocumentClaims>();
     bool followUpCheckRunning_ = false;  // a pass's check is under way; the next waits for it
+
+    // ---- Classifier model, suggestions and filing ----
+    // The library the published model was learnt from. Until the open library's own first model is
+    // published, the classifier and the cache may still hold another library's answers for the same
+    // document ids: no suggestion is given meanwhile.
+    std::weak_ptr<Library> modelLibrary_;
+    // The folder of the library in which lastFiling was recorded; an undo acts only there.
+    QString lastFilingLibraryRoot_;
+    // Ends the rebuild of `task`: clears modelTask while it is still that task's, and isBuildingModel.
+    void endRebuild(const TaskHandle& task);
+    // Whether suggestions of the published model may be given for the open library.
+    bool suggestionsAreCurrent() const;
+    // The group of the best suggestion when it passes the confidence filers' tests: at least
+    // `minimumConfidence`, at least 3 documents of its group in the model and, when a clear winner is
+    // required, autoFileMargin over the second suggestion.
+    OptionalID confidentGroup(const ClassificationResult& result, double minimumConfidence) const;
+    // Moves the document into the group with the state "filed" when it is still in the inbox; whether
+    // it moved.
+    bool fileIfInInbox(qint64 documentID, qint64 folderID);
+    // The moves of autoFile(), a slice of timings().filingSlice per event.
+    struct AutoFiling;
+    void continueAutoFiling(std::shared_ptr<AutoFiling> filing);
+    // The walk of fileAllConfidentInbox(), one document after another.
+    struct ConfidentWalk;
+    void continueConfidentWalk(std::shared_ptr<ConfidentWalk> walk);
+    void finishConfidentWalk(const ConfidentWalk& walk);
+    // n + " Dokument" or " Dokumente".
+    static QString documentCountText(qint64 count);
 
     ModelTimings timings_;
     std::shared_ptr<PlatformPanels> panels_;

@@ -4,23 +4,6 @@
 
 namespace tessora {
 
-// Classifier model, suggestions and auto-filing.
-void AppState::rebuildModel() {}  // debounced rebuild in the background
-// Answers the cached or newly computed suggestions of an inbox document.
-void AppState::suggestionResult(const LibraryDocument&, QObject*,
-                                std::function<void(std::optional<ClassificationResult>)>) {}
-void AppState::autoFile(const IDList&) {}  // files confident inbox documents
-
-// Filing and undo.
-void AppState::file(qint64, qint64) {}                            // files one document, offers the undo
-void AppState::acceptSuggestion(const LibraryDocument&) {}        // files into the best suggestion
-void AppState::fileSelection(qint64) {}                           // files every selected document
-void AppState::fileAllConfidentInbox() {}                         // files the confident inbox documents
-void AppState::undoLastFiling() {}                                // puts the last filed document back
-void AppState::presentFolderPicker(FolderPickerHandler) {}        // shows the group picker
-void AppState::addRule(qint64, const QString&) {}                 // stores a fixed keyword rule
-void AppState::showDuplicateGroups() {}                           // shows the duplicate groups
-void AppState::trashDuplicates(const DuplicateGroup&, qint64) {}  // trashes all copies but one
 
 // File import runs.
 void AppState::scanImportFolder(bool) {}  // imports the new files of the import folder

@@ -87,9 +87,9 @@ struct ModelFixture : ::testing::Test {
         });
     }
 
-    // Opens the library in the folder "Bibliothek" of the test and activates it.
-    Library& openLibrary() {
-        const QString root = dir.file(QStringLiteral("Bibliothek"));
+    // Opens the library in the folder `name` of the test and activates it.
+    Library& openLibrary(const QString& name = QStringLiteral("Bibliothek")) {
+        const QString root = dir.file(name);
         library = std::make_shared<Library>(root);
         model->activate(library, root, true);
         return *library;
@@ -108,6 +108,8 @@ struct ModelFixture : ::testing::Test {
         QByteArray file{};       // the stored file's bytes; empty: a small file that is no readable PDF
         qint64 pageCount = 0;
         bool flagged = false;
+        TermCounts terms{};  // its term features, what the classifier learns from and classifies
+        std::optional<QString> contentHash{};
     };
 
     qint64 addDocument(const Document& document) {
@@ -123,7 +125,8 @@ struct ModelFixture : ::testing::Test {
         draft.tags = document.tags;
         draft.pageCount = document.pageCount;
         draft.flagged = document.flagged;
-        const qint64 id = library->addDocument(draft, {}, 0);
+        draft.contentHash = document.contentHash;
+        const qint64 id = library->addDocument(draft, document.terms, 0);
         if (document.storedFile)
             library->files().store(
                 dir.write(QStringLiteral("sources/") + draft.uuid,
@@ -134,6 +137,13 @@ struct ModelFixture : ::testing::Test {
 
     qint64 addGroup(const QString& name, std::optional<qint64> parent = std::nullopt) {
         return library->createFolder(name, parent);
+    }
+
+    // Asks for a classifier rebuild and waits until it is published (or found no training data).
+    void rebuildAndWait() {
+        model->rebuildModel();
+        ASSERT_TRUE(waitUntil([&] { return !model->isBuildingModel(); }));
+        settleBackgroundWork();
     }
 };
 

@@ -1,0 +1,224 @@
+// Filing by hand, by an accepted suggestion and by the command that files every confident inbox
+// document; the undo of the last single filing; the fixed keyword rules and the duplicate sheet's data.
+// Every move is a transaction of its own and every change reloads the lists. The undo record belongs to
+// the library where the filing happened: opening another library keeps it, but it acts only there.
+// Filing every confident document asks for one suggestion after another, so the GUI thread does only
+// the moves; a document that left the inbox while its suggestion was computed stays where it is.
+#include <QRegularExpression>
+#include <QThread>
+#include <algorithm>
+
+#include "model/AppState.h"
+
+namespace tessora {
+
+namespace {
+
+// Keywords are trimmed of blanks and tabs, not of line breaks.
+bool isBlank(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
+
+QString trimmedOfBlanks(const QString& text) {
+    qsizetype start = 0, end = text.size();
+    while (start < end && isBlank(text[start])) ++start;
+    while (end > start && isBlank(text[end - 1])) --end;
+    return text.mid(start, end - start);
+}
+
+// The confidence that filing every confident document needs at least, whatever the threshold says.
+constexpr double confidentWalkMinimum = 0.6;
+
+}  // namespace
+
+void AppState::file(qint64 documentID, qint64 folderID) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!library_) return;
+    const std::optional<LibraryDocument> document = library_->document(documentID);
+    if (!document) return;
+    const QString folder = folderName(folderID);
+    std::optional<DocumentPlacement> previous;
+    try {
+        previous = library_->move(documentID, folderID, DocumentState::filed);
+    } catch (const UserError& error) {
+        setErrorMessage(error.errorDescription());
+        return;
+    }
+    const DocumentPlacement before = previous.value_or(DocumentPlacement{});
+    lastFilingLibraryRoot_ = library_->rootURL();
+    setLastFiling(FilingUndo{documentID, document->name, before.folderID, before.state, folderID});
+    reloadAll();
+    rebuildModel();
+    showToast(QStringLiteral("„") + document->name + QStringLiteral("“ → ") + folder, true);
+}
+
+void AppState::acceptSuggestion(const LibraryDocument& document) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    suggestionResult(document, this, [this, id = document.id](std::optional<ClassificationResult> result) {
+        if (result && !result->suggestions.empty())
+            file(id, result->suggestions.front().folderID);
+        else
+            showToast(QStringLiteral("Für dieses Dokument gibt es noch keinen Vorschlag."), false);
+    });
+}
+
+void AppState::fileSelection(qint64 folderID) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!library_) return;
+    const Documents selected = selectedDocuments();
+    if (selected.empty()) return;
+    qint64 moved = 0;
+    for (const LibraryDocument& document : selected) {
+        try {
+            library_->move(document.id, folderID, DocumentState::filed);
+            ++moved;
+        } catch (const UserError&) {
+            // skipped without a message; the toast counts what moved
+        }
+    }
+    reloadAll();
+    rebuildModel();
+    showToast(documentCountText(moved) + QStringLiteral(" → ") + folderName(folderID), false);
+}
+
+struct AppState::ConfidentWalk {
+    LibraryPtr library;
+    Documents documents;  // the list as it was when the walk began
+    size_t next = 0;
+    qint64 filed = 0;
+};
+
+void AppState::fileAllConfidentInbox() {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!library_) return;
+    auto walk = std::make_shared<ConfidentWalk>();
+    walk->library = library_;
+    walk->documents = documents_;
+    continueConfidentWalk(std::move(walk));
+}
+
+void AppState::continueConfidentWalk(std::shared_ptr<ConfidentWalk> walk) {
+    // A walk whose library was closed meanwhile ends without a word: its documents are not listed any
+    // more.
+    while (walk->library == library_) {
+        if (walk->next == walk->documents.size()) return finishConfidentWalk(*walk);
+        const LibraryDocument& document = walk->documents[walk->next++];
+        if (document.state != DocumentState::inbox) continue;
+
+        // A cached answer comes at once and the loop goes on; a computed one resumes the walk later.
+        struct Answer {
+            bool arrived = false;
+            bool walkWaits = false;
+            std::optional<ClassificationResult> result;
+        };
+        auto answer = std::make_shared<Answer>();
+        const auto fileIfConfident = [this, walk, id = document.id](const auto& result) {
+            const double minimum = std::max(settings_->autoFileThreshold(), confidentWalkMinimum);
+            if (!result || walk->library != library_) return;
+            if (const OptionalID target = confidentGroup(*result, minimum))
+                if (fileIfInInbox(id, *target)) ++walk->filed;
+        };
+        suggestionResult(document, this,
+                         [this, walk, answer, fileIfConfident](std::optional<ClassificationResult> result) {
+                             if (!answer->walkWaits) {
+                                 answer->arrived = true;
+                                 answer->result = std::move(result);
+                                 return;
+                             }
+                             fileIfConfident(result);
+                             continueConfidentWalk(walk);
+                         });
+        if (!answer->arrived) {
+            answer->walkWaits = true;
+            return;
+        }
+        fileIfConfident(answer->result);
+    }
+}
+
+void AppState::finishConfidentWalk(const ConfidentWalk& walk) {
+    if (walk.filed == 0) return showToast(QStringLiteral("Keine sicheren Vorschläge gefunden."), false);
+    reloadAll();
+    rebuildModel();
+    showToast(documentCountText(walk.filed) + QStringLiteral(" abgelegt."), false);
+}
+
+bool AppState::fileIfInInbox(qint64 documentID, qint64 folderID) {
+    const std::optional<LibraryDocument> document = library_->document(documentID);
+    if (!document || document->state != DocumentState::inbox) return false;
+    try {
+        library_->move(documentID, folderID, DocumentState::filed);
+        return true;
+    } catch (const UserError&) {
+        return false;  // skipped without a message
+    }
+}
+
+void AppState::undoLastFiling() {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!canUndoLastFiling()) return;
+    const FilingUndo undo = *lastFiling_;
+    try {
+        library_->move(undo.documentID, undo.previousFolderID, undo.previousState);
+    } catch (const UserError& error) {
+        setErrorMessage(error.errorDescription());
+        return;
+    }
+    setLastFiling(std::nullopt);
+    lastFilingLibraryRoot_.clear();
+    setToast(std::nullopt);
+    reloadAll();
+    rebuildModel();
+    showToast(QStringLiteral("Ablegen rückgängig gemacht."), false);
+}
+
+bool AppState::canUndoLastFiling() const {
+    return lastFiling_ && library_ && library_->rootURL() == lastFilingLibraryRoot_;
+}
+
+void AppState::presentFolderPicker(FolderPickerHandler handler) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    folderPickerHandler_ = std::move(handler);
+    setShowFolderPicker(true);
+}
+
+void AppState::addRule(qint64 folderID, const QString& keywords) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!library_) return;
+    QStringList pieces;
+    for (const QString& piece : keywords.split(QRegularExpression(QStringLiteral("[,;]")))) {
+        const QString keyword = trimmedOfBlanks(piece);
+        if (!keyword.isEmpty()) pieces << keyword;
+    }
+    if (pieces.isEmpty()) return;
+    try {
+        library_->addRule(folderID, pieces);
+    } catch (const UserError& error) {
+        setErrorMessage(error.errorDescription());
+        return;
+    }
+    setRulesList(library_->rules());
+    rebuildModel();
+}
+
+void AppState::showDuplicateGroups() {
+    Q_ASSERT(QThread::currentThread() == thread());
+    setDuplicateGroups(library_ ? library_->duplicateGroups() : DuplicateGroups{});
+    setShowDuplicates(true);
+}
+
+void AppState::trashDuplicates(const DuplicateGroup& group, qint64 keeping) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!library_) return;
+    for (const LibraryDocument& document : group.documents) {
+        if (document.id == keeping) continue;
+        try {
+            library_->trash(document.id);
+        } catch (const UserError&) {
+            // ignored: the sheet shows what is left
+        }
+    }
+    reloadAll();
+    setDuplicateGroups(library_->duplicateGroups());
+    showToast(QStringLiteral("Duplikate in den Papierkorb verschoben."), false);
+}
+
+}  // namespace tessora

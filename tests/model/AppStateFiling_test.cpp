@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "model/support/FilingFixture.h"
+
+namespace tessora::test {
+namespace {
+
+using AppStateFilingTest = FilingFixture;
+
+// Makes every change of the document's row fail.
+void refuseChanges(Library& library, qint64 id) {
+    library.db().exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE UPDATE ON documents WHEN OLD.id = %1 "
+                                     "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END")
+                          .arg(id));
+}
+
+DocumentPlacement placement(const LibraryDocument& document) { return {document.folderID, document.state}; }
+
+TEST_F(AppStateFilingTest, FilingAndItsUndoPutTheDocumentBackWhereItWas) {
+    openFilingLibrary();
+    const DocumentPlacement starts[] = {
+        {std::nullopt, DocumentState::inbox}, {home, DocumentState::filed}, {home, DocumentState::trash}};
+    for (const DocumentPlacement& start : starts) {
+        SCOPED_TRACE(documentState::text(start.state).toStdString());
+        const qint64 id = addDocument({.name = "Brief", .state = start.state, .folder = start.folderID});
+        model->reloadAll();
+
+        model->file(id, taxes);
+        EXPECT_EQ(placement(*stored(id)), (DocumentPlacement{taxes, DocumentState::filed}));
+        ASSERT_TRUE(model->lastFiling());
+        EXPECT_EQ(model->lastFiling()->documentID, id);
+        EXPECT_EQ(model->lastFiling()->documentName, "Brief");
+        EXPECT_EQ(model->lastFiling()->previousFolderID, start.folderID);
+        EXPECT_EQ(model->lastFiling()->previousState, start.state);
+        EXPECT_EQ(model->lastFiling()->targetFolderID, taxes);
+        ASSERT_TRUE(model->toast());
+        EXPECT_EQ(model->toast()->message, "„Brief“ → Steuern");
+        EXPECT_TRUE(model->toast()->canUndo);
+        EXPECT_TRUE(model->isBuildingModel());
+        EXPECT_EQ(model->counts().perFolder.value(taxes), 4);
+        EXPECT_TRUE(model->canUndoLastFiling());
+
+        model->undoLastFiling();
+        EXPECT_EQ(placement(*stored(id)), start);
+        EXPECT_FALSE(model->lastFiling());
+        EXPECT_FALSE(model->canUndoLastFiling());
+        ASSERT_TRUE(model->toast());
+        EXPECT_EQ(model->toast()->message, "Ablegen rückgängig gemacht.");
+        EXPECT_FALSE(model->toast()->canUndo);
+        EXPECT_EQ(model->counts().perFolder.value(taxes), 3);
+
+        // A second undo has nothing to undo.
+        const QUuid shown = model->toast()->id;
+        library->move(id, car, DocumentState::filed);
+        model->undoLastFiling();
+        EXPECT_EQ(model->toast()->id, shown);
+        EXPECT_EQ(stored(id)->folderID, car);
+        library->deletePermanently(id);
+    }
+}
+
+TEST_F(AppStateFilingTest, AnUndoIntoADeletedGroupFailsAndStaysAvailable) {
+    openFilingLibrary();
+    const qint64 old = addGroup("Alt");
+    const qint64 id = addDocument({.name = "Brief", .state = DocumentState::filed, .folder = old});
+    model->reloadAll();
+    model->file(id, taxes);
+    library->deleteFolder(old);
+    const QUuid shown = model->toast()->id;
+
+    model->undoLastFiling();
+    ASSERT_TRUE(model->errorMessage());
+    EXPECT_FALSE(model->errorMessage()->isEmpty());
+    EXPECT_EQ(placement(*stored(id)), (DocumentPlacement{taxes, DocumentState::filed}));
+    EXPECT_TRUE(model->lastFiling());
+    EXPECT_TRUE(model->canUndoLastFiling());
+    EXPECT_EQ(model->toast()->id, shown);
+}
+
+TEST_F(AppStateFilingTest, AnUndoActsOnlyInTheLibraryWhereTheFilingHappened) {
+    openFilingLibrary();
+    const std::shared_ptr<Library> first = library;
+    const qint64 id = addInbox("Brief", {});
+    model->reloadAll();
+    model->file(id, taxes);
+
+    // The other library is made the same way, so its document and groups have the same ids.
+    openFilingLibrary("Andere");
+    ASSERT_EQ(addInbox("Fremder Brief", {}), id);
+    model->reloadAll();
+    QSignalSpy errors(model.get(), &AppState::errorMessageChanged);
+    EXPECT_FALSE(model->canUndoLastFiling());
+    model->undoLastFiling();
+    EXPECT_EQ(placement(*stored(id)), (DocumentPlacement{std::nullopt, DocumentState::inbox}));
+    EXPECT_TRUE(model->lastFiling());
+    EXPECT_EQ(errors.count(), 0);
+
+    // Back in the first library the undo is there again.
+    library = first;
+    model->activate(first, first->rootURL(), false);
+    EXPECT_TRUE(model->canUndoLastFiling());
+    model->undoLastFiling();
+    EXPECT_EQ(placement(*stored(id)), (DocumentPlacement{std::nullopt, DocumentState::inbox}));
+    EXPECT_FALSE(model->lastFiling());
+    EXPECT_EQ(model->toast()->message, "Ablegen rückgängig gemacht.");
+}
+
+TEST_F(AppStateFilingTest, AFailedMoveIsReportedForOneDocumentAndSkippedInTheSelection) {
+    openFilingLibrary();
+    const qint64 a = addInbox("A", {});
+    const qint64 b = addInbox("B", {});
+    const qint64 c = addInbox("C", {});
+    rebuildAndWait();
+    model->reloadAll();
+    refuseChanges(*library, b);
+
+    model->file(b, taxes);
+    ASSERT_TRUE(model->errorMessage());
+    EXPECT_TRUE(model->errorMessage()->contains("gesperrt"));
+    EXPECT_FALSE(model->lastFiling());
+    EXPECT_FALSE(model->toast());
+    EXPECT_FALSE(model->isBuildingModel());
+
+    model->file(a, home);
+    const std::optional<FilingUndo> single = model->lastFiling();
+    library->move(a, std::nullopt, DocumentState::inbox);
+    model->reloadAll();
+    model->setErrorMessage(std::nullopt);
+    model->setSelectedDocumentIDs({a, b, c});
+    model->fileSelection(taxes);
+    EXPECT_EQ(stored(a)->folderID, taxes);
+    EXPECT_EQ(stored(b)->state, DocumentState::inbox);
+    EXPECT_EQ(stored(c)->folderID, taxes);
+    ASSERT_TRUE(model->toast());
+    EXPECT_EQ(model->toast()->message, "2 Dokumente → Steuern");
+    EXPECT_FALSE(model->toast()->canUndo);
+    EXPECT_FALSE(model->errorMessage());
+    ASSERT_TRUE(model->lastFiling());
+    EXPECT_EQ(model->lastFiling()->targetFolderID, single->targetFolderID);  // still the single filing
+
+    model->setSelectedDocumentIDs({b});
+    model->fileSelection(taxes);
+    EXPECT_EQ(model->toast()->message, "0 Dokumente → Steuern");
+}
+
+TEST_F(AppStateFilingTest, AcceptingASuggestionFilesIntoTheBestGroupWhateverItsSize) {
+    openFilingLibrary();
+    const qint64 id = addInbox("Werkstattrechnung", carTerms());
+    model->reloadAll();
+    model->acceptSuggestion(*stored(id));  // no model yet
+    ASSERT_TRUE(model->toast());
+    EXPECT_EQ(model->toast()->message, "Für dieses Dokument gibt es noch keinen Vorschlag.");
+    EXPECT_EQ(stored(id)->state, DocumentState::inbox);
+
+    rebuildAndWait();
+    model->acceptSuggestion(*stored(id));
+    ASSERT_TRUE(waitUntil([&] { return stored(id)->state == DocumentState::filed; }));
+    EXPECT_EQ(stored(id)->folderID, car);  // a group of two documents
+    EXPECT_EQ(model->toast()->message, "„Werkstattrechnung“ → Auto");
+    EXPECT_TRUE(model->lastFiling());
+}
+
+TEST_F(AppStateFilingTest, FilingAllConfidentInboxDocumentsNeedsAtLeastSixtyPercent) {
+    openFilingLibrary();
+    const qint64 tax = addInbox("Bescheid", taxTerms());
+    const qint64 other = addInbox("Bescheid 2", taxTerms());
+    const qint64 carDocument = addInbox("Werkstatt", carTerms());
+    const qint64 weak = addInbox("Nebenbei", {{"steuer", 1}, {"miete", 2}, {"fremd", 3}});
+    model->reloadAll();
+
+    model->fileAllConfidentInbox();  // before the first model: nothing is confident
+    ASSERT_TRUE(waitUntil([&] { return model->toast().has_value(); }));
+    EXPECT_EQ(model->toast()->message, "Keine sicheren Vorschläge gefunden.");
+
+    rebuildAndWait();
+    const ClassificationResult weakResult = classify(weak);
+    ASSERT_EQ(weakResult.suggestions.front().folderID, home);
+    ASSERT_GT(weakResult.suggestions.front().confidence, 0.5);
+    ASSERT_LT(weakResult.suggestions.front().confidence, 0.6);
+    AppSettings& settings = *model->settings();
+    settings.setAutoFileThreshold(0.5);
+    model->setToast(std::nullopt);
+
+    model->fileAllConfidentInbox();
+    // A document that leaves the inbox while the walk waits for suggestions stays where it went.
+    library->move(other, home, DocumentState::filed);
+    ASSERT_TRUE(waitUntil([&] { return model->toast().has_value(); }));
+    EXPECT_EQ(model->toast()->message, "1 Dokument abgelegt.");
+    EXPECT_FALSE(model->toast()->canUndo);
+    EXPECT_EQ(stored(tax)->folderID, taxes);
+    EXPECT_EQ(stored(other)->folderID, home);
+    EXPECT_EQ(stored(carDocument)->state, DocumentState::inbox);  // its group has two documents
+    EXPECT_EQ(stored(weak)->state, DocumentState::inbox);
+    EXPECT_EQ(model->counts().inbox, 2);
+    EXPECT_TRUE(model->isBuildingModel());
+    EXPECT_FALSE(model->lastFiling());
+
+    // What the command leaves below 0.6, automatic filing takes from a threshold of 0.5.
+    settings.setAutoFileEnabled(true);
+    model->setToast(std::nullopt);
+    model->autoFile({weak, carDocument});
+    ASSERT_TRUE(waitUntil([&] { return model->toast().has_value(); }));
+    EXPECT_EQ(model->toast()->message, "1 Dokument automatisch abgelegt.");
+    EXPECT_EQ(stored(weak)->folderID, home);
+    EXPECT_EQ(stored(carDocument)->state, DocumentState::inbox);
+}
+
+TEST_F(AppStateFilingTest, RulesKeepTheKeywordsBetweenCommasAndSemicolons) {
+    openFilingLibrary();
+    rebuildAndWait();
+    model->addRule(home, " , ;  ; ");
+    EXPECT_TRUE(model->rulesList().empty());
+    EXPECT_TRUE(library->rules().empty());
+    EXPECT_FALSE(model->isBuildingModel());
+    EXPECT_FALSE(model->errorMessage());
+
+    model->addRule(home, "  Miete , Nebenkosten;Strom  ");
+    ASSERT_EQ(model->rulesList().size(), 1u);
+    EXPECT_EQ(model->rulesList()[0].folderID, home);
+    EXPECT_EQ(model->rulesList()[0].keywords, (QStringList{"Miete", "Nebenkosten", "Strom"}));
+    EXPECT_TRUE(model->rulesList()[0].enabled);
+    EXPECT_TRUE(model->isBuildingModel());
+
+    model->addRule(4711, "Miete");  // no such group
+    ASSERT_TRUE(model->errorMessage());
+    EXPECT_EQ(model->rulesList().size(), 1u);
+}
+
+TEST_F(AppStateFilingTest, DuplicatesGoToTheTrashExceptTheOneKept) {
+    keepQuiet();
+    openLibrary();
+    const qint64 oldest = addDocument({.name = "Kopie 1", .addedAt = 100, .contentHash = "abc"});
+    const qint64 kept = addDocument({.name = "Kopie 2", .addedAt = 200, .contentHash = "abc"});
+    const qint64 newest = addDocument({.name = "Kopie 3", .addedAt = 300, .contentHash = "abc"});
+    const qint64 single = addDocument({.name = "Einzeln", .contentHash = "def"});
+
+    model->showDuplicateGroups();
+    EXPECT_TRUE(model->showDuplicates());
+    ASSERT_EQ(model->duplicateGroups().size(), 1u);
+    const DuplicateGroup group = model->duplicateGroups()[0];
+    ASSERT_EQ(group.documents.size(), 3u);
+
+    rebuildAndWait();
+    model->trashDuplicates(group, kept);
+    EXPECT_EQ(stored(oldest)->state, DocumentState::trash);
+    EXPECT_EQ(stored(kept)->state, DocumentState::inbox);
+    EXPECT_EQ(stored(newest)->state, DocumentState::trash);
+    EXPECT_EQ(stored(single)->state, DocumentState::inbox);
+    EXPECT_TRUE(model->duplicateGroups().empty());
+    EXPECT_EQ(model->counts().trash, 2);
+    ASSERT_TRUE(model->toast());
+    EXPECT_EQ(model->toast()->message, "Duplikate in den Papierkorb verschoben.");
+    EXPECT_FALSE(model->isBuildingModel());
+}
+
+}  // namespace
+}  // namespace tessora::test
