@@ -63,5 +63,35 @@ TEST_F(MultiSelectionDetailTest, TheFilingMenuOffersTheGroupsOrANewGroup) {
     EXPECT_EQ(openedEntries(*menu), (QStringList{"Finanzen", "Finanzen › Steuer"}));
 }
 
+TEST_F(MultiSelectionDetailTest, BothActionsWorkOnTheModelsSelection) {
+    const qint64 taxes = addGroup(QStringLiteral("Steuer"));
+    const qint64 first = addDocument({.name = QStringLiteral("Erster"), .addedAt = 3000});
+    const qint64 second = addDocument({.name = QStringLiteral("Zweiter"), .addedAt = 2000});
+    const qint64 third = addDocument({.name = QStringLiteral("Dritter"), .addedAt = 1000});
+    model->reloadAll();
+    QStringList toasts;
+    recordToasts(toasts);
+    model->setSelectedDocumentIDs({first, second});
+    MultiSelectionDetail pane(*model, model->selectedDocuments());
+    QMenu* menu = pane.findChild<QPushButton*>("fileSelection")->menu();
+    Q_EMIT menu->aboutToShow();
+    ASSERT_EQ(menu->actions().size(), 1);
+    menu->actions().front()->trigger();
+    EXPECT_EQ(library->document(first)->folderID, taxes);
+    EXPECT_EQ(library->document(second)->state, DocumentState::filed);
+    EXPECT_EQ(library->document(third)->state, DocumentState::inbox);
+    EXPECT_EQ(toasts, QStringList{"2 Dokumente → Steuer"});
+    EXPECT_FALSE(model->toast()->canUndo);
+
+    // The trash takes what is selected when it is clicked; then the first listed document is selected.
+    model->selectSidebar(SidebarItem::all());
+    model->setSelectedDocumentIDs({second, third});
+    QTest::mouseClick(pane.findChild<QPushButton*>("trashSelection"), Qt::LeftButton);
+    EXPECT_EQ(library->document(second)->state, DocumentState::trash);
+    EXPECT_EQ(library->document(third)->state, DocumentState::trash);
+    EXPECT_EQ(library->document(first)->state, DocumentState::filed);
+    EXPECT_EQ(model->selectedDocumentIDs(), AppState::DocumentIDs{first});
+}
+
 }  // namespace
 }  // namespace tessora::test

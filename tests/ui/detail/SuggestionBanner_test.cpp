@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "model/support/ModelFixture.h"
+#include "model/support/FilingFixture.h"
 #include "support/Printers.h"
 #include "ui/detail/ElidedLabel.h"
 #include "ui/detail/SymbolLabel.h"
@@ -49,6 +49,8 @@ struct SuggestionBannerTest : ModelFixture {
 
     SuggestionBannerTest() {
         openLibrary();
+        // The activation's own rebuild is over before the test sets the model's state by hand.
+        rebuildAndWait();
         model->setModelGeneration(1);
     }
 
@@ -294,6 +296,45 @@ TEST_F(SuggestionBannerTest, TheOtherGroupMenuListsTheGroupsWhenItOpens) {
     model->reloadAll();
     // Depth first; an ampersand in a name is no mnemonic.
     EXPECT_EQ(entries(), (QStringList{"Finanzen", "Finanzen › Steuer", "Haus && Garten"}));
+}
+
+// The banner on the model's own suggestions, filing through the model.
+struct SuggestionBannerFilingTest : FilingFixture {
+    QStringList toasts;
+    qint64 letter = 0;
+    std::unique_ptr<SuggestionBanner> banner;
+
+    SuggestionBannerFilingTest() {
+        openFilingLibrary();
+        letter = addInbox(QStringLiteral("Steuerbescheid"), taxTerms());
+        rebuildAndWait();
+        model->reloadAll();
+        recordToasts(toasts);
+        banner = std::make_unique<SuggestionBanner>(*model, *stored(letter));
+        banner->show();
+    }
+};
+
+TEST_F(SuggestionBannerFilingTest, AblegenFilesIntoTheTopGroupWithAnUndo) {
+    ASSERT_TRUE(waitUntil([&] { return banner->result().has_value(); }));
+    EXPECT_EQ(banner->findChild<ElidedLabel*>("suggestedPath")->fullText(), "Steuern");
+    QTest::mouseClick(banner->findChild<QPushButton*>("fileIntoSuggestion"), Qt::LeftButton);
+    EXPECT_EQ(stored(letter)->state, DocumentState::filed);
+    EXPECT_EQ(stored(letter)->folderID, taxes);
+    EXPECT_EQ(toasts, QStringList{"„Steuerbescheid“ → Steuern"});
+    EXPECT_TRUE(model->toast()->canUndo);
+}
+
+TEST_F(SuggestionBannerFilingTest, AnotherGroupFromTheMenuFilesThere) {
+    QMenu* menu = banner->findChild<QToolButton*>("otherGroup")->menu();
+    Q_EMIT menu->aboutToShow();
+    const QList<QAction*> entries = menu->actions();
+    const auto found =
+        std::find_if(entries.begin(), entries.end(), [](QAction* a) { return a->text() == "Haus"; });
+    ASSERT_NE(found, entries.end());
+    (*found)->trigger();
+    EXPECT_EQ(stored(letter)->state, DocumentState::filed);
+    EXPECT_EQ(stored(letter)->folderID, home);
 }
 
 }  // namespace
