@@ -46,4 +46,8 @@ std::optional<double> AppState::migrationProgress() const {
     return std::min(1.0, double(migrationCompleted_) / double(migrationTotal_));
 }
 
+QString AppState::documentCount(qint64 count) {
+    return QString::number(count) + (count == 1 ? QStringLiteral(" Dokument") : QStringLiteral(" Dokumente"));
+}
+
 }  // namespace tessora

@@ -432,6 +432,8 @@ public:
     TESSORA_FIELD(FolderPickerHandler, folderPickerHandler);
 
 private:
+    // "1 Dokument", "2 Dokumente": the count of the toasts.
+    static QString documentCount(qint64 count);
     // The ids of listedDocuments(), and the first of them.
     DocumentIDs listedIDs() const;
     OptionalID firstListedID() const;
@@ -488,8 +490,6 @@ private:
     void endFollowUpLoop(const TaskHandle& task);
     // Checkpoints the open library's database; a failure is ignored.
     void checkpointLibrary();
-    // "1 Dokument", "2 Dokumente".
-    static QString documentCount(qint64 count);
 
     const ImportClock& clock_;  // the time of the follow-up checks and the migration's imports
     SearchablePDF::detail::Recognizer recognizePage_;
@@ -521,8 +521,6 @@ private:
     struct ConfidentWalk;
     void continueConfidentWalk(std::shared_ptr<ConfidentWalk> walk);
     void finishConfidentWalk(const ConfidentWalk& walk);
-    // n + " Dokument" or " Dokumente".
-    static QString documentCountText(qint64 count);
 
     ModelTimings timings_;
     std::shared_ptr<PlatformPanels> panels_;

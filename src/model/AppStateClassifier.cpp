@@ -119,10 +119,6 @@ AppState::OptionalID AppState::confidentGroup(const ClassificationResult& result
     return best.folderID;
 }
 
-QString AppState::documentCountText(qint64 count) {
-    return QString::number(count) + (count == 1 ? QStringLiteral(" Dokument") : QStringLiteral(" Dokumente"));
-}
-
 struct AppState::AutoFiling {
     LibraryPtr library;
     // The documents that were in the inbox when they were classified, with their suggestions, in the
@@ -169,7 +165,7 @@ void AppState::continueAutoFiling(std::shared_ptr<AutoFiling> filing) {
     }
     if (filing->filed == 0) return;
     reloadAll();
-    showToast(documentCountText(filing->filed) + QStringLiteral(" automatisch abgelegt."), false);
+    showToast(documentCount(filing->filed) + QStringLiteral(" automatisch abgelegt."), false);
 }
 
 }  // namespace tessora

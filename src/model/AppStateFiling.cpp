@@ -76,7 +76,7 @@ void AppState::fileSelection(qint64 folderID) {
     }
     reloadAll();
     rebuildModel();
-    showToast(documentCountText(moved) + QStringLiteral(" → ") + folderName(folderID), false);
+    showToast(documentCount(moved) + QStringLiteral(" → ") + folderName(folderID), false);
 }
 
 struct AppState::ConfidentWalk {
@@ -138,7 +138,7 @@ void AppState::finishConfidentWalk(const ConfidentWalk& walk) {
     if (walk.filed == 0) return showToast(QStringLiteral("Keine sicheren Vorschläge gefunden."), false);
     reloadAll();
     rebuildModel();
-    showToast(documentCountText(walk.filed) + QStringLiteral(" abgelegt."), false);
+    showToast(documentCount(walk.filed) + QStringLiteral(" abgelegt."), false);
 }
 
 bool AppState::fileIfInInbox(qint64 documentID, qint64 folderID) {

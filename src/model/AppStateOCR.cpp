@@ -45,10 +45,6 @@ struct AppState::OCRAttempt {
     QString error;  // the failure's description
 };
 
-QString AppState::documentCount(qint64 count) {
-    return QString::number(count) + (count == 1 ? QStringLiteral(" Dokument") : QStringLiteral(" Dokumente"));
-}
-
 void AppState::checkpointLibrary() {
     if (!library_) return;
     try {

@@ -1,8 +1,33 @@
 #include "platform/Unicode.h"
 
+#include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
 namespace tessora::unicode {
+
+namespace {
+
+// The length of `bytes` without an incomplete UTF-8 sequence at its end.
+qsizetype utf8Boundary(const QByteArray& bytes) {
+    const qsizetype size = bytes.size();
+    qsizetype lead = size;
+    while (lead > 0 && size - lead < 4 && (static_cast<unsigned char>(bytes[lead - 1]) & 0xC0) == 0x80)
+        --lead;
+    if (lead == 0) return size;
+    const auto first = static_cast<unsigned char>(bytes[lead - 1]);
+    const qsizetype length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    return size - (lead - 1) < length ? lead - 1 : size;
+}
+
+}  // namespace
+
+std::optional<QString> strictUtf8(QByteArray bytes, bool cut) {
+    if (cut) bytes.truncate(utf8Boundary(bytes));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError()) return std::nullopt;
+    return text;
+}
 
 bool canonicallyEqual(const QString& a, const QString& b) {
     if (a == b) return true;

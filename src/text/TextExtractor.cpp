@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QSet>
-#include <QStringDecoder>
 
 #include "platform/PDFText.h"
 #include "platform/RTFReader.h"
@@ -26,28 +25,6 @@ const QSet<QString>& plainExtensions() {
 const QSet<QString>& officeExtensions() {
     static const QSet<QString> extensions = {"doc", "docx", "odt", "webarchive", "pages"};
     return extensions;
-}
-
-// The length of `bytes` without an incomplete UTF-8 sequence at its end.
-qsizetype utf8Boundary(const QByteArray& bytes) {
-    const qsizetype size = bytes.size();
-    qsizetype lead = size;
-    while (lead > 0 && size - lead < 4 && (static_cast<unsigned char>(bytes[lead - 1]) & 0xC0) == 0x80)
-        --lead;
-    if (lead == 0) return size;
-    const auto first = static_cast<unsigned char>(bytes[lead - 1]);
-    const qsizetype length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
-    return size - (lead - 1) < length ? lead - 1 : size;
-}
-
-// The bytes as UTF-8; absent when they are not valid UTF-8. A prefix cut off a longer text
-// (`cut`) loses an incomplete sequence at its end first.
-std::optional<QString> strictUtf8(QByteArray bytes, bool cut) {
-    if (cut) bytes.truncate(utf8Boundary(bytes));
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (decoder.hasError()) return std::nullopt;
-    return text;
 }
 
 ExtractedText result(const QString& text, qsizetype maxCharacters, const QString& source) {
@@ -104,7 +81,8 @@ ExtractedText extractPlain(const QString& path, const QString& ext, qsizetype ma
     const QByteArray bytes = file.read(bound);
     if (file.error() != QFileDevice::NoError) return {};
     const bool cut = bytes.size() == bound && !file.atEnd();
-    if (const auto text = strictUtf8(bytes, cut)) return result(*text, maxCharacters, QStringLiteral("text"));
+    if (const auto text = unicode::strictUtf8(bytes, cut))
+        return result(*text, maxCharacters, QStringLiteral("text"));
     return result(QString::fromLatin1(bytes), maxCharacters, QStringLiteral("text"));
 }
 
@@ -113,7 +91,7 @@ ExtractedText extractViaTextUtil(const QString& path, qsizetype maxCharacters) {
     limits.maxCharacters = maxCharacters;
     limits.maxOutputBytes = byteBound(maxCharacters);
     const QByteArray output = TextConversion::toText(path, limits);
-    const auto text = strictUtf8(output, output.size() >= limits.maxOutputBytes);
+    const auto text = unicode::strictUtf8(output, output.size() >= limits.maxOutputBytes);
     if (!text || text->isEmpty()) return {};
     return result(*text, maxCharacters, QStringLiteral("textutil"));
 }

@@ -1,0 +1,162 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "model/AppState.h"
+#include "ui/detail/PDFViewer.h"
+#include "ui/detail/PreviewKind.h"
+
+class QLabel;
+class QMenu;
+class QStackedLayout;
+class QToolButton;
+
+namespace tessora {
+
+class ClampedLabel;
+class DocumentIcon;
+class PaneSlot;
+class TagChips;
+class UnavailableView;
+
+// The pane of the one selected document. Top to bottom: the header (badge, name, location with size
+// and pages, the restore button in the trash, the flag, the menu of further actions, and for PDFs the
+// place of the PDF tools), a divider, the places of the scan banner and of the suggestion banner, the
+// preview of the stored file, a divider and the metadata bar (tags, dates, words, source, comment).
+// Beside it, while the model's showInspector is true, stands the inspector's place behind a divider.
+//
+// The pane keeps its view state while the selection moves from one document to another: the detail
+// column hands it each new document value through setDocument(). It computes the suggestion of an
+// inbox document again only when its key, the document id and the model generation joined by "-",
+// changes (never on a mere refresh); an answer that comes after the key changed is dropped. It reads
+// the bookmarks again only when the document id changes. A preview stays while the next document has
+// the same kind of preview and takes the new file; another kind replaces it. The stored file's
+// existence is tested at every refresh.
+//
+// The pane writes to the open library itself only to set the flag and to restore from the trash, and
+// then asks the model to reload everything; every other action is one call of the model. Places for the
+// parts made elsewhere (PDF tools, banners, inspector) are PaneSlots that show nothing until a widget
+// is put into them; the pane says through showsScanBanner() and showsSuggestionBanner() when their
+// banners belong there, and keeps what they need (suggestionResult(), bookmarks(), pdfView()). GUI
+// thread only.
+class DocumentDetailView : public QWidget {
+    Q_OBJECT
+
+public:
+    using SuggestionAnswer = std::function<void(std::optional<ClassificationResult>)>;
+    // Asks for a document's suggestion; answers through the callback on the GUI thread, never once
+    // `context` is gone. The model's suggestionResult() unless a test puts another in.
+    using SuggestionSource = std::function<void(const LibraryDocument&, QObject* context, SuggestionAnswer)>;
+
+    DocumentDetailView(AppState& state, const LibraryDocument& document, QWidget* parent = nullptr);
+    ~DocumentDetailView() override;
+
+    // The document as the model lists it now; refreshes everything shown.
+    void setDocument(const LibraryDocument& document);
+    const LibraryDocument& document() const { return document_; }
+
+    // A PDF (extension in any case) with at most 99 characters of text whose OCR status is not "done".
+    static bool showsScanBanner(const LibraryDocument& document);
+    // A document in the inbox.
+    static bool showsSuggestionBanner(const LibraryDocument& document);
+    // "42-3" for document 42 under generation 3.
+    static QString suggestionKey(qint64 documentID, qint64 generation);
+
+    // The suggestion for the current key: absent while it is computed, for a document outside the inbox,
+    // before the first model generation and when there is none.
+    const std::optional<ClassificationResult>& suggestionResult() const { return suggestionResult_; }
+    // The document's bookmarks by page, as read at the last reload; empty without a library.
+    const std::vector<DocumentBookmark>& bookmarks() const { return bookmarks_; }
+    void reloadBookmarks();
+    // The PDF viewer of the preview; null while the preview is no PDF viewer.
+    PDFViewer* pdfView() const { return pdfView_; }
+    // The preview shown: the PDF viewer, an ImagePreview, a TextFilePreview, an UnsupportedPreview, or
+    // the view for a missing file.
+    QWidget* preview() const;
+
+    PaneSlot* pdfToolsSlot() const { return pdfTools_; }
+    PaneSlot* scanBannerSlot() const { return scanBanner_; }
+    PaneSlot* suggestionBannerSlot() const { return suggestionBanner_; }
+    PaneSlot* inspectorSlot() const { return inspector_; }
+    QMenu* actionsMenu() const { return actionsMenu_; }
+
+    // The flag button: the stored flag turned over (a failure ignored), then a reload.
+    void toggleFlag();
+    // The restore button and menu entry: back into the group, or the inbox; a failure becomes the
+    // model's error message; then a reload.
+    void restore();
+
+    void setSuggestionSource(SuggestionSource source);
+
+    static constexpr int documentColumnMinimumWidth = 360;
+    static constexpr int inspectorWidth = 280;
+
+signals:
+    void suggestionResultChanged();
+    void bookmarksChanged();
+    void pdfViewChanged();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    QWidget* makeHeader();
+    QWidget* makeMetadataBar();
+    void refreshHeader();
+    void refreshFlag();
+    void refreshMetadata();
+    void refreshContent();
+    void dropPreview();
+    void refreshInspector();
+    void refreshSearchTerm();
+    std::optional<QString> searchTerm() const;
+    void restartSuggestionOnNewKey();
+
+    AppState& state_;
+    LibraryDocument document_;
+    SuggestionSource suggestionSource_;
+    std::optional<ClassificationResult> suggestionResult_;
+    QString suggestionKey_;  // the key of the running or finished computation
+    int suggestionRequest_ = 0;
+    std::vector<DocumentBookmark> bookmarks_;
+    QPointer<PDFViewer> pdfView_;
+
+    // Header.
+    DocumentIcon* icon_ = nullptr;
+    ClampedLabel* name_ = nullptr;
+    QLabel* locationSymbol_ = nullptr;
+    ClampedLabel* location_ = nullptr;
+    QLabel* size_ = nullptr;
+    QLabel* pagesDot_ = nullptr;
+    QLabel* pages_ = nullptr;
+    QToolButton* restore_ = nullptr;
+    QToolButton* flag_ = nullptr;
+    QToolButton* actions_ = nullptr;
+    QMenu* actionsMenu_ = nullptr;
+    PaneSlot* pdfTools_ = nullptr;
+
+    PaneSlot* scanBanner_ = nullptr;
+    PaneSlot* suggestionBanner_ = nullptr;
+    PaneSlot* inspector_ = nullptr;
+
+    // Content.
+    QStackedLayout* content_ = nullptr;
+    UnavailableView* missing_ = nullptr;
+    QPointer<QWidget> preview_;
+    std::optional<PreviewKind> previewKind_;
+
+    // Metadata bar.
+    TagChips* tags_ = nullptr;
+    QLabel* added_ = nullptr;
+    QLabel* docDate_ = nullptr;
+    QLabel* words_ = nullptr;
+    QLabel* source_ = nullptr;
+    ClampedLabel* comment_ = nullptr;
+};
+
+}  // namespace tessora

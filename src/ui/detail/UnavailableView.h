@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+#include "ui/detail/ClampedLabel.h"
+
+namespace tessora {
+
+// The view for content that is not there: a large symbol (Symbols.h) in the secondary colour, the title
+// below it and the description as secondary text under that, centred in the view, with no actions. The
+// texts wrap within a readable width. GUI thread only.
+class UnavailableView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit UnavailableView(QWidget* parent = nullptr);
+    UnavailableView(const QString& symbol, const QString& title, const QString& description,
+                    QWidget* parent = nullptr);
+
+    void setContent(const QString& symbol, const QString& title, const QString& description);
+    const QString& symbol() const { return symbol_; }
+    const QString& title() const { return title_->fullText(); }
+    const QString& description() const { return description_->fullText(); }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void showSymbol();
+
+    QString symbol_;
+    QLabel* symbolLabel_;
+    ClampedLabel* title_;
+    ClampedLabel* description_;
+};
+
+}  // namespace tessora
