@@ -21,6 +21,8 @@ namespace tessora {
 class ClampedLabel;
 class DocumentIcon;
 class PaneSlot;
+class ScanBanner;
+class SuggestionBanner;
 class TagChips;
 class UnavailableView;
 
@@ -39,10 +41,11 @@ class UnavailableView;
 // existence is tested at every refresh.
 //
 // The pane writes to the open library itself only to set the flag and to restore from the trash, and
-// then asks the model to reload everything; every other action is one call of the model. Places for the
-// parts made elsewhere (PDF tools, banners, inspector) are PaneSlots that show nothing until a widget
-// is put into them; the pane says through showsScanBanner() and showsSuggestionBanner() when their
-// banners belong there, and keeps what they need (suggestionResult(), bookmarks(), pdfView()). GUI
+// then asks the model to reload everything; every other action is one call of the model. The scan
+// banner and the suggestion banner stand in their places while showsScanBanner() and
+// showsSuggestionBanner() say so; the pane hands them each new document value and the suggestion
+// result. The places of the other parts made elsewhere (PDF tools, inspector) are PaneSlots that show
+// nothing until a widget is put into them; the pane keeps what they need (bookmarks(), pdfView()). GUI
 // thread only.
 class DocumentDetailView : public QWidget {
     Q_OBJECT
@@ -142,6 +145,8 @@ private:
 
     PaneSlot* scanBanner_ = nullptr;
     PaneSlot* suggestionBanner_ = nullptr;
+    ScanBanner* scanBannerView_ = nullptr;
+    SuggestionBanner* suggestionBannerView_ = nullptr;
     PaneSlot* inspector_ = nullptr;
 
     // Content.

@@ -69,11 +69,6 @@ void ScanBanner::setDocument(const LibraryDocument& document) {
     refresh();
 }
 
-bool ScanBanner::isShownFor(const LibraryDocument& document) {
-    return document.ext.toLower() == QLatin1String("pdf") && document.charCount <= 99 &&
-           document.ocrStatus != QLatin1String("done");
-}
-
 QString ScanBanner::title(const QString& ocrStatus) {
     if (ocrStatus == pending) return QStringLiteral("OCR läuft …");
     if (ocrStatus == failed) return QStringLiteral("OCR ist fehlgeschlagen");

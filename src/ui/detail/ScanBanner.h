@@ -12,7 +12,8 @@ namespace tessora {
 
 class TextLabel;
 
-// The orange strip above the preview of a PDF without a usable text layer: whether text recognition
+// The orange strip above the preview of a PDF without a usable text layer (the document pane says for
+// which documents, DocumentDetailView::showsScanBanner): whether text recognition
 // has not run yet, is running, found no text or failed, with "OCR starten" or "Erneut versuchen". The
 // texts follow the document's OCR status exactly as stored ("pending", "failed", "empty"; every other
 // value counts as not recognised yet). Its button asks the model to queue the document, forced for a
@@ -28,9 +29,6 @@ public:
     void setDocument(const LibraryDocument& document);
     const LibraryDocument& document() const { return document_; }
 
-    // Whether the pane shows the banner for the document: a PDF (extension in any case) with fewer than
-    // 100 characters of text whose status is not "done", whatever its state.
-    static bool isShownFor(const LibraryDocument& document);
     static QString title(const QString& ocrStatus);
     static QString subtitle(const QString& ocrStatus);
     // "Erneut versuchen" after "failed" or "empty", "OCR starten" otherwise; empty for "pending".

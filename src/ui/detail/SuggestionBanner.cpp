@@ -43,13 +43,8 @@ QColor secondary(const QPalette& palette) { return Color::secondary(palette); }
 
 }  // namespace
 
-SuggestionBanner::SuggestionBanner(AppState& state, const LibraryDocument& document, QWidget* parent,
-                                   SuggestionSource source)
-    : QWidget(parent), state_(state), document_(document), source_(std::move(source)) {
-    if (!source_)
-        source_ = [&state](const LibraryDocument& asked, QObject* context, Answer answer) {
-            state.suggestionResult(asked, context, std::move(answer));
-        };
+SuggestionBanner::SuggestionBanner(AppState& state, const LibraryDocument& document, QWidget* parent)
+    : QWidget(parent), state_(state), document_(document) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 10, 16, 10);
@@ -125,35 +120,17 @@ SuggestionBanner::SuggestionBanner(AppState& state, const LibraryDocument& docum
     connect(pick_, &QPushButton::clicked, this, [this] { pickGroup(); });
     connect(reasonsToggle_, &QPushButton::clicked, this, [this] { toggleReasons(); });
     connect(&state_, &AppState::isBuildingModelChanged, this, [this] { refresh(); });
-    connect(&state_, &AppState::modelGenerationChanged, this, [this] { askForSuggestion(); });
     if (AppSettings* settings = state_.settings().get())
         connect(settings, &AppSettings::autoFileThresholdChanged, this, [this] { refresh(); });
 
-    askForSuggestion();
-}
-
-QString SuggestionBanner::suggestionKey() const {
-    return QString::number(document_.id) + QLatin1Char('-') + QString::number(state_.modelGeneration());
-}
-
-void SuggestionBanner::setDocument(const LibraryDocument& document) {
-    const bool cameIntoInbox =
-        document.state == DocumentState::inbox && document_.state != DocumentState::inbox;
-    document_ = document;
-    if (cameIntoInbox || suggestionKey() != askedKey_) askForSuggestion();
-}
-
-void SuggestionBanner::askForSuggestion() {
-    askedKey_ = suggestionKey();
-    const quint64 serial = ++askSerial_;
-    result_.reset();
     refresh();
-    if (document_.state != DocumentState::inbox || state_.modelGeneration() <= 0) return;
-    source_(document_, this, [this, serial](std::optional<ClassificationResult> answer) {
-        if (serial != askSerial_) return;  // asked for an earlier document or generation
-        result_ = std::move(answer);
-        refresh();
-    });
+}
+
+void SuggestionBanner::setDocument(const LibraryDocument& document) { document_ = document; }
+
+void SuggestionBanner::setResult(std::optional<ClassificationResult> result) {
+    result_ = std::move(result);
+    refresh();
 }
 
 const FilingSuggestion* SuggestionBanner::topSuggestion() const {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -24,12 +23,10 @@ class TextLabel;
 // confidence badge, "Ablegen" into that group, "Ablegen in …" through the group picker when there is no
 // suggestion, the menu "Andere Gruppe" and the unfoldable reasons of the suggestion.
 //
-// The banner asks the model for the document's suggestion itself, keyed by the document's id and the
-// model generation ("42-3"): when it is made, whenever setDocument() brings another id, and whenever the
-// generation changes. A new key empties the shown result at once; an answer that arrives for an older
-// key is dropped, so it can never stand in another document's banner. Only inbox documents are asked
-// about, and none before the first model rebuild (generation 0). The unfolded reasons stay unfolded when
-// the banner is pointed at another document or gets a new result.
+// The banner computes nothing: the document pane hands it the document and the suggestion result it
+// holds for the document under the current model generation (absent while that is computed, before the
+// first rebuild and when there is none). Only the result's first suggestion is shown. The unfolded
+// reasons stay unfolded when the banner is pointed at another document or gets a new result.
 //
 // Ctrl+Return is the shortcut of the menu command that accepts the selected document's suggestion; the
 // banner names it in the tooltip of "Ablegen" and registers no shortcut of its own. Every action is one
@@ -38,29 +35,20 @@ class SuggestionBanner : public QWidget {
     Q_OBJECT
 
 public:
-    using Answer = std::function<void(std::optional<ClassificationResult>)>;
-    // How the banner asks for a suggestion; AppState::suggestionResult unless a test stands in.
-    using SuggestionSource = std::function<void(const LibraryDocument&, QObject* context, Answer)>;
+    SuggestionBanner(AppState& state, const LibraryDocument& document, QWidget* parent = nullptr);
 
-    SuggestionBanner(AppState& state, const LibraryDocument& document, QWidget* parent = nullptr,
-                     SuggestionSource source = {});
-
-    // The pane's fresh value of the document (after a reload or a move of the selection). Asks again when
-    // the key changes, or when the document has come (back) into the inbox.
+    // The pane's fresh value of the document (after a reload or a move of the selection); the banner
+    // files by its id.
     void setDocument(const LibraryDocument& document);
     const LibraryDocument& document() const { return document_; }
-    // The answer for the current key; absent while it is asked for, when there is none, and for
-    // documents outside the inbox.
+    void setResult(std::optional<ClassificationResult> result);
     const std::optional<ClassificationResult>& result() const { return result_; }
-    // The document's id and the model generation joined by "-".
-    QString suggestionKey() const;
     bool reasonsShown() const { return showReasons_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void askForSuggestion();
     // The first suggestion of the result, the only one the banner shows.
     const FilingSuggestion* topSuggestion() const;
     // Brings every row in line with the result, the model's rebuild state and the threshold.
@@ -72,10 +60,7 @@ private:
 
     AppState& state_;
     LibraryDocument document_;
-    SuggestionSource source_;
     std::optional<ClassificationResult> result_;
-    QString askedKey_;
-    quint64 askSerial_ = 0;  // the latest question; answers to older ones are dropped
     bool showReasons_ = false;
 
     ElidedLabel* path_;

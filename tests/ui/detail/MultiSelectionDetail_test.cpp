@@ -9,6 +9,8 @@
 
 #include "model/support/ModelFixture.h"
 #include "support/Printers.h"
+#include "ui/detail/DetailView.h"
+#include "ui/detail/DocumentDetailView.h"
 #include "ui/detail/ElidedLabel.h"
 
 namespace tessora::test {
@@ -91,6 +93,19 @@ TEST_F(MultiSelectionDetailTest, BothActionsWorkOnTheModelsSelection) {
     EXPECT_EQ(library->document(third)->state, DocumentState::trash);
     EXPECT_EQ(library->document(first)->state, DocumentState::filed);
     EXPECT_EQ(model->selectedDocumentIDs(), AppState::DocumentIDs{first});
+}
+
+TEST_F(MultiSelectionDetailTest, TheColumnShowsItForTheSelectedDocumentsInListOrder) {
+    const qint64 older = addDocument({.name = QStringLiteral("Älter"), .addedAt = 1000});
+    const qint64 newer = addDocument({.name = QStringLiteral("Neuer"), .addedAt = 2000});
+    model->reloadAll();
+    DetailView column(*model);
+    model->setSelectedDocumentIDs({older, newer});
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(column.content(), DetailView::Content::multiSelection);
+    MultiSelectionDetail* pane = column.multiSelectionPane();
+    EXPECT_EQ(pane->findChild<QLabel*>("selectionCount")->text(), "2 Dokumente ausgewählt");
+    EXPECT_EQ(pane->findChild<ElidedLabel*>("selectionExample")->fullText(), "z. B. „Neuer“");
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include "model/support/ModelFixture.h"
 #include "support/Printers.h"
+#include "ui/detail/DocumentDetailView.h"
+#include "ui/detail/PaneSlot.h"
 
 namespace tessora::test {
 namespace {
@@ -33,28 +35,6 @@ struct ScanBannerTest : ModelFixture {
         return *library->document(id);
     }
 };
-
-TEST(ScanBannerRuleTest, ShownForPDFsWithLittleTextUntilRecognitionIsDone) {
-    struct Case {
-        const char* ext;
-        qint64 characters;
-        const char* status;
-        bool shown;
-    };
-    const Case cases[] = {
-        {"pdf", 99, "", true},      {"pdf", 100, "", false},    {"pdf", 0, "done", false},
-        {"PDF", 0, "failed", true}, {"pdf", 99, "empty", true}, {"pdf", 5, "pending", true},
-        {"Pdf", 0, "Fertig", true}, {"png", 0, "", false},      {"pdf.zip", 0, "", false},
-    };
-    for (const Case& c : cases) {
-        LibraryDocument document;
-        document.ext = c.ext;
-        document.charCount = c.characters;
-        document.ocrStatus = c.status;
-        EXPECT_EQ(ScanBanner::isShownFor(document), c.shown)
-            << c.ext << " " << c.characters << " " << c.status;
-    }
-}
 
 TEST_F(ScanBannerTest, TextsAndControlFollowTheStatus) {
     struct Case {
@@ -121,6 +101,23 @@ TEST_F(ScanBannerTest, TheButtonQueuesTheScanAndForcesOnlyARetry) {
         EXPECT_EQ(status, c.admitted ? QStringLiteral("pending") : QString::fromUtf8(c.status));
         EXPECT_EQ(toasts, c.admitted ? QStringList{} : QStringList{"Keine Scans ohne Textebene gefunden."});
     }
+}
+
+TEST_F(ScanBannerTest, InThePaneItFollowsTheDocumentsStatus) {
+    const LibraryDocument document = scan(DocumentState::inbox, QString());
+    DocumentDetailView pane(*model, document);
+    pane.resize(700, 500);
+    pane.show();
+    auto* banner = qobject_cast<ScanBanner*>(pane.scanBannerSlot()->content());
+    ASSERT_TRUE(banner);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->findChild<QLabel*>("scanTitle")->text(), "Dieser Scan hat noch keine Textebene");
+    library->setOCRStatusBatch({document.id}, QStringLiteral("pending"));
+    pane.setDocument(*library->document(document.id));
+    EXPECT_EQ(banner->findChild<QLabel*>("scanTitle")->text(), "OCR läuft …");
+    library->setOCRStatusBatch({document.id}, QStringLiteral("done"));
+    pane.setDocument(*library->document(document.id));
+    EXPECT_FALSE(banner->isVisible());
 }
 
 }  // namespace

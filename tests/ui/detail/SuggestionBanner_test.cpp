@@ -11,7 +11,9 @@
 
 #include "model/support/FilingFixture.h"
 #include "support/Printers.h"
+#include "ui/detail/DocumentDetailView.h"
 #include "ui/detail/ElidedLabel.h"
+#include "ui/detail/PaneSlot.h"
 #include "ui/detail/SymbolLabel.h"
 #include "ui/window/ConfidenceBadge.h"
 
@@ -36,48 +38,29 @@ ClassificationResult resultWith(std::vector<FilingSuggestion> suggestions) {
     return result;
 }
 
-// A banner on a model with a library whose suggestions come from the test: every question is kept, and
-// the test answers it when it likes (or at once, with `answerAtOnce`).
+// A banner on a model with a library, shown with the results the test hands it.
 struct SuggestionBannerTest : ModelFixture {
-    struct Question {
-        qint64 documentID;
-        SuggestionBanner::Answer answer;
-    };
-    std::vector<Question> questions;
-    std::optional<std::optional<ClassificationResult>> answerAtOnce;
     std::unique_ptr<SuggestionBanner> banner;
 
     SuggestionBannerTest() {
         openLibrary();
         // The activation's own rebuild is over before the test sets the model's state by hand.
         rebuildAndWait();
-        model->setModelGeneration(1);
     }
 
-    LibraryDocument inboxDocument(qint64 id, const QString& name = QStringLiteral("Bescheid")) {
+    static LibraryDocument inboxDocument(qint64 id) {
         LibraryDocument document;
         document.id = id;
-        document.name = name;
-        document.state = DocumentState::inbox;
+        document.name = QStringLiteral("Bescheid");
         return document;
     }
 
-    SuggestionBanner& makeBanner(const LibraryDocument& document) {
-        banner = std::make_unique<SuggestionBanner>(
-            *model, document, nullptr,
-            [this](const LibraryDocument& asked, QObject*, SuggestionBanner::Answer answer) {
-                if (answerAtOnce) return answer(*answerAtOnce);
-                questions.push_back({asked.id, std::move(answer)});
-            });
+    SuggestionBanner& bannerShowing(const std::optional<ClassificationResult>& result) {
+        banner = std::make_unique<SuggestionBanner>(*model, inboxDocument(1));
+        banner->setResult(result);
         banner->resize(640, banner->sizeHint().height());
         banner->show();
         return *banner;
-    }
-
-    // The banner showing `result` for a new inbox document.
-    SuggestionBanner& bannerShowing(const std::optional<ClassificationResult>& result) {
-        answerAtOnce = result;
-        return makeBanner(inboxDocument(1));
     }
 
     template <typename T>
@@ -92,10 +75,7 @@ struct SuggestionBannerTest : ModelFixture {
         return shows(label) ? label->text() : QString();
     }
     bool reasonsFinished() const {
-        return waitUntil([&] {
-            QWidget* reasons = part<QWidget>("reasons");
-            return reasons->maximumHeight() == QWIDGETSIZE_MAX;
-        });
+        return waitUntil([&] { return part<QWidget>("reasons")->maximumHeight() == QWIDGETSIZE_MAX; });
     }
     QStringList reasonTexts() const {
         QStringList texts;
@@ -174,59 +154,6 @@ TEST_F(SuggestionBannerTest, TheTopSuggestionShowsItsPathBadgeAndGroupName) {
     EXPECT_TRUE(banner->findChild<ConfidenceBadge*>()->accessibleName().endsWith("unsicher"));
 }
 
-TEST_F(SuggestionBannerTest, AsksPerDocumentAndGenerationAndDropsLateAnswers) {
-    const LibraryDocument first = inboxDocument(41, QStringLiteral("Erster"));
-    const LibraryDocument second = inboxDocument(42, QStringLiteral("Zweiter"));
-    makeBanner(first);
-    ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(banner->suggestionKey(), "41-1");
-
-    // The selection moves on before the first answer: the late answer is not shown for the second.
-    banner->setDocument(second);
-    ASSERT_EQ(questions.size(), 2u);
-    EXPECT_EQ(questions[1].documentID, 42);
-    questions[0].answer(resultWith({suggestion()}));
-    EXPECT_FALSE(banner->result());
-    EXPECT_FALSE(shows(part<QPushButton>("fileIntoSuggestion")));
-    questions[1].answer(resultWith({suggestion()}));
-    EXPECT_TRUE(banner->result());
-    EXPECT_TRUE(shows(part<QPushButton>("fileIntoSuggestion")));
-
-    // A reload's fresh value of the same document keeps the result; a new generation empties it at
-    // once and asks again, and the older generation's answer is dropped.
-    LibraryDocument renamed = second;
-    renamed.name = QStringLiteral("Zweiter, umbenannt");
-    banner->setDocument(renamed);
-    EXPECT_EQ(questions.size(), 2u);
-    EXPECT_TRUE(banner->result());
-    model->setModelGeneration(2);
-    EXPECT_EQ(banner->suggestionKey(), "42-2");
-    ASSERT_EQ(questions.size(), 3u);
-    EXPECT_FALSE(banner->result());
-    questions[1].answer(resultWith({suggestion()}));
-    EXPECT_FALSE(banner->result());
-    questions[2].answer(std::nullopt);
-    EXPECT_FALSE(banner->result());
-
-    // Only inbox documents are asked about; one that comes back into the inbox is asked about again.
-    LibraryDocument filed = second;
-    filed.state = DocumentState::filed;
-    banner->setDocument(filed);
-    EXPECT_EQ(questions.size(), 3u);
-    banner->setDocument(second);
-    EXPECT_EQ(questions.size(), 4u);
-    LibraryDocument third = inboxDocument(43);
-    third.state = DocumentState::trash;
-    banner->setDocument(third);
-    EXPECT_EQ(questions.size(), 4u);
-
-    // Before the first model rebuild nothing is asked.
-    model->setModelGeneration(0);
-    banner->setDocument(inboxDocument(44));
-    EXPECT_EQ(questions.size(), 4u);
-    EXPECT_EQ(status(), "Noch kein Vorschlag – legen Sie das Dokument ab, tessora lernt daraus.");
-}
-
 TEST_F(SuggestionBannerTest, ReasonsUnfoldInOrderAndStayUnfoldedForTheNextResult) {
     const std::vector<SuggestionReason> reasons = {
         {QStringLiteral("Regel: Finanzamt"), SuggestionReasonKind::rule, 3},
@@ -234,8 +161,7 @@ TEST_F(SuggestionBannerTest, ReasonsUnfoldInOrderAndStayUnfoldedForTheNextResult
         {QStringLiteral("Ähnlich wie „Bescheid 2023“"), SuggestionReasonKind::similar, 1},
         {QStringLiteral("Gruppenname „Steuer“"), SuggestionReasonKind::folderName, 0.5},
     };
-    answerAtOnce = resultWith({suggestion(5, reasons)});
-    makeBanner(inboxDocument(1));
+    bannerShowing(resultWith({suggestion(5, reasons)}));
     auto* toggle = part<QPushButton>("reasonsToggle");
     EXPECT_EQ(toggle->text(), "Warum?");
     EXPECT_EQ(toggle->accessibleName(), "Warum dieser Vorschlag?");
@@ -255,20 +181,18 @@ TEST_F(SuggestionBannerTest, ReasonsUnfoldInOrderAndStayUnfoldedForTheNextResult
     EXPECT_EQ(symbols, (QStringList{"text.badge.checkmark", "text.magnifyingglass", "doc.on.doc", "folder"}));
 
     // Another document with another result: still unfolded, with the new reasons.
-    answerAtOnce = resultWith({suggestion(5, {reasons[1]})});
     banner->setDocument(inboxDocument(2));
+    banner->setResult(resultWith({suggestion(5, {reasons[1]})}));
     EXPECT_TRUE(banner->reasonsShown());
     EXPECT_EQ(toggle->text(), "Weniger");
     EXPECT_TRUE(shows(part<QWidget>("reasons")));
     EXPECT_EQ(reasonTexts(), QStringList{"Stichwort „Bescheid“"});
 
     // While there is nothing to explain the row and the toggle are hidden, and come back unfolded.
-    answerAtOnce = std::nullopt;
-    banner->setDocument(inboxDocument(3));
+    banner->setResult(std::nullopt);
     EXPECT_FALSE(shows(part<QWidget>("reasons")));
     EXPECT_FALSE(shows(toggle));
-    answerAtOnce = resultWith({suggestion(5, reasons)});
-    banner->setDocument(inboxDocument(4));
+    banner->setResult(resultWith({suggestion(5, reasons)}));
     EXPECT_TRUE(shows(part<QWidget>("reasons")));
 
     QTest::mouseClick(toggle, Qt::LeftButton);
@@ -298,34 +222,42 @@ TEST_F(SuggestionBannerTest, TheOtherGroupMenuListsTheGroupsWhenItOpens) {
     EXPECT_EQ(entries(), (QStringList{"Finanzen", "Finanzen › Steuer", "Haus && Garten"}));
 }
 
-// The banner on the model's own suggestions, filing through the model.
-struct SuggestionBannerFilingTest : FilingFixture {
+// The banner in its document pane, which asks the model for the suggestions; filing through the model.
+struct SuggestionBannerInPaneTest : FilingFixture {
     QStringList toasts;
     qint64 letter = 0;
-    std::unique_ptr<SuggestionBanner> banner;
+    std::unique_ptr<DocumentDetailView> pane;
+    SuggestionBanner* banner = nullptr;
 
-    SuggestionBannerFilingTest() {
+    void SetUp() override {
         openFilingLibrary();
         letter = addInbox(QStringLiteral("Steuerbescheid"), taxTerms());
         rebuildAndWait();
         model->reloadAll();
         recordToasts(toasts);
-        banner = std::make_unique<SuggestionBanner>(*model, *stored(letter));
-        banner->show();
+        pane = std::make_unique<DocumentDetailView>(*model, *stored(letter));
+        pane->resize(700, 600);
+        pane->show();
+        banner = qobject_cast<SuggestionBanner*>(pane->suggestionBannerSlot()->content());
+        ASSERT_TRUE(banner);
     }
 };
 
-TEST_F(SuggestionBannerFilingTest, AblegenFilesIntoTheTopGroupWithAnUndo) {
+TEST_F(SuggestionBannerInPaneTest, AblegenFilesIntoTheTopGroupWithAnUndo) {
     ASSERT_TRUE(waitUntil([&] { return banner->result().has_value(); }));
+    EXPECT_TRUE(banner->isVisible());
     EXPECT_EQ(banner->findChild<ElidedLabel*>("suggestedPath")->fullText(), "Steuern");
     QTest::mouseClick(banner->findChild<QPushButton*>("fileIntoSuggestion"), Qt::LeftButton);
     EXPECT_EQ(stored(letter)->state, DocumentState::filed);
     EXPECT_EQ(stored(letter)->folderID, taxes);
     EXPECT_EQ(toasts, QStringList{"„Steuerbescheid“ → Steuern"});
     EXPECT_TRUE(model->toast()->canUndo);
+    // The filed document leaves the inbox, and its pane shows no banner.
+    pane->setDocument(*stored(letter));
+    EXPECT_FALSE(banner->isVisible());
 }
 
-TEST_F(SuggestionBannerFilingTest, AnotherGroupFromTheMenuFilesThere) {
+TEST_F(SuggestionBannerInPaneTest, AnotherGroupFromTheMenuFilesThere) {
     QMenu* menu = banner->findChild<QToolButton*>("otherGroup")->menu();
     Q_EMIT menu->aboutToShow();
     const QList<QAction*> entries = menu->actions();
@@ -335,6 +267,36 @@ TEST_F(SuggestionBannerFilingTest, AnotherGroupFromTheMenuFilesThere) {
     (*found)->trigger();
     EXPECT_EQ(stored(letter)->state, DocumentState::filed);
     EXPECT_EQ(stored(letter)->folderID, home);
+}
+
+TEST_F(SuggestionBannerInPaneTest, ShowsThePanesResultAndKeepsItsReasonsOpenForTheNextDocument) {
+    const qint64 rent = addInbox(QStringLiteral("Mietvertrag"), homeTerms());
+    model->reloadAll();
+    std::vector<DocumentDetailView::SuggestionAnswer> held;
+    pane->setSuggestionSource([&](const LibraryDocument&, QObject*,
+                                  DocumentDetailView::SuggestionAnswer answer) { held.push_back(answer); });
+    ASSERT_EQ(held.size(), 1u);
+    FilingSuggestion top =
+        suggestion(5, {{QStringLiteral("Stichwort „Steuer“"), SuggestionReasonKind::keyword, 1}});
+    held[0](resultWith({top}));
+    ASSERT_TRUE(banner->result());
+    QTest::mouseClick(banner->findChild<QPushButton*>("reasonsToggle"), Qt::LeftButton);
+    EXPECT_TRUE(banner->reasonsShown());
+
+    // The selection moves on: no result until the new one comes, and a late answer for the letter is
+    // not shown for the rent contract.
+    pane->setDocument(*stored(rent));
+    EXPECT_EQ(banner->document().id, rent);
+    EXPECT_FALSE(banner->result());
+    ASSERT_EQ(held.size(), 2u);
+    held[0](resultWith({top}));
+    EXPECT_FALSE(banner->result());
+    top.folderPath = QStringLiteral("Haus");
+    held[1](resultWith({top}));
+    ASSERT_TRUE(banner->result());
+    EXPECT_EQ(banner->findChild<ElidedLabel*>("suggestedPath")->fullText(), "Haus");
+    EXPECT_TRUE(banner->reasonsShown());
+    EXPECT_EQ(banner->findChild<QPushButton*>("reasonsToggle")->text(), "Weniger");
 }
 
 }  // namespace
