@@ -186,6 +186,7 @@ void SuggestionBanner::showReasonLines(const std::vector<SuggestionReason>& reas
             new SymbolLabel(reasonSymbol(reason.kind), SymbolLabel::sizeFor(font), &secondary, line));
         auto* text = new TextLabel(reason.text, font, Tone::secondary, line);
         text->setObjectName("reason");
+        text->wrap(Qt::AlignLeft);  // a long reason never widens the pane
         row->addWidget(text, 1);
         reasonLines_->addWidget(line);
     }
