@@ -14,6 +14,7 @@
 #include "support/BenchLibrary.h"
 #include "support/BenchModel.h"
 #include "support/BenchSupport.h"
+#include "support/NoPanels.h"
 
 using namespace tessora;
 

@@ -24,6 +24,8 @@ QStringList docFiles(size_t limit);
 
 // Seconds on a monotonic clock.
 double now();
+// Processor time used by all threads of this process so far (user and system), in seconds.
+double cpuSeconds();
 // Peak resident set size of this process in MiB.
 double peakMemoryMiB();
 // Resident set size of this process now, in MiB.

@@ -15,7 +15,9 @@ AppState::AppState(Dependencies dependencies, QObject* parent)
       setupSelectedPath_(LibraryLocation::defaultURL()),
       importFollowUp_(std::make_shared<ImportFollowUp>()),
       migrationScript_(std::move(dependencies.migrationScript)),
-      clock_(dependencies.clock ? *dependencies.clock : ImportClock::system()),
+      clock_(dependencies.clock ? std::move(dependencies.clock)
+                                : std::shared_ptr<const ImportClock>(&ImportClock::system(),
+                                                                     [](const ImportClock*) {})),
       recognizePage_(std::move(dependencies.recognizePage)),
       timings_(dependencies.timings),
       panels_(std::move(dependencies.panels)) {

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "import/ImportClock.h"
 #include "import/ImportFolderWatcher.h"
 #include "import/ImportFollowUp.h"
+#include "import/ImportService.h"
 #include "migration/CancellationFlag.h"
 #include "migration/MigrationRecords.h"
 #include "model/DocumentClaims.h"
@@ -108,9 +110,9 @@ public:
         ModelTimings timings;
         // The migration's export script; empty: the one shipped with the application.
         QString migrationScript;
-        // The time of the follow-up checks and of the migration's wait for files to settle; absent:
-        // the system's clock.
-        const ImportClock* clock = nullptr;
+        // The time of the import runs, the follow-up checks and the migration's imports; absent: the
+        // system's clock.
+        std::shared_ptr<const ImportClock> clock;
         SearchablePDF::detail::Recognizer recognizePage;  // the OCR of a rendered page; absent: Tesseract
     };
 
@@ -273,13 +275,29 @@ public:
     // Moves every document of the group but `keeping` to the trash.
     void trashDuplicates(const DuplicateGroup& group, qint64 keeping);
 
-    // ---- File import runs ----
+    // ---- File import runs (AppStateImport.cpp) ----
+    // A file import, a folder tree and the text index rebuild are import-like runs: one at a time,
+    // with importState and importFlag set from their start to their completion. A request that meets
+    // one is ignored without a message, except a scan, which is remembered (needsImportRescan) and
+    // repeated shortly after the next file import ends. Each run ends in the summary as a toast.
 
+    // Imports the new files of the import folder into the inbox: files whose sources the follow-up list
+    // still watches and contents the library holds are left where they are. The folder is listed and
+    // hashed on a pool thread. An automatic scan says nothing unless something came in or failed; a
+    // manual one reports an empty folder, skipped known files and an import folder that cannot be made
+    // (errorMessage).
     void scanImportFolder(bool automatic);
+    // An open panel for files, imported into the inbox.
     void chooseFiles();
+    // Dropped, chosen or handed-in paths: each folder as a folder tree, one after the other, then the
+    // other paths (a missing one counts as failed) as one file import into the group and state.
     void importFiles(const QStringList& paths, OptionalID folderID, DocumentState state);
+    // An open panel for one folder, imported as a folder tree.
     void chooseFolderToImport();
+    // The folder and its subfolders become groups (found by name or made), their files filed documents.
     void importFolderTree(const QString& path);
+    // Asks the running import-like run to stop after the file under way; the runs of the same request
+    // that have not started are dropped.
     void cancelImport();
 
     // ---- OCR queue (AppStateOCR.cpp) ----
@@ -340,8 +358,11 @@ public:
     // autoFileEnabled is off); the ids are read and classified on the utility pool, the moves, the reload
     // and the toast follow on the GUI thread.
     void autoFile(const IDList& ids);
+    // The file-import run of scanImportFolder and importFiles; nothing while another import-like run is
+    // active. `silentWhenUnchanged`: no toast when nothing came in and nothing failed.
     void runFileImport(const QStringList& files, OptionalID folderID, DocumentState state,
                        const QString& title, bool silentWhenUnchanged);
+    // An automatic scan after deferredRescan, replacing one still pending.
     void scheduleDeferredRescan();
     // Starts polling the follow-up list every followUpInterval (AppStateFollowUp.cpp), unless a loop
     // runs already or the list is empty; the loop ends once the list is empty, the library changed or
@@ -491,7 +512,8 @@ private:
     // Checkpoints the open library's database; a failure is ignored.
     void checkpointLibrary();
 
-    const ImportClock& clock_;  // the time of the follow-up checks and the migration's imports
+    // The time of the import runs, the follow-up checks and the migration's imports.
+    std::shared_ptr<const ImportClock> clock_;
     SearchablePDF::detail::Recognizer recognizePage_;
     std::shared_ptr<DocumentClaims> documentClaims_ = std::make_shared<DocumentClaims>();
     bool followUpCheckRunning_ = false;  // a pass's check is under way; the next waits for it
@@ -521,6 +543,38 @@ private:
     struct ConfidentWalk;
     void continueConfidentWalk(std::shared_ptr<ConfidentWalk> walk);
     void finishConfidentWalk(const ConfidentWalk& walk);
+
+    // ---- File import runs (AppStateImport.cpp) ----
+    // One run of an import request (importFiles): a folder tree when `folder` is set, else a batch.
+    struct ImportStep {
+        QString folder;
+        QStringList files;
+        OptionalID folderID;
+        DocumentState state = DocumentState::inbox;
+    };
+    // What a file-import run's pool thread hands back: the report and the imported documents read back.
+    struct FileImportOutcome {
+        ImportReport report;
+        Documents imported;
+    };
+    // The listing of a scan: the candidates of the import folder and how many known contents it left.
+    using ScanListing = ImportService::DuplicateFilter;
+
+    // Starts the request's next runs in order until one of them is under way.
+    void startNextImportStep();
+    // Takes up the listing of scanImportFolder when it comes back from its pool thread.
+    void finishScan(const LibraryPtr& library, bool automatic, ScanListing listing);
+    // The progress hop of import-like runs: made on the GUI thread, called on the run's pool thread;
+    // writes into importState only while it is set.
+    ImportService::Progress importProgressHop();
+    // The first step of an import-like run's completion: clears importFlag and importState while they
+    // still belong to the run of `flag`. False, with the request's remaining runs dropped, when
+    // `library` is no longer the open one: the rest of the completion must then leave it alone.
+    bool endImportLikeRun(const CancellationFlagPtr& flag, const LibraryPtr& library);
+
+    std::deque<ImportStep> importSteps_;              // the runs of the current request not yet started
+    bool scanListing_ = false;                        // a scan lists the import folder on a pool thread
+    std::optional<bool> scanAfterListing_;            // a scan asked for meanwhile (true: automatic)
 
     ModelTimings timings_;
     std::shared_ptr<PlatformPanels> panels_;

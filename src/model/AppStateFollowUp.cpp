@@ -48,7 +48,7 @@ void AppState::runFollowUpPass(const TaskHandle& task) {
     followUpCheckRunning_ = true;
     runInBackground(
         TaskPriority::utility, this,
-        [followUp = importFollowUp_, library, now = clock_.now(), busy = std::move(busy),
+        [followUp = importFollowUp_, library, now = clock_->now(), busy = std::move(busy),
          claims = documentClaims_] {
             ImportFollowUp::Outcome outcome;
             try {

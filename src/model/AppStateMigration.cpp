@@ -78,7 +78,7 @@ void AppState::runLegacyImport(const QString& sourceAppName) {
     runInBackground(
         TaskPriority::userInitiated, this,
         [library, flag, self, script, sourceAppName,
-         clock = &clock_]() -> std::variant<MigrationReport, QString> {
+         clock = clock_]() -> std::variant<MigrationReport, QString> {
             // Each phase reaches the model as a small call of its own; one arriving after its run
             // has ended changes nothing.
             const auto progress = [self, flag](const MigrationPhase& phase) {

@@ -5,17 +5,6 @@
 namespace tessora {
 
 
-// File import runs.
-void AppState::scanImportFolder(bool) {}  // imports the new files of the import folder
-void AppState::chooseFiles() {}           // imports files picked in a panel
-void AppState::importFiles(const QStringList&, OptionalID, DocumentState) {
-}  // folders as trees, files as a batch
-void AppState::chooseFolderToImport() {}            // imports a folder tree picked in a panel
-void AppState::importFolderTree(const QString&) {}  // the folder-tree run
-void AppState::cancelImport() {}                    // stops the import-like run
-void AppState::runFileImport(const QStringList&, OptionalID, DocumentState, const QString&, bool) {
-}  // the run
-void AppState::scheduleDeferredRescan() {}  // scans again after deferredRescan
 
 // Text index rebuild, backup and restore, export, migration.
 void AppState::rebuildTextIndex() {}                         // extracts every document's text again

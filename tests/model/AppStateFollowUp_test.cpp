@@ -54,13 +54,13 @@ private:
 struct FollowUpControlTest : ModelFixture {
     const double start = ImportClock::system().now();
     FakeClock importClock{start};
-    FakeClock checkClock{start + 60};
+    std::shared_ptr<FakeClock> checkClock = std::make_shared<FakeClock>(start + 60);
     FakeRecognition recognition;
     QStringList toasts;
 
     FollowUpControlTest() {
         model = makeModel(testTimings(), [&](AppState::Dependencies& d) {
-            d.clock = &checkClock;
+            d.clock = checkClock;
             d.recognizePage = recognition.recognizer();
         });
         recordToasts(toasts);

@@ -206,14 +206,14 @@ TEST_F(AppStateMigrationTest, CancelledRunKeepsWhatItImportedAndCanBeUndone) {
     writeExport(exchange, waitForRelease());
     // The fourth file still seems to be written; while the run waits for it, the sheet cancels.
     const double now = double(QDateTime::currentSecsSinceEpoch());
-    importClock.set(now + 1000);
+    fakeClock->set(now + 1000);
     QFile fourth(dir.file("Alt/z4.txt"));
     ASSERT_TRUE(fourth.open(QIODevice::ReadWrite));
     ASSERT_TRUE(fourth.setFileTime(QDateTime::fromSecsSinceEpoch(qint64(now) + 100000),
                                    QFileDevice::FileModificationTime));
     fourth.close();
     CancellationFlagPtr flag;
-    importClock.onSleep = [&flag](int) { flag->cancel(); };
+    fakeClock->onSleep = [&flag](int) { flag->cancel(); };
 
     model->startLegacyImport();
     flag = model->migrationFlag();

@@ -61,7 +61,9 @@ void DetailView::refresh() {
         pages_->setCurrentWidget(documentPane_);
         return;
     }
-    // Another case replaces the document pane, view state and all.
+    // Another case replaces the document pane, view state and all. It is hidden first, so that the
+    // inspector in it saves what it holds while the pane is still whole.
+    if (documentPane_) documentPane_->hide();
     delete documentPane_;
     switch (content_) {
         case Content::multiSelection:

@@ -15,6 +15,8 @@
 #include "ui/detail/ClampedLabel.h"
 #include "ui/detail/DocumentActionsMenu.h"
 #include "ui/detail/ImagePreview.h"
+#include "ui/detail/InspectorView.h"
+#include "ui/detail/PDFTools.h"
 #include "ui/detail/PDFViewer.h"
 #include "ui/detail/PaneSlot.h"
 #include "ui/detail/ScanBanner.h"
@@ -118,6 +120,8 @@ DocumentDetailView::DocumentDetailView(AppState& state, const LibraryDocument& d
     inspector_ = new PaneSlot(QStringLiteral("inspector"), PaneSlot::Divider::leading, this);
     inspector_->setKeepsRoom(true);
     inspector_->setFixedWidth(inspectorWidth + 1);  // the divider and the inspector's own width
+    inspectorView_ = new InspectorView(state_, document_);
+    inspector_->setContent(inspectorView_);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -211,6 +215,7 @@ QWidget* DocumentDetailView::makeHeader() {
     titleRow->setAlignment(texts, Qt::AlignTop);
 
     pdfTools_ = new PaneSlot(QStringLiteral("pdfTools"), PaneSlot::Divider::none, header);
+    pdfTools_->setContent(new PDFTools(state_, *this));
 
     auto* layout = new QVBoxLayout(header);
     layout->setContentsMargins(16, 12, 16, 12);
@@ -268,6 +273,8 @@ void DocumentDetailView::setDocument(const LibraryDocument& document) {
     document_ = document;
     scanBannerView_->setDocument(document_);
     suggestionBannerView_->setDocument(document_);
+    // Another document: the inspector first saves the pending edits of the previous one.
+    if (inspectorView_) inspectorView_->setDocument(document);
     refreshHeader();
     refreshMetadata();
     refreshContent();

@@ -20,6 +20,7 @@ namespace tessora {
 
 class ClampedLabel;
 class DocumentIcon;
+class InspectorView;
 class PaneSlot;
 class ScanBanner;
 class SuggestionBanner;
@@ -30,7 +31,8 @@ class UnavailableView;
 // and pages, the restore button in the trash, the flag, the menu of further actions, and for PDFs the
 // place of the PDF tools), a divider, the places of the scan banner and of the suggestion banner, the
 // preview of the stored file, a divider and the metadata bar (tags, dates, words, source, comment).
-// Beside it, while the model's showInspector is true, stands the inspector's place behind a divider.
+// Beside it, while the model's showInspector is true, stands the inspector (InspectorView) behind a
+// divider; it is given every document value the pane is given.
 //
 // The pane keeps its view state while the selection moves from one document to another: the detail
 // column hands it each new document value through setDocument(). It computes the suggestion of an
@@ -41,12 +43,12 @@ class UnavailableView;
 // existence is tested at every refresh.
 //
 // The pane writes to the open library itself only to set the flag and to restore from the trash, and
-// then asks the model to reload everything; every other action is one call of the model. The scan
-// banner and the suggestion banner stand in their places while showsScanBanner() and
-// showsSuggestionBanner() say so; the pane hands them each new document value and the suggestion
-// result. The places of the other parts made elsewhere (PDF tools, inspector) are PaneSlots that show
-// nothing until a widget is put into them; the pane keeps what they need (bookmarks(), pdfView()). GUI
-// thread only.
+// then asks the model to reload everything; every other action is one call of the model, except those
+// of the PDF tools (PDFTools, put into pdfToolsSlot() by the pane), which add bookmarks and write
+// annotations themselves, and of the inspector beside the document column. The scan banner and the
+// suggestion banner stand in their places while showsScanBanner() and showsSuggestionBanner() say so;
+// the pane hands them each new document value and the suggestion result, and keeps what the other parts
+// need (bookmarks(), pdfView()). GUI thread only.
 class DocumentDetailView : public QWidget {
     Q_OBJECT
 
@@ -86,6 +88,7 @@ public:
     PaneSlot* scanBannerSlot() const { return scanBanner_; }
     PaneSlot* suggestionBannerSlot() const { return suggestionBanner_; }
     PaneSlot* inspectorSlot() const { return inspector_; }
+    InspectorView* inspector() const { return inspectorView_; }
     QMenu* actionsMenu() const { return actionsMenu_; }
 
     // The flag button: the stored flag turned over (a failure ignored), then a reload.
@@ -148,6 +151,7 @@ private:
     ScanBanner* scanBannerView_ = nullptr;
     SuggestionBanner* suggestionBannerView_ = nullptr;
     PaneSlot* inspector_ = nullptr;
+    InspectorView* inspectorView_ = nullptr;  // in the inspector's place, which owns it
 
     // Content.
     QStackedLayout* content_ = nullptr;

@@ -70,6 +70,11 @@ const QColor& orange() {
     return color;
 }
 
+const QColor& yellow() {
+    static const QColor color = rgb(0xf7, 0xc0, 0x00);
+    return color;
+}
+
 QColor secondary(const QPalette& palette) { return palette.color(QPalette::PlaceholderText); }
 
 QColor accent(const QPalette& palette) { return palette.color(QPalette::Highlight); }

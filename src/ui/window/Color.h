@@ -24,6 +24,8 @@ const QColor& indigo();
 const QColor& gray();
 // A bright orange for faint washes behind a notice (the scan banner); too light for text.
 const QColor& orange();
+// The stars of a rating.
+const QColor& yellow();
 
 // Secondary text: the palette's placeholder text.
 QColor secondary(const QPalette& palette = QGuiApplication::palette());

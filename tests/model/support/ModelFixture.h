@@ -23,7 +23,10 @@ struct ModelFixture : ::testing::Test {
     TempDir dir;
     std::shared_ptr<ScriptedPanels> panels = std::make_shared<ScriptedPanels>();
     // The clock of the migration's imports: every file has long settled.
-    FakeClock importClock{1e12};
+    std::shared_ptr<FakeClock> fakeClock = std::make_shared<FakeClock>(1e12);
+    // The model's clock of imports and follow-up checks; unless a test sets another one, every file has
+    // long settled.
+    std::shared_ptr<const ImportClock> importClock = fakeClock;
     std::unique_ptr<AppState> model = makeModel(testTimings());
     std::shared_ptr<Library> library;
 
@@ -47,7 +50,7 @@ struct ModelFixture : ::testing::Test {
         }
         dependencies.timings = timings;
         dependencies.migrationScript = migrationScript();
-        dependencies.clock = &importClock;
+        dependencies.clock = importClock;
         if (adjust) adjust(dependencies);
         return std::make_unique<AppState>(std::move(dependencies));
     }

@@ -13,6 +13,8 @@ struct ModelTestAccess {
     static CancellationFlagPtr& migrationFlag(AppState& model) { return model.migrationFlag_; }
     static AppState::OptionalTask& modelTask(AppState& model) { return model.modelTask_; }
     static AppState::OptionalTask& followUpTask(AppState& model) { return model.followUpTask_; }
+    static AppState::IDList& ocrQueue(AppState& model) { return model.ocrQueue_; }
+    static AppState::OptionalID& ocrCurrentDocumentID(AppState& model) { return model.ocrCurrentDocumentID_; }
 };
 
 }  // namespace tessora

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QString>
 
 #include "model/support/ModelFixture.h"
@@ -39,6 +40,25 @@ struct DetailFixture : ModelFixture {
     static void settle() {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
+    }
+
+    // The entries of a menu as it opens: titles, "—" for a divider, a submenu's title followed by " ›".
+    static QStringList entries(QMenu& menu) {
+        emit menu.aboutToShow();
+        QStringList result;
+        for (const QAction* action : menu.actions())
+            result << (action->isSeparator() ? QStringLiteral("—")
+                       : action->menu()      ? action->text() + QStringLiteral(" ›")
+                                             : action->text());
+        return result;
+    }
+
+    // The entry of a menu as it opens; null when it has none of that title.
+    static QAction* entry(QMenu& menu, const QString& title) {
+        emit menu.aboutToShow();
+        for (QAction* action : menu.actions())
+            if (action->text() == title) return action;
+        return nullptr;
     }
 
     // The text of the label with the object name inside `widget` (a clamped label's whole text);

@@ -21,27 +21,9 @@
 namespace tessora {
 namespace {
 
-// The entries of a menu as it opens: titles, "—" for a divider, a submenu's title followed by " ›".
-QStringList entries(QMenu& menu) {
-    emit menu.aboutToShow();
-    QStringList result;
-    for (const QAction* action : menu.actions())
-        result << (action->isSeparator() ? QStringLiteral("—")
-                   : action->menu()      ? action->text() + QStringLiteral(" ›")
-                                         : action->text());
-    return result;
-}
-
 QMenu* submenu(QMenu& menu, const QString& title) {
     for (QAction* action : menu.actions())
         if (action->menu() && action->text() == title) return action->menu();
-    return nullptr;
-}
-
-QAction* entry(QMenu& menu, const QString& title) {
-    emit menu.aboutToShow();
-    for (QAction* action : menu.actions())
-        if (action->text() == title) return action;
     return nullptr;
 }
 
@@ -341,8 +323,7 @@ TEST_F(DocumentDetailViewTest, BannerPlacesFollowTheDocument) {
         EXPECT_EQ(DocumentDetailView::showsSuggestionBanner(document), state == DocumentState::inbox);
     }
 
-    // The places want their banners by those rules and show them while they do; a place without a
-    // part shows nothing.
+    // The places want their banners by those rules and show them while they do.
     const qint64 id = addDocument({.name = "Scan"});
     model->reloadAll();
     auto pane = paneFor(id);
@@ -351,7 +332,6 @@ TEST_F(DocumentDetailViewTest, BannerPlacesFollowTheDocument) {
     EXPECT_TRUE(pane->pdfToolsSlot()->isWanted());
     EXPECT_FALSE(pane->scanBannerSlot()->isHidden());
     EXPECT_FALSE(pane->suggestionBannerSlot()->isHidden());
-    EXPECT_TRUE(pane->pdfToolsSlot()->isHidden());
     library->move(id, std::nullopt, DocumentState::filed);
     setColumn(id, "ocr_status", "done");
     pane->setDocument(this->document(id));

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "AnnotationReadBack.h"
+#include "ViewerMouse.h"
 #include "platform/PDFText.h"
 #include "support/PDFFixtures.h"
 #include "support/Printers.h"
@@ -72,23 +73,10 @@ protected:
 
     // A point given in points on a page as shown, in the viewport.
     QPoint inView(int page, QPointF point) const {
-        const QRectF rect = viewer.pageRectInView(page);
-        const double scale = rect.width() / pageWidths.value(page, 200);
-        return (rect.topLeft() + point * scale).toPoint();
+        return test::pointInView(viewer, page, point, pageWidths.value(page, 200));
     }
 
-    void mouse(QEvent::Type type, QPoint position, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, QPointF(position), viewer.viewport()->mapToGlobal(QPointF(position)), button,
-                          buttons, Qt::NoModifier);
-        QCoreApplication::sendEvent(viewer.viewport(), &event);
-    }
-
-    void drag(QPoint from, QPoint to) {
-        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-        mouse(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
-        mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
-        mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
-    }
+    void drag(QPoint from, QPoint to) { test::dragInView(viewer, from, to); }
 
     test::TempDir dir;
     PDFViewer viewer;

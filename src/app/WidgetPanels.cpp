@@ -1,0 +1,145 @@
+// The model's panels on the desktop. Texts from the library (group and document names) reach the
+// dialogs' labels, so every label shows plain text: a name that looks like markup stays a name.
+#include "app/WidgetPanels.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/PanelPlacementRun.h"
+
+namespace tessora {
+
+namespace {
+
+// Long enough for a file manager that D-Bus first has to start.
+constexpr int fileManagerTimeoutMs = 10000;
+
+QLabel* plainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+}  // namespace
+
+WidgetPanels::WidgetPanels() : WidgetPanels(Options()) {}
+
+WidgetPanels::WidgetPanels(Options options) : options_(std::move(options)) {}
+
+QStringList WidgetPanels::runOpenPanel(const OpenPanel& panel) {
+    QFileDialog dialog(PanelPlacement::workingWindow());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setWindowTitle(panel.message);
+    dialog.setLabelText(QFileDialog::Accept, panel.prompt);
+    dialog.setLabelText(QFileDialog::Reject, cancelButton);
+    if (panel.canChooseFolders && !panel.canChooseFiles) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        dialog.setFileMode(panel.allowsMultipleSelection ? QFileDialog::ExistingFiles
+                                                         : QFileDialog::ExistingFile);
+    }
+    if (panel.startFolder) dialog.setDirectory(*panel.startFolder);
+    if (!panel.nameFilters.isEmpty()) dialog.setNameFilters(panel.nameFilters);
+    if (PanelPlacement::run(dialog, options_.replacementDelay) != QDialog::Accepted) return {};
+    return dialog.selectedFiles();
+}
+
+std::optional<QString> WidgetPanels::runSavePanel(const SavePanel& panel) {
+    QFileDialog dialog(PanelPlacement::workingWindow());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setWindowTitle(panel.title);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Sichern"));
+    dialog.setLabelText(QFileDialog::Reject, cancelButton);
+    // A read-only dialog offers no new folder.
+    dialog.setOption(QFileDialog::ReadOnly, !panel.canCreateFolders);
+    dialog.selectFile(panel.nameFieldValue);
+    if (PanelPlacement::run(dialog, options_.replacementDelay) != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen.front();
+}
+
+bool WidgetPanels::confirm(const Confirmation& alert) {
+    QMessageBox box(alert.destructive ? QMessageBox::Warning : QMessageBox::Question,
+                    QGuiApplication::applicationDisplayName(), alert.message, QMessageBox::NoButton,
+                    PanelPlacement::workingWindow());
+    box.setInformativeText(alert.informativeText);
+    for (QLabel* label : box.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+    QPushButton* confirming = box.addButton(
+        alert.confirmButton, alert.destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
+    QPushButton* cancelling = box.addButton(cancelButton, QMessageBox::RejectRole);
+    box.setDefaultButton(confirming);
+    box.setEscapeButton(cancelling);
+    box.exec();
+    return box.clickedButton() == confirming;
+}
+
+std::optional<QString> WidgetPanels::prompt(const TextPrompt& alert) {
+    QDialog dialog(PanelPlacement::workingWindow());
+    dialog.setWindowTitle(QGuiApplication::applicationDisplayName());
+    auto* layout = new QVBoxLayout(&dialog);
+    QLabel* message = plainLabel(alert.message, &dialog);
+    QFont bold = message->font();
+    bold.setBold(true);
+    message->setFont(bold);
+    layout->addWidget(message);
+    if (!alert.informativeText.isEmpty()) layout->addWidget(plainLabel(alert.informativeText, &dialog));
+
+    auto* field = new QLineEdit(alert.text, &dialog);
+    if (alert.fieldSize.isValid()) field->setFixedSize(alert.fieldSize);
+    field->selectAll();
+    layout->addWidget(field);
+
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* confirming = buttons->addButton(alert.confirmButton, QDialogButtonBox::AcceptRole);
+    buttons->addButton(cancelButton, QDialogButtonBox::RejectRole);
+    confirming->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    field->setFocus();
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return field->text();
+}
+
+void WidgetPanels::revealInFileManager(const QString& path) {
+    const QFileInfo file(path);
+    const QUrl folder = QUrl::fromLocalFile(file.absolutePath());
+    if (!options_.bus.isConnected()) {
+        QDesktopServices::openUrl(folder);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(file.absoluteFilePath()).toString()} << QString();
+    auto* watcher = new QDBusPendingCallWatcher(options_.bus.asyncCall(call, fileManagerTimeoutMs), qApp);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder] {
+        if (watcher->isError()) QDesktopServices::openUrl(folder);
+        watcher->deleteLater();
+    });
+}
+
+void WidgetPanels::openWithDefaultApplication(const QString& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+}
+
+}  // namespace tessora

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <chrono>
+
+#include "model/ModelTimings.h"
+#include "model/PlatformPanels.h"
+
+namespace tessora {
+
+// The model's panels as the desktop's own dialogs: file panels are Qt's file dialogs run by
+// PanelPlacement::run() over the working window; confirmations are message boxes; the text prompt is a
+// small dialog with one line edit; the file manager is asked over D-Bus. The application makes one and
+// hands it to the model (AppState::Dependencies::panels). GUI thread only; every call but the last two
+// blocks in a modal loop until the user answers.
+class WidgetPanels : public PlatformPanels {
+public:
+    struct Options {
+        // A file panel is placed again this long after it was shown.
+        std::chrono::milliseconds replacementDelay = ModelTimings().panelReplacement;
+        // The bus on which the file manager is asked to show a file.
+        QDBusConnection bus = QDBusConnection::sessionBus();
+    };
+
+    WidgetPanels();
+    explicit WidgetPanels(Options options);
+
+    // The Qt file dialog, not the platform's: only a dialog of this process can be placed. Folders are
+    // chosen one at a time; a panel for files and folders chooses files.
+    QStringList runOpenPanel(const OpenPanel& panel) override;
+    // Asks before replacing an existing file, as file dialogs do.
+    std::optional<QString> runSavePanel(const SavePanel& panel) override;
+    // The confirming button is the default, "Abbrechen" answers Escape; the buttons stand in the
+    // desktop's order. A destructive confirmation is a warning with the button in the destructive role.
+    bool confirm(const Confirmation& alert) override;
+    std::optional<QString> prompt(const TextPrompt& alert) override;
+    // org.freedesktop.FileManager1.ShowItems; when no file manager answers, the folder that holds the
+    // file is opened instead. Returns at once: the answer is awaited in the event loop.
+    void revealInFileManager(const QString& path) override;
+    void openWithDefaultApplication(const QString& path) override;
+
+private:
+    Options options_;
+};
+
+}  // namespace tessora

@@ -1,0 +1,286 @@
+// The runs that bring files into the open library: the scan of the import folder, files and folders
+// chosen in a panel or dropped onto the window, and folder trees that become groups.
+//
+// A file import, a folder tree and the text index rebuild share importState and importFlag, so only one
+// of them runs at a time; what arrives meanwhile is ignored, except a scan, which is remembered and
+// repeated shortly after the next file import. Every run does its file work on the utility pool
+// through one ImportService and reports each file with a progress hop; its completion, back on the GUI
+// thread, reloads the lists, hands new scans to the OCR queue, marks the other new inbox documents for
+// auto-filing and shows the summary. The work that grows with the files also stays off the GUI thread
+// where the run could have done it there: listing and hashing the import folder before a scan's run,
+// the database checkpoint after a run, and reading the imported documents back.
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QThread>
+#include <utility>
+
+#include "model/AppState.h"
+#include "model/ModelTasks.h"
+#include "platform/UserError.h"
+
+namespace tessora {
+
+namespace {
+
+// "Importiere 3 Dateien", with " aus dem Importordner" for a scan.
+QString fileImportTitle(qsizetype count, bool fromImportFolder) {
+    QString title = QStringLiteral("Importiere %1 ").arg(count) +
+                    (count == 1 ? QStringLiteral("Datei") : QStringLiteral("Dateien"));
+    if (fromImportFolder) title += QStringLiteral(" aus dem Importordner");
+    return title;
+}
+
+// What an import command asks the open panel for.
+PlatformPanels::OpenPanel openPanel(bool files, bool folders, bool several, const char* message,
+                                    const char* prompt) {
+    PlatformPanels::OpenPanel panel;
+    panel.canChooseFiles = files;
+    panel.canChooseFolders = folders;
+    panel.allowsMultipleSelection = several;
+    panel.message = QString::fromUtf8(message);
+    panel.prompt = QString::fromUtf8(prompt);
+    return panel;
+}
+
+// The checkpoint after a run; a failure is harmless (the next one catches up).
+void checkpoint(Library& library) {
+    try {
+        library.db().checkpoint();
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace
+
+void AppState::scanImportFolder(bool automatic) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (importState_ || migrationActive_) {
+        needsImportRescan_ = true;
+        return;
+    }
+    if (scanListing_) {
+        // Listed again once the listing under way is back; a manual request keeps its messages.
+        scanAfterListing_ = scanAfterListing_.value_or(true) && automatic;
+        return;
+    }
+    try {
+        settings_->ensureImportFolder();
+    } catch (const UserError& error) {
+        if (!automatic)
+            setErrorMessage(QStringLiteral("Der Importordner konnte nicht angelegt werden: ") +
+                            error.errorDescription());
+        return;
+    }
+    if (!library_) return;
+
+    scanListing_ = true;
+    runInBackground(
+        TaskPriority::utility, this,
+        [library = library_, followUp = importFollowUp_, folder = settings_->importFolderPath()] {
+            // A source still watched after its partial copy was imported is never imported twice.
+            const QSet<QString> observed = followUp->observedSourcePaths();
+            QStringList kept;
+            for (const QString& file : ImportService::filesInImportFolder(folder))
+                if (!observed.contains(QFileInfo(file).canonicalFilePath())) kept << file;
+            return ImportService::filterExistingDuplicates(kept, *library);
+        },
+        [this, library = library_, automatic](ScanListing listing) {
+            finishScan(library, automatic, std::move(listing));
+        });
+}
+
+void AppState::finishScan(const LibraryPtr& library, bool automatic, ScanListing listing) {
+    scanListing_ = false;
+    if (library == library_) {
+        if (importState_ || migrationActive_) {
+            // A run or the migration started while the folder was listed: the scan waits for it.
+            needsImportRescan_ = true;
+        } else if (!listing.kept.isEmpty()) {
+            runFileImport(listing.kept, std::nullopt, DocumentState::inbox,
+                          fileImportTitle(listing.kept.size(), true), automatic);
+        } else if (!automatic) {
+            showToast(
+                listing.duplicates == 0
+                    ? QStringLiteral("Der Importordner ist leer.")
+                    : QStringLiteral("%1 bereits vorhandene Dateien übersprungen.").arg(listing.duplicates),
+                false);
+        }
+    }
+    if (const std::optional<bool> again = std::exchange(scanAfterListing_, std::nullopt))
+        scanImportFolder(*again);
+}
+
+void AppState::chooseFiles() {
+    Q_ASSERT(QThread::currentThread() == thread());
+    const QStringList chosen = panels_->runOpenPanel(
+        openPanel(true, false, true, "Dokumente in den Posteingang importieren", "Importieren"));
+    if (!chosen.isEmpty()) importFiles(chosen, std::nullopt, DocumentState::inbox);
+}
+
+void AppState::chooseFolderToImport() {
+    Q_ASSERT(QThread::currentThread() == thread());
+    const QStringList chosen = panels_->runOpenPanel(
+        openPanel(false, true, false, "Ordner samt Unterordnern als Gruppen übernehmen", "Übernehmen"));
+    if (!chosen.isEmpty()) importFolderTree(chosen.front());
+}
+
+void AppState::importFiles(const QStringList& paths, OptionalID folderID, DocumentState state) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (paths.isEmpty() || !library_ || importState_) return;
+    // Every folder becomes a tree of groups, one run each in the order given; the other paths (files,
+    // links, paths that do not exist) follow as one batch, in which a missing file counts as failed.
+    std::deque<ImportStep> steps;
+    QStringList files;
+    for (const QString& path : paths) {
+        if (QFileInfo(path).isDir())
+            steps.push_back({path, {}, std::nullopt, DocumentState::inbox});
+        else
+            files << path;
+    }
+    if (!files.isEmpty()) steps.push_back({{}, files, folderID, state});
+    importSteps_ = std::move(steps);
+    startNextImportStep();
+}
+
+void AppState::startNextImportStep() {
+    // Each run of a request starts from the completion of the one before it; a run that cannot start
+    // (no library open any more) hands over to the next, which cannot start either.
+    while (!importSteps_.empty() && !importState_) {
+        const ImportStep step = std::move(importSteps_.front());
+        importSteps_.pop_front();
+        if (!step.folder.isEmpty())
+            importFolderTree(step.folder);
+        else
+            runFileImport(step.files, step.folderID, step.state, fileImportTitle(step.files.size(), false),
+                          false);
+    }
+}
+
+ImportService::Progress AppState::importProgressHop() {
+    QPointer<QObject> guard(this);
+    return [guard, self = this](qint64 completed, qint64 total, const QString& detail) {
+        postToGuiThread(guard, [self, completed, total, detail] {
+            self->updateImportState([&](ImportState& state) {
+                state.completed = completed;
+                state.total = total;
+                state.detail = detail;
+            });
+        });
+    };
+}
+
+bool AppState::endImportLikeRun(const CancellationFlagPtr& flag, const LibraryPtr& library) {
+    if (importFlag_ == flag) {
+        importFlag_.reset();
+        setImportState(std::nullopt);
+    }
+    if (library && library == library_) return true;
+    // The library of the run was closed or replaced: its documents mean nothing to the one open now.
+    importSteps_.clear();
+    return false;
+}
+
+void AppState::runFileImport(const QStringList& files, OptionalID folderID, DocumentState state,
+                             const QString& title, bool silentWhenUnchanged) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!library_ || importState_) return;
+    const auto flag = std::make_shared<CancellationFlag>();
+    importFlag_ = flag;
+    setImportState(ImportState{title, 0, files.size(), {}});
+    const bool trashOriginals = settings_->trashOriginalsAfterImport();
+
+    runInBackground(
+        TaskPriority::utility, this,
+        [library = library_, followUp = importFollowUp_, clock = clock_, files, folderID, state,
+         trashOriginals, flag, progress = importProgressHop()] {
+            ImportService service(library, followUp, *clock);
+            FileImportOutcome outcome;
+            outcome.report = service.importBatch(files, folderID, state, trashOriginals, progress,
+                                                 [flag] { return flag->cancelled(); });
+            checkpoint(*library);
+            for (const qint64 id : outcome.report.importedIDs)
+                if (std::optional<LibraryDocument> document = library->document(id))
+                    outcome.imported.push_back(std::move(*document));
+            return outcome;
+        },
+        [this, library = library_, flag, state, silentWhenUnchanged](FileImportOutcome outcome) {
+            if (!endImportLikeRun(flag, library)) return;
+            const ImportReport& report = outcome.report;
+            if (!report.importedIDs.empty()) settings_->touchImportDate();
+            reloadAll();
+
+            IDList scans;
+            IDList others;
+            for (const LibraryDocument& document : outcome.imported)
+                (needsOCR(document) ? scans : others).push_back(document.id);
+            // Scans are filed once their text is recognised; with automatic OCR off they wait for the user.
+            if (state == DocumentState::inbox) pendingAutoFileIDs_ = std::move(others);
+            if (settings_->autoOCREnabled() && !scans.empty()) enqueueOCR(scans, false, true);
+            rebuildModel();
+
+            if (!silentWhenUnchanged || !report.importedIDs.empty() || !report.failed.empty())
+                showToast(report.summary(), false);
+            startFollowUpChecks();
+            if (!report.deferred.isEmpty()) scheduleDeferredRescan();
+            if (needsImportRescan_) {
+                needsImportRescan_ = false;
+                // Neither kept nor cancelled: the scan follows whatever happens meanwhile.
+                static_cast<void>(
+                    runAfter(this, timings_.rescanAfterRun, [this] { scanImportFolder(true); }));
+            }
+            startNextImportStep();
+        });
+}
+
+void AppState::importFolderTree(const QString& path) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!library_ || importState_) return;
+    const auto flag = std::make_shared<CancellationFlag>();
+    importFlag_ = flag;
+    const QString folder = QDir::cleanPath(path);
+    setImportState(ImportState{
+        QStringLiteral("Übernehme Ordner „") + QFileInfo(folder).fileName() + QStringLiteral("“"), 0, 0, {}});
+    const bool trashOriginals = settings_->trashOriginalsAfterImport();
+
+    runInBackground(
+        TaskPriority::utility, this,
+        [library = library_, followUp = importFollowUp_, clock = clock_, folder, trashOriginals, flag,
+         progress = importProgressHop()] {
+            ImportService service(library, followUp, *clock);
+            ImportReport report = service.importFolderTree(folder, trashOriginals, progress,
+                                                           [flag] { return flag->cancelled(); });
+            checkpoint(*library);
+            return report;
+        },
+        [this, library = library_, flag](ImportReport report) {
+            if (!endImportLikeRun(flag, library)) return;
+            // Also when nothing came in: the tree was looked at now.
+            settings_->touchImportDate();
+            reloadAll();
+            enqueueOCRForImportedDocuments(report.importedIDs);
+            rebuildModel();
+            showToast(report.summary(), false);
+            startFollowUpChecks();
+            startNextImportStep();
+        });
+}
+
+void AppState::cancelImport() {
+    Q_ASSERT(QThread::currentThread() == thread());
+    // The runs of the request that have not started yet are dropped with the one under way.
+    importSteps_.clear();
+    if (importFlag_) importFlag_->cancel();
+    updateImportState([](ImportState& state) { state.detail = QStringLiteral("Wird abgebrochen …"); });
+}
+
+void AppState::scheduleDeferredRescan() {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (deferredRescanTask_) deferredRescanTask_->cancel();
+    deferredRescanTask_ = runAfter(this, timings_.deferredRescan, [this] {
+        deferredRescanTask_.reset();
+        scanImportFolder(true);
+    });
+}
+
+}  // namespace tessora

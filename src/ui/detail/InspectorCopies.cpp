@@ -1,0 +1,96 @@
+#include "ui/detail/InspectorCopies.h"
+
+#include <QDateTime>
+#include <chrono>
+#include <cmath>
+
+#include "platform/Unicode.h"
+
+namespace tessora {
+
+namespace {
+
+// Blanks are the space separators and the tab; line breaks are not blanks.
+bool isBlank(QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; }
+
+qint64 milliseconds(double secondsSince1970) { return qint64(std::floor(secondsSince1970 * 1000.0)); }
+
+}  // namespace
+
+double InspectorCopies::now() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+InspectorCopies InspectorCopies::initial(double now) {
+    InspectorCopies copies;
+    copies.docDate = copies.syncedDate_ = now;
+    return copies;
+}
+
+void InspectorCopies::sync(const LibraryDocument& document) {
+    name = document.name;
+    tagsText = joinedTags(document.tags);
+    comment = document.comment;
+    correspondent = document.correspondent;
+    documentType = document.documentType;
+    hasDocDate = document.docDate.has_value();
+    docDate = syncedDate_ = document.docDate.value_or(document.addedAt);
+}
+
+bool InspectorCopies::nameCanBeSaved(const LibraryDocument& document) const {
+    return !unicode::canonicallyEqual(name, document.name) && !trimmedOfBlanks(name).isEmpty();
+}
+
+bool InspectorCopies::tagsChanged(const LibraryDocument& document) const {
+    return !unicode::canonicallyEqual(tagsText, joinedTags(document.tags));
+}
+
+bool InspectorCopies::commentChanged(const LibraryDocument& document) const {
+    return !unicode::canonicallyEqual(comment, document.comment);
+}
+
+bool InspectorCopies::metadataChanged(const LibraryDocument& document) const {
+    return !unicode::canonicallyEqual(correspondent, document.correspondent) ||
+           !unicode::canonicallyEqual(documentType, document.documentType) ||
+           chosenDate() != document.docDate;
+}
+
+std::optional<double> InspectorCopies::chosenDate() const {
+    if (!hasDocDate) return std::nullopt;
+    return docDate;
+}
+
+QDate InspectorCopies::day() const { return QDateTime::fromMSecsSinceEpoch(milliseconds(docDate)).date(); }
+
+void InspectorCopies::chooseDay(const QDate& day) {
+    // Whole days (and a change of daylight saving time) are added to the synced instant in whole
+    // milliseconds, so its time of day, fractions of a second included, is kept as stored.
+    const qint64 synced = milliseconds(syncedDate_);
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(synced);
+    const QDateTime moved(day, local.time());
+    if (!day.isValid() || !moved.isValid()) return;
+    const qint64 shift = moved.toMSecsSinceEpoch() - synced;
+    docDate = shift == 0 ? syncedDate_ : syncedDate_ + double(shift) / 1000.0;
+}
+
+QString InspectorCopies::joinedTags(const QStringList& tags) { return tags.join(QStringLiteral(", ")); }
+
+QStringList InspectorCopies::parsedTags(const QString& tagsText) {
+    QStringList tags;
+    for (const QString& piece : tagsText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString tag = trimmedOfBlanks(piece);
+        if (!tag.isEmpty()) tags << tag;
+    }
+    return tags;
+}
+
+QString InspectorCopies::trimmedOfBlanks(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text.at(begin))) ++begin;
+    while (end > begin && isBlank(text.at(end - 1))) --end;
+    return text.mid(begin, end - begin);
+}
+
+}  // namespace tessora

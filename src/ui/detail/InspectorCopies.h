@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "storage/DocumentRecords.h"
+
+namespace tessora {
+
+// The inspector's editing copies of one document's name, tags, comment, sender, type and date, and the
+// tests that tell which copy differs from the stored value. The copies are what the fields show and
+// what a save writes; a reload of the document does not touch them, only sync() does. Texts compare by
+// canonical equivalence, as typed (untrimmed); dates compare as exact instants, seconds since 1970.
+// A plain value; any thread.
+struct InspectorCopies {
+    QString name;
+    QString tagsText;  // the tags as one text, joined by ", "
+    QString comment;
+    QString correspondent;
+    QString documentType;
+    // The instant the date picker stands for; the picker shows and edits only its local day.
+    double docDate = 0;
+    bool hasDocDate = false;
+
+    // Empty copies with the date at `now` (seconds since 1970), as before the first sync.
+    static InspectorCopies initial(double now);
+    // The current time in seconds since 1970, as the copies and the rows' modification times count it.
+    static double now();
+
+    // Every copy from the document: its date, else its time of addition for the picker.
+    void sync(const LibraryDocument& document);
+
+    // The name differs and is not empty once blanks and tabs are trimmed: "Namen speichern" shows.
+    bool nameCanBeSaved(const LibraryDocument& document) const;
+    bool tagsChanged(const LibraryDocument& document) const;
+    bool commentChanged(const LibraryDocument& document) const;
+    // Sender, type or chosen date differ; no date equals only no date.
+    bool metadataChanged(const LibraryDocument& document) const;
+
+    // The chosen date: docDate while hasDocDate, else none.
+    std::optional<double> chosenDate() const;
+    // The local day the picker shows.
+    QDate day() const;
+    // Moves docDate to another local day and keeps its time of day; choosing the synced day again gives
+    // back exactly the synced instant.
+    void chooseDay(const QDate& day);
+
+    // The stored tags as the tag copy shows them.
+    static QString joinedTags(const QStringList& tags);
+    // The tag text split at every ",", each piece trimmed of blanks and tabs (not of line breaks), empty
+    // pieces dropped; order and repetitions kept.
+    static QStringList parsedTags(const QString& tagsText);
+    // The text without blanks and tabs at both ends.
+    static QString trimmedOfBlanks(const QString& text);
+
+private:
+    // The instant sync() gave docDate: days are counted from it, so its time of day stays exact.
+    double syncedDate_ = 0;
+};
+
+}  // namespace tessora

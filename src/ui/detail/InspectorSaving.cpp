@@ -1,0 +1,225 @@
+// The inspector's editing copies and their saves. The copies follow the fields as the user edits them;
+// the fields' change signals while the copies are shown (showingCopies_) change nothing, so a copy keeps
+// the stored value exactly (a comment's line ends, a date's time of day). Every write goes to the
+// library the document was given in, and only while that library is still the open one: a document of
+// a library that was closed or replaced is never written into the next one, whose ids mean other
+// documents.
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <exception>
+
+#include "model/ModelTasks.h"
+#include "platform/Unicode.h"
+#include "ui/detail/InspectorFacts.h"
+#include "ui/detail/InspectorView.h"
+
+namespace tessora {
+
+namespace {
+
+QString description(const std::exception& error) { return QString::fromUtf8(error.what()); }
+
+}  // namespace
+
+void InspectorView::connectCopies() {
+    const auto edited = [this](auto change) {
+        return [this, change](auto&&... value) {
+            if (showingCopies_) return;
+            change(value...);
+            showSaveButtons();
+        };
+    };
+    connect(nameField_, &QLineEdit::textChanged, this,
+            edited([this](const QString& text) { copies_.name = text; }));
+    connect(tagsField_, &QLineEdit::textChanged, this, edited([this](const QString& text) {
+                copies_.tagsText = text;
+                if (copies_.tagsChanged(document_)) scheduleAutosave();
+            }));
+    connect(commentEditor_, &QPlainTextEdit::textChanged, this, [this] { fitCommentEditor(); });
+    connect(commentEditor_, &QPlainTextEdit::textChanged, this, edited([this] {
+                const QString typed = commentEditor_->toPlainText();
+                copies_.comment = typed == commentAsShown_ ? shownComment_ : typed;
+                if (copies_.commentChanged(document_)) scheduleAutosave();
+            }));
+    connect(correspondentField_, &QLineEdit::textChanged, this,
+            edited([this](const QString& text) { copies_.correspondent = text; }));
+    connect(documentTypeField_, &QLineEdit::textChanged, this,
+            edited([this](const QString& text) { copies_.documentType = text; }));
+    connect(hasDocDateToggle_, &QCheckBox::toggled, this, edited([this](bool on) {
+                copies_.hasDocDate = on;
+                datePicker_->setVisible(on);
+            }));
+    connect(datePicker_, &QDateEdit::dateChanged, this,
+            edited([this](const QDate& day) { copies_.chooseDay(day); }));
+}
+
+// ---- Where writes go ----
+
+InspectorView::Origin InspectorView::currentOrigin() const {
+    return {state_.library(), state_.library() != nullptr};
+}
+
+bool InspectorView::sameOrigin(const Origin& a, const Origin& b) {
+    return a.hadLibrary == b.hadLibrary && !a.library.owner_before(b.library) &&
+           !b.library.owner_before(a.library);
+}
+
+InspectorView::Target InspectorView::targetOf(const Origin& origin) const {
+    const AppState::LibraryPtr& open = state_.library();
+    if (!origin.hadLibrary) return {open == nullptr, nullptr};
+    AppState::LibraryPtr library = origin.library.lock();
+    if (!library || library != open) return {};
+    return {true, std::move(library)};
+}
+
+// ---- Saving on request ----
+
+void InspectorView::saveName() {
+    const Target target = targetOf(origin_);
+    if (!target.allowed) return;
+    if (target.library) {
+        try {
+            target.library->rename(document_.id, copies_.name);
+        } catch (const std::exception& error) {
+            state_.setErrorMessage(description(error));
+            return;
+        }
+    }
+    state_.reloadAll();
+}
+
+void InspectorView::saveTags() { writeTags(document_, targetOf(origin_), copies_.tagsText); }
+
+void InspectorView::saveComment() { writeComment(document_, targetOf(origin_), copies_.comment); }
+
+void InspectorView::saveDocumentData() {
+    const Target target = targetOf(origin_);
+    if (!target.allowed || !target.library) return;
+    try {
+        // The texts as typed; the date as the whole instant, its time of day included.
+        target.library->db().run(QStringLiteral("UPDATE documents SET doc_date = ?, correspondent = ?, "
+                                                "document_type = ?, modified_at = ? WHERE id = ?"),
+                                 {SQLValue(copies_.chosenDate()), copies_.correspondent, copies_.documentType,
+                                  InspectorCopies::now(), document_.id});
+    } catch (const std::exception& error) {
+        state_.setErrorMessage(description(error));
+        return;
+    }
+    state_.reloadAll();
+}
+
+void InspectorView::writeTags(const LibraryDocument& document, const Target& target,
+                              const QString& tagsText) {
+    if (!target.allowed) return;
+    const QStringList tags = InspectorCopies::parsedTags(tagsText);
+    if (target.library) {
+        Library& library = *target.library;
+        try {
+            library.db().transaction([&] { library.setTags(document.id, tags); });
+        } catch (const std::exception& error) {
+            state_.setErrorMessage(description(error));
+            return;
+        }
+    }
+    state_.reloadAll();
+}
+
+void InspectorView::writeComment(const LibraryDocument& document, const Target& target,
+                                 const QString& comment) {
+    if (target.allowed) state_.updateComment(document, comment);
+}
+
+// ---- Saving by itself ----
+
+void InspectorView::scheduleAutosave() {
+    cancelAutosave();
+    autosaveTask_ = runAfter(this, state_.timings().inspectorAutosave, [this, id = document_.id] {
+        if (live_ && document_.id == id && !savingText_) savePendingText(document_, origin_);
+    });
+}
+
+void InspectorView::cancelAutosave() {
+    if (autosaveTask_) autosaveTask_->cancel();
+}
+
+void InspectorView::savePendingText(LibraryDocument document, const Origin& origin) {
+    // The copies as they are now: the reload after the tags may hand over another document, whose
+    // values then replace the copies before the comment is written.
+    const InspectorCopies copies = copies_;
+    const Target target = targetOf(origin);
+    const bool outer = std::exchange(savingText_, true);
+    if (copies.tagsChanged(document)) writeTags(document, target, copies.tagsText);
+    // Also when the tags failed: each copy is saved on its own.
+    if (copies.commentChanged(document)) writeComment(document, target, copies.comment);
+    savingText_ = outer;
+}
+
+void InspectorView::libraryWillClose() {
+    // The last moment the library takes writes: quitting, switching to another library, a restore.
+    cancelAutosave();
+    const bool wasLive = std::exchange(live_, false);
+    if (wasLive && !savingText_) savePendingText(document_, origin_);
+}
+
+// ---- Actions that take effect at once ----
+
+void InspectorView::moveToInbox() {
+    const Target target = targetOf(origin_);
+    if (!target.allowed) return;
+    if (target.library) {
+        Library& library = *target.library;
+        try {
+            library.db().transaction([&] { library.move(document_.id, std::nullopt, DocumentState::inbox); });
+        } catch (const std::exception&) {
+            // Dropped: the reload shows the document where it still lies.
+        }
+    }
+    state_.reloadAll();
+    state_.rebuildModel();
+}
+
+void InspectorView::fileInto(qint64 folderID) {
+    if (targetOf(origin_).allowed) state_.file(document_.id, folderID);
+}
+
+void InspectorView::rate(int star) {
+    const Target target = targetOf(origin_);
+    if (!target.allowed) return;
+    if (target.library) {
+        try {
+            // The star of the current rating clears it.
+            target.library->setRating(document_.id, star == document_.rating ? 0 : star);
+        } catch (const std::exception&) {
+            // Dropped: the reload shows the rating as stored.
+        }
+    }
+    state_.reloadAll();
+}
+
+void InspectorView::loadFullText() {
+    const quint64 read = ++textRead_;
+    fullText_.clear();
+    fullTextLoaded_ = false;
+    const Target target = targetOf(origin_);
+    if (!target.allowed || !target.library) {
+        fullTextLoaded_ = true;
+        return;
+    }
+    // A failed read leaves its text in the library's last error and shows as no text. The model is the
+    // receiver, so that closing the library waits for the read.
+    runInBackground(
+        TaskPriority::userInitiated, &state_,
+        [library = target.library, id = document_.id] {
+            return unicode::leftGraphemes(library->documentText(id), InspectorFacts::displayedTextLimit);
+        },
+        [self = QPointer<InspectorView>(this), read](QString text) {
+            if (!self || self->textRead_ != read) return;
+            self->fullText_ = std::move(text);
+            self->fullTextLoaded_ = true;
+            self->showTextDisplay();
+        });
+}
+
+}  // namespace tessora

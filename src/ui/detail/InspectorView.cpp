@@ -1,0 +1,454 @@
+// The inspector's sections, their controls and what they show. The editing copies, the saves and the
+// autosave are in InspectorSaving.cpp.
+#include "ui/detail/InspectorView.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QVBoxLayout>
+
+#include "storage/Formatting.h"
+#include "ui/detail/ClampedLabel.h"
+#include "ui/detail/InspectorControls.h"
+#include "ui/detail/InspectorFacts.h"
+#include "ui/window/FolderMenuItems.h"
+#include "ui/window/LinkButton.h"
+#include "ui/window/TagChips.h"
+#include "ui/window/TextLabel.h"
+#include "ui/window/TextStyle.h"
+
+namespace tessora {
+
+namespace {
+
+using Tone = TextLabel::Tone;
+
+// The comment editor grows with its text between these heights.
+constexpr int commentMinimumHeight = 64;
+constexpr int commentMaximumHeight = 110;
+
+QLineEdit* lineEdit(const QString& objectName, const QString& placeholder, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(objectName);
+    field->setPlaceholderText(placeholder);
+    field->setClearButtonEnabled(false);
+    return field;
+}
+
+// A small button of the platform's default style.
+QPushButton* smallButton(const QString& objectName, const QString& title, QWidget* parent) {
+    auto* button = new QPushButton(title, parent);
+    button->setObjectName(objectName);
+    button->setFont(TextStyle::caption());
+    return button;
+}
+
+// A link as wide as its title with the style's margins, without the least width of a push button, so
+// that the titles of links one below the other line up at their leading edge.
+void fitToTitle(QPushButton& link) {
+    QStyleOptionButton option;
+    option.initFrom(&link);
+    option.features = QStyleOptionButton::Flat;
+    const QSize title = link.fontMetrics().size(Qt::TextShowMnemonic, link.text());
+    link.setFixedWidth(link.style()->sizeFromContents(QStyle::CT_PushButton, &option, title, &link).width());
+}
+
+TrailingButton* trailingButton(const QString& objectName, const QString& title, QWidget* parent) {
+    auto* row = new TrailingButton(title, parent);
+    row->button()->setObjectName(objectName);
+    return row;
+}
+
+// A metadata value: right-aligned, on at most two lines, selectable for copying.
+ClampedLabel* metadataValue(QWidget* parent) {
+    auto* value = new ClampedLabel(2, parent);
+    value->setFont(TextStyle::caption());
+    value->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    return value;
+}
+
+}  // namespace
+
+InspectorView::InspectorView(AppState& state, const LibraryDocument& document, QWidget* parent)
+    : QScrollArea(parent),
+      state_(state),
+      document_(document),
+      origin_(currentOrigin()),
+      copies_(InspectorCopies::initial(InspectorCopies::now())) {
+    setObjectName(QStringLiteral("inspectorView"));
+    setFixedWidth(columnWidth);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setWidgetResizable(true);
+    viewport()->setBackgroundRole(QPalette::Window);
+    viewport()->setAutoFillBackground(true);
+
+    auto* content = new QWidget(this);
+    content->setObjectName(QStringLiteral("inspectorContent"));
+    content->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(18);
+    buildSections(column);
+    column->addStretch(1);
+    setWidget(content);
+
+    connectCopies();
+    connect(&state_, &AppState::libraryWillClose, this, &InspectorView::libraryWillClose);
+    connect(&state_, &AppState::folderPathsChanged, this, &InspectorView::showStoredValues);
+    showCopies();
+    showStoredValues();
+    showTextDisplay();
+}
+
+InspectorView::~InspectorView() {
+    // Taken out of the window without being hidden first: what it holds unsaved is saved now.
+    cancelAutosave();
+    if (live_ && !savingText_) {
+        live_ = false;
+        savePendingText(document_, origin_);
+    }
+}
+
+void InspectorView::setDocument(const LibraryDocument& document) {
+    const Origin origin = currentOrigin();
+    if (document.id == document_.id && sameOrigin(origin, origin_)) {
+        document_ = document;
+        showStoredValues();
+        return;
+    }
+    LibraryDocument previous = std::exchange(document_, document);
+    const Origin previousOrigin = std::exchange(origin_, origin);
+    cancelAutosave();
+    // The copies still hold the previous document's edits: they are saved for it, and only then does
+    // the new document's state replace them.
+    const bool wasLive = std::exchange(live_, false);
+    if (wasLive && !savingText_) savePendingText(std::move(previous), previousOrigin);
+    if (isVisible()) {
+        sync();
+        live_ = true;
+    }
+    showStoredValues();
+}
+
+void InspectorView::showEvent(QShowEvent* event) {
+    QScrollArea::showEvent(event);
+    if (event->spontaneous() || live_) return;
+    sync();
+    live_ = true;
+}
+
+void InspectorView::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) {
+        cancelAutosave();
+        const bool wasLive = std::exchange(live_, false);
+        if (wasLive && !savingText_) savePendingText(document_, origin_);
+    }
+    QScrollArea::hideEvent(event);
+}
+
+// ---- Building ----
+
+InspectorSection* InspectorView::section(QVBoxLayout* column, const QString& title) {
+    // The column's widget becomes its parent.
+    auto* made = new InspectorSection(title);
+    column->addWidget(made);
+    return made;
+}
+
+void InspectorView::buildSections(QVBoxLayout* column) {
+    buildPlacement(column);
+    buildTextFields(column);
+    buildRating(column);
+    buildDocumentData(column);
+    buildMetadata(column);
+    buildOCRQuality(column);
+    buildText(column);
+    buildActions(column);
+}
+
+void InspectorView::buildPlacement(QVBoxLayout* column) {
+    InspectorSection* placement = section(column, QStringLiteral("Ablage"));
+    placement_ = new PlacementButton(placement);
+    placement_->setObjectName(QStringLiteral("placement"));
+    placementMenu_ = new QMenu(placement_);
+    placementMenu_->setObjectName(QStringLiteral("placementMenu"));
+    placement_->setMenu(placementMenu_);
+    // Built each time it opens, so that it lists the groups as they are then.
+    connect(placementMenu_, &QMenu::aboutToShow, this, &InspectorView::fillPlacementMenu);
+    placement->content()->addWidget(placement_);
+}
+
+void InspectorView::fillPlacementMenu() {
+    placementMenu_->clear();
+    connect(placementMenu_->addAction(QStringLiteral("Posteingang")), &QAction::triggered, this,
+            &InspectorView::moveToInbox);
+    placementMenu_->addSeparator();
+    FolderMenuItems::add(*placementMenu_, state_, [this](qint64 folderID) { fileInto(folderID); });
+}
+
+void InspectorView::buildTextFields(QVBoxLayout* column) {
+    InspectorSection* name = section(column, QStringLiteral("Name"));
+    nameField_ = lineEdit(QStringLiteral("name"), QStringLiteral("Name"), name);
+    saveNameRow_ = trailingButton(QStringLiteral("saveName"), QStringLiteral("Namen speichern"), name);
+    name->content()->addWidget(nameField_);
+    name->content()->addWidget(saveNameRow_);
+    connect(nameField_, &QLineEdit::returnPressed, this, &InspectorView::saveName);
+    connect(saveNameRow_->button(), &QPushButton::clicked, this, &InspectorView::saveName);
+
+    InspectorSection* tags = section(column, QStringLiteral("Stichwörter"));
+    tagsField_ = lineEdit(QStringLiteral("tags"), QStringLiteral("durch Kommas getrennt"), tags);
+    saveTagsRow_ = trailingButton(QStringLiteral("saveTags"), QStringLiteral("Stichwörter speichern"), tags);
+    tagChips_ = new TagChips({}, tags);
+    tagChips_->setObjectName(QStringLiteral("tagChips"));
+    // One row that is cut at the column's edge rather than widening it.
+    tagChips_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    tags->content()->addWidget(tagsField_);
+    tags->content()->addWidget(saveTagsRow_);
+    tags->content()->addWidget(tagChips_);
+    connect(tagsField_, &QLineEdit::returnPressed, this, &InspectorView::saveTags);
+    connect(saveTagsRow_->button(), &QPushButton::clicked, this, &InspectorView::saveTags);
+
+    InspectorSection* comment = section(column, QStringLiteral("Kommentar"));
+    commentEditor_ = new QPlainTextEdit;
+    commentEditor_->setObjectName(QStringLiteral("comment"));
+    commentEditor_->setFont(TextStyle::body());
+    commentEditor_->setFrameShape(QFrame::NoFrame);
+    commentEditor_->viewport()->setAutoFillBackground(false);
+    commentEditor_->setBackgroundVisible(false);
+    commentEditor_->setTabChangesFocus(true);
+    commentEditor_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    commentEditor_->setFixedHeight(commentMinimumHeight);
+    auto* commentBox = new FilledBox(commentEditor_, 0.04, 4, comment);
+    saveCommentRow_ =
+        trailingButton(QStringLiteral("saveComment"), QStringLiteral("Kommentar speichern"), comment);
+    comment->content()->addWidget(commentBox);
+    comment->content()->addWidget(saveCommentRow_);
+    connect(saveCommentRow_->button(), &QPushButton::clicked, this, &InspectorView::saveComment);
+}
+
+void InspectorView::buildRating(QVBoxLayout* column) {
+    InspectorSection* rating = section(column, QStringLiteral("Bewertung"));
+    rating_ = new RatingStars(rating);
+    rating_->setObjectName(QStringLiteral("rating"));
+    rating->content()->addWidget(rating_);
+    connect(rating_, &RatingStars::starPressed, this, &InspectorView::rate);
+}
+
+void InspectorView::buildDocumentData(QVBoxLayout* column) {
+    InspectorSection* data = section(column, QStringLiteral("Dokumentdaten"));
+    correspondentField_ =
+        lineEdit(QStringLiteral("correspondent"), QStringLiteral("Absender / Korrespondent"), data);
+    documentTypeField_ = lineEdit(QStringLiteral("documentType"), QStringLiteral("Dokumenttyp"), data);
+    hasDocDateToggle_ = new QCheckBox(QStringLiteral("Dokumentdatum"), data);
+    hasDocDateToggle_->setObjectName(QStringLiteral("hasDocDate"));
+    datePicker_ = new QDateEdit(data);
+    datePicker_->setObjectName(QStringLiteral("docDate"));
+    datePicker_->setCalendarPopup(true);
+    datePicker_->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    datePicker_->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    datePicker_->setMinimumDate(QDate(1, 1, 1));
+    datePicker_->setAccessibleName(QStringLiteral("Dokumentdatum"));
+    datePicker_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    saveDocumentDataRow_ =
+        trailingButton(QStringLiteral("saveDocumentData"), QStringLiteral("Dokumentdaten speichern"), data);
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             correspondentField_, documentTypeField_, hasDocDateToggle_, datePicker_, saveDocumentDataRow_})
+        data->content()->addWidget(control);
+    connect(saveDocumentDataRow_->button(), &QPushButton::clicked, this, &InspectorView::saveDocumentData);
+}
+
+void InspectorView::buildMetadata(QVBoxLayout* column) {
+    InspectorSection* metadata = section(column, QStringLiteral("Metadaten"));
+    metadata->content()->setSpacing(4);
+    // Seven rows always, the eighth ("Quell-ID") for documents with a source id.
+    for (int index = 0; index < 8; ++index) {
+        auto* row = new QWidget(metadata);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(8);
+        auto* label = new TextLabel(QString(), TextStyle::caption(), Tone::secondary, row);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        ClampedLabel* value = metadataValue(row);
+        line->addWidget(label, 0, Qt::AlignTop);
+        line->addSpacing(6);  // at least this much room between label and value
+        line->addWidget(value, 1);
+        metadata->content()->addWidget(row);
+        metadataRows_.emplace_back(label, value);
+        if (index == 7) metadataSourceIDRow_ = row;
+    }
+}
+
+void InspectorView::buildOCRQuality(QVBoxLayout* column) {
+    ocrSection_ = section(column, QStringLiteral("OCR-Qualität"));
+    ocrMeasured_ = new QWidget(ocrSection_);
+    auto* measured = new QHBoxLayout(ocrMeasured_);
+    measured->setContentsMargins(0, 0, 0, 0);
+    ocrConfidenceBar_ = new QProgressBar(ocrMeasured_);
+    ocrConfidenceBar_->setObjectName(QStringLiteral("ocrConfidence"));
+    ocrConfidenceBar_->setRange(0, 1000);
+    ocrConfidenceBar_->setTextVisible(false);
+    ocrConfidenceBar_->setMaximumHeight(QFontMetrics(TextStyle::caption()).height() / 2 + 2);
+    ocrPercent_ = new TextLabel(QString(), TextStyle::caption(), Tone::primary, ocrMeasured_);
+    ocrPercent_->setObjectName(QStringLiteral("ocrPercent"));
+    measured->addWidget(ocrConfidenceBar_, 1);
+    measured->addWidget(ocrPercent_);
+    ocrNote_ = new TextLabel(QStringLiteral("Textlayer vorhanden – keine OCR-Qualitätsmessung"),
+                             TextStyle::caption(), Tone::secondary, ocrSection_);
+    ocrNote_->setObjectName(QStringLiteral("ocrNote"));
+    ocrNote_->setWordWrap(true);
+    ocrCharacters_ = new TextLabel(QString(), TextStyle::caption(), Tone::secondary, ocrSection_);
+    ocrCharacters_->setObjectName(QStringLiteral("ocrCharacters"));
+    ocrSection_->content()->addWidget(ocrMeasured_);
+    ocrSection_->content()->addWidget(ocrNote_);
+    ocrSection_->content()->addWidget(ocrCharacters_);
+}
+
+void InspectorView::buildText(QVBoxLayout* column) {
+    InspectorSection* text = section(column, QStringLiteral("Text"));
+    showTextToggle_ = new QCheckBox(QStringLiteral("Extrahierten Text anzeigen"), text);
+    showTextToggle_->setObjectName(QStringLiteral("showText"));
+    textDisplay_ = new FullTextView;
+    textDisplay_->setObjectName(QStringLiteral("fullText"));
+    textDisplay_->setFont(TextStyle::monospaced(TextStyle::system(10)));
+    textBox_ = new FilledBox(textDisplay_, 0.04, 6, text);
+    auto* reextract =
+        smallButton(QStringLiteral("reextractText"), QStringLiteral("Text neu extrahieren"), text);
+    text->content()->addWidget(showTextToggle_);
+    text->content()->addWidget(textBox_);
+    text->content()->addWidget(reextract, 0, Qt::AlignLeft);
+    connect(showTextToggle_, &QCheckBox::toggled, this, [this](bool on) {
+        if (showingCopies_) return;
+        showText_ = on;
+        if (on) loadFullText();
+        showTextDisplay();
+    });
+    connect(reextract, &QPushButton::clicked, this, [this] { state_.reextractText(document_); });
+}
+
+void InspectorView::buildActions(QVBoxLayout* column) {
+    InspectorSection* actions = section(column, QStringLiteral("Aktionen"));
+    const struct {
+        const char* objectName;
+        QString title;
+        void (AppState::*action)(const LibraryDocument&);
+    } entries[] = {
+        {"reveal", QStringLiteral("Im Dateimanager zeigen"), &AppState::revealInFinder},
+        {"open", QStringLiteral("Öffnen"), &AppState::openExternally},
+        {"export", QStringLiteral("Exportieren …"), &AppState::exportDocument},
+    };
+    for (const auto& entry : entries) {
+        auto* link = new LinkButton(entry.title, actions);
+        link->setObjectName(QLatin1String(entry.objectName));
+        link->setFont(TextStyle::callout());
+        fitToTitle(*link);
+        actions->content()->addWidget(link, 0, Qt::AlignLeft);
+        connect(link, &QPushButton::clicked, this,
+                [this, action = entry.action] { (state_.*action)(document_); });
+    }
+}
+
+// ---- What it shows ----
+
+void InspectorView::sync() {
+    copies_.sync(document_);
+    showText_ = false;
+    fullText_.clear();
+    fullTextLoaded_ = false;
+    ++textRead_;
+    showCopies();
+    showTextDisplay();
+}
+
+void InspectorView::showCopies() {
+    showingCopies_ = true;
+    // Long texts show from their start.
+    for (const auto& [field, text] :
+         {std::pair{nameField_, &copies_.name}, std::pair{tagsField_, &copies_.tagsText},
+          std::pair{correspondentField_, &copies_.correspondent},
+          std::pair{documentTypeField_, &copies_.documentType}}) {
+        field->setText(*text);
+        field->setCursorPosition(0);
+    }
+    commentEditor_->setPlainText(copies_.comment);
+    shownComment_ = copies_.comment;
+    commentAsShown_ = commentEditor_->toPlainText();
+    hasDocDateToggle_->setChecked(copies_.hasDocDate);
+    datePicker_->setDate(copies_.day());
+    datePicker_->setVisible(copies_.hasDocDate);
+    showTextToggle_->setChecked(showText_);
+    showingCopies_ = false;
+    fitCommentEditor();
+    showSaveButtons();
+}
+
+void InspectorView::showStoredValues() {
+    placement_->setPlacement(
+        document_.state == DocumentState::inbox ? QStringLiteral("tray") : QStringLiteral("folder"),
+        state_.folderPath(document_.folderID));
+    tagChips_->setTags(document_.tags);
+    rating_->setRating(document_.rating);
+
+    const auto rows = InspectorFacts::metadataRows(document_);
+    for (size_t index = 0; index < metadataRows_.size(); ++index) {
+        const bool present = index < rows.size();
+        if (present) {
+            metadataRows_[index].first->setText(rows[index].first);
+            metadataRows_[index].second->setFullText(rows[index].second);
+        }
+        if (index == metadataRows_.size() - 1) metadataSourceIDRow_->setVisible(present);
+    }
+
+    ocrSection_->setVisible(InspectorFacts::showsOCRQuality(document_));
+    const std::optional<double> confidence = InspectorFacts::measuredConfidence(document_);
+    ocrMeasured_->setVisible(confidence.has_value());
+    ocrNote_->setVisible(!confidence);
+    if (confidence) {
+        ocrConfidenceBar_->setValue(qRound(qBound(0.0, *confidence, 1.0) * 1000));
+        ocrPercent_->setText(Formatting::percent(*confidence));
+        ocrConfidenceBar_->setAccessibleName(QStringLiteral("OCR-Qualität"));
+        ocrConfidenceBar_->setAccessibleDescription(Formatting::spokenPercent(*confidence));
+    }
+    ocrCharacters_->setText(InspectorFacts::recognisedCharacters(document_));
+    showSaveButtons();
+}
+
+void InspectorView::showSaveButtons() {
+    saveNameRow_->setVisible(copies_.nameCanBeSaved(document_));
+    saveTagsRow_->setVisible(copies_.tagsChanged(document_));
+    saveCommentRow_->setVisible(copies_.commentChanged(document_));
+    saveDocumentDataRow_->setVisible(copies_.metadataChanged(document_));
+}
+
+void InspectorView::showTextDisplay() {
+    const bool shown = showText_ && fullTextLoaded_;
+    if (shown)
+        textDisplay_->setText(fullText_.isEmpty()
+                                  ? QStringLiteral("Für dieses Dokument wurde kein Text extrahiert.")
+                                  : fullText_);
+    textBox_->setVisible(shown);
+}
+
+void InspectorView::fitCommentEditor() {
+    const int lines = qMax(1, commentEditor_->document()->lineCount());
+    const QMargins margins = commentEditor_->contentsMargins();
+    const int height = lines * commentEditor_->fontMetrics().lineSpacing() +
+                       2 * int(commentEditor_->document()->documentMargin()) + margins.top() +
+                       margins.bottom();
+    commentEditor_->setFixedHeight(qBound(commentMinimumHeight, height, commentMaximumHeight));
+}
+
+}  // namespace tessora

@@ -1,0 +1,383 @@
+#include "app/WidgetPanels.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <chrono>
+
+#include "app/PanelPlacementRun.h"
+#include "model/PanelPlacement.h"
+#include "support/Printers.h"
+#include "support/TempDir.h"
+
+static void PrintTo(const QRect& r, std::ostream* os) {
+    *os << '(' << r.x() << ", " << r.y() << ", " << r.width() << " x " << r.height() << ')';
+}
+
+namespace tessora::test {
+
+// Stands in for the desktop's handler of file: addresses and for the file manager on a private bus.
+class Desktop : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public:
+    QList<QUrl> opened;
+    QStringList shown;
+
+public slots:
+    void open(const QUrl& url) { opened << url; }
+    void ShowItems(const QStringList& uris, const QString&) { shown << uris; }
+};
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto replacementDelay = 30ms;
+
+// Once a modal dialog of the type is shown (and `after` has passed), hands it to `act` and then closes
+// it, unless `act` did.
+template <typename Dialog>
+void whenShown(std::function<void(Dialog&)> act, std::chrono::milliseconds after = 0ms) {
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, [poll, act, after] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        poll->deleteLater();
+        poll->stop();
+        QTimer::singleShot(after, dialog, [dialog, act] {
+            act(*dialog);
+            if (dialog->isVisible()) dialog->reject();
+        });
+    });
+    poll->start(5);
+}
+
+// A connection that was never made: no bus at all.
+WidgetPanels panelsWithoutBus() {
+    return WidgetPanels({replacementDelay, QDBusConnection(QStringLiteral("tessora-test-no-bus"))});
+}
+
+TEST(WidgetPanelsTest, FilePanelsAreCentredOnTheWorkingWindowInsideItsScreen) {
+    struct Case {
+        const char* name;
+        std::optional<QRect> window;  // the main window's frame; absent: no window
+    };
+    const Case cases[] = {{"window inside the screen", QRect(100, 80, 400, 300)},
+                          {"window at the right edge", QRect(560, 100, 240, 200)},
+                          {"no window", std::nullopt}};
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QMainWindow> window;
+        if (c.window) {
+            window = std::make_unique<QMainWindow>();
+            window->setGeometry(*c.window);
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        }
+        QRect placed;
+        QWidget* parent = nullptr;
+        whenShown<QFileDialog>(
+            [&](QFileDialog& dialog) {
+                placed = dialog.frameGeometry();
+                parent = dialog.parentWidget();
+            },
+            3 * replacementDelay);
+        WidgetPanels panels = panelsWithoutBus();
+        EXPECT_TRUE(panels.runOpenPanel({}).isEmpty());
+
+        EXPECT_EQ(parent, window.get());
+        EXPECT_TRUE(available.contains(placed));
+        const QRectF anchor = c.window ? QRectF(window->frameGeometry()) : QRectF(available);
+        EXPECT_EQ(placed, PanelPlacement::frame(placed.size(), anchor, available).toRect());
+        if (c.window && c.window->right() >= available.right()) {
+            EXPECT_EQ(placed.right(), available.right());  // touches the edge instead of leaving it
+        }
+    }
+}
+
+TEST(WidgetPanelsTest, RunPlacesAnyDialogAndPlacesItAgainOnceShown) {
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QMainWindow window;
+    window.setGeometry(available.left() + 20, available.top() + 20, 200, 150);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    // At the screen's corner next to the window, not over the middle of the screen; a panel too large
+    // for the screen is cut to it, decorations included.
+    for (const bool tooLarge : {false, true}) {
+        SCOPED_TRACE(tooLarge);
+        QDialog dialog;  // no parent: the working window is found all the same
+        dialog.resize(tooLarge ? available.size() + QSize(200, 100) : QSize(300, 200));
+        QRect shown;
+        whenShown<QDialog>([&](QDialog& d) { shown = d.frameGeometry(); });
+        PanelPlacement::run(dialog, replacementDelay);
+        EXPECT_EQ(shown.topLeft(), available.topLeft());
+        if (tooLarge) {
+            EXPECT_EQ(shown, available);
+        }
+    }
+
+    // A panel that grows after it was shown is centred again.
+    QDialog dialog;
+    dialog.resize(100, 80);
+    QRect placed;
+    whenShown<QDialog>([&](QDialog& d) {
+        d.resize(160, 120);
+        QTest::qWait(int(3 * replacementDelay.count()));
+        placed = d.frameGeometry();
+    });
+    PanelPlacement::run(dialog, replacementDelay);
+    EXPECT_GE(placed.width(), 160);  // the frame, with whatever decorations the platform draws
+    EXPECT_EQ(placed,
+              PanelPlacement::frame(placed.size(), QRectF(window.frameGeometry()), available).toRect());
+}
+
+TEST(WidgetPanelsTest, OpenPanelsChooseWhatTheyAreAskedFor) {
+    TempDir dir;
+    const QString file = dir.write("Brief.pdf", "%PDF-1.4\n%%EOF\n");
+    const QString folder = QFileInfo(dir.write("Archiv/alt.txt", "alt")).path();
+    struct Case {
+        const char* name;
+        PlatformPanels::OpenPanel panel;
+        QFileDialog::FileMode mode;
+        QString choice;
+    };
+    const Case cases[] = {
+        {"files",
+         {true, false, true, "Dokumente importieren", "Importieren", dir.path(), {}},
+         QFileDialog::ExistingFiles,
+         file},
+        {"one file",
+         {true, false, false, "App wählen", "Auswählen", dir.path(), {"Programme (*.desktop)"}},
+         QFileDialog::ExistingFile,
+         file},
+        {"a folder",
+         {false, true, false, "Ordner wählen", "Übernehmen", dir.path(), {}},
+         QFileDialog::Directory,
+         folder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        whenShown<QFileDialog>([&](QFileDialog& dialog) {
+            EXPECT_EQ(dialog.fileMode(), c.mode);
+            EXPECT_EQ(dialog.testOption(QFileDialog::ShowDirsOnly), c.mode == QFileDialog::Directory);
+            EXPECT_EQ(dialog.windowTitle(), c.panel.message);
+            EXPECT_EQ(dialog.labelText(QFileDialog::Accept), c.panel.prompt);
+            EXPECT_EQ(dialog.labelText(QFileDialog::Reject), "Abbrechen");
+            EXPECT_EQ(QFileInfo(dialog.directory().path()).canonicalFilePath(),
+                      QFileInfo(dir.path()).canonicalFilePath());
+            if (!c.panel.nameFilters.isEmpty()) {
+                EXPECT_EQ(dialog.nameFilters(), c.panel.nameFilters);
+            }
+            // As a user does it: into the folder, then the name typed.
+            auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_TRUE(name);
+            const bool folderMode = c.mode == QFileDialog::Directory;
+            dialog.setDirectory(folderMode ? c.choice : QFileInfo(c.choice).path());
+            name->setText(folderMode ? QString() : QFileInfo(c.choice).fileName());
+            static_cast<QDialog&>(dialog).accept();  // the file dialog's own checks run
+        });
+        WidgetPanels panels = panelsWithoutBus();
+        const QStringList chosen = panels.runOpenPanel(c.panel);
+        ASSERT_EQ(chosen.size(), 1);
+        EXPECT_EQ(QFileInfo(chosen.front()).canonicalFilePath(), QFileInfo(c.choice).canonicalFilePath());
+    }
+}
+
+TEST(WidgetPanelsTest, SavePanelProposesTheNameAndAnswersThePath) {
+    TempDir dir;
+    for (const bool canCreateFolders : {true, false}) {
+        SCOPED_TRACE(canCreateFolders);
+        whenShown<QFileDialog>([&](QFileDialog& dialog) {
+            EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+            EXPECT_EQ(dialog.windowTitle(), "Dokument exportieren");
+            EXPECT_EQ(dialog.testOption(QFileDialog::ReadOnly), !canCreateFolders);
+            const auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_TRUE(name);
+            EXPECT_EQ(name->text(), "Rechnung 2024.pdf");
+            dialog.setDirectory(dir.path());
+            dialog.selectFile(dir.file("Rechnung 2024.pdf"));
+            static_cast<QDialog&>(dialog).accept();  // the file dialog's own checks run
+        });
+        WidgetPanels panels = panelsWithoutBus();
+        const auto chosen =
+            panels.runSavePanel({"Dokument exportieren", "Rechnung 2024.pdf", canCreateFolders});
+        ASSERT_TRUE(chosen);
+        EXPECT_EQ(QFileInfo(*chosen).fileName(), "Rechnung 2024.pdf");
+        EXPECT_EQ(QFileInfo(QFileInfo(*chosen).path()).canonicalFilePath(),
+                  QFileInfo(dir.path()).canonicalFilePath());
+    }
+    whenShown<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
+    WidgetPanels panels = panelsWithoutBus();
+    EXPECT_FALSE(panels.runSavePanel({"Dokument exportieren", "x.pdf", true}));
+}
+
+TEST(WidgetPanelsTest, ConfirmationsAnswerTrueOnlyForTheConfirmingButton) {
+    for (const bool destructive : {false, true}) {
+        for (const bool confirming : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "destructive " << destructive << ", confirming " << confirming);
+            whenShown<QMessageBox>([&](QMessageBox& box) {
+                EXPECT_EQ(box.text(), "„<b>Brief</b>“ endgültig löschen?");
+                EXPECT_EQ(box.informativeText(),
+                          "Das Dokument und seine Datei werden unwiderruflich entfernt.");
+                for (const QLabel* label : box.findChildren<QLabel*>())
+                    if (!label->text().isEmpty()) {
+                        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+                    }
+                EXPECT_EQ(box.icon(), destructive ? QMessageBox::Warning : QMessageBox::Question);
+                const QList<QAbstractButton*> buttons = box.buttons();
+                ASSERT_EQ(buttons.size(), 2);
+                QAbstractButton* confirm = box.defaultButton();
+                ASSERT_TRUE(confirm);
+                EXPECT_EQ(confirm->text(), "Endgültig löschen");
+                EXPECT_EQ(box.buttonRole(confirm),
+                          destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
+                ASSERT_TRUE(box.escapeButton());
+                EXPECT_EQ(box.escapeButton()->text(), "Abbrechen");
+                (confirming ? confirm : box.escapeButton())->click();
+            });
+            WidgetPanels panels = panelsWithoutBus();
+            EXPECT_EQ(panels.confirm({"„<b>Brief</b>“ endgültig löschen?",
+                                      "Das Dokument und seine Datei werden unwiderruflich entfernt.",
+                                      "Endgültig löschen", destructive}),
+                      confirming);
+        }
+    }
+}
+
+TEST(WidgetPanelsTest, ThePromptAnswersTheTypedTextOnlyWhenConfirmed) {
+    for (const bool confirming : {true, false}) {
+        SCOPED_TRACE(confirming);
+        whenShown<QDialog>([&](QDialog& dialog) {
+            QStringList texts;
+            for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+                texts << label->text();
+                EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            }
+            EXPECT_EQ(texts, (QStringList{"Gruppe umbenennen", "Neuer Name für „Steuern“:"}));
+            auto* field = dialog.findChild<QLineEdit*>();
+            ASSERT_TRUE(field);
+            EXPECT_EQ(field->size(), QSize(260, 24));
+            EXPECT_EQ(field->text(), "Steuern");
+            EXPECT_EQ(field->selectedText(), "Steuern");
+            EXPECT_EQ(dialog.focusWidget(), field);
+            QTest::keyClicks(field, " Steuern 2024 ");
+            auto* buttons = dialog.findChild<QDialogButtonBox*>();
+            ASSERT_TRUE(buttons);
+            QPushButton* confirm = nullptr;
+            QPushButton* cancel = nullptr;
+            for (QAbstractButton* button : buttons->buttons()) {
+                if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
+                    confirm = qobject_cast<QPushButton*>(button);
+                if (buttons->buttonRole(button) == QDialogButtonBox::RejectRole)
+                    cancel = qobject_cast<QPushButton*>(button);
+            }
+            ASSERT_TRUE(confirm && cancel);
+            EXPECT_EQ(confirm->text(), "Umbenennen");
+            EXPECT_TRUE(confirm->isDefault());
+            EXPECT_EQ(cancel->text(), "Abbrechen");
+            (confirming ? confirm : cancel)->click();
+        });
+        WidgetPanels panels = panelsWithoutBus();
+        const auto answer = panels.prompt(
+            {"Gruppe umbenennen", "Neuer Name für „Steuern“:", "Umbenennen", "Steuern", QSize(260, 24)});
+        if (confirming)
+            EXPECT_EQ(answer,
+                      std::optional<QString>(" Steuern 2024 "));  // replaced the selection, not trimmed
+        else
+            EXPECT_FALSE(answer);
+    }
+}
+
+// A bus of the test's own, with nothing on it but what the test puts there.
+struct PrivateBus {
+    TempDir dir;
+    QProcess daemon;
+    QString address;
+
+    PrivateBus() {
+        const QString config =
+            dir.write("bus.conf",
+                      "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                      " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                      "<busconfig><type>session</type><listen>unix:tmpdir=" +
+                          dir.path().toUtf8() +
+                          "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                          "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                          "<allow own=\"*\"/></policy></busconfig>\n");
+        daemon.start("dbus-daemon", {"--config-file=" + config, "--nofork", "--print-address"});
+        if (daemon.waitForReadyRead(10000)) address = QString::fromUtf8(daemon.readLine()).trimmed();
+    }
+    ~PrivateBus() {
+        daemon.terminate();
+        daemon.waitForFinished();
+    }
+};
+
+TEST(WidgetPanelsTest, RevealAsksTheFileManagerAndOpensTheFolderWhenNoneAnswers) {
+    TempDir dir;
+    const QString file = dir.write("Akten/Brief vom Amt.pdf", "%PDF-1.4\n%%EOF\n");
+    const QUrl folder = QUrl::fromLocalFile(dir.file("Akten"));
+    Desktop desktop;
+    QDesktopServices::setUrlHandler("file", &desktop, "open");
+
+    // No bus at all.
+    panelsWithoutBus().revealInFileManager(file);
+    EXPECT_EQ(desktop.opened, QList<QUrl>{folder});
+
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address, "tessora-test-client");
+    ASSERT_TRUE(client.isConnected());
+    WidgetPanels panels({replacementDelay, client});
+
+    // A bus without a file manager.
+    desktop.opened.clear();
+    panels.revealInFileManager(file);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !desktop.opened.isEmpty(); }, 10000));
+    EXPECT_EQ(desktop.opened, QList<QUrl>{folder});
+
+    // A file manager shows the file itself.
+    QDBusConnection service = QDBusConnection::connectToBus(bus.address, "tessora-test-file-manager");
+    ASSERT_TRUE(
+        service.registerObject("/org/freedesktop/FileManager1", &desktop, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(service.registerService("org.freedesktop.FileManager1"));
+    desktop.opened.clear();
+    panels.revealInFileManager(file);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !desktop.shown.isEmpty(); }, 10000));
+    EXPECT_EQ(desktop.shown, QStringList{QUrl::fromLocalFile(file).toString()});
+    QTest::qWait(50);
+    EXPECT_TRUE(desktop.opened.isEmpty());
+
+    // The default application gets the file.
+    panels.openWithDefaultApplication(file);
+    EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(file)});
+
+    QDesktopServices::unsetUrlHandler("file");
+    QDBusConnection::disconnectFromBus("tessora-test-client");
+    QDBusConnection::disconnectFromBus("tessora-test-file-manager");
+}
+
+}  // namespace
+}  // namespace tessora::test
+
+#include "WidgetPanels_test.moc"

@@ -1,0 +1,445 @@
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "import/ImportService.h"
+#include "model/support/ModelFixture.h"
+#include "support/Printers.h"
+
+namespace tessora::test {
+namespace {
+
+// The import's clock a minute ahead of the system's: files a test has just written have settled
+// (nothing waits for the quiet window), while a file without its end marker is still young enough to
+// be deferred. With `hold` set, the first reading on a pool thread for which `hold()` is true waits
+// there until release(), so a test can act while a run is between two known points.
+class TestImportClock : public ImportClock {
+public:
+    double now() const override {
+        if (hold && !released_ && QThread::currentThread() != QCoreApplication::instance()->thread() &&
+            hold()) {
+            std::unique_lock lock(mutex_);
+            held_ = true;
+            changed_.wait(lock, [this] { return released_.load(); });
+        }
+        return ImportClock::system().now() + 60;
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    bool held() const { return held_; }
+
+    std::function<bool()> hold;
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    mutable std::atomic<bool> held_ = false;
+    std::atomic<bool> released_ = false;
+};
+
+struct AppStateImportTest : ModelFixture {
+    std::shared_ptr<TestImportClock> clock = std::make_shared<TestImportClock>();
+    QStringList titles;                        // each import-like run's title, in order
+    QStringList toasts;                        // every toast's text, in order
+    std::vector<AppState::IDList> autoFiling;  // pendingAutoFileIDs when each toast was shown
+
+    AppStateImportTest() {
+        importClock = clock;
+        // The classifier's rebuild would take up the documents waiting for auto-filing behind the
+        // tests' backs.
+        ModelTimings timings = testTimings();
+        timings.modelRebuildDebounce = std::chrono::hours(1);
+        model = makeModel(timings);
+        AppSettings& settings = *model->settings();
+        settings.setAutoImportOnLaunch(false);
+        settings.setOcrOnLaunch(false);
+        settings.setAutoOCREnabled(false);
+        openLibrary();
+        settings.setLibraryRootPath(library->rootURL());
+        // Only the scans a test asks for look at the import folder.
+        if (model->watcher()) model->watcher()->stop();
+
+        QObject::connect(model.get(), &AppState::importStateChanged, [this] {
+            if (model->importState() && (titles.isEmpty() || titles.back() != model->importState()->title))
+                titles << model->importState()->title;
+        });
+        QObject::connect(model.get(), &AppState::toastChanged, [this] {
+            if (!model->toast()) return;
+            toasts << model->toast()->message;
+            autoFiling.push_back(model->pendingAutoFileIDs());
+        });
+    }
+
+    // A file in the import folder, modified `age` seconds ago (the import takes the oldest first).
+    QString inImportFolder(const QString& name, const QByteArray& bytes, int age = 100) {
+        const QString path = dir.write(QStringLiteral("Bibliothek/Import/") + name, bytes);
+        setAge(path, age);
+        return path;
+    }
+    // A file or folder outside the library, as a drop or a panel hands it in.
+    QString outside(const QString& name, const QByteArray& bytes, int age = 100) {
+        const QString path = dir.write(QStringLiteral("Quellen/") + name, bytes);
+        setAge(path, age);
+        return path;
+    }
+    static void setAge(const QString& path, int age) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-age), QFileDevice::FileModificationTime);
+    }
+
+    // Lets every scan and run that is under way, or that one of them starts, come to its end.
+    void finishImports() {
+        const QDeadlineTimer deadline(std::chrono::seconds(20));
+        do {
+            settleBackgroundWork();
+            ASSERT_FALSE(deadline.hasExpired()) << "the import runs did not end";
+        } while (model->importState() || !BackgroundPools::waitForDone(0));
+    }
+
+    std::vector<LibraryDocument> documents(LibraryScope scope = SidebarItem::all().scope()) {
+        return library->documents(scope, DocumentSort::nameAsc, 100);
+    }
+    std::optional<LibraryDocument> named(const QString& name) {
+        for (LibraryDocument& document : documents())
+            if (document.name == name) return document;
+        return std::nullopt;
+    }
+    qint64 idOf(const QString& name) {
+        const auto document = named(name);
+        return document ? document->id : 0;
+    }
+};
+
+// ---- Scans of the import folder ----
+
+struct ScanCase {
+    const char* name;
+    std::function<void(AppStateImportTest&)> setup;
+    bool automatic;
+    QStringList toasts;
+    qint64 documents;  // in the library afterwards
+};
+
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+
+struct AppStateScanTest : AppStateImportTest, ::testing::WithParamInterface<ScanCase> {};
+
+TEST_P(AppStateScanTest, TellsOnlyWhatTheUserNeedsToKnow) {
+    const ScanCase& c = GetParam();
+    if (c.setup) c.setup(*this);
+    const qint64 before = qint64(documents().size());
+    model->scanImportFolder(c.automatic);
+    finishImports();
+    EXPECT_EQ(toasts, c.toasts);
+    EXPECT_EQ(qint64(documents().size()) - before, c.documents);
+    EXPECT_FALSE(model->errorMessage());
+}
+
+// A file whose content the library holds already; it stays in the import folder.
+void knownFile(AppStateImportTest& t) {
+    const QString source = t.outside("alt.txt", "Kontoauszug März");
+    ASSERT_EQ(ImportService(t.library).importOne(source, ImportMetadata(), true, false).kind,
+              ImportFileResult::Kind::imported);
+    t.inImportFolder("Kontoauszug.txt", "Kontoauszug März");
+}
+
+// A file of new content whose source is still watched after an import of its partial copy.
+void watchedFile(AppStateImportTest& t) {
+    const QString path = t.inImportFolder("wächst.txt", "inzwischen länger");
+    t.model->importFollowUp()->append({1, QFileInfo(path).canonicalFilePath(), ImportService::signature(path),
+                                       ImportClock::system().now() + 180, std::nullopt});
+}
+
+// A link whose target is gone: listed, but it cannot be read.
+void brokenLink(AppStateImportTest& t) {
+    ASSERT_TRUE(QFile::link(t.dir.file("weg.pdf"), t.library->importURL() + "/kaputt.pdf"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scans, AppStateScanTest,
+    ::testing::Values(ScanCase{"EmptyAutomatic", {}, true, {}, 0},
+                      ScanCase{"EmptyManual", {}, false, {"Der Importordner ist leer."}, 0},
+                      ScanCase{"KnownAutomatic", knownFile, true, {}, 0},
+                      ScanCase{
+                          "KnownManual", knownFile, false, {"1 bereits vorhandene Dateien übersprungen."}, 0},
+                      ScanCase{"WatchedManual", watchedFile, false, {"Der Importordner ist leer."}, 0},
+                      ScanCase{"FailedAutomatic", brokenLink, true, {"1 fehlgeschlagen"}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AppStateImportTest, ScanImportsTheNewFilesOldestFirstIntoTheInbox) {
+    const QString newer = inImportFolder("Brief.txt", "Brief der Bank", 10);
+    const QString older = inImportFolder("Rechnung.txt", "Rechnung der Stadtwerke", 200);
+    const double before = QDateTime::currentSecsSinceEpoch() - 1;
+
+    model->scanImportFolder(false);
+    finishImports();
+
+    EXPECT_EQ(titles, QStringList{"Importiere 2 Dateien aus dem Importordner"});
+    EXPECT_EQ(toasts, QStringList{"2 importiert"});
+    const auto inbox = documents(SidebarItem::inbox().scope());
+    ASSERT_EQ(inbox.size(), 2u);
+    const qint64 first = idOf("Rechnung");
+    const qint64 second = idOf("Brief");
+    EXPECT_LT(first, second);
+    EXPECT_EQ(autoFiling.back(), (AppState::IDList{first, second}));
+    EXPECT_EQ(model->counts().inbox, 2);  // the lists were read again
+    ASSERT_TRUE(model->settings()->lastImportAt());
+    EXPECT_GE(*model->settings()->lastImportAt(), before);
+    EXPECT_EQ(model->importFollowUp()->observedSourcePaths(),
+              (QSet<QString>{QFileInfo(newer).canonicalFilePath(), QFileInfo(older).canonicalFilePath()}));
+    EXPECT_FALSE(model->importFlag());
+
+    // Their sources are watched now, so the next scan leaves them alone.
+    model->scanImportFolder(false);
+    finishImports();
+    EXPECT_EQ(toasts.back(), "Der Importordner ist leer.");
+    EXPECT_EQ(documents().size(), 2u);
+}
+
+TEST_F(AppStateImportTest, AnImportFolderThatCannotBeMadeIsReportedOnlyOnRequest) {
+    dir.write("Gesperrt/Import", "eine Datei, kein Ordner");
+    model->settings()->setLibraryRootPath(dir.file("Gesperrt"));
+
+    model->scanImportFolder(true);
+    finishImports();
+    EXPECT_FALSE(model->errorMessage());
+
+    model->scanImportFolder(false);
+    finishImports();
+    ASSERT_TRUE(model->errorMessage());
+    EXPECT_TRUE(model->errorMessage()->startsWith("Der Importordner konnte nicht angelegt werden: "))
+        << model->errorMessage()->toStdString();
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
+TEST_F(AppStateImportTest, AFileStillBeingWrittenIsLookedAtAgainLater) {
+    const QString scan = inImportFolder("Scan.pdf", "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n");
+
+    model->scanImportFolder(true);
+    finishImports();
+    EXPECT_EQ(titles, QStringList{"Importiere 1 Datei aus dem Importordner"});
+    EXPECT_TRUE(toasts.isEmpty());  // deferred only: an automatic scan says nothing
+    EXPECT_TRUE(documents().empty());
+    ASSERT_TRUE(model->deferredRescanTask());
+
+    // A second deferral replaces the pending rescan.
+    const TaskHandle first = *model->deferredRescanTask();
+    model->scheduleDeferredRescan();
+    EXPECT_TRUE(first.isCancelled());
+    ASSERT_TRUE(model->deferredRescanTask());
+    EXPECT_FALSE(*model->deferredRescanTask() == first);
+
+    QFile file(scan);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("%%EOF\n");
+    file.close();
+    ASSERT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }));
+    finishImports();
+    EXPECT_EQ(toasts, QStringList{"1 importiert"});
+    EXPECT_EQ(documents().size(), 1u);
+    EXPECT_FALSE(model->deferredRescanTask());
+}
+
+// ---- Drops, panels and folder trees ----
+
+TEST_F(AppStateImportTest, DroppedFoldersComeInAsGroupTreesOneAfterTheOtherThenTheFiles) {
+    const QString taxes = QFileInfo(outside("Steuern/Bescheid.txt", "Steuerbescheid 2024")).path();
+    const QString home = QFileInfo(outside("Haus/Miete.txt", "Mietvertrag Wohnung")).path();
+    const QString letter = outside("Brief.txt", "Brief vom Amt");
+    const QString missing = dir.file("Quellen/fehlt.txt");
+    const QString late = outside("Später.txt", "kommt zu spät");
+
+    model->importFiles({taxes, home, letter, missing}, std::nullopt, DocumentState::inbox);
+    ASSERT_TRUE(model->importState());
+    model->importFiles({late}, std::nullopt, DocumentState::inbox);  // while a run is under way: ignored
+    finishImports();
+
+    EXPECT_EQ(titles,
+              (QStringList{"Übernehme Ordner „Steuern“", "Übernehme Ordner „Haus“", "Importiere 2 Dateien"}));
+    EXPECT_EQ(toasts, (QStringList{"1 importiert", "1 importiert", "1 importiert, 1 fehlgeschlagen"}));
+    ASSERT_EQ(documents().size(), 3u);
+    EXPECT_FALSE(named("Später"));
+    const auto letterDocument = named("Brief");
+    ASSERT_TRUE(letterDocument);
+    EXPECT_EQ(letterDocument->state, DocumentState::inbox);
+    const auto notice = named("Bescheid");
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->state, DocumentState::filed);
+    EXPECT_EQ(model->folderName(notice->folderID), "Steuern");
+    EXPECT_EQ(model->flatFolders().size(), 2u);
+}
+
+TEST_F(AppStateImportTest, PanelsChooseFilesForTheInboxAndAFolderForGroups) {
+    panels->openAnswers = {{},
+                           {outside("Vertrag.txt", "Mietvertrag"), outside("Police.txt", "Versicherung")},
+                           {QFileInfo(outside("Archiv/Alt.txt", "altes Schreiben")).path()}};
+    model->chooseFiles();  // cancelled
+    EXPECT_FALSE(model->importState());
+    model->chooseFiles();
+    finishImports();
+    model->chooseFolderToImport();
+    finishImports();
+
+    ASSERT_EQ(panels->openRequests.size(), 3u);
+    // Files, folders, several, message, button.
+    const auto asked = [](const PlatformPanels::OpenPanel& p) {
+        return std::tuple(p.canChooseFiles, p.canChooseFolders, p.allowsMultipleSelection, p.message,
+                          p.prompt);
+    };
+    EXPECT_EQ(asked(panels->openRequests[1]),
+              std::tuple(true, false, true, QString("Dokumente in den Posteingang importieren"),
+                         QString("Importieren")));
+    EXPECT_EQ(asked(panels->openRequests[2]),
+              std::tuple(false, true, false, QString("Ordner samt Unterordnern als Gruppen übernehmen"),
+                         QString("Übernehmen")));
+
+    EXPECT_EQ(titles, (QStringList{"Importiere 2 Dateien", "Übernehme Ordner „Archiv“"}));
+    EXPECT_EQ(documents(SidebarItem::inbox().scope()).size(), 2u);
+    const auto archived = named("Alt");
+    ASSERT_TRUE(archived);
+    EXPECT_EQ(model->folderName(archived->folderID), "Archiv");
+    EXPECT_TRUE(panels->allAnswered());
+}
+
+TEST_F(AppStateImportTest, AFolderTreeRunReportsAndNotesTheImportDateEvenWhenNothingCameIn) {
+    const QString empty = dir.file("Quellen/Leer");
+    ASSERT_TRUE(QDir().mkpath(empty));
+    model->importFolderTree(empty + "/");
+    EXPECT_EQ(model->importState()->title, "Übernehme Ordner „Leer“");
+    finishImports();
+    EXPECT_EQ(toasts, QStringList{"Nichts zu importieren"});
+    EXPECT_TRUE(model->settings()->lastImportAt());
+}
+
+TEST_F(AppStateImportTest, OnlyInboxImportsReplaceTheDocumentsWaitingForAutoFiling) {
+    const qint64 group = addGroup("Versicherung");
+    model->reloadAll();
+
+    model->importFiles({outside("Antrag.txt", "Antrag Hausrat")}, std::nullopt, DocumentState::inbox);
+    finishImports();
+    const qint64 application = idOf("Antrag");
+    EXPECT_EQ(autoFiling.back(), AppState::IDList{application});
+
+    // Into a group, also as a tree: the waiting documents stay.
+    model->importFiles({outside("Police.txt", "Police Hausrat")}, group, DocumentState::filed);
+    finishImports();
+    model->importFolderTree(QFileInfo(outside("Ordner/Brief.txt", "Brief Hausrat")).path());
+    finishImports();
+    EXPECT_EQ(autoFiling.back(), AppState::IDList{application});
+    const auto policy = named("Police");
+    ASSERT_TRUE(policy);
+    EXPECT_EQ(policy->state, DocumentState::filed);
+    EXPECT_EQ(policy->folderID, group);
+
+    // Into the inbox again with nothing new: replaced by the empty list.
+    model->importFiles({outside("Antrag-Kopie.txt", "Antrag Hausrat")}, std::nullopt, DocumentState::inbox);
+    finishImports();
+    EXPECT_EQ(toasts.back(), "1 bereits vorhanden");
+    EXPECT_TRUE(autoFiling.back().empty());
+}
+
+TEST_F(AppStateImportTest, AScanAskedForWhileBusyWaitsForTheNextFileImport) {
+    inImportFolder("Rechnung.txt", "Rechnung Strom");
+
+    // During the migration: remembered, not listed, and not repeated when the migration ends.
+    model->setMigrationActive(true);
+    model->scanImportFolder(false);
+    EXPECT_TRUE(model->needsImportRescan());
+    model->setMigrationActive(false);
+
+    // During a folder tree: remembered as well; the tree's end does not repeat it.
+    model->importFolderTree(QFileInfo(outside("Ordner/Brief.txt", "Brief Wasser")).path());
+    model->scanImportFolder(true);
+    finishImports();
+    QTest::qWait(int(3 * model->timings().rescanAfterRun.count()));
+    finishImports();
+    EXPECT_TRUE(model->needsImportRescan());
+    EXPECT_FALSE(named("Rechnung"));
+
+    // Shortly after the next file import it is.
+    model->importFiles({outside("Vertrag.txt", "Vertrag Gas")}, std::nullopt, DocumentState::inbox);
+    finishImports();
+    EXPECT_FALSE(model->needsImportRescan());
+    ASSERT_TRUE(waitUntil([&] { return named("Rechnung").has_value(); }));
+    finishImports();
+    EXPECT_EQ(titles.back(), "Importiere 1 Datei aus dem Importordner");
+}
+
+// ---- Scans and OCR ----
+
+struct AppStateImportOCRTest : AppStateImportTest, ::testing::WithParamInterface<bool> {};
+
+TEST_P(AppStateImportOCRTest, ScansWaitForTheirTextAndAreQueuedOnlyWithAutomaticOCR) {
+    const bool automaticOCR = GetParam();
+    model->settings()->setAutoOCREnabled(automaticOCR);
+    const QString scan = outside("Scan.pdf", "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n%%EOF\n", 20);
+    const QString letter = outside("Brief.txt", "Brief mit Text", 10);
+    QSignalSpy ocr(model.get(), &AppState::ocrStateChanged);
+
+    model->importFiles({scan, letter}, std::nullopt, DocumentState::inbox);
+    finishImports();
+    // With automatic OCR the queue may already have reported on the scan.
+    ASSERT_FALSE(toasts.isEmpty());
+    ASSERT_EQ(toasts.front(), "2 importiert");
+    const auto scanned = named("Scan");
+    ASSERT_TRUE(scanned);
+    if (!model->needsOCR(*scanned)) GTEST_SKIP() << "this build has no OCR queue to take scans";
+
+    // Neither way is a scan filed before its text is known.
+    EXPECT_EQ(autoFiling.back(), AppState::IDList{idOf("Brief")});
+    EXPECT_EQ(ocr.count() > 0, automaticOCR);
+}
+
+INSTANTIATE_TEST_SUITE_P(AutomaticOCR, AppStateImportOCRTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "On" : "Off"; });
+
+// ---- Cancelling ----
+
+TEST_F(AppStateImportTest, CancellingBetweenTwoFilesKeepsTheFilesAlreadyImported) {
+    // The run is held right after the first file is in.
+    clock->hold = [library = library] { return library->counts().all >= 1; };
+    model->importFiles(
+        {outside("Eins.txt", "eins", 30), outside("Zwei.txt", "zwei", 20), outside("Drei.txt", "drei", 10)},
+        std::nullopt, DocumentState::inbox);
+    ASSERT_TRUE(waitUntil([&] { return clock->held(); }));
+
+    model->cancelImport();
+    EXPECT_EQ(model->importState()->detail, "Wird abgebrochen …");
+    EXPECT_TRUE(model->importFlag()->cancelled());
+    clock->release();
+    finishImports();
+
+    EXPECT_EQ(toasts, QStringList{"1 importiert, abgebrochen"});
+    ASSERT_EQ(documents().size(), 1u);
+    EXPECT_EQ(documents().front().name, "Eins");
+}
+
+TEST_F(AppStateImportTest, CancellingARequestDropsItsRunsNotYetStarted) {
+    clock->hold = [library = library] { return library->counts().all >= 1; };
+    const QString folder = QFileInfo(outside("Ordner/Eins.txt", "eins")).path();
+    outside("Ordner/Zwei.txt", "zwei");
+    model->importFiles({folder, outside("Drei.txt", "drei")}, std::nullopt, DocumentState::inbox);
+    ASSERT_TRUE(waitUntil([&] { return clock->held(); }));
+
+    model->cancelImport();
+    clock->release();
+    finishImports();
+
+    EXPECT_EQ(titles, QStringList{"Übernehme Ordner „Ordner“"});
+    EXPECT_EQ(toasts, QStringList{"1 importiert, abgebrochen"});
+    EXPECT_EQ(documents().size(), 1u);
+}
+
+}  // namespace
+}  // namespace tessora::test

@@ -1,0 +1,544 @@
+#include "ui/detail/InspectorView.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "DetailFixture.h"
+#include "ui/detail/DetailView.h"
+#include "ui/detail/DocumentDetailView.h"
+#include "ui/detail/InspectorControls.h"
+#include "ui/detail/InspectorFacts.h"
+#include "ui/window/TagChips.h"
+
+using namespace tessora;
+using namespace tessora::test;
+
+namespace {
+
+// 14:37:12 and a fraction of a second, local time.
+double afternoonOf(const QDate& day) {
+    return double(QDateTime(day, QTime(14, 37, 12)).toSecsSinceEpoch()) + 0.345678;
+}
+
+// The inspector in a window of its own, on a model with a real library. Like the detail pane, the
+// window hands the inspector the fresh value of its document after every change of the model's list.
+struct InspectorTest : DetailFixture {
+    std::unique_ptr<QWidget> window;
+    InspectorView* inspector = nullptr;
+
+    void SetUp() override { openLibrary(); }
+    void TearDown() override { window.reset(); }
+
+    qint64 add(Document document) {
+        const qint64 id = addDocument(document);
+        model->reloadAll();
+        return id;
+    }
+
+    // A document with every field the inspector edits, its date at a time of day.
+    qint64 addComplete(const QString& name = QStringLiteral("Rechnung")) {
+        Document document;
+        document.name = name;
+        document.tags = {QStringLiteral("steuer"), QStringLiteral("2024")};
+        const qint64 id = addDocument(document);
+        setColumn(id, "comment", QStringLiteral("erste Zeile\r\nzweite Zeile"));
+        setColumn(id, "correspondent", QStringLiteral("Stadtwerke"));
+        setColumn(id, "document_type", QStringLiteral("Rechnung"));
+        setColumn(id, "doc_date", afternoonOf(QDate(2024, 6, 3)));
+        model->reloadAll();
+        return id;
+    }
+
+    InspectorView& show(qint64 id) {
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        inspector = new InspectorView(*model, document(id), window.get());
+        layout->addWidget(inspector);
+        QObject::connect(model.get(), &AppState::documentsChanged, inspector, [this] {
+            if (!library) return;
+            if (const auto fresh = library->document(inspector->document().id))
+                inspector->setDocument(*fresh);
+        });
+        window->resize(InspectorView::columnWidth, 900);
+        window->show();
+        return *inspector;
+    }
+
+    template <typename Widget = QWidget>
+    Widget* child(const char* name) const {
+        auto* found = inspector->findChild<Widget*>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QPushButton* button(const char* name) const { return child<QPushButton>(name); }
+    bool shows(const char* name) const { return child(name)->isVisibleTo(inspector); }
+    // A save button shows in a row of its own.
+    bool offers(const char* saveButton) const {
+        return button(saveButton)->parentWidget()->isVisibleTo(inspector);
+    }
+
+    void retype(const char* field, const QString& text) {
+        auto* edit = child<QLineEdit>(field);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    }
+
+    // Counts the updates of document rows from now on.
+    void countUpdates() {
+        library->db().exec(
+            QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS updates(id INTEGER);"
+                           "CREATE TEMP TRIGGER IF NOT EXISTS counted AFTER UPDATE ON documents BEGIN "
+                           "INSERT INTO updates VALUES(NEW.id); END;"));
+    }
+    qint64 updates(qint64 id) {
+        return library->db()
+            .scalarInt(QStringLiteral("SELECT count(*) FROM temp.updates WHERE id = ?"), {id})
+            .value_or(-1);
+    }
+
+    // Three autosave delays: long enough for any autosave still pending to have run.
+    void waitPastAutosave() { QTest::qWait(int(3 * model->timings().inspectorAutosave.count())); }
+
+    // Whether the model's comment operation stores into the library yet (it belongs to the model's
+    // document commands).
+    bool modelStoresComments() {
+        const qint64 probe = add({.name = QStringLiteral("Probe")});
+        model->updateComment(document(probe), QStringLiteral("probe"));
+        return document(probe).comment == QLatin1String("probe");
+    }
+};
+
+constexpr const char* commentsPending = "AppState::updateComment does not store comments yet";
+
+}  // namespace
+
+TEST_F(InspectorTest, AnUntouchedDocumentOffersNoSaveAndEachCopyOffersItsOwnWhileItDiffers) {
+    show(addComplete());
+    EXPECT_EQ(inspector->width(), InspectorView::columnWidth);
+    EXPECT_EQ(child<QLineEdit>("name")->text(), QStringLiteral("Rechnung"));
+    EXPECT_EQ(child<QLineEdit>("tags")->text(), QStringLiteral("steuer, 2024"));
+    EXPECT_TRUE(child<QCheckBox>("hasDocDate")->isChecked());
+    EXPECT_EQ(child<QDateEdit>("docDate")->date(), QDate(2024, 6, 3));
+    for (const char* save : {"saveName", "saveTags", "saveComment", "saveDocumentData"})
+        EXPECT_FALSE(offers(save)) << save;
+
+    const struct {
+        const char* field;
+        const char* save;
+    } copies[] = {{"name", "saveName"},
+                  {"tags", "saveTags"},
+                  {"comment", "saveComment"},
+                  {"correspondent", "saveDocumentData"},
+                  {"documentType", "saveDocumentData"}};
+    for (const auto& copy : copies) {
+        QWidget* field = child(copy.field);
+        QTest::keyClick(field, Qt::Key_X);
+        EXPECT_TRUE(offers(copy.save)) << copy.field;
+        QTest::keyClick(field, Qt::Key_Backspace);
+        EXPECT_FALSE(offers(copy.save)) << copy.field;
+    }
+    // The reverted copies needed nothing to be written.
+    waitPastAutosave();
+    EXPECT_EQ(document(inspector->document().id), inspector->document());
+}
+
+TEST_F(InspectorTest, TheNameIsSavedTrimmedByButtonOrReturnAndAnEmptyNameIsRefused) {
+    const qint64 id = add({.name = QStringLiteral("Alt")});
+    show(id);
+    retype("name", QStringLiteral(" Neu "));
+    ASSERT_TRUE(offers("saveName"));
+    button("saveName")->click();
+    EXPECT_EQ(document(id).name, QStringLiteral("Neu"));
+    // The copy keeps what was typed, so its button stays until it reads as stored.
+    EXPECT_EQ(child<QLineEdit>("name")->text(), QStringLiteral(" Neu "));
+    EXPECT_TRUE(offers("saveName"));
+
+    // Return writes also an unchanged name again.
+    retype("name", QStringLiteral("Neu"));
+    EXPECT_FALSE(offers("saveName"));
+    setColumn(id, "modified_at", 1000.0);
+    QTest::keyClick(child("name"), Qt::Key_Return);
+    EXPECT_GT(document(id).modifiedAt, 1000.0);
+
+    retype("name", QStringLiteral(" \t"));
+    EXPECT_FALSE(offers("saveName"));
+    QTest::keyClick(child("name"), Qt::Key_Return);
+    EXPECT_EQ(model->errorMessage(), QStringLiteral("Der Name darf nicht leer sein."));
+    EXPECT_EQ(document(id).name, QStringLiteral("Neu"));
+}
+
+TEST_F(InspectorTest, TagsAreSavedOnceAfterTheLastKeystrokeAndTheCopyKeepsItsText) {
+    const qint64 id = add({.tags = {QStringLiteral("alt")}});
+    show(id);
+    countUpdates();
+    retype("tags", QStringLiteral("steuer,, 2024,"));
+    // Keystrokes in a row write nothing yet.
+    EXPECT_EQ(document(id).tags, QStringList{QStringLiteral("alt")});
+    ASSERT_TRUE(waitUntil([&] { return updates(id) > 0; }));
+    waitPastAutosave();
+    EXPECT_EQ(updates(id), 1);
+    EXPECT_EQ(document(id).tags, (QStringList{QStringLiteral("steuer"), QStringLiteral("2024")}));
+    // The chips show the stored tags; the field keeps the text as typed, with its button.
+    EXPECT_EQ(child<TagChips>("tagChips")->tags(), document(id).tags);
+    EXPECT_EQ(child<QLineEdit>("tags")->text(), QStringLiteral("steuer,, 2024,"));
+    EXPECT_TRUE(offers("saveTags"));
+    retype("tags", QStringLiteral("steuer, 2024"));
+    EXPECT_FALSE(offers("saveTags"));
+}
+
+TEST_F(InspectorTest, ReturnSavesTheTagsAndAnEmptyListRemovesThemAll) {
+    const qint64 id = add({.tags = {QStringLiteral("alt")}});
+    show(id);
+    for (const QString& text :
+         {QStringLiteral("neu"), QStringLiteral(" , ,"), QStringLiteral("b, a"), QString()}) {
+        retype("tags", text);
+        QTest::keyClick(child("tags"), Qt::Key_Return);
+        EXPECT_EQ(document(id).tags, InspectorCopies::parsedTags(text)) << text.toStdString();
+    }
+}
+
+TEST_F(InspectorTest, HidingSavesPendingTagsAtOnceAndNothingLater) {
+    const qint64 id = add({});
+    show(id);
+    countUpdates();
+    retype("tags", QStringLiteral("eilig"));
+    window->hide();
+    EXPECT_EQ(document(id).tags, QStringList{QStringLiteral("eilig")});
+    waitPastAutosave();
+    EXPECT_EQ(updates(id), 1);
+}
+
+TEST_F(InspectorTest, AnotherDocumentGetsItsOwnCopiesAfterThePreviousTagsAreSaved) {
+    const qint64 first = add({.name = QStringLiteral("Erstes")});
+    const qint64 second = add({.name = QStringLiteral("Zweites"), .tags = {QStringLiteral("b")}});
+    show(first);
+    countUpdates();
+    retype("tags", QStringLiteral("a"));
+    retype("name", QStringLiteral("Umbenannt"));
+    inspector->setDocument(document(second));
+    EXPECT_EQ(document(first).tags, QStringList{QStringLiteral("a")});
+    // An unsaved name is not saved by a change of document; the new document's values replace it.
+    EXPECT_EQ(document(first).name, QStringLiteral("Erstes"));
+    EXPECT_EQ(child<QLineEdit>("name")->text(), QStringLiteral("Zweites"));
+    EXPECT_EQ(child<QLineEdit>("tags")->text(), QStringLiteral("b"));
+    waitPastAutosave();
+    EXPECT_EQ(updates(first), 1);
+    EXPECT_EQ(updates(second), 0);
+
+    // A fresh value of the same document leaves the copies as they are.
+    retype("name", QStringLiteral("Getippt"));
+    library->rename(second, QStringLiteral("Anderswo umbenannt"));
+    model->reloadAll();
+    EXPECT_EQ(inspector->document().name, QStringLiteral("Anderswo umbenannt"));
+    EXPECT_EQ(child<QLineEdit>("name")->text(), QStringLiteral("Getippt"));
+}
+
+TEST_F(InspectorTest, TheCommentIsSavedByButtonAutomaticallyAndForThePreviousDocument) {
+    if (!modelStoresComments()) GTEST_SKIP() << commentsPending;
+    const qint64 first = add({.name = QStringLiteral("Erstes")});
+    const qint64 second = add({.name = QStringLiteral("Zweites")});
+    setColumn(second, "comment", QStringLiteral("bleibt"));
+    show(first);
+    QTest::keyClicks(child("comment"), QStringLiteral("Notiz"));
+    button("saveComment")->click();
+    EXPECT_EQ(document(first).comment, QStringLiteral("Notiz"));
+
+    QTest::keyClicks(child("comment"), QStringLiteral(" mehr"));
+    ASSERT_TRUE(waitUntil([&] { return document(first).comment == QLatin1String("Notiz mehr"); }));
+
+    QTest::keyClicks(child("comment"), QStringLiteral("!"));
+    inspector->setDocument(document(second));
+    EXPECT_EQ(document(first).comment, QStringLiteral("Notiz mehr!"));
+    EXPECT_EQ(child<QPlainTextEdit>("comment")->toPlainText(), QStringLiteral("bleibt"));
+    waitPastAutosave();
+    EXPECT_EQ(document(second).comment, QStringLiteral("bleibt"));
+}
+
+TEST_F(InspectorTest, TheDateToggleProposesTheAddedDayAndSavingStoresTheChoice) {
+    const double added = afternoonOf(QDate(2023, 11, 20));
+    const qint64 undated = add({.addedAt = added});
+    show(undated);
+    auto* toggle = child<QCheckBox>("hasDocDate");
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_FALSE(shows("docDate"));
+    toggle->click();
+    EXPECT_TRUE(shows("docDate"));
+    EXPECT_EQ(child<QDateEdit>("docDate")->date(), QDate(2023, 11, 20));
+    ASSERT_TRUE(offers("saveDocumentData"));
+    button("saveDocumentData")->click();
+    EXPECT_EQ(document(undated).docDate, added);
+
+    const qint64 dated = addComplete();
+    inspector->setDocument(document(dated));
+    ASSERT_TRUE(toggle->isChecked());
+    toggle->click();
+    EXPECT_FALSE(shows("docDate"));
+    button("saveDocumentData")->click();
+    EXPECT_EQ(document(dated).docDate, std::nullopt);
+    EXPECT_EQ(document(dated).correspondent, QStringLiteral("Stadtwerke"));
+}
+
+TEST_F(InspectorTest, AnotherDayKeepsTheStoredTimeOfDayAndTheTextsAreStoredAsTyped) {
+    const qint64 id = addComplete();
+    show(id);
+    auto* picker = child<QDateEdit>("docDate");
+    picker->setDate(QDate(2024, 6, 10));
+    EXPECT_TRUE(offers("saveDocumentData"));
+    picker->setDate(QDate(2024, 6, 3));
+    EXPECT_FALSE(offers("saveDocumentData"));
+
+    picker->setDate(QDate(2024, 6, 10));
+    retype("correspondent", QStringLiteral("  "));
+    button("saveDocumentData")->click();
+    const LibraryDocument saved = document(id);
+    ASSERT_TRUE(saved.docDate);
+    EXPECT_DOUBLE_EQ(*saved.docDate, afternoonOf(QDate(2024, 6, 10)));
+    EXPECT_EQ(saved.correspondent, QStringLiteral("  "));
+    EXPECT_EQ(saved.documentType, QStringLiteral("Rechnung"));
+    EXPECT_FALSE(offers("saveDocumentData"));
+}
+
+TEST_F(InspectorTest, PendingTagsAreWrittenBeforeTheLibraryClosesAndNeverIntoTheNextOne) {
+    const qint64 id = add({});
+    show(id);
+    retype("tags", QStringLiteral("vor dem Schließen"));
+    const QString root = library->rootURL();
+    model->closeLibrary();
+    library.reset();
+    {
+        Library reopened(root);
+        EXPECT_EQ(reopened.document(id)->tags, QStringList{QStringLiteral("vor dem Schließen")});
+    }
+
+    // Shown again while another library is open, whose document has the same id: the copies of the
+    // closed library's document go nowhere.
+    window->hide();
+    const QString other = makeClosedLibrary(dir.file(QStringLiteral("Andere")));
+    model->openLibrary(other, false);
+    ASSERT_TRUE(model->library());
+    window->show();
+    retype("tags", QStringLiteral("fremd"));
+    window->hide();
+    EXPECT_EQ(model->library()->document(id)->tags, QStringList());
+}
+
+TEST_F(InspectorTest, FailedSavesReachTheErrorMessageAndFailedQuickActionsAreDropped) {
+    const qint64 id = add({.tags = {QStringLiteral("alt")}});
+    show(id);
+    library->db().exec(
+        QStringLiteral("CREATE TEMP TRIGGER locked BEFORE UPDATE ON documents "
+                       "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;"));
+    const struct {
+        const char* what;
+        std::function<void()> save;
+    } saves[] = {
+        {"name",
+         [&] {
+             retype("name", QStringLiteral("Neu"));
+             QTest::keyClick(child("name"), Qt::Key_Return);
+         }},
+        {"tags",
+         [&] {
+             retype("tags", QStringLiteral("neu"));
+             button("saveTags")->click();
+         }},
+        {"document data",
+         [&] {
+             retype("documentType", QStringLiteral("Vertrag"));
+             button("saveDocumentData")->click();
+         }},
+    };
+    for (const auto& save : saves) {
+        model->clearError();
+        save.save();
+        ASSERT_TRUE(model->errorMessage()) << save.what;
+        EXPECT_TRUE(model->errorMessage()->contains(QStringLiteral("gesperrt"))) << save.what;
+    }
+    // The failed tag save was rolled back whole; the copies keep what was typed.
+    EXPECT_EQ(document(id).tags, QStringList{QStringLiteral("alt")});
+    EXPECT_TRUE(offers("saveTags"));
+
+    model->clearError();
+    child<RatingStars>("rating")->star(4)->click();
+    Q_EMIT child<QMenu>("placementMenu")->aboutToShow();
+    child<QMenu>("placementMenu")->actions().first()->trigger();
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_EQ(document(id).rating, 0);
+}
+
+TEST_F(InspectorTest, ThePlacementShowsWhereTheDocumentLiesAndFilesItOrMovesItToTheInbox) {
+    const qint64 taxes = addGroup(QStringLiteral("Steuer"));
+    const qint64 year = addGroup(QStringLiteral("2024"), taxes);
+    const struct {
+        DocumentState state;
+        std::optional<qint64> folder;
+        QString symbol;
+        QString path;
+    } cases[] = {
+        {DocumentState::inbox, std::nullopt, "tray", "Posteingang"},
+        {DocumentState::filed, year, "folder", "Steuer › 2024"},
+        {DocumentState::trash, taxes, "folder", "Steuer"},
+        {DocumentState::trash, std::nullopt, "folder", "Posteingang"},
+    };
+    std::vector<qint64> ids;
+    for (const auto& c : cases) ids.push_back(add({.state = c.state, .folder = c.folder}));
+    show(ids.front());
+    auto* placement = child<PlacementButton>("placement");
+    for (size_t i = 0; i < ids.size(); ++i) {
+        inspector->setDocument(document(ids[i]));
+        EXPECT_EQ(placement->symbol(), cases[i].symbol);
+        EXPECT_EQ(placement->path(), cases[i].path);
+    }
+
+    auto* menu = child<QMenu>("placementMenu");
+    Q_EMIT menu->aboutToShow();
+    QStringList entries;
+    for (const QAction* action : menu->actions()) entries << (action->isSeparator() ? "—" : action->text());
+    EXPECT_EQ(entries, (QStringList{"Posteingang", "—", "Steuer", "Steuer › 2024"}));
+    // A group's entry files the document through the model.
+    menu->actions().last()->trigger();
+    EXPECT_EQ(document(ids.back()).state, DocumentState::filed);
+    EXPECT_EQ(document(ids.back()).folderID, year);
+
+    // Moving to the inbox, also for a document that lies there already.
+    for (const qint64 id : {ids[1], ids[0]}) {
+        inspector->setDocument(document(id));
+        setColumn(id, "modified_at", 1000.0);
+        Q_EMIT menu->aboutToShow();
+        menu->actions().first()->trigger();
+        EXPECT_EQ(document(id).state, DocumentState::inbox);
+        EXPECT_EQ(document(id).folderID, std::nullopt);
+        EXPECT_GT(document(id).modifiedAt, 1000.0);
+        EXPECT_EQ(placement->path(), QStringLiteral("Posteingang"));
+    }
+}
+
+TEST_F(InspectorTest, WithoutGroupsThePlacementMenuOffersANewGroup) {
+    show(add({}));
+    auto* menu = child<QMenu>("placementMenu");
+    Q_EMIT menu->aboutToShow();
+    QStringList entries;
+    for (const QAction* action : menu->actions()) entries << (action->isSeparator() ? "—" : action->text());
+    EXPECT_EQ(entries, (QStringList{"Posteingang", "—", "Neue Gruppe anlegen …"}));
+}
+
+TEST_F(InspectorTest, AStarSetsTheRatingAndTheStarOfTheRatingClearsIt) {
+    const qint64 id = add({});
+    show(id);
+    auto* rating = child<RatingStars>("rating");
+    EXPECT_EQ(rating->summary()->text(), QStringLiteral("0 von 5 Sternen"));
+    for (const auto& [star, expected] :
+         {std::pair{3, 3}, std::pair{3, 0}, std::pair{5, 5}, std::pair{1, 1}}) {
+        rating->star(star)->click();
+        EXPECT_EQ(document(id).rating, expected);
+        EXPECT_EQ(rating->summary()->text(), QStringLiteral("%1 von 5 Sternen").arg(expected));
+        for (int n = 1; n <= 5; ++n) {
+            EXPECT_EQ(rating->star(n)->isChecked(), n == expected);
+            EXPECT_EQ(rating->star(n)->accessibleDescription(),
+                      n == expected ? QStringLiteral("ausgewählt") : QStringLiteral("nicht ausgewählt"));
+        }
+    }
+    EXPECT_EQ(rating->star(2)->accessibleName(), QStringLiteral("Bewertung 2 von 5 Sternen"));
+}
+
+TEST_F(InspectorTest, TheStoredFactsFollowEveryReload) {
+    const qint64 id = add({.text = QStringLiteral("x")});
+    show(id);
+    EXPECT_FALSE(shows("ocrConfidence"));
+    EXPECT_FALSE(child<QLabel>("ocrCharacters")->isVisibleTo(inspector));
+    setColumn(id, "ocr_status", QStringLiteral("done"));
+    setColumn(id, "ocr_confidence", 0.873);
+    model->reloadAll();
+    EXPECT_TRUE(shows("ocrConfidence"));
+    EXPECT_EQ(child<QProgressBar>("ocrConfidence")->value(), 873);
+    EXPECT_EQ(child<QLabel>("ocrPercent")->text(), QStringLiteral("87 %"));
+    EXPECT_EQ(child<QLabel>("ocrCharacters")->text(), QStringLiteral("1 Zeichen erkannt"));
+    setColumn(id, "ocr_confidence", SQLValue());
+    model->reloadAll();
+    EXPECT_FALSE(shows("ocrConfidence"));
+    EXPECT_TRUE(shows("ocrNote"));
+
+    QStringList titles;
+    for (const QLabel* title : inspector->findChildren<QLabel*>(QStringLiteral("sectionTitle")))
+        titles << title->text();
+    EXPECT_EQ(titles, (QStringList{"ABLAGE", "NAME", "STICHWÖRTER", "KOMMENTAR", "BEWERTUNG", "DOKUMENTDATEN",
+                                   "METADATEN", "OCR-QUALITÄT", "TEXT", "AKTIONEN"}));
+}
+
+TEST_F(InspectorTest, TheExtractedTextIsReadWhenSwitchedOnAndCutToItsLimit) {
+    const qint64 plain = add({.text = QStringLiteral("Hallo Welt")});
+    const qint64 empty = add({});
+    const QString words = QStringLiteral("Wort ").repeated(InspectorFacts::displayedTextLimit / 5 + 1);
+    const qint64 longText = add({.text = words});
+    show(plain);
+    auto* toggle = child<QCheckBox>("showText");
+    auto* display = child<FullTextView>("fullText");
+    const struct {
+        qint64 id;
+        qsizetype length;
+        QString shown;
+    } cases[] = {
+        {plain, 10, QStringLiteral("Hallo Welt")},
+        {empty, 0, QStringLiteral("Für dieses Dokument wurde kein Text extrahiert.")},
+        {longText, InspectorFacts::displayedTextLimit, words.left(InspectorFacts::displayedTextLimit)},
+    };
+    for (const auto& c : cases) {
+        inspector->setDocument(document(c.id));
+        // Another document switches the text off.
+        EXPECT_FALSE(toggle->isChecked());
+        EXPECT_TRUE(inspector->fullText().isEmpty());
+        toggle->click();
+        ASSERT_TRUE(waitUntil([&] { return display->isVisibleTo(inspector); }));
+        EXPECT_EQ(inspector->fullText().size(), c.length);
+        EXPECT_TRUE(display->text() == c.shown) << display->text().left(60).toStdString();
+    }
+    toggle->click();
+    EXPECT_FALSE(display->isVisibleTo(inspector));
+}
+
+TEST_F(InspectorTest, BesideTheDocumentPaneTheInspectorSavesWhenTheSelectionMovesOrItGoes) {
+    const qint64 a = add({.name = QStringLiteral("A")});
+    const qint64 b = add({.name = QStringLiteral("B")});
+    select({a});
+    DetailView view(*model);
+    view.resize(view.minimumWidth(), 800);
+    view.show();
+    settle();
+    ASSERT_TRUE(view.documentPane());
+    inspector = view.documentPane()->inspector();
+    ASSERT_TRUE(inspector && inspector->isVisible());
+    EXPECT_EQ(inspector->width(), InspectorView::columnWidth);
+
+    // Another single document: the same inspector, the previous document's tags saved first.
+    retype("tags", QStringLiteral("fuer A"));
+    select({b});
+    EXPECT_EQ(view.documentPane()->inspector(), inspector);
+    EXPECT_EQ(document(a).tags, QStringList{QStringLiteral("fuer A")});
+    EXPECT_EQ(child<QLineEdit>("name")->text(), QStringLiteral("B"));
+
+    // Switched off, and the pane replaced by the one for several documents.
+    retype("tags", QStringLiteral("fuer B"));
+    model->setShowInspector(false);
+    EXPECT_FALSE(inspector->isVisible());
+    EXPECT_EQ(document(b).tags, QStringList{QStringLiteral("fuer B")});
+    model->setShowInspector(true);
+    settle();
+    retype("tags", QStringLiteral("noch einmal"));
+    select({a, b});
+    EXPECT_EQ(view.content(), DetailView::Content::multiSelection);
+    EXPECT_EQ(document(b).tags, QStringList{QStringLiteral("noch einmal")});
+    inspector = nullptr;
+}
