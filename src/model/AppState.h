@@ -60,9 +60,7 @@ namespace tessora {
 // Writes inside the model go through the setters of observed properties, so every change is announced.
 //
 // Operations. They are grouped by subject, and so is their implementation: AppState.cpp (construction,
-// toasts, errors), AppStateLists.cpp (lists, reload, search), and one file per later subject. Operations
-// not built yet are defined as placeholders in AppStatePending.cpp, each moving into its own file when
-// it is built. Failures of operations end in errorMessage (or setupMessage, or a toast) as each says;
+// toasts, errors), AppStateLists.cpp (lists, reload, search), and one file per further subject. Failures of operations end in errorMessage (or setupMessage, or a toast) as each says;
 // none of them throws, except those marked "throws".
 class AppState final : public QObject {
     Q_OBJECT
@@ -177,6 +175,9 @@ public:
     void openLibraryAtSetupPath();
     void chooseExistingLibrary();
     void adoptLegacyLibraryAtSetupPath();
+    // Empties setupCheckCache, so that the next setupCheck() examines the folder afresh, also when the
+    // path did not change (the setup view's return to the default folder).
+    void forgetSetupCheck() { setupCheckCache_.reset(); }
     // Copies the library at `source` into `target` and checks the copy, on a background thread; touches
     // no model state. Throws.
     static void copyLegacyLibrary(const QString& source, const QString& target);
@@ -322,9 +323,16 @@ public:
 
     // ---- Text index, backup and restore, export, migration ----
 
+    // Extracts the text of every document outside the trash again, as an import-like run on the utility
+    // pool (importState, cancelled by cancelImport()); nothing while one runs.
     void rebuildTextIndex();
+    // Copies the library into a new dated folder in a chosen place, on the utility pool (backupInProgress).
     void createBackup();
+    // Copies a chosen backup into a new dated folder in a chosen place, checks the copy and switches to
+    // it. The copy runs while the GUI thread waits under the panels' progress notice.
     void restoreBackup();
+    // Writes group folders with copies of the stored files and "metadaten.csv" into a new dated folder,
+    // while the GUI thread waits under the panels' progress notice.
     void exportLibrary();
     void chooseLegacySourceApp();
     void prepareLegacyImport();
@@ -333,22 +341,32 @@ public:
 
     // ---- Folder and document commands ----
 
+    // Library errors of these commands end in errorMessage; trashing, deleting, showing and opening a
+    // stored file report nothing. The commands with a question ask it through the panels first.
     void beginNewFolder(OptionalID parentID);
+    // Creates the group, closes the sheet and selects the group; a refusal leaves the sheet open.
     void createFolder(const QString& name, OptionalID parentID);
     void promptRenameFolder(const LibraryFolder& folder);
+    // Deletes the group and its subgroups after a confirmation; their documents move up or to the inbox.
     void confirmDeleteFolder(const LibraryFolder& folder);
     void promptRenameDocument(const LibraryDocument& document);
     void deleteBookmark(const DocumentBookmark& bookmark);
+    // Stores the comment and gives the listed document the new comment in place, without a reload.
     void updateComment(const LibraryDocument& document, const QString& comment);
     void trash(const LibraryDocument& document);
     void trashSelection();
+    // Deletes the row and the stored file's folder after a confirmation.
     void deletePermanently(const LibraryDocument& document);
     void revealInFinder(const LibraryDocument& document);
     void openExternally(const LibraryDocument& document);
+    // Copies the stored file to a name chosen in a save panel, replacing a file there only by a complete
+    // copy; a failure ends in errorMessage ("Export fehlgeschlagen: " and the reason).
     void exportDocument(const LibraryDocument& document);
     // The stored full text; empty for a closed library or a failed read (left in the last error).
     QString documentText(const LibraryDocument& document);
+    // Extracts the stored file's text again on the GUI thread and patches the listed token count.
     void reextractText(const LibraryDocument& document);
+    // Closes the open library and opens one chosen in a panel; when that fails, the previous one again.
     void chooseAnotherLibrary();
 
     // ---- The model's own steps ----
@@ -575,6 +593,26 @@ private:
     std::deque<ImportStep> importSteps_;              // the runs of the current request not yet started
     bool scanListing_ = false;                        // a scan lists the import folder on a pool thread
     std::optional<bool> scanAfterListing_;            // a scan asked for meanwhile (true: automatic)
+
+    // ---- Folder and document commands, backup and restore, text index, export ----
+    // The one folder chosen in an open panel for folders only; empty when cancelled.
+    QString chooseFolder(const QString& message, const QString& prompt, OptionalText startFolder = {});
+    // Runs `work` on the user-initiated pool while the GUI thread waits in a local event loop that
+    // repaints but takes no user input, under the panels' progress notice `title`, so that the steps
+    // after it still follow the copy. Rethrows here what `work` threw.
+    void waitForBlockingWork(const QString& title, std::function<void()> work);
+    // Closes the open library and opens `folder`, saved as the library folder; when that fails, opens
+    // the previous folder again the same way. The descriptions of the failures, absent where it worked.
+    struct LibrarySwitch {
+        OptionalText openError;
+        OptionalText reopenError;
+    };
+    LibrarySwitch switchLibrary(const QString& folder);
+    // Changes the first entry of documents with the id in place (documentsChanged()); nothing when the
+    // document is not in the list.
+    void patchListedDocument(qint64 documentID, const std::function<void(LibraryDocument&)>& change);
+    // True while waitForBlockingWork waits: a restore, an export and a switch of libraries do nothing.
+    bool blockingWorkActive_ = false;
 
     ModelTimings timings_;
     std::shared_ptr<PlatformPanels> panels_;

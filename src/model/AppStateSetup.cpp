@@ -50,21 +50,6 @@ std::optional<QString> failureOf(const std::function<void()>& step) {
     }
 }
 
-// The folder chosen in an open panel for one folder; absent when it was cancelled.
-std::optional<QString> chooseFolder(PlatformPanels& panels, const QString& message, const QString& prompt,
-                                    const std::optional<QString>& startFolder) {
-    PlatformPanels::OpenPanel panel;
-    panel.canChooseFiles = false;
-    panel.canChooseFolders = true;
-    panel.allowsMultipleSelection = false;
-    panel.message = message;
-    panel.prompt = prompt;
-    panel.startFolder = startFolder;
-    const QStringList chosen = panels.runOpenPanel(panel);
-    if (chosen.isEmpty()) return std::nullopt;
-    return chosen.first();
-}
-
 // A shared lock on the old library's lock file for as long as it is copied: refused while an opening
 // holds the library (LibraryError::locked), and keeping every opening out meanwhile. The lock file is
 // opened for reading only and never made: a library without one is open nowhere.
@@ -173,11 +158,10 @@ LibraryLocationCheck AppState::setupCheck() {
 
 void AppState::chooseSetupFolder() {
     Q_ASSERT(QThread::currentThread() == thread());
-    const std::optional<QString> chosen =
-        chooseFolder(*panels_, QStringLiteral("Ordner für die tessora-Bibliothek wählen"),
-                     QStringLiteral("Auswählen"), QFileInfo(folderURL(setupSelectedPath_)).path());
-    if (!chosen) return;
-    const QString folder = *chosen;
+    const QString folder =
+        chooseFolder(QStringLiteral("Ordner für die tessora-Bibliothek wählen"), QStringLiteral("Auswählen"),
+                     QFileInfo(folderURL(setupSelectedPath_)).path());
+    if (folder.isEmpty()) return;
 
     const LibraryLocationCheck check = LibraryLocation::check(folder);
     if (check.isExistingLibrary) {
@@ -223,11 +207,9 @@ void AppState::openLibraryAtSetupPath() {
 
 void AppState::chooseExistingLibrary() {
     Q_ASSERT(QThread::currentThread() == thread());
-    const std::optional<QString> chosen =
-        chooseFolder(*panels_, QStringLiteral("Bestehende tessora-Bibliothek suchen"),
-                     QStringLiteral("Öffnen"), std::nullopt);
-    if (!chosen) return;
-    const QString folder = *chosen;
+    const QString folder =
+        chooseFolder(QStringLiteral("Bestehende tessora-Bibliothek suchen"), QStringLiteral("Öffnen"));
+    if (folder.isEmpty()) return;
     setSetupSelectedPath(folder);
     if (holdsLibrary(folder)) {
         openLibraryAtSetupPath();

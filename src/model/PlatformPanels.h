@@ -3,6 +3,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace tessora {
@@ -66,6 +67,11 @@ public:
     virtual void revealInFileManager(const QString& path) = 0;
     // Opens the file with its default application; failures are not reported.
     virtual void openWithDefaultApplication(const QString& path) = 0;
+    // Shows `title` in a progress notice without a cancel button, modal to the working window, for as
+    // long as `wait` runs, and removes it when `wait` returns. `wait` runs the event loop itself (so the
+    // windows keep repainting) until the work it waits for has ended; the notice must not process events
+    // of its own before calling it. This default shows nothing and only waits.
+    virtual void showBlockingProgress(const QString& /*title*/, const std::function<void()>& wait) { wait(); }
 };
 
 }  // namespace tessora

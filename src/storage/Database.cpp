@@ -21,6 +21,19 @@ QString errorMessage(sqlite3* connection) {
     return QString::fromUtf8(sqlite3_errmsg(connection));
 }
 
+// A connection to the file with the flags (serialised), or SQLiteError.
+sqlite3* openConnection(const QByteArray& path, int flags) {
+    sqlite3* connection = nullptr;
+    const int result = sqlite3_open_v2(path.constData(), &connection, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (result != SQLITE_OK || !connection) {
+        const QString message = errorMessage(connection);
+        if (connection) sqlite3_close(connection);
+        throw SQLiteError(result, message, "open");
+    }
+    sqlite3_busy_timeout(connection, 10000);
+    return connection;
+}
+
 }  // namespace
 
 // MARK: - Statement
@@ -148,18 +161,7 @@ Database::Database(const QString& path) : path_(path) {
         if (fd >= 0) ::close(fd);
     }
 
-    sqlite3* connection = nullptr;
-    const int result =
-        sqlite3_open_v2(nativePath.constData(), &connection,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    if (result != SQLITE_OK || !connection) {
-        const QString message = errorMessage(connection);
-        if (connection) sqlite3_close(connection);
-        throw SQLiteError(result, message, "open");
-    }
-    handle_ = connection;
-    sqlite3_busy_timeout(handle_, 10000);
-
+    handle_ = openConnection(nativePath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     try {
         if (existed) validate();
         ::chmod(nativePath.constData(), 0600);
@@ -175,6 +177,9 @@ Database::Database(const QString& path) : path_(path) {
         throw;
     }
 }
+
+Database::Database(const QString& path, ReadOnly)
+    : handle_(openConnection(QFile::encodeName(path), SQLITE_OPEN_READONLY)), path_(path) {}
 
 Database::~Database() {
     std::lock_guard lock(mutex_);

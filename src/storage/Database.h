@@ -69,6 +69,10 @@ public:
 
     // Opens (or creates) the file, validates, repairs and upgrades it. Throws SQLiteError.
     explicit Database(const QString& path);
+    // Opens an existing file for reading only, as it is: nothing is validated, repaired, upgraded or
+    // written, so reading a copy leaves it exactly as it was made. Changes fail. Throws SQLiteError.
+    struct ReadOnly {};
+    Database(const QString& path, ReadOnly);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;

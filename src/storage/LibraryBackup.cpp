@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <future>
+#include <utility>
+#include <vector>
 
 #include "platform/FileSystemError.h"
 #include "platform/Paths.h"
@@ -69,18 +72,27 @@ void removeStaleWorkingFolders(const QString& parent) {
     }
 }
 
-// Opens the copy's database and counts its document rows whose stored file is missing in the copy.
-qint64 verify(const QString& copy) {
-    Database database(copy + QLatin1Char('/') + databaseName);
-    const auto rows =
+using StoredFiles = std::vector<std::pair<QString, QString>>;
+
+// Opens the copied database for reading, runs the quick check and answers the stored file (uuid and
+// file name) of every document row. Read as it was made: an opening for use would rebuild its full-text
+// index first.
+StoredFiles checkDatabase(const QString& path) {
+    Database database(path, Database::ReadOnly{});
+    auto rows =
         database.query(QStringLiteral("SELECT uuid, filename FROM documents"), {},
                        [](const SQLiteStatement& s) { return std::pair(s.columnText(0), s.columnText(1)); });
-    FileStore store(copy + QStringLiteral("/Files"));
-    qint64 missing = 0;
-    for (const auto& [uuid, filename] : rows)
-        if (!paths::existsAt(store.url(uuid, filename))) ++missing;
     database.quickCheck();
     database.close();
+    return rows;
+}
+
+// The number of those stored files that are missing in the copy.
+qint64 missingFiles(const QString& copy, const StoredFiles& files) {
+    FileStore store(copy + QStringLiteral("/Files"));
+    qint64 missing = 0;
+    for (const auto& [uuid, filename] : files)
+        if (!paths::existsAt(store.url(uuid, filename))) ++missing;
     return missing;
 }
 
@@ -106,12 +118,21 @@ void Library::makeBackup(const QString& target) {
     const WorkingFolderLock running(work);
     try {
         db().backupTo(work + QLatin1Char('/') + databaseName);
-        const QStringList names = paths::entries(root);
-        for (const QString& name : names)
-            if (!isDatabaseFile(name))
-                paths::copyEntry(root + QLatin1Char('/') + name, work + QLatin1Char('/') + name);
+        // The copied database is checked while the other files are copied; a failure of either waits
+        // for the other before the working folder goes.
+        std::future<StoredFiles> checked =
+            std::async(std::launch::async, checkDatabase, work + QLatin1Char('/') + databaseName);
+        try {
+            const QStringList names = paths::entries(root);
+            for (const QString& name : names)
+                if (!isDatabaseFile(name))
+                    paths::copyEntry(root + QLatin1Char('/') + name, work + QLatin1Char('/') + name);
+        } catch (...) {
+            checked.wait();
+            throw;
+        }
 
-        if (const qint64 missing = verify(work); missing > 0)
+        if (const qint64 missing = missingFiles(work, checked.get()); missing > 0)
             throw LibraryError::database(
                 QStringLiteral(
                     "Sicherung unvollständig: %1 Dokumente ohne Datei. Bitte während eines Imports "

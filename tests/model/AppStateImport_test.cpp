@@ -394,7 +394,7 @@ TEST_P(AppStateImportOCRTest, ScansWaitForTheirTextAndAreQueuedOnlyWithAutomatic
     ASSERT_EQ(toasts.front(), "2 importiert");
     const auto scanned = named("Scan");
     ASSERT_TRUE(scanned);
-    if (!model->needsOCR(*scanned)) GTEST_SKIP() << "this build has no OCR queue to take scans";
+    ASSERT_TRUE(model->needsOCR(*scanned));
 
     // Neither way is a scan filed before its text is known.
     EXPECT_EQ(autoFiling.back(), AppState::IDList{idOf("Brief")});

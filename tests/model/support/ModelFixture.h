@@ -148,6 +148,18 @@ struct ModelFixture : ::testing::Test {
         ASSERT_TRUE(waitUntil([&] { return !model->isBuildingModel(); }));
         settleBackgroundWork();
     }
+
+    // Where the document's stored file lies (whether it exists or not).
+    QString storedPath(qint64 id) {
+        const LibraryDocument document = *library->document(id);
+        return library->files().url(document.uuid, document.filename);
+    }
+    // Gives the document's stored file these bytes.
+    void storeContent(qint64 id, const QByteArray& bytes) {
+        const LibraryDocument document = *library->document(id);
+        library->files().store(dir.write(QStringLiteral("sources/") + document.uuid, bytes), document.uuid,
+                               document.filename);
+    }
 };
 
 }  // namespace tessora::test

@@ -28,6 +28,7 @@ public:
     std::vector<TextPrompt> promptRequests;
     QStringList revealed;  // paths shown in the file manager
     QStringList opened;    // paths opened with their default application
+    QStringList progress;  // titles of the progress notices shown while the model waited
 
     QStringList runOpenPanel(const OpenPanel& panel) override {
         openRequests.push_back(panel);
@@ -47,6 +48,10 @@ public:
     }
     void revealInFileManager(const QString& path) override { revealed << path; }
     void openWithDefaultApplication(const QString& path) override { opened << path; }
+    void showBlockingProgress(const QString& title, const std::function<void()>& wait) override {
+        progress << title;
+        wait();
+    }
 
     // Every queued answer was used.
     bool allAnswered() const {

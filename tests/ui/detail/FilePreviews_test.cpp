@@ -238,7 +238,7 @@ TEST_F(UnsupportedPreviewTest, OffersTheDefaultApplication) {
 }
 
 // Waits for the model's openExternally(), which the document commands bring.
-TEST_F(UnsupportedPreviewTest, DISABLED_OpensTheStoredFileAndNothingOnceItHasGone) {
+TEST_F(UnsupportedPreviewTest, OpensTheStoredFileAndNothingOnceItHasGone) {
     UnsupportedPreview* unsupported = showDocument("webp");
     ASSERT_NE(unsupported, nullptr);
     const QString stored = *library->files().existingFile(document(id).uuid, document(id).filename);

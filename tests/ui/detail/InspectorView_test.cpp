@@ -112,16 +112,7 @@ struct InspectorTest : DetailFixture {
     // Three autosave delays: long enough for any autosave still pending to have run.
     void waitPastAutosave() { QTest::qWait(int(3 * model->timings().inspectorAutosave.count())); }
 
-    // Whether the model's comment operation stores into the library yet (it belongs to the model's
-    // document commands).
-    bool modelStoresComments() {
-        const qint64 probe = add({.name = QStringLiteral("Probe")});
-        model->updateComment(document(probe), QStringLiteral("probe"));
-        return document(probe).comment == QLatin1String("probe");
-    }
 };
-
-constexpr const char* commentsPending = "AppState::updateComment does not store comments yet";
 
 }  // namespace
 
@@ -247,7 +238,6 @@ TEST_F(InspectorTest, AnotherDocumentGetsItsOwnCopiesAfterThePreviousTagsAreSave
 }
 
 TEST_F(InspectorTest, TheCommentIsSavedByButtonAutomaticallyAndForThePreviousDocument) {
-    if (!modelStoresComments()) GTEST_SKIP() << commentsPending;
     const qint64 first = add({.name = QStringLiteral("Erstes")});
     const qint64 second = add({.name = QStringLiteral("Zweites")});
     setColumn(second, "comment", QStringLiteral("bleibt"));

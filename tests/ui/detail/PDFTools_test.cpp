@@ -126,7 +126,6 @@ TEST_F(PDFToolsTest, BookmarksSetListedAndDeleted) {
     entry(menu, "Lesezeichen „Seite 1“ löschen")->trigger();
     EXPECT_EQ(reloaded.size(), 1);
     EXPECT_EQ(pane->bookmarks().size(), library->bookmarks(id).size());
-    if (library->bookmarks(id).size() == 2) GTEST_SKIP() << "the model does not delete bookmarks yet";
     ASSERT_EQ(pane->bookmarks().size(), 1u);
     EXPECT_EQ(pane->bookmarks()[0].label, "Zahlung & Frist");
 }

@@ -1,0 +1,136 @@
+// Backup and restore of the whole library. A backup is the library's own verified copy, made on the
+// utility pool while the user goes on working. A restore copies the chosen backup into a hidden folder
+// beside its new dated place, opens and checks that copy there, and only then gives it its name and
+// switches to it; the backup itself is never opened. Whatever fails, only a folder that this run created
+// itself is removed, never one that existed before.
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+#include "model/AppState.h"
+#include "model/DatedFolderName.h"
+#include "model/ModelTasks.h"
+#include "platform/FileSystemError.h"
+#include "platform/Paths.h"
+#include "platform/Uuid.h"
+
+namespace tessora {
+
+namespace {
+
+const QString databaseName = QStringLiteral("tessora.sqlite");
+
+// Copies the backup `source` into the new folder `target` through a hidden sibling of it, which takes
+// the target's name only once it has opened as a library and passed the quick check. Throws the
+// failure's error; the sibling is gone then.
+void copyAndCheckBackup(const QString& source, const QString& target) {
+    const QString work = QFileInfo(target).path() + QStringLiteral("/.tessora-restore-") + uuid::newText();
+    try {
+        paths::copyEntry(source, work);
+        {
+            Library copy(work);
+            copy.db().quickCheck();
+            copy.close();
+        }
+        if (const int error = paths::renameWithoutReplacing(work, target); error != 0)
+            throw FileSystemError::folderNotCreated(target, error);
+    } catch (...) {
+        paths::removeTree(work);
+        throw;
+    }
+}
+
+}  // namespace
+
+void AppState::createBackup() {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!library_ || backupInProgress_) return;
+    if (importState_ || ocrTask_) {
+        setErrorMessage(QStringLiteral("Import oder OCR läuft gerade. Bitte die Sicherung danach starten."));
+        return;
+    }
+    const QString chosen = chooseFolder(QStringLiteral("Zielordner für die Sicherung wählen"),
+                                        QStringLiteral("Sicherung hier ablegen"));
+    if (chosen.isEmpty()) return;
+    const QString target =
+        QDir::cleanPath(chosen + QLatin1Char('/') +
+                        datedFolderName(QStringLiteral("tessora-Sicherung-"), QDateTime::currentDateTime()));
+    if (paths::isSameOrInside(target, QDir::cleanPath(library_->rootURL()))) {
+        setErrorMessage(QStringLiteral("Die Sicherung darf nicht innerhalb der Bibliothek liegen."));
+        return;
+    }
+    if (paths::existsAt(target)) {
+        setErrorMessage(QStringLiteral("Im Zielordner existiert bereits eine Sicherung mit diesem Namen."));
+        return;
+    }
+
+    setBackupInProgress(true);
+    showToast(QStringLiteral("Sicherung läuft …"), false);
+    // The copy removes its own working folder when it fails, so nothing is left to remove here.
+    runInBackground(
+        TaskPriority::utility, this,
+        [library = library_, target]() -> OptionalText {
+            try {
+                library->makeBackup(target);
+                return std::nullopt;
+            } catch (const UserError& error) {
+                return error.errorDescription();
+            }
+        },
+        [this, target](const OptionalText& failure) {
+            setBackupInProgress(false);
+            if (failure)
+                setErrorMessage(QStringLiteral("Sicherung fehlgeschlagen: ") + *failure);
+            else
+                showToast(QStringLiteral("Sicherung erstellt: ") + QFileInfo(target).fileName(), false);
+        });
+}
+
+void AppState::restoreBackup() {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!library_ || blockingWorkActive_) return;
+    const QString chosenSource =
+        chooseFolder(QStringLiteral("Sicherungsordner auswählen"), QStringLiteral("Sicherung auswählen"));
+    if (chosenSource.isEmpty()) return;
+    if (!paths::existsAt(chosenSource + QLatin1Char('/') + databaseName)) {
+        setErrorMessage(QStringLiteral("Im gewählten Ordner liegt keine vollständige Sicherung."));
+        return;
+    }
+    const QString source = paths::resolved(chosenSource);
+    const QString root = paths::resolved(library_->rootURL());
+    if (paths::isSameOrInside(source, root)) {
+        setErrorMessage(QStringLiteral("Die aktive Bibliothek kann nicht als Sicherung verwendet werden."));
+        return;
+    }
+    const QString chosenTarget = chooseFolder(QStringLiteral("Zielordner für die Wiederherstellung wählen"),
+                                              QStringLiteral("Wiederherstellen"));
+    if (chosenTarget.isEmpty()) return;
+    const QString target = paths::resolved(
+        chosenTarget + QLatin1Char('/') +
+        datedFolderName(QStringLiteral("tessora-Wiederherstellung-"), QDateTime::currentDateTime()));
+    if (paths::existsAt(target) || paths::isSameOrInside(target, source) ||
+        paths::isSameOrInside(source, target) || paths::isSameOrInside(target, root)) {
+        setErrorMessage(QStringLiteral("Der Zielordner ist ungültig oder existiert bereits."));
+        return;
+    }
+
+    try {
+        waitForBlockingWork(QStringLiteral("Sicherung wird wiederhergestellt …"),
+                            [source, target] { copyAndCheckBackup(source, target); });
+    } catch (const UserError& error) {
+        setErrorMessage(QStringLiteral("Wiederherstellung fehlgeschlagen: ") + error.errorDescription());
+        return;
+    }
+    // Closed meanwhile (the application is ending): the checked copy stays where it is.
+    if (!library_) return;
+
+    const LibrarySwitch result = switchLibrary(target);
+    if (result.openError)
+        setErrorMessage(QStringLiteral("Wiederherstellung konnte nicht geöffnet werden: ") +
+                        *result.openError);
+    else
+        showToast(QStringLiteral("Sicherung wiederhergestellt."), false);
+}
+
+}  // namespace tessora

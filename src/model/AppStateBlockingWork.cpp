@@ -1,0 +1,56 @@
+// Work that the steps after it must wait for, though it grows with the library: a restore's copy and
+// check, a library export. It runs on a pool thread while the GUI thread spins a local event loop, so
+// the windows keep repainting and never show as not responding, while user input waits (as it would for
+// a busy GUI thread) until the work is done. Timers and posted results still run meanwhile.
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <exception>
+
+#include "model/AppState.h"
+#include "model/ModelTasks.h"
+
+namespace tessora {
+
+QString AppState::chooseFolder(const QString& message, const QString& prompt, OptionalText startFolder) {
+    PlatformPanels::OpenPanel panel;
+    panel.canChooseFiles = false;
+    panel.canChooseFolders = true;
+    panel.allowsMultipleSelection = false;
+    panel.message = message;
+    panel.prompt = prompt;
+    panel.startFolder = std::move(startFolder);
+    const QStringList chosen = panels_->runOpenPanel(panel);
+    return chosen.isEmpty() ? QString() : chosen.front();
+}
+
+void AppState::waitForBlockingWork(const QString& title, std::function<void()> work) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    bool finished = false;
+    std::exception_ptr failure;
+    blockingWorkActive_ = true;
+    // The locals outlive the work: this function returns only once `finished` is set.
+    runInBackground(
+        TaskPriority::userInitiated, this,
+        [&failure, work = std::move(work)] {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        },
+        [&finished] { finished = true; });
+    // Events are processed one batch at a time rather than in a nested exec(), which returns at once
+    // once the application is quitting and would then never see the work end.
+    const auto wait = [&finished] {
+        while (!finished)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                            QEventLoop::WaitForMoreEvents);
+    };
+    panels_->showBlockingProgress(title, wait);
+    wait();  // in case the notice returned before the work was done
+    blockingWorkActive_ = false;
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace tessora

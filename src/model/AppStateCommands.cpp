@@ -1,0 +1,267 @@
+// The single-shot commands on groups and documents, on a document's stored file, and the switch to
+// another library. Each runs on the GUI thread, asks its question through the panels, changes the
+// library, and reloads the lists (two of them patch one field of the listed document in place instead,
+// so that the inspector's saving does not disturb the list).
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+#include <algorithm>
+
+#include "model/AppState.h"
+#include "platform/FileSystemError.h"
+#include "platform/Paths.h"
+#include "platform/RegularFile.h"
+#include "platform/TemporaryFile.h"
+#include "platform/Uuid.h"
+
+namespace tessora {
+
+namespace {
+
+const QString renameButton = QStringLiteral("Umbenennen");
+
+// Copies the file at `stored` over `target` through a hidden file beside the target, so that an
+// existing file there is replaced only by a complete copy. Throws FileSystemError naming the target.
+void replaceWithCopy(const QString& stored, const QString& target) {
+    const RegularFile source(stored);
+    if (!source.isOpen()) throw FileSystemError::notCopied(stored, source.error());
+    try {
+        TemporaryFile copy(QFileInfo(target).path(), QStringLiteral(".tessora-export-") + uuid::newText());
+        copy.copyFrom(source.descriptor());
+        copy.commit(target);
+    } catch (const FileSystemError& error) {
+        throw FileSystemError::notWritten(target, error.code());
+    }
+}
+
+}  // namespace
+
+// ---- Groups ----
+
+void AppState::beginNewFolder(OptionalID parentID) {
+    setNewFolderParentID(parentID);
+    setNewFolderDefaultName({});
+    setShowNewFolderSheet(true);
+}
+
+void AppState::createFolder(const QString& name, OptionalID parentID) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!library_) return;
+    try {
+        library_->createFolder(name, parentID);
+    } catch (const UserError& error) {
+        setErrorMessage(error.errorDescription());
+        return;
+    }
+    setShowNewFolderSheet(false);
+    reloadAll();
+    rebuildModel();
+    const auto created = std::find_if(flatFolders_.begin(), flatFolders_.end(), [&](const LibraryFolder& f) {
+        return f.name == name && f.parentID == parentID;
+    });
+    if (created != flatFolders_.end()) selectSidebar(SidebarItem::folder(created->id));
+}
+
+void AppState::promptRenameFolder(const LibraryFolder& folder) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    const std::optional<QString> name =
+        panels_->prompt({QStringLiteral("Gruppe umbenennen"),
+                         QStringLiteral("Neuer Name für „") + folder.name + QStringLiteral("“:"),
+                         renameButton, folder.name, QSize(260, 24)});
+    if (!name || !library_) return;
+    try {
+        library_->renameFolder(folder.id, *name);
+    } catch (const UserError& error) {
+        setErrorMessage(error.errorDescription());
+        return;
+    }
+    reloadAll();
+}
+
+void AppState::confirmDeleteFolder(const LibraryFolder& folder) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    const bool confirmed = panels_->confirm(
+        {QStringLiteral("Gruppe „") + folder.name + QStringLiteral("“ löschen?"),
+         QStringLiteral("Die Gruppe und ihre Untergruppen werden entfernt. Enthaltene Dokumente wandern in "
+                        "die übergeordnete Gruppe bzw. in den Posteingang."),
+         QStringLiteral("Löschen"), true});
+    if (!confirmed || !library_) return;
+    try {
+        library_->deleteFolder(folder.id);
+    } catch (const UserError& error) {
+        setErrorMessage(error.errorDescription());
+        return;
+    }
+    selectSidebar(SidebarItem::inbox());
+    reloadAll();
+    rebuildModel();
+}
+
+// ---- Documents ----
+
+void AppState::promptRenameDocument(const LibraryDocument& document) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    const std::optional<QString> name = panels_->prompt(
+        {QStringLiteral("Dokument umbenennen"), {}, renameButton, document.name, QSize(296, 24)});
+    if (!name || !library_) return;
+    try {
+        library_->rename(document.id, *name);
+    } catch (const UserError& error) {
+        setErrorMessage(error.errorDescription());
+        return;
+    }
+    reloadAll();
+}
+
+void AppState::deleteBookmark(const DocumentBookmark& bookmark) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!library_) return;
+    try {
+        library_->db().run(QStringLiteral("DELETE FROM bookmarks WHERE id = ?"), {bookmark.id});
+    } catch (const UserError& error) {
+        setErrorMessage(error.errorDescription());
+    }
+}
+
+void AppState::updateComment(const LibraryDocument& document, const QString& comment) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!library_) return;
+    try {
+        library_->setComment(document.id, comment);
+    } catch (const UserError& error) {
+        setErrorMessage(error.errorDescription());
+        return;
+    }
+    patchListedDocument(document.id, [&](LibraryDocument& listed) { listed.comment = comment; });
+}
+
+void AppState::patchListedDocument(qint64 documentID, const std::function<void(LibraryDocument&)>& change) {
+    Documents patched = documents_;
+    const auto listed = std::find_if(patched.begin(), patched.end(),
+                                     [&](const LibraryDocument& d) { return d.id == documentID; });
+    if (listed == patched.end()) return;
+    change(*listed);
+    setDocuments(std::move(patched));
+}
+
+void AppState::trash(const LibraryDocument& document) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!library_) return;
+    try {
+        library_->trash(document.id);
+    } catch (const UserError&) {
+        // Trashing reports nothing; the reload shows the document where it still is.
+    }
+    reloadAll();
+    if (const OptionalID first = firstListedID()) setSelectedDocumentIDs({*first});
+}
+
+void AppState::trashSelection() {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!library_) return;
+    for (const LibraryDocument& document : selectedDocuments()) {
+        try {
+            library_->trash(document.id);
+        } catch (const UserError&) {
+            // Skipped without a message; the others still go.
+        }
+    }
+    setSelectedDocumentIDs({});
+    reloadAll();
+    if (const OptionalID first = firstListedID()) setSelectedDocumentIDs({*first});
+}
+
+void AppState::deletePermanently(const LibraryDocument& document) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    const bool confirmed =
+        panels_->confirm({QStringLiteral("„") + document.name + QStringLiteral("“ endgültig löschen?"),
+                          QStringLiteral("Das Dokument und seine Datei werden unwiderruflich entfernt."),
+                          QStringLiteral("Endgültig löschen"), true});
+    if (!confirmed || !library_) return;
+    try {
+        // The row goes first: a file without a row is moved aside at the next opening, never the reverse.
+        if (const std::optional<StoredDocumentFile> stored = library_->deletePermanently(document.id))
+            library_->files().remove(stored->uuid);
+    } catch (const UserError&) {
+        // Reports nothing; the reload shows what is left.
+    }
+    setSelectedDocumentIDs({});
+    reloadAll();
+    rebuildModel();
+}
+
+// ---- The stored file ----
+
+void AppState::revealInFinder(const LibraryDocument& document) {
+    if (!library_) return;
+    if (const auto path = library_->files().existingFile(document.uuid, document.filename))
+        panels_->revealInFileManager(*path);
+}
+
+void AppState::openExternally(const LibraryDocument& document) {
+    if (!library_) return;
+    if (const auto path = library_->files().existingFile(document.uuid, document.filename))
+        panels_->openWithDefaultApplication(*path);
+}
+
+void AppState::exportDocument(const LibraryDocument& document) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!library_) return;
+    const auto stored = library_->files().existingFile(document.uuid, document.filename);
+    if (!stored) return;
+    const std::optional<QString> target =
+        panels_->runSavePanel({QStringLiteral("Dokument exportieren"), document.filename, true});
+    if (!target || target->isEmpty()) return;
+    // The save panel has asked before an existing file is replaced, so a confirmed name is replaced.
+    try {
+        replaceWithCopy(*stored, *target);
+    } catch (const UserError& error) {
+        setErrorMessage(QStringLiteral("Export fehlgeschlagen: ") + error.errorDescription());
+    }
+}
+
+// ---- Another library ----
+
+void AppState::chooseAnotherLibrary() {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!library_ || blockingWorkActive_) return;
+    const QString current = library_->rootURL();
+    const QString chosen = chooseFolder(QStringLiteral("Andere tessora-Bibliothek öffnen"),
+                                        QStringLiteral("Öffnen"), QFileInfo(current).path());
+    if (chosen.isEmpty() || QDir::cleanPath(chosen) == QDir::cleanPath(current)) return;
+    if (!paths::existsAt(chosen + QStringLiteral("/tessora.sqlite"))) {
+        setErrorMessage(QStringLiteral("Im gewählten Ordner liegt keine tessora-Bibliothek."));
+        return;
+    }
+    const LibrarySwitch result = switchLibrary(chosen);
+    if (!result.openError) return;
+    if (result.reopenError) {
+        setSetupSelectedPath(current);
+        setSetupMessage(QStringLiteral("Die Bibliothek konnte nicht geöffnet werden: ") +
+                        *result.reopenError);
+    }
+    setErrorMessage(QStringLiteral("Die andere Bibliothek konnte nicht geöffnet werden: ") +
+                    *result.openError);
+}
+
+AppState::LibrarySwitch AppState::switchLibrary(const QString& folder) {
+    Q_ASSERT(library_);
+    const QString previous = library_->rootURL();
+    // Runs still holding the closed library are stopped by the closing and never reach its database.
+    closeLibrary();
+    LibrarySwitch result;
+    try {
+        openLibrary(folder, true);
+        return result;
+    } catch (const UserError& error) {
+        result.openError = error.errorDescription();
+    }
+    try {
+        openLibrary(previous, true);
+    } catch (const UserError& error) {
+        result.reopenError = error.errorDescription();
+    }
+    return result;
+}
+
+}  // namespace tessora

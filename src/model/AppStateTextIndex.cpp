@@ -1,0 +1,106 @@
+// A document's stored text: reading it, extracting it again for one document on the GUI thread, and
+// the rebuild of the whole text index, an import-like run on the utility pool that shares the import's
+// progress and cancellation. Either way only the text, its source and counts and the term features are
+// replaced; the modification time and the OCR status stay.
+#include <QPointer>
+#include <QThread>
+
+#include "model/AppState.h"
+#include "model/ModelTasks.h"
+#include "text/TextExtractor.h"
+#include "text/Tokenizer.h"
+
+namespace tessora {
+
+namespace {
+
+constexpr qint64 rebuildDocumentLimit = 100000;
+
+// Extracts the text of the stored file at `path` again and stores it with its features (the document's
+// name as their title); the new token count. Throws the library's error, the transaction rolled back.
+qint64 storeExtractedText(Library& library, const LibraryDocument& document, const QString& path) {
+    const ExtractedText extracted = TextExtractor::extract(path);
+    const FeatureMap features = Tokenizer::features(extracted.text, document.name);
+    library.storeText(document.id, extracted.text, extracted.source, features.terms, features.tokenCount);
+    return features.tokenCount;
+}
+
+}  // namespace
+
+QString AppState::documentText(const LibraryDocument& document) {
+    if (!library_) return {};
+    return library_->documentText(document.id);
+}
+
+void AppState::reextractText(const LibraryDocument& document) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!library_) return;
+    const auto path = library_->files().existingFile(document.uuid, document.filename);
+    if (!path) return;
+    qint64 tokenCount = 0;
+    try {
+        tokenCount = storeExtractedText(*library_, document, *path);
+    } catch (const UserError& error) {
+        setErrorMessage(error.errorDescription());
+        return;
+    }
+    patchListedDocument(document.id, [&](LibraryDocument& listed) { listed.tokenCount = tokenCount; });
+    rebuildModel();
+    showToast(QStringLiteral("Text wurde neu extrahiert."), false);
+}
+
+void AppState::rebuildTextIndex() {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!library_ || importState_) return;
+    // Counted here, listed by the run as it starts (a list of the whole library is no work for the GUI
+    // thread); documents added after that are not part of the run.
+    const qint64 total = std::min(library_->counts().all, rebuildDocumentLimit);
+    if (total == 0) {
+        showToast(QStringLiteral("Es gibt noch keine Dokumente."), false);
+        return;
+    }
+    const auto flag = std::make_shared<CancellationFlag>();
+    importFlag_ = flag;
+    setImportState(ImportState{QStringLiteral("Textindex wird neu aufgebaut"), 0, total, {}});
+
+    runInBackground(
+        TaskPriority::utility, this,
+        [library = library_, flag, model = this, self = QPointer<QObject>(this)] {
+            const Documents documents =
+                library->documents(LibraryScope::all(), DocumentSort::addedDesc, rebuildDocumentLimit);
+            for (size_t i = 0; i < documents.size(); ++i) {
+                if (flag->cancelled()) return;
+                const LibraryDocument& document = documents[i];
+                // A missing file keeps its stored text; a failed write is skipped, both without a message.
+                if (const auto path = library->files().existingFile(document.uuid, document.filename)) {
+                    try {
+                        storeExtractedText(*library, document, *path);
+                    } catch (const UserError&) {
+                    }
+                }
+                postToGuiThread(self, [model, flag, completed = qint64(i + 1),
+                                       total = qint64(documents.size()), name = document.name] {
+                    if (model->importFlag_ != flag) return;
+                    model->updateImportState([&](ImportState& state) {
+                        state.total = total;  // the list may differ from the count by a change in between
+                        state.completed = completed;
+                        state.detail = name;
+                    });
+                });
+            }
+        },
+        [this, library = library_, flag] {
+            // A closing of the library may have ended this run, and another may have started since.
+            if (importFlag_ != flag) return;
+            importFlag_.reset();
+            setImportState(std::nullopt);
+            if (library != library_) return;
+            reloadAll();
+            rebuildModel();
+            showToast(flag->cancelled() ? QStringLiteral("Neuaufbau abgebrochen.")
+                                        : QStringLiteral("Textindex wurde neu aufgebaut."),
+                      false);
+        });
+}
+
+}  // namespace tessora

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QPushButton>
+#include <QSlider>
+
+#include "app/UpdaterModel.h"
+#include "model/AppState.h"
+#include "storage/AppSettings.h"
+#include "ui/settings/SettingsForm.h"
+
+// The settings window's tab "Allgemein": where the library lives (shown, opened in the file manager,
+// another library opened), the import folder with its two settings, a scan of it and the time of the
+// last import, the settings of automatic filing, and the update section when there is an update check.
+// Every control writes its setting at once; the tab follows the settings when they change elsewhere.
+// No control is ever disabled. GUI thread only.
+
+namespace tessora {
+
+class PathField;
+
+class GeneralSettingsView : public SettingsForm {
+    Q_OBJECT
+
+public:
+    // The model, its settings and the update model must outlive the tab.
+    GeneralSettingsView(AppState& state, AppSettings& settings, UpdaterModel& updater,
+                        QWidget* parent = nullptr);
+
+    // The folder in use for this run: the one of this run only when set, else the saved one.
+    QString libraryFolderInUse() const;
+
+private:
+    // A slider over whole percents of a fraction setting, from `least` to `most` percent, with its
+    // value text; the row's label is `title`, the slider's accessible name `spokenName`.
+    struct PercentSlider {
+        QSlider* slider = nullptr;
+        TextLabel* value = nullptr;
+    };
+    PercentSlider addPercentRow(SettingsSection& section, const QString& title, const QString& spokenName,
+                                int least, int most, const char* name);
+    void showPercent(const PercentSlider& row, double fraction);
+    void refresh();
+
+    AppState& state_;
+    AppSettings& settings_;
+    PathField* libraryPath_ = nullptr;
+    PathField* importPath_ = nullptr;
+    QCheckBox* autoImport_ = nullptr;
+    QCheckBox* trashOriginals_ = nullptr;
+    TextLabel* lastImport_ = nullptr;
+    QCheckBox* autoFile_ = nullptr;
+    PercentSlider threshold_;
+    QCheckBox* clearWinner_ = nullptr;
+    PercentSlider margin_;
+    QFormLayout* filingForm_ = nullptr;
+};
+
+}  // namespace tessora

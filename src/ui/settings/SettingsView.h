@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QTabWidget>
+#include <QWidget>
+#include <vector>
+
+#include "app/UpdaterModel.h"
+#include "model/AppState.h"
+#include "ui/settings/AboutSettingsView.h"
+
+// The settings window: the six settings tabs in a fixed order, 780 pixels wide and as high as its screen
+// allows (SettingsLayout), titled "Einstellungen" whatever else tries to name it, moved inside the
+// screen's visible area when it is shown, and showing the model's error messages as its alert, one at a
+// time, while it is shown. GUI thread only.
+
+namespace tessora {
+
+// The tabs, in the window's order.
+enum class SettingsTab { general, classification, ocr, migration, backup, about };
+
+struct SettingsTabInfo {
+    SettingsTab tab;
+    QString label;
+    QString symbol;  // a symbol name (Symbols.h)
+};
+
+// Each tab with its label and symbol, in the window's order.
+const std::vector<SettingsTabInfo>& settingsTabs();
+
+class SettingsView : public QWidget {
+    Q_OBJECT
+
+public:
+    static inline const QString title = QStringLiteral("Einstellungen");
+
+    // The model and the update model must outlive the window. The info tab's actions: an empty
+    // `openLicenses` shows the licences window, an empty `revealLibraryFolder` shows the folder in the
+    // file manager through the model's panels; `openHelp` is the entry's (the help window lies beyond
+    // this layer).
+    SettingsView(AppState& state, UpdaterModel& updater, AboutActions about, QWidget* parent = nullptr);
+
+    QTabWidget* tabs() const { return tabs_; }
+    // The tab's content.
+    QWidget* page(SettingsTab tab) const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // The content of one tab; a tab whose view does not exist yet is an empty page.
+    QWidget* makePage(SettingsTab tab);
+    // The size for the current screen.
+    void applySize();
+    // Moves the window inside its screen's visible area when it lies partly outside.
+    void keepOnScreen();
+    // Shows the model's error messages as this window's alert while the window is shown.
+    void attachErrorAlert();
+    void presentError();
+
+    AppState& state_;
+    UpdaterModel& updater_;
+    AboutActions about_;
+    QTabWidget* tabs_ = nullptr;
+    QPointer<QMessageBox> alert_;
+};
+
+// Shows the one settings window: made on first use with the shared update model, brought to the front
+// when it is open already; a closed window is deleted. `about` as for SettingsView.
+SettingsView* showSettingsWindow(AppState& state, AboutActions about);
+
+}  // namespace tessora

@@ -1,0 +1,72 @@
+#include "ui/settings/SymbolLabel.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <algorithm>
+
+#include "ui/window/Color.h"
+#include "ui/window/PaletteColour.h"
+#include "ui/window/Symbols.h"
+
+namespace tessora {
+
+namespace {
+
+// Icon themes draw their smallest symbols for 16 pixels; smaller ones blur.
+constexpr int leastSymbolSize = 16;
+
+}  // namespace
+
+SymbolLabel::SymbolLabel(const QString& symbol, const QString& text, const QFont& font, Tone tone,
+                         QWidget* parent)
+    : QWidget(parent), symbol_(symbol), tone_(tone) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(QFontMetrics(font).height() / 3);
+    icon_ = new QLabel(this);
+    icon_->setFont(font);
+    row->addWidget(icon_);
+    text_ = new TextLabel(
+        text, font, tone == Tone::secondary ? TextLabel::Tone::secondary : TextLabel::Tone::primary, this);
+    text_->setWordWrap(true);
+    // One line is centred on the symbol; wrapped lines start beside its top.
+    text_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    if (tone == Tone::warning) setPaletteColour(*text_, QPalette::WindowText, Color::brakkaOrange());
+    row->addWidget(text_, 1);
+    showSymbol();
+    setText(text);
+}
+
+void SymbolLabel::setText(const QString& text) {
+    text_->setText(text);
+    text_->setVisible(!text.isEmpty());
+    // Alone, the symbol sits in the middle of the row it is in.
+    layout()->setAlignment(icon_, text.isEmpty() ? Qt::AlignVCenter : Qt::AlignTop);
+}
+
+void SymbolLabel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) showSymbol();
+}
+
+QColor SymbolLabel::colour() const {
+    switch (tone_) {
+        case Tone::primary:
+            return palette().color(QPalette::WindowText);
+        case Tone::secondary:
+            return Color::secondary(palette());
+        case Tone::warning:
+            return Color::brakkaOrange();
+    }
+    return palette().color(QPalette::WindowText);
+}
+
+void SymbolLabel::showSymbol() {
+    const int side = std::max(leastSymbolSize, QFontMetrics(icon_->font()).height());
+    icon_->setFixedSize(side, side);
+    text_->setMinimumHeight(side);
+    icon_->setPixmap(Symbols::tinted(symbol_, side, colour(), devicePixelRatioF()));
+}
+
+}  // namespace tessora

@@ -1,0 +1,51 @@
+#include "ui/settings/UpdateSettingsSection.h"
+
+#include <QHBoxLayout>
+#include <QSignalBlocker>
+
+#include "ui/window/TextStyle.h"
+
+namespace tessora {
+
+UpdateSettingsSection::UpdateSettingsSection(UpdaterModel& updater, QWidget* parent)
+    : SettingsSection(QStringLiteral("Aktualisierung"), parent), updater_(updater) {
+    Q_ASSERT(exists(updater));
+    automatic_ = new QCheckBox(QStringLiteral("Automatisch nach Updates suchen"), this);
+    automatic_->setObjectName(QStringLiteral("automaticUpdateChecks"));
+    form()->addRow(automatic_);
+    auto* note = new TextLabel(updater.privacyNote(), TextStyle::callout(), TextLabel::Tone::secondary, this);
+    note->setWordWrap(true);
+    form()->addRow(note);
+
+    auto* row = new QHBoxLayout;
+    checkNow_ = new QPushButton(QStringLiteral("Jetzt suchen"), this);
+    checkNow_->setObjectName(QStringLiteral("checkForUpdates"));
+    row->addWidget(checkNow_);
+    lastCheck_ = new TextLabel({}, TextStyle::caption(), TextLabel::Tone::secondary, this);
+    lastCheck_->setObjectName(QStringLiteral("lastUpdateCheck"));
+    row->addWidget(lastCheck_);
+    row->addStretch(1);
+    form()->addRow(row);
+
+    connect(automatic_, &QCheckBox::toggled, this,
+            [this](bool on) { updater_.setAutomaticallyChecksForUpdates(on); });
+    connect(checkNow_, &QPushButton::clicked, this, [this] { updater_.checkForUpdates(); });
+    connect(&updater, &UpdaterModel::automaticallyChecksForUpdatesChanged, this,
+            &UpdateSettingsSection::refresh);
+    connect(&updater, &UpdaterModel::canCheckChanged, this, &UpdateSettingsSection::refresh);
+    connect(&updater, &UpdaterModel::lastUpdateCheckDateChanged, this, &UpdateSettingsSection::refresh);
+    refresh();
+}
+
+void UpdateSettingsSection::refresh() {
+    {
+        const QSignalBlocker quiet(automatic_);
+        automatic_->setChecked(updater_.automaticallyChecksForUpdates());
+    }
+    checkNow_->setEnabled(updater_.canCheck());
+    const QString lastCheck = updater_.lastCheckText();
+    lastCheck_->setText(lastCheck);
+    lastCheck_->setVisible(!lastCheck.isEmpty());
+}
+
+}  // namespace tessora

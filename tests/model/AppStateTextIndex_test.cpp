@@ -1,0 +1,151 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "model/support/ModelFixture.h"
+#include "support/PDFFixtures.h"
+
+namespace tessora::test {
+namespace {
+
+struct AppStateTextIndexTest : ModelFixture {
+    LibraryDocument document(qint64 id) { return *library->document(id); }
+    std::optional<QString> textSource(qint64 id) {
+        const auto rows =
+            library->db().query("SELECT text_source FROM documents WHERE id = ?", {id},
+                                [](const SQLiteStatement& s) { return s.columnOptionalText(0); });
+        return rows.front();
+    }
+    QString toastText() const { return model->toast() ? model->toast()->message : QString(); }
+    void waitForRun() {
+        ASSERT_TRUE(waitUntil([&] { return !model->importState(); }));
+    }
+};
+
+TEST_F(AppStateTextIndexTest, EveryDocumentOutsideTheTrashIsExtractedAgainFromItsStoredFile) {
+    openLibrary();
+    const qint64 pdf = addDocument({.name = "Bescheid", .text = "erkannt", .addedAt = 600});
+    storeContent(pdf, textPDF({"Steuerbescheid Finanzamt"}));
+    library->db().run("UPDATE documents SET text_source = 'vision-ocr', ocr_status = 'done' WHERE id = ?",
+                      {pdf});
+    const qint64 plain = addDocument({.name = "Notiz", .text = "alt", .addedAt = 500, .ext = "txt"});
+    storeContent(plain, "Einkaufsliste Milch Brot");
+    const qint64 rtf = addDocument({.name = "Brief", .text = "alt", .addedAt = 400, .ext = "rtf"});
+    storeContent(rtf, "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 Mahnung\\par Ende}");
+    const qint64 unknown =
+        addDocument({.name = "Rohdaten Zähler", .text = "alt", .addedAt = 300, .ext = "bin"});
+    const qint64 missing =
+        addDocument({.name = "Fehlt", .text = "bleibt", .addedAt = 200, .storedFile = false});
+    const qint64 trashed = addDocument(
+        {.name = "Weg", .state = DocumentState::trash, .text = "bleibt", .addedAt = 100, .ext = "txt"});
+    storeContent(trashed, "neuer Text");
+    std::map<qint64, LibraryDocument> before;
+    for (const qint64 id : {pdf, plain, rtf, unknown, missing, trashed}) before[id] = document(id);
+
+    std::vector<ImportState> progress;
+    QObject::connect(model.get(), &AppState::importStateChanged, [&] {
+        if (model->importState()) progress.push_back(*model->importState());
+    });
+    model->rebuildTextIndex();
+    ASSERT_TRUE(model->importState());
+    EXPECT_EQ(model->importState()->title, "Textindex wird neu aufgebaut");
+    EXPECT_EQ(model->importState()->total, 5);
+    waitForRun();
+
+    EXPECT_EQ(toastText(), "Textindex wurde neu aufgebaut.");
+    EXPECT_FALSE(model->importFlag());
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), (ImportState{"Textindex wird neu aufgebaut", 5, 5, "Fehlt"}));
+
+    struct Expected {
+        qint64 id;
+        QString text;
+        std::optional<QString> source;
+    };
+    for (const Expected& e : std::vector<Expected>{{pdf, "Steuerbescheid Finanzamt", "pdf"},
+                                                   {plain, "Einkaufsliste Milch Brot", "text"},
+                                                   {rtf, "Mahnung\nEnde", "rtf"},
+                                                   {unknown, "", std::nullopt},
+                                                   {missing, "bleibt", std::nullopt},
+                                                   {trashed, "bleibt", std::nullopt}}) {
+        SCOPED_TRACE(before[e.id].name.toStdString());
+        const LibraryDocument after = document(e.id);
+        EXPECT_EQ(library->documentText(e.id).trimmed(), e.text);
+        EXPECT_EQ(after.charCount, e.id == missing || e.id == trashed ? before[e.id].charCount
+                                                                      : library->documentText(e.id).size());
+        EXPECT_EQ(after.modifiedAt, before[e.id].modifiedAt);
+        if (e.id != missing && e.id != trashed) {
+            EXPECT_EQ(textSource(e.id), e.source);
+        }
+    }
+    EXPECT_EQ(document(pdf).ocrStatus, "done");
+    // Without any text the features come from the name alone.
+    EXPECT_FALSE(library->features(unknown).empty());
+    EXPECT_TRUE(library->features(missing).empty());
+    EXPECT_TRUE(library->features(trashed).empty());
+}
+
+TEST_F(AppStateTextIndexTest, NothingStartsWithoutDocumentsOrWhileAnImportRuns) {
+    openLibrary();
+    addDocument({.state = DocumentState::trash});
+    model->rebuildTextIndex();
+    EXPECT_EQ(toastText(), "Es gibt noch keine Dokumente.");
+    EXPECT_FALSE(model->importState());
+    EXPECT_FALSE(model->importFlag());
+
+    addDocument({});
+    const ImportState importing{"Importiere 3 Dateien", 1, 3, "a.pdf"};
+    model->setImportState(importing);
+    model->setToast(std::nullopt);
+    model->rebuildTextIndex();
+    EXPECT_EQ(model->importState(), importing);
+    EXPECT_FALSE(model->importFlag());
+    EXPECT_FALSE(model->toast());
+}
+
+TEST_F(AppStateTextIndexTest, ACancelledRebuildStopsBeforeTheNextDocumentAndSaysSo) {
+    openLibrary();
+    const qint64 older = addDocument({.name = "Älter", .text = "alt", .addedAt = 100, .ext = "txt"});
+    storeContent(older, "neuer Text");
+    // The newest document's stored file is a pipe: its extraction waits until the test writes to it.
+    const qint64 pipe =
+        addDocument({.name = "Rohr", .text = "alt", .addedAt = 200, .ext = "txt", .storedFile = false});
+    const QString pipePath = storedPath(pipe);
+    QDir().mkpath(QFileInfo(pipePath).path());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipePath).constData(), 0600), 0);
+    // Whatever happens below, a run still waiting at the pipe reads its end and goes on.
+    const std::shared_ptr<void> release(nullptr, [&](void*) {
+        const int fd = ::open(QFile::encodeName(pipePath).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    });
+
+    qint64 handled = 0;
+    QObject::connect(model.get(), &AppState::importStateChanged, [&] {
+        if (model->importState()) handled = model->importState()->completed;
+    });
+    model->rebuildTextIndex();
+    ASSERT_TRUE(model->importFlag());
+    // The pipe opens for writing once the run has opened it for reading: the run is inside the document.
+    int writer = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        writer = ::open(QFile::encodeName(pipePath).constData(), O_WRONLY | O_NONBLOCK);
+        return writer >= 0;
+    }));
+    model->importFlag()->cancel();
+    ASSERT_EQ(::write(writer, "Hallo", 5), 5);
+    ::close(writer);
+    waitForRun();
+
+    EXPECT_EQ(toastText(), "Neuaufbau abgebrochen.");
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(library->documentText(pipe), "Hallo");
+    EXPECT_EQ(library->documentText(older), "alt");
+}
+
+}  // namespace
+}  // namespace tessora::test

@@ -1,0 +1,188 @@
+#include "ui/settings/GeneralSettingsView.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include "SettingsWindowFixture.h"
+#include "storage/Formatting.h"
+#include "support/Printers.h"
+#include "ui/settings/PathField.h"
+#include "ui/settings/UpdateSettingsSection.h"
+
+using namespace tessora;
+
+namespace {
+
+struct GeneralSettingsViewTest : test::SettingsWindowFixture {
+    std::unique_ptr<UpdaterModel> updater = updaterWithoutCheck();
+    std::unique_ptr<GeneralSettingsView> view;
+
+    AppSettings& settings() { return *model->settings(); }
+
+    GeneralSettingsView& show() {
+        view = std::make_unique<GeneralSettingsView>(*model, settings(), *updater);
+        view->resize(780, 900);
+        view->show();
+        QApplication::processEvents();
+        return *view;
+    }
+    template <typename Widget = QWidget>
+    Widget& child(const char* name) const {
+        auto* found = view->findChild<Widget*>(name);
+        EXPECT_TRUE(found) << name;
+        return *found;
+    }
+    QString text(const char* name) const { return child<QLabel>(name).text(); }
+    bool shown(const char* name) const { return child(name).isVisibleTo(view.get()); }
+    // The settings as the next start reads them from the store.
+    std::unique_ptr<AppSettings> restarted() const {
+        return std::make_unique<AppSettings>(
+            std::make_unique<QSettings>(dir.file("settings.ini"), QSettings::IniFormat));
+    }
+    // A click on the box beside the title; a check box spans its row, and only box and title take clicks.
+    static void click(QCheckBox& box) {
+        QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(box.height() / 2, box.height() / 2));
+    }
+    QStringList sectionHeaders() const {
+        QStringList headers;
+        for (const SettingsSection* section : view->sections()) headers << section->header();
+        return headers;
+    }
+};
+
+}  // namespace
+
+TEST_F(GeneralSettingsViewTest, EachToggleWritesItsSettingAtOnce) {
+    openLibrary();
+    show();
+    struct Case {
+        const char* name;
+        bool (AppSettings::*read)() const;
+        void (AppSettings::*write)(bool);
+    };
+    const Case cases[] = {
+        {"autoImportOnLaunch", &AppSettings::autoImportOnLaunch, &AppSettings::setAutoImportOnLaunch},
+        {"trashOriginalsAfterImport", &AppSettings::trashOriginalsAfterImport,
+         &AppSettings::setTrashOriginalsAfterImport},
+        {"autoFileEnabled", &AppSettings::autoFileEnabled, &AppSettings::setAutoFileEnabled},
+        {"requireClearWinner", &AppSettings::requireClearWinner, &AppSettings::setRequireClearWinner},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& box = child<QCheckBox>(c.name);
+        const bool before = (settings().*c.read)();
+        EXPECT_EQ(box.isChecked(), before);
+        click(box);
+        EXPECT_EQ((settings().*c.read)(), !before);
+        EXPECT_EQ((*restarted().*c.read)(), !before);
+        // A change made elsewhere shows here.
+        (settings().*c.write)(before);
+        EXPECT_EQ(box.isChecked(), before);
+    }
+}
+
+TEST_F(GeneralSettingsViewTest, ThresholdAndMarginAreWholePercentsWithinTheirRanges) {
+    show();
+    EXPECT_EQ(text("autoFileThresholdValue"), "75 %");
+    EXPECT_EQ(text("autoFileMarginValue"), "7 %");
+    EXPECT_TRUE(shown("autoFileMarginRow"));
+
+    struct Case {
+        const char* name;
+        double (AppSettings::*read)() const;
+        double least, most;
+    };
+    const Case cases[] = {
+        {"autoFileThreshold", &AppSettings::autoFileThreshold, 0.30, 0.95},
+        {"autoFileMargin", &AppSettings::autoFileMargin, 0.01, 0.30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& slider = child<QSlider>(c.name);
+        const QString valueName = QString::fromLatin1(c.name) + "Value";
+        QTest::keyClick(&slider, Qt::Key_Home);
+        EXPECT_DOUBLE_EQ((settings().*c.read)(), c.least);
+        EXPECT_EQ(text(valueName.toLatin1()), Formatting::percent(c.least));
+        QTest::keyClick(&slider, Qt::Key_Right);
+        EXPECT_DOUBLE_EQ((settings().*c.read)(), c.least + 0.01);
+        QTest::keyClick(&slider, Qt::Key_End);
+        EXPECT_DOUBLE_EQ((settings().*c.read)(), c.most);
+        EXPECT_DOUBLE_EQ((*restarted().*c.read)(), c.most);
+        EXPECT_EQ(slider.accessibleDescription(), Formatting::spokenPercent(c.most));
+    }
+    EXPECT_EQ(child<QSlider>("autoFileThreshold").accessibleName(), "Schwellwert für automatische Ablage");
+    EXPECT_EQ(child<QSlider>("autoFileMargin").accessibleName(), "Mindestabstand zum zweitbesten Vorschlag");
+
+    // A value set elsewhere is shown as it is, rounded to whole percents.
+    settings().setAutoFileThreshold(0.625);
+    EXPECT_EQ(text("autoFileThresholdValue"), "63 %");
+    EXPECT_EQ(child<QSlider>("autoFileThreshold").value(), 63);
+    EXPECT_DOUBLE_EQ(settings().autoFileThreshold(), 0.625);
+}
+
+TEST_F(GeneralSettingsViewTest, TheMarginRowFollowsTheClearWinnerToggle) {
+    settings().setAutoFileMargin(0.12);
+    show();
+    click(child<QCheckBox>("requireClearWinner"));
+    EXPECT_FALSE(shown("autoFileMarginRow"));
+    EXPECT_DOUBLE_EQ(restarted()->autoFileMargin(), 0.12);
+    // The filing settings stay usable while automatic filing is off.
+    EXPECT_FALSE(settings().autoFileEnabled());
+    EXPECT_TRUE(child("autoFileThreshold").isEnabled());
+
+    click(child<QCheckBox>("requireClearWinner"));
+    EXPECT_TRUE(shown("autoFileMarginRow"));
+    EXPECT_EQ(text("autoFileMarginValue"), "12 %");
+}
+
+TEST_F(GeneralSettingsViewTest, TheLastImportIsShownOnceThereWasOne) {
+    show();
+    EXPECT_FALSE(shown("lastImport"));
+    EXPECT_TRUE(shown("scanImportFolder"));
+    const double at = QDateTime(QDate(2024, 3, 5), QTime(14, 7)).toSecsSinceEpoch();
+    settings().setLastImportAt(at);
+    EXPECT_TRUE(shown("lastImport"));
+    EXPECT_EQ(text("lastImport"), "Letzter Import: 05.03.2024, 14:07");
+}
+
+TEST_F(GeneralSettingsViewTest, AFolderOfThisRunOnlyIsOpenedButTheSavedOneIsShown) {
+    openLibrary();
+    const QString saved = settings().libraryRootPath();
+    const QString thisRun = dir.file("Nur heute");
+    settings().setRuntimeLibraryRootPath(thisRun);
+    show();
+    EXPECT_EQ(child<PathField>("libraryPath").path(), saved);
+    EXPECT_EQ(child<PathField>("importPath").path(), thisRun + "/Import");
+    QTest::mouseClick(&child<QPushButton>("revealLibraryFolder"), Qt::LeftButton);
+    QTest::mouseClick(&child<QPushButton>("revealImportFolder"), Qt::LeftButton);
+    EXPECT_EQ(panels->opened, (QStringList{thisRun, thisRun + "/Import"}));
+    // The import folder is not made for showing it.
+    EXPECT_FALSE(QFileInfo::exists(thisRun));
+
+    settings().setRuntimeLibraryRootPath(std::nullopt);
+    panels->opened.clear();
+    QTest::mouseClick(&child<QPushButton>("revealLibraryFolder"), Qt::LeftButton);
+    EXPECT_EQ(panels->opened, QStringList{saved});
+}
+
+TEST_F(GeneralSettingsViewTest, TheSectionsEndWithTheUpdateSectionOnlyWhenThereIsAnUpdateCheck) {
+    show();
+    EXPECT_EQ(sectionHeaders(), (QStringList{"Bibliothek", "Import", "Automatische Ablage"}));
+    EXPECT_FALSE(view->findChild<UpdateSettingsSection*>());
+
+    updater = updaterWithCheck();
+    show();
+    EXPECT_EQ(sectionHeaders(),
+              (QStringList{"Bibliothek", "Import", "Automatische Ablage", "Aktualisierung"}));
+    auto& automatic = child<QCheckBox>("automaticUpdateChecks");
+    EXPECT_EQ(automatic.text(), "Automatisch nach Updates suchen");
+    EXPECT_FALSE(automatic.isChecked());
+    click(automatic);
+    EXPECT_TRUE(updater->automaticallyChecksForUpdates());
+    EXPECT_TRUE(child<QPushButton>("checkForUpdates").isEnabled());
+    // Before any check there is no date.
+    EXPECT_FALSE(shown("lastUpdateCheck"));
+}

@@ -1,0 +1,159 @@
+#include "ui/settings/SettingsView.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTest>
+
+#include "SettingsWindowFixture.h"
+#include "support/Printers.h"
+#include "ui/settings/GeneralSettingsView.h"
+#include "ui/settings/SettingsLayout.h"
+
+using namespace tessora;
+
+namespace {
+
+struct SettingsViewTest : test::SettingsWindowFixture {
+    std::unique_ptr<UpdaterModel> updater = updaterWithoutCheck();
+    std::unique_ptr<SettingsView> window;
+
+    SettingsView& show() {
+        window = std::make_unique<SettingsView>(*model, *updater, AboutActions{});
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        return *window;
+    }
+    QMessageBox* alert() const { return window->findChild<QMessageBox*>(); }
+};
+
+}  // namespace
+
+TEST_F(SettingsViewTest, SixTabsInTheirOrderWithTheirSymbols) {
+    openLibrary();
+    show();
+    const QStringList labels = {"Allgemein", "Klassifizierung", "OCR", "Datenübernahme", "Sicherung", "Info"};
+    const QStringList symbols = {"gearshape",      "wand.and.stars", "text.viewfinder",
+                                 "arrow.down.doc", "externaldrive",  "info.circle"};
+    ASSERT_EQ(window->tabs()->count(), 6);
+    ASSERT_EQ(settingsTabs().size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(window->tabs()->tabText(i), labels[i]);
+        EXPECT_EQ(settingsTabs()[i].label, labels[i]);
+        EXPECT_EQ(settingsTabs()[i].symbol, symbols[i]);
+    }
+    EXPECT_TRUE(qobject_cast<GeneralSettingsView*>(window->page(SettingsTab::general)));
+    EXPECT_TRUE(qobject_cast<AboutSettingsView*>(window->page(SettingsTab::about)));
+    EXPECT_EQ(window->tabs()->currentIndex(), 0);
+}
+
+TEST_F(SettingsViewTest, TheWindowIsFixedInWidthAndAsHighAsTheScreenAllows) {
+    show();
+    EXPECT_EQ(window->windowTitle(), "Einstellungen");
+    EXPECT_EQ(window->width(), 780);
+    EXPECT_EQ(window->height(), SettingsLayout::height());
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+
+    struct Case {
+        std::optional<QRect> visible;
+        int height;
+    };
+    const Case cases[] = {
+        {QRect(0, 0, 1600, 1000), 800},  // 908, capped
+        {QRect(0, 0, 1200, 700), 608},
+        {QRect(0, 0, 1000, 580), 520},  // 488, raised
+        {std::nullopt, 800},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SettingsLayout::height(c.visible), c.height);
+}
+
+TEST_F(SettingsViewTest, AWindowOutsideTheVisibleAreaIsMovedJustInside) {
+    const QRect visible(0, 30, 1920, 1050);  // a panel on top
+    struct Case {
+        const char* name;
+        QRect frame;
+        QPoint place;
+    };
+    const Case cases[] = {
+        {"inside", QRect(100, 100, 780, 800), QPoint(100, 100)},
+        {"right of it", QRect(1500, 100, 780, 800), QPoint(1140, 100)},
+        {"left and above", QRect(-300, 0, 780, 800), QPoint(0, 30)},
+        {"below", QRect(100, 900, 780, 800), QPoint(100, 280)},
+        {"on a removed screen", QRect(2500, 1300, 780, 800), QPoint(1140, 280)},
+        {"taller than the area", QRect(100, 200, 780, 1200), QPoint(100, 30)},
+        {"wider than the area", QRect(300, 100, 2000, 800), QPoint(0, 100)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SettingsLayout::keptOnScreen(c.frame, visible), c.place) << c.name;
+
+    show();
+    const QRect area = window->screen()->availableGeometry();
+    window->move(area.right() - 100, area.top() + 10);
+    window->hide();
+    window->show();
+    ASSERT_TRUE(test::waitUntil([&] { return area.contains(window->frameGeometry()); }));
+}
+
+TEST_F(SettingsViewTest, AnotherTitleIsReplacedAtOnce) {
+    show();
+    window->setWindowTitle("Etwas anderes");
+    ASSERT_TRUE(test::waitUntil([&] { return window->windowTitle() == "Einstellungen"; }));
+}
+
+TEST_F(SettingsViewTest, ErrorMessagesAreShownOneAtATimeWhileTheWindowIsInFront) {
+    show();
+    model->setErrorMessage(QStringLiteral("Erster Fehler"));
+    ASSERT_TRUE(test::waitUntil([&] { return alert() && alert()->isVisible(); }));
+    EXPECT_EQ(alert()->windowTitle(), "Fehler");
+    EXPECT_EQ(alert()->text(), "Erster Fehler");
+    ASSERT_EQ(alert()->buttons().size(), 1);
+    EXPECT_EQ(alert()->buttons().first()->text(), "OK");
+    EXPECT_EQ(alert()->windowModality(), Qt::WindowModal);
+
+    // A newer message waits for the open alert and follows it.
+    model->setErrorMessage(QStringLiteral("Zweiter Fehler"));
+    QApplication::processEvents();
+    EXPECT_EQ(window->findChildren<QMessageBox*>().size(), 1);
+    QTest::mouseClick(alert()->buttons().first(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return alert() && alert()->text() == "Zweiter Fehler"; }));
+    EXPECT_EQ(model->errorMessage(), "Zweiter Fehler");
+    QTest::mouseClick(alert()->buttons().first(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !alert(); }));
+    EXPECT_FALSE(model->errorMessage());
+}
+
+TEST_F(SettingsViewTest, AnErrorPresentWhenTheWindowOpensIsShown) {
+    model->setErrorMessage(QStringLiteral("Schon da"));
+    show();
+    ASSERT_TRUE(test::waitUntil([&] { return alert() && alert()->isVisible(); }));
+    EXPECT_EQ(alert()->text(), "Schon da");
+}
+
+TEST_F(SettingsViewTest, TheInfoTabShowsTheLibraryFolderThroughTheModelsPanels) {
+    openLibrary();
+    show();
+    window->tabs()->setCurrentIndex(5);
+    auto* reveal = window->page(SettingsTab::about)->findChild<QPushButton*>("revealLibraryFolder");
+    ASSERT_TRUE(reveal);
+    QTest::mouseClick(reveal, Qt::LeftButton);
+    EXPECT_EQ(panels->revealed, QStringList{library->rootURL()});
+}
+
+TEST_F(SettingsViewTest, TheEntryShowsOneWindowAndMakesANewOneAfterItWasClosed) {
+    SettingsView* first = showSettingsWindow(*model, {});
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(showSettingsWindow(*model, {}), first);
+    QPointer<SettingsView> closed(first);
+    first->close();
+    ASSERT_TRUE(test::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !closed;
+    }));
+    SettingsView* second = showSettingsWindow(*model, {});
+    EXPECT_TRUE(second->isVisible());
+    second->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
