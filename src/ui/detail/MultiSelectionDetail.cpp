@@ -5,7 +5,7 @@
 
 #include "ui/detail/ElidedLabel.h"
 #include "ui/detail/FolderMenu.h"
-#include "ui/detail/SymbolLabel.h"
+#include "ui/detail/SymbolView.h"
 #include "ui/window/Color.h"
 #include "ui/window/Symbols.h"
 #include "ui/window/TextLabel.h"
@@ -27,7 +27,7 @@ MultiSelectionDetail::MultiSelectionDetail(AppState& state, const std::vector<Li
     column->setContentsMargins(30, 30, 30, 30);
     column->setSpacing(16);
     column->addStretch(1);
-    column->addWidget(new SymbolLabel(QStringLiteral("square.stack.3d.up"), 46, &secondary, this), 0,
+    column->addWidget(new SymbolView(QStringLiteral("square.stack.3d.up"), 46, &secondary, this), 0,
                       Qt::AlignHCenter);
     headline_ = new TextLabel(QString(), TextStyle::title2(QFont::DemiBold), Tone::primary, this);
     headline_->setObjectName("selectionCount");

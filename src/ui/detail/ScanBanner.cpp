@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "ui/detail/SymbolLabel.h"
+#include "ui/detail/SymbolView.h"
 #include "ui/window/BusyIndicator.h"
 #include "ui/window/Color.h"
 #include "ui/window/ProminentButton.h"
@@ -34,8 +34,8 @@ ScanBanner::ScanBanner(AppState& state, const LibraryDocument& document, QWidget
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 9, 16, 9);
     row->setSpacing(10);
-    row->addWidget(new SymbolLabel(QStringLiteral("text.viewfinder"),
-                                   SymbolLabel::sizeFor(TextStyle::title3()), &brakkaOrange, this));
+    row->addWidget(new SymbolView(QStringLiteral("text.viewfinder"), SymbolView::sizeFor(TextStyle::title3()),
+                                  &brakkaOrange, this));
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);

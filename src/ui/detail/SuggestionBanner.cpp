@@ -9,7 +9,7 @@
 
 #include "ui/detail/ElidedLabel.h"
 #include "ui/detail/FolderMenu.h"
-#include "ui/detail/SymbolLabel.h"
+#include "ui/detail/SymbolView.h"
 #include "ui/window/Color.h"
 #include "ui/window/ConfidenceBadge.h"
 #include "ui/window/ProminentButton.h"
@@ -52,8 +52,8 @@ SuggestionBanner::SuggestionBanner(AppState& state, const LibraryDocument& docum
 
     auto* headline = new QHBoxLayout;
     headline->setSpacing(7);
-    headline->addWidget(new SymbolLabel(QStringLiteral("wand.and.stars"),
-                                        SymbolLabel::sizeFor(TextStyle::body()), &Color::accent, this));
+    headline->addWidget(new SymbolView(QStringLiteral("wand.and.stars"),
+                                       SymbolView::sizeFor(TextStyle::body()), &Color::accent, this));
     headline->addWidget(new TextLabel(QStringLiteral("Vorschlag"), TextStyle::caption(QFont::DemiBold),
                                       Tone::secondary, this));
     path_ = new ElidedLabel(TextStyle::subheadline(QFont::DemiBold), Tone::primary, Qt::ElideMiddle, this);
@@ -183,7 +183,7 @@ void SuggestionBanner::showReasonLines(const std::vector<SuggestionReason>& reas
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
         row->addWidget(
-            new SymbolLabel(reasonSymbol(reason.kind), SymbolLabel::sizeFor(font), &secondary, line));
+            new SymbolView(reasonSymbol(reason.kind), SymbolView::sizeFor(font), &secondary, line));
         auto* text = new TextLabel(reason.text, font, Tone::secondary, line);
         text->setObjectName("reason");
         text->wrap(Qt::AlignLeft);  // a long reason never widens the pane

@@ -9,7 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "ui/detail/SymbolLabel.h"
+#include "ui/detail/UnavailableView.h"
 #include "ui/settings/FolderPickerDelegate.h"
 #include "ui/settings/FolderPickerModel.h"
 #include "ui/settings/SheetPresenter.h"
@@ -20,39 +20,6 @@
 
 namespace tessora {
 
-namespace {
-
-using Tone = TextLabel::Tone;
-
-QColor secondary(const QPalette& palette) { return Color::secondary(palette); }
-
-// "Keine Gruppe gefunden" with its symbol, the note and the one action, centred.
-QWidget* makeNoMatch(QWidget* parent, const std::function<void()>& createGroup) {
-    auto* view = new QWidget(parent);
-    auto* column = new QVBoxLayout(view);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(8);
-    column->addStretch(1);
-    column->addWidget(new SymbolLabel(QStringLiteral("folder"), 40, &secondary, view), 0, Qt::AlignHCenter);
-    column->addWidget(new TextLabel(QStringLiteral("Keine Gruppe gefunden"),
-                                    TextStyle::title2(QFont::DemiBold), Tone::primary, view),
-                      0, Qt::AlignHCenter);
-    auto* note = new TextLabel(QStringLiteral("Legen Sie eine Gruppe an, um das Dokument abzulegen."),
-                               TextStyle::body(), Tone::secondary, view);
-    note->wrap(Qt::AlignHCenter, 360);
-    column->addWidget(note, 0, Qt::AlignHCenter);
-    auto* create = new QPushButton(QStringLiteral("Neue Gruppe anlegen …"), view);
-    create->setObjectName("createGroup");
-    create->setAutoDefault(false);
-    QObject::connect(create, &QPushButton::clicked, view, createGroup);
-    column->addSpacing(4);
-    column->addWidget(create, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return view;
-}
-
-}  // namespace
-
 FolderPickerSheet::FolderPickerSheet(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
     setWindowTitle(QStringLiteral("Gruppe wählen"));
     setFixedSize(500, 460);
@@ -62,8 +29,8 @@ FolderPickerSheet::FolderPickerSheet(AppState& state, QWidget* parent) : QDialog
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(14, 14, 14, 14);
-    header->addWidget(
-        new TextLabel(QStringLiteral("Gruppe wählen"), TextStyle::headline(), Tone::primary, this));
+    header->addWidget(new TextLabel(QStringLiteral("Gruppe wählen"), TextStyle::headline(),
+                                    TextLabel::Tone::primary, this));
     header->addStretch(1);
     auto* close = new QToolButton(this);
     close->setObjectName("close");
@@ -106,7 +73,14 @@ FolderPickerSheet::FolderPickerSheet(AppState& state, QWidget* parent) : QDialog
     insetLayout->addWidget(list_);
     content_ = new QStackedWidget(this);
     content_->addWidget(inset);
-    content_->addWidget(makeNoMatch(this, [this] { createGroup(); }));
+    auto* noMatch =
+        new UnavailableView(QStringLiteral("folder"), QStringLiteral("Keine Gruppe gefunden"),
+                            QStringLiteral("Legen Sie eine Gruppe an, um das Dokument abzulegen."), this);
+    noMatch->setObjectName("noMatch");
+    QPushButton* create = noMatch->addActionButton(QStringLiteral("Neue Gruppe anlegen …"));
+    create->setObjectName("createGroup");
+    connect(create, &QPushButton::clicked, this, [this] { createGroup(); });
+    content_->addWidget(noMatch);
     column->addWidget(content_, 1);
 
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {

@@ -24,15 +24,6 @@ struct MultiSelectionDetailTest : ModelFixture {
         document.name = name;
         return document;
     }
-    // Moving the selection to the trash is the model's document command: whether it is built yet.
-    bool modelTrashesSelections() {
-        const qint64 probe = addDocument({.name = QStringLiteral("Probe")});
-        model->reloadAll();
-        model->setSelectedDocumentIDs({probe});
-        model->trashSelection();
-        model->setSelectedDocumentIDs({});
-        return library->document(probe)->state == DocumentState::trash;
-    }
     static QStringList openedEntries(QMenu& menu) {
         Q_EMIT menu.aboutToShow();
         QStringList texts;
@@ -96,7 +87,6 @@ TEST_F(MultiSelectionDetailTest, FilingFilesTheSelectionAndCountsWhatMovedWithou
 }
 
 TEST_F(MultiSelectionDetailTest, TheTrashTakesTheSelectionAndSelectsTheFirstListedDocument) {
-    if (!modelTrashesSelections()) GTEST_SKIP() << "AppState::trashSelection does not move documents yet";
     const qint64 first = addDocument({.name = QStringLiteral("Erster"), .addedAt = 3000});
     const qint64 second = addDocument({.name = QStringLiteral("Zweiter"), .addedAt = 2000});
     const qint64 third = addDocument({.name = QStringLiteral("Dritter"), .addedAt = 1000});

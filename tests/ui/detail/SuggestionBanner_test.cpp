@@ -14,7 +14,7 @@
 #include "ui/detail/DocumentDetailView.h"
 #include "ui/detail/ElidedLabel.h"
 #include "ui/detail/PaneSlot.h"
-#include "ui/detail/SymbolLabel.h"
+#include "ui/detail/SymbolView.h"
 #include "ui/window/ConfidenceBadge.h"
 
 namespace tessora::test {
@@ -176,7 +176,7 @@ TEST_F(SuggestionBannerTest, ReasonsUnfoldInOrderAndStayUnfoldedForTheNextResult
     EXPECT_EQ(reasonTexts(), (QStringList{"Regel: Finanzamt", "Stichwort „Bescheid“",
                                           "Ähnlich wie „Bescheid 2023“", "Gruppenname „Steuer“"}));
     QStringList symbols;
-    for (SymbolLabel* symbol : part<QWidget>("reasons")->findChildren<SymbolLabel*>())
+    for (SymbolView* symbol : part<QWidget>("reasons")->findChildren<SymbolView*>())
         symbols << symbol->symbol();
     EXPECT_EQ(symbols, (QStringList{"text.badge.checkmark", "text.magnifyingglass", "doc.on.doc", "folder"}));
 

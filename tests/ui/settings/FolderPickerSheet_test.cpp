@@ -92,13 +92,6 @@ struct FolderPickerSheetTest : ModelFixture {
         return presenter->sheet()->findChild<QStackedWidget*>()->currentIndex() == 1 &&
                presenter->sheet()->findChild<QPushButton*>("createGroup")->isVisible();
     }
-    // Opening the new-group sheet is the model's folder command: whether it is built yet.
-    bool modelOpensNewFolderSheets() {
-        model->beginNewFolder(std::nullopt);
-        const bool opened = model->showNewFolderSheet();
-        model->setShowNewFolderSheet(false);
-        return opened;
-    }
     // The presentation ends, the sheet is gone, and the model has heard of it.
     bool closed() {
         QPointer<QDialog> sheet = presenter->sheet();
@@ -174,7 +167,6 @@ TEST_F(FolderPickerSheetTest, TheCloseButtonAndEscapeCloseWithoutPicking) {
 }
 
 TEST_F(FolderPickerSheetTest, WithoutAMatchItOffersANewGroupInstead) {
-    if (!modelOpensNewFolderSheets()) GTEST_SKIP() << "AppState::beginNewFolder does not open the sheet yet";
     present();
     EXPECT_TRUE(showsNoMatch());
     model->setShowFolderPicker(false);

@@ -111,10 +111,6 @@ TEST_F(NewFolderSheetTest, EscapeClosesAndTheNextPresentationStartsFromThePropos
 TEST_F(NewFolderSheetTest, ReturnCreatesTheTrimmedNameUnderTheParentOnce) {
     const qint64 finance = addGroup(QStringLiteral("Finanzen"));
     model->reloadAll();
-    // Creating the group is the model's folder command, built with the one that opens the sheet.
-    model->beginNewFolder(std::nullopt);
-    if (!model->showNewFolderSheet()) GTEST_SKIP() << "AppState::createFolder does not create groups yet";
-    model->setShowNewFolderSheet(false);
     present(finance);
     QTest::keyClicks(name(), "  Belege  ");
     QTest::keyClick(name(), Qt::Key_Return);

@@ -12,13 +12,13 @@ namespace tessora {
 // symbols that stand in a strip or pane beside text. The colour is taken from the widget's palette each
 // time it is drawn, so an accent or secondary symbol follows a switch to a dark theme. It is decoration:
 // assistive technologies find no name on it. GUI thread only.
-class SymbolLabel : public QWidget {
+class SymbolView : public QWidget {
     Q_OBJECT
 
 public:
     using Colour = std::function<QColor(const QPalette&)>;
 
-    SymbolLabel(const QString& symbol, qreal size, Colour colour, QWidget* parent = nullptr);
+    SymbolView(const QString& symbol, qreal size, Colour colour, QWidget* parent = nullptr);
 
     void setSymbol(const QString& symbol);
     const QString& symbol() const { return symbol_; }

@@ -1,4 +1,4 @@
-#include "ui/detail/SymbolLabel.h"
+#include "ui/detail/SymbolView.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -7,25 +7,25 @@
 
 namespace tessora {
 
-SymbolLabel::SymbolLabel(const QString& symbol, qreal size, Colour colour, QWidget* parent)
+SymbolView::SymbolView(const QString& symbol, qreal size, Colour colour, QWidget* parent)
     : QWidget(parent), symbol_(symbol), size_(size), colour_(std::move(colour)) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void SymbolLabel::setSymbol(const QString& symbol) {
+void SymbolView::setSymbol(const QString& symbol) {
     if (symbol == symbol_) return;
     symbol_ = symbol;
     update();
 }
 
-QSize SymbolLabel::sizeHint() const {
+QSize SymbolView::sizeHint() const {
     const int side = qCeil(size_);
     return {side, side};
 }
 
-qreal SymbolLabel::sizeFor(const QFont& font) { return QFontMetricsF(font).height(); }
+qreal SymbolView::sizeFor(const QFont& font) { return QFontMetricsF(font).height(); }
 
-void SymbolLabel::paintEvent(QPaintEvent*) {
+void SymbolView::paintEvent(QPaintEvent*) {
     const QPixmap pixmap = Symbols::tinted(symbol_, size_, colour_(palette()), devicePixelRatioF());
     if (pixmap.isNull()) return;
     QPainter painter(this);
