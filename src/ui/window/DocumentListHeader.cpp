@@ -1,7 +1,6 @@
 #include "ui/window/DocumentListHeader.h"
 
 #include <QGridLayout>
-#include <QPainter>
 
 #include "ui/window/TextStyle.h"
 
@@ -14,19 +13,11 @@ constexpr int menuWidth = 138;
 // A label on one line that a narrow column shortens with "…" instead of growing wider.
 class OneLineLabel : public TextLabel {
 public:
-    using TextLabel::TextLabel;
-    QSize minimumSizeHint() const override { return {0, TextLabel::sizeHint().height()}; }
-    QSize sizeHint() const override { return {0, TextLabel::sizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setFont(font());
-        painter.setPen(palette().color(QPalette::WindowText));
-        const QRect area = contentsRect();
-        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    OneLineLabel(const QString& text, const QFont& font, Tone tone, QWidget* parent)
+        : TextLabel(text, font, tone, parent) {
+        elide(Qt::ElideRight);
     }
+    QSize sizeHint() const override { return {0, TextLabel::sizeHint().height()}; }
 };
 
 const QString& filterText(SearchFilter filter) {

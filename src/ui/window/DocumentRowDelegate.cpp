@@ -16,6 +16,7 @@
 #include "ui/window/Color.h"
 #include "ui/window/DocumentIcon.h"
 #include "ui/window/DocumentListModel.h"
+#include "ui/window/RowHighlight.h"
 #include "ui/window/SuggestionChip.h"
 #include "ui/window/Symbols.h"
 #include "ui/window/TextStyle.h"
@@ -32,7 +33,6 @@ constexpr qreal partSpacing = 5;     // between the parts of a line
 constexpr qreal minimumSpacer = 6;   // between the text column and what follows it
 constexpr qreal highlightInset = 6;  // the selection's distance from the view's edges
 constexpr qreal contentInset = 14;   // the row's content from the view's edges
-constexpr qreal highlightRadius = 6;
 constexpr int snippetLines = 2;
 constexpr qreal chipShare = 0.45;  // the chip takes at most this part of the row's width
 
@@ -232,19 +232,7 @@ void DocumentRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
 
-    // A tinted selection keeps every colour of the row readable.
-    const bool selected = option.state & QStyle::State_Selected;
-    const bool active = option.state & QStyle::State_Active;
-    if (selected || (option.state & QStyle::State_MouseOver)) {
-        const QColor accent = Color::accent(palette);
-        const qreal opacity = !selected ? 0.08 : active ? 0.28 : 0.16;
-        painter->setPen(selected && active && (option.state & QStyle::State_HasFocus)
-                            ? QPen(Color::withOpacity(accent, 0.7), 1)
-                            : Qt::NoPen);
-        painter->setBrush(Color::withOpacity(accent, opacity));
-        painter->drawRoundedRect(g.highlight.adjusted(0.5, 0.5, -0.5, -0.5), highlightRadius,
-                                 highlightRadius);
-    }
+    RowHighlight::paint(*painter, g.highlight, option.state, palette);
 
     DocumentIcon::paint(*painter, g.icon, row.ext, iconWidth);
 

@@ -58,7 +58,7 @@ const std::vector<std::pair<QString, QString>>& table() {
         {"doc.on.doc", "document-multiple"},
         {"doc.text", "text-x-generic"},
         {"ellipsis.circle", "overflow-menu"},
-        {"exclamationmark.triangle", "dialog-warning"},
+        {"exclamationmark.triangle", "data-warning"},
         {"exclamationmark.triangle.fill", "emblem-warning"},
         {"externaldrive", "drive-harddisk"},
         {"flag", "flag"},

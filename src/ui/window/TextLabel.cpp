@@ -1,9 +1,10 @@
 #include "ui/window/TextLabel.h"
 
 #include <QEvent>
+#include <QPainter>
 
-#include "ui/window/PaletteColour.h"
 #include "ui/window/Color.h"
+#include "ui/window/PaletteColour.h"
 
 namespace tessora {
 
@@ -19,6 +20,29 @@ void TextLabel::wrap(Qt::Alignment alignment, int maxWidth) {
     setWordWrap(true);
     setAlignment(alignment | Qt::AlignTop);
     setMaximumWidth(maxWidth);
+}
+
+void TextLabel::elide(Qt::TextElideMode mode) {
+    elide_ = mode;
+    setWordWrap(false);
+    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
+    updateGeometry();
+    update();
+}
+
+QSize TextLabel::minimumSizeHint() const {
+    if (elide_) return {0, QLabel::sizeHint().height()};
+    return QLabel::minimumSizeHint();
+}
+
+void TextLabel::paintEvent(QPaintEvent* event) {
+    if (!elide_) return QLabel::paintEvent(event);
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(foregroundRole()));
+    const QRect area = contentsRect();
+    painter.drawText(area, int(alignment()) | Qt::AlignVCenter,
+                     fontMetrics().elidedText(text(), *elide_, area.width()));
 }
 
 QSize TextLabel::sizeHint() const {
@@ -55,7 +79,12 @@ void TextLabel::changeEvent(QEvent* event) {
 }
 
 void TextLabel::applyTone() {
-    if (tone_ == Tone::secondary) setPaletteColour(*this, QPalette::WindowText, Color::secondary(palette()));
+    if (tone_ != Tone::secondary) return;
+    // On a view's background (a list's empty state) a label draws in the text role, elsewhere in the
+    // window text role: both take the secondary colour.
+    const QColor secondary = Color::secondary(palette());
+    setPaletteColour(*this, QPalette::WindowText, secondary);
+    setPaletteColour(*this, QPalette::Text, secondary);
 }
 
 }  // namespace tessora

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QHash>
 #include <QLabel>
+#include <optional>
 
 // A label of plain text in one of the views' text styles, in the palette's text colour or in the
 // secondary colour, which it keeps in step when the palette changes (a switch to a dark theme).
@@ -22,18 +23,24 @@ public:
     // Wraps at word boundaries within at most `maxWidth` pixels, each line aligned as given. A bounded
     // label asks for the width its wrapped lines take, so a layout can centre it.
     void wrap(Qt::Alignment alignment, int maxWidth = QWIDGETSIZE_MAX);
+    // Keeps the text on one line, shortened with "…" at the given end (or in the middle) where the layout
+    // gives it less width than it asks for; such a label can shrink to no width at all.
+    void elide(Qt::TextElideMode mode);
 
     Tone tone() const { return tone_; }
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     int heightForWidth(int width) const override;
 
 protected:
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void applyTone();
 
     Tone tone_;
+    std::optional<Qt::TextElideMode> elide_;
     // Heights by width for the text and font they were measured with.
     mutable QString measuredText_;
     mutable QFont measuredFont_;

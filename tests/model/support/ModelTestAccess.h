@@ -12,6 +12,7 @@ struct ModelTestAccess {
     static CancellationFlagPtr& ocrFlag(AppState& model) { return model.ocrFlag_; }
     static CancellationFlagPtr& migrationFlag(AppState& model) { return model.migrationFlag_; }
     static AppState::OptionalTask& modelTask(AppState& model) { return model.modelTask_; }
+    static AppState::OptionalTask& ocrTask(AppState& model) { return model.ocrTask_; }
     static AppState::OptionalTask& followUpTask(AppState& model) { return model.followUpTask_; }
     static AppState::IDList& ocrQueue(AppState& model) { return model.ocrQueue_; }
     static AppState::OptionalID& ocrCurrentDocumentID(AppState& model) { return model.ocrCurrentDocumentID_; }

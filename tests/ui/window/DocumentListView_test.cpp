@@ -26,12 +26,6 @@ namespace {
 
 using Doc = ModelFixture::Document;
 
-QAction* action(const QMenu& menu, const QString& title) {
-    for (QAction* a : menu.actions())
-        if (a->text() == title) return a;
-    return nullptr;
-}
-
 struct DocumentListViewTest : ModelFixture {
     std::unique_ptr<DocumentListView> view;
 
@@ -395,7 +389,7 @@ TEST_F(DocumentListViewTest, ContextMenuOfARowInsideASelectionActsOnThatRowAlone
 
     QMenu menu;
     DocumentContextMenu::add(menu, *model, rows().document(rows().rowOf(first)));
-    action(menu, "Wiederherstellen")->trigger();
+    menuAction(menu, "Wiederherstellen")->trigger();
     EXPECT_EQ(names(), QStringList{"Zwei"});
     EXPECT_EQ(selected(), (AppState::DocumentIDs{second}));
     model->selectSidebar(SidebarItem::folder(group));
@@ -406,7 +400,7 @@ TEST_F(DocumentListViewTest, ContextMenuOfARowInsideASelectionActsOnThatRowAlone
     LibraryDocument document;
     document.id = second;
     DocumentContextMenu::add(inbox, *model, document);
-    EXPECT_EQ(menuTitles(*action(inbox, "Ablegen in")->menu()), QStringList{"Strom"});
+    EXPECT_EQ(menuTitles(*menuAction(inbox, "Ablegen in")->menu()), QStringList{"Strom"});
 }
 
 TEST_F(DocumentListViewTest, ARowIsDraggedAsItsDocumentWithItsStoredFile) {

@@ -36,6 +36,28 @@ TEST(TextLabelTest, SecondaryAndLinkColoursFollowAChangeOfThePalette) {
     }
 }
 
+// On a view's background a label draws in the text role, which must be secondary too.
+TEST(TextLabelTest, ASecondaryLabelOnAViewsBackgroundStaysSecondary) {
+    QWidget emptyList;
+    emptyList.setBackgroundRole(QPalette::Base);
+    emptyList.setPalette(paletteWith(Qt::black, QColor("#777777"), QColor("#3daee9")));
+    auto* label = new TextLabel("Keine Dokumente", QFont(), TextLabel::Tone::secondary, &emptyList);
+    auto* elided = new TextLabel("Keine Dokumente", QFont(), TextLabel::Tone::secondary, &emptyList);
+    elided->elide(Qt::ElideRight);
+    for (const TextLabel* shown : {label, elided})
+        EXPECT_EQ(shown->palette().color(shown->foregroundRole()), QColor("#777777"));
+}
+
+// A shortened label asks for its whole text's width and may be given none.
+TEST(TextLabelTest, AnElidedLabelDrawsOnOneLineInTheWidthItIsGiven) {
+    TextLabel label("Rechnung Stadtwerke 2024-03.pdf", QFont(), TextLabel::Tone::primary);
+    const int whole = label.sizeHint().width();
+    label.elide(Qt::ElideMiddle);
+    EXPECT_EQ(label.sizeHint().width(), whole);
+    EXPECT_EQ(label.minimumSizeHint().width(), 0);
+    EXPECT_EQ(label.sizeHint().height(), QLabel("x").sizeHint().height());
+}
+
 TEST(TextLabelTest, ABoundedWrappingLabelIsAsHighAsItsTextNeedsAtItsOwnWidth) {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);

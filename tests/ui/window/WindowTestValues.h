@@ -25,4 +25,11 @@ inline QStringList menuTitles(const QMenu& menu) {
     return result;
 }
 
+// The menu's entry of the title; null when it has none.
+inline QAction* menuAction(const QMenu& menu, const QString& title) {
+    for (QAction* action : menu.actions())
+        if (action->text() == title) return action;
+    return nullptr;
+}
+
 }  // namespace tessora::test
