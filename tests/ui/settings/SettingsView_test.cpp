@@ -10,8 +10,12 @@
 
 #include "SettingsWindowFixture.h"
 #include "support/Printers.h"
+#include "ui/settings/BackupSettingsView.h"
+#include "ui/settings/ClassificationSettingsView.h"
+#include "ui/settings/DuplicateSheet.h"
 #include "ui/settings/GeneralSettingsView.h"
 #include "ui/settings/MigrationSettingsView.h"
+#include "ui/settings/OCRSettingsView.h"
 #include "ui/settings/SettingsLayout.h"
 
 using namespace tessora;
@@ -49,6 +53,9 @@ TEST_F(SettingsViewTest, SixTabsInTheirOrderWithTheirSymbols) {
     }
     EXPECT_TRUE(qobject_cast<GeneralSettingsView*>(window->page(SettingsTab::general)));
     EXPECT_TRUE(qobject_cast<MigrationSettingsView*>(window->page(SettingsTab::migration)));
+    EXPECT_TRUE(qobject_cast<ClassificationSettingsView*>(window->page(SettingsTab::classification)));
+    EXPECT_TRUE(qobject_cast<OCRSettingsView*>(window->page(SettingsTab::ocr)));
+    EXPECT_TRUE(qobject_cast<BackupSettingsView*>(window->page(SettingsTab::backup)));
     EXPECT_TRUE(qobject_cast<AboutSettingsView*>(window->page(SettingsTab::about)));
     EXPECT_EQ(window->tabs()->currentIndex(), 0);
 }
@@ -158,4 +165,38 @@ TEST_F(SettingsViewTest, TheEntryShowsOneWindowAndMakesANewOneAfterItWasClosed) 
     EXPECT_TRUE(second->isVisible());
     second->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(SettingsViewTest, TheDuplicateSheetIsShownWhileTheModelAsksForIt) {
+    openLibrary();
+    // Asked for before the window opens: shown when it does.
+    model->showDuplicateGroups();
+    show();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return window->duplicateSheet() && window->duplicateSheet()->isVisible(); }));
+    QPointer<DuplicateSheet> first = window->duplicateSheet();
+    EXPECT_EQ(first->parentWidget(), window.get());
+    EXPECT_EQ(first->windowModality(), Qt::WindowModal);
+    int defaults = 0;
+    for (const QPushButton* button : first->findChildren<QPushButton*>()) defaults += button->isDefault();
+    EXPECT_EQ(defaults, 1);
+    EXPECT_TRUE(first->closeButton()->isDefault());
+
+    // Closing it ends the request; a request right after it gets a new sheet, and the closed one goes.
+    QTest::mouseClick(first->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(model->showDuplicates());
+    model->showDuplicateGroups();
+    QPointer<DuplicateSheet> second = window->duplicateSheet();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(second->isVisible());
+    ASSERT_TRUE(test::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !first;
+    }));
+
+    // The model's end of the request closes the sheet.
+    model->setShowDuplicates(false);
+    EXPECT_FALSE(second && second->isVisible());
+    EXPECT_FALSE(window->duplicateSheet());
 }
