@@ -17,6 +17,7 @@
 #include "ui/settings/OCRSettingsView.h"
 #include "ui/settings/SettingsLayout.h"
 #include "ui/window/AppIconView.h"
+#include "ui/window/ErrorAlert.h"
 #include "ui/window/SingleWindow.h"
 #include "ui/window/Symbols.h"
 
@@ -55,7 +56,8 @@ SettingsView::SettingsView(AppState& state, UpdaterModel& updater, AboutActions 
     }
     layout->addWidget(tabs_);
     applySize();
-    attachErrorAlert();
+    // The model's errors as this window's alert, one at a time for the whole application.
+    new ErrorAlertModifier(state_, *this);
     connect(&state_, &AppState::showDuplicatesChanged, this, &SettingsView::followDuplicateSheet);
 }
 
@@ -99,7 +101,6 @@ void SettingsView::showEvent(QShowEvent* event) {
                 Qt::UniqueConnection);
     // The frame is known once the window is on screen.
     QTimer::singleShot(0, this, &SettingsView::keepOnScreen);
-    if (state_.errorMessage()) QTimer::singleShot(0, this, &SettingsView::presentError);
     followDuplicateSheet();
 }
 
@@ -112,30 +113,6 @@ void SettingsView::keepOnScreen() {
     const QRect frame = frameGeometry();
     const QPoint place = SettingsLayout::keptOnScreen(frame, screen->availableGeometry());
     if (place != frame.topLeft()) move(place);
-}
-
-void SettingsView::attachErrorAlert() {
-    connect(&state_, &AppState::errorMessageChanged, this, [this] {
-        if (state_.errorMessage()) QTimer::singleShot(0, this, &SettingsView::presentError);
-    });
-}
-
-void SettingsView::presentError() {
-    // One alert at a time: a newer message waits until the open alert is closed.
-    if (alert_ || !isVisible()) return;
-    const AppState::OptionalText message = state_.errorMessage();
-    if (!message) return;
-    alert_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Fehler"), *message, QMessageBox::Ok, this);
-    alert_->setAttribute(Qt::WA_DeleteOnClose);
-    alert_->setWindowModality(Qt::WindowModal);
-    connect(alert_, &QMessageBox::finished, this, [this, shown = *message] {
-        alert_.clear();
-        if (state_.errorMessage() == shown)
-            state_.clearError();
-        else
-            QTimer::singleShot(0, this, &SettingsView::presentError);
-    });
-    alert_->open();
 }
 
 void SettingsView::followDuplicateSheet() {

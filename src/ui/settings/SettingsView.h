@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMessageBox>
 #include <QPointer>
 #include <QTabWidget>
 #include <QWidget>
@@ -60,9 +59,6 @@ private:
     void applySize();
     // Moves the window inside its screen's visible area when it lies partly outside.
     void keepOnScreen();
-    // Shows the model's error messages as this window's alert while the window is shown.
-    void attachErrorAlert();
-    void presentError();
     // Presents the duplicate sheet while the window is shown and the model asks for it; closes it when
     // the model no longer does.
     void followDuplicateSheet();
@@ -71,7 +67,6 @@ private:
     UpdaterModel& updater_;
     AboutActions about_;
     QTabWidget* tabs_ = nullptr;
-    QPointer<QMessageBox> alert_;
     QPointer<DuplicateSheet> duplicateSheet_;
 };
 

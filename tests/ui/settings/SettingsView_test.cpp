@@ -33,7 +33,12 @@ struct SettingsViewTest : test::SettingsWindowFixture {
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
         return *window;
     }
-    QMessageBox* alert() const { return window->findChild<QMessageBox*>(); }
+    // The error alert on screen, wherever the application's one presenter put it; null when none is.
+    static QMessageBox* alert() {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* shown = qobject_cast<QMessageBox*>(widget); shown && shown->isVisible()) return shown;
+        return nullptr;
+    }
 };
 
 }  // namespace
@@ -115,19 +120,18 @@ TEST_F(SettingsViewTest, AnotherTitleIsReplacedAtOnce) {
 TEST_F(SettingsViewTest, ErrorMessagesAreShownOneAtATimeWhileTheWindowIsInFront) {
     show();
     model->setErrorMessage(QStringLiteral("Erster Fehler"));
-    ASSERT_TRUE(test::waitUntil([&] { return alert() && alert()->isVisible(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return alert(); }));
     EXPECT_EQ(alert()->windowTitle(), "Fehler");
-    EXPECT_EQ(alert()->text(), "Erster Fehler");
+    EXPECT_EQ(alert()->informativeText(), "Erster Fehler");
     ASSERT_EQ(alert()->buttons().size(), 1);
     EXPECT_EQ(alert()->buttons().first()->text(), "OK");
-    EXPECT_EQ(alert()->windowModality(), Qt::WindowModal);
 
     // A newer message waits for the open alert and follows it.
     model->setErrorMessage(QStringLiteral("Zweiter Fehler"));
     QApplication::processEvents();
-    EXPECT_EQ(window->findChildren<QMessageBox*>().size(), 1);
+    EXPECT_EQ(alert()->informativeText(), "Erster Fehler");
     QTest::mouseClick(alert()->buttons().first(), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([&] { return alert() && alert()->text() == "Zweiter Fehler"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return alert() && alert()->informativeText() == "Zweiter Fehler"; }));
     EXPECT_EQ(model->errorMessage(), "Zweiter Fehler");
     QTest::mouseClick(alert()->buttons().first(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return !alert(); }));
@@ -136,9 +140,13 @@ TEST_F(SettingsViewTest, ErrorMessagesAreShownOneAtATimeWhileTheWindowIsInFront)
 
 TEST_F(SettingsViewTest, AnErrorPresentWhenTheWindowOpensIsShown) {
     model->setErrorMessage(QStringLiteral("Schon da"));
-    show();
-    ASSERT_TRUE(test::waitUntil([&] { return alert() && alert()->isVisible(); }));
-    EXPECT_EQ(alert()->text(), "Schon da");
+    // The alert comes up with the window and takes the focus, so the window itself never becomes active.
+    window = std::make_unique<SettingsView>(*model, *updater, AboutActions{});
+    window->show();
+    ASSERT_TRUE(test::waitUntil([&] { return alert(); }));
+    EXPECT_EQ(alert()->informativeText(), "Schon da");
+    alert()->buttons().first()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !alert(); }));
 }
 
 TEST_F(SettingsViewTest, TheInfoTabShowsTheLibraryFolderThroughTheModelsPanels) {
