@@ -146,17 +146,19 @@ public:
     // warnings (one per line) and the failures of creating and opening.
     void createLibrary(const QString& url, bool persist);
     // Makes an opened library the current one: remembers its folder (saved when `persist`), selects
-    // the inbox with an empty selection and reloads every list; cannot fail.
+    // the inbox with an empty selection, forgets what named the previous library's documents (the
+    // suggestion cache, the documents waiting for auto-filing, the duplicate groups) and reloads every
+    // list; cannot fail.
     void activate(LibraryPtr library, const QString& url, bool persist);
     // (Re)starts the watcher of the import folder; an import folder that cannot be made sets errorMessage.
     void startImportWatcher();
     // Queues the scans still waiting for OCR (at most 5000) when automatic OCR is on.
     void enqueueStaleScans();
     // Closes the open library, also when runs are still under way: stops the watcher and the follow-up
-    // checks, sets the cancellation flags of the import-like run, the OCR queue and the migration and
-    // cancels a pending model rebuild, emits libraryWillClose(), lets go of the library (library()
-    // is absent from here on), waits for the model's background work to finish its current step (at
-    // most timings().closeWaitLimit, with the window still drawn), then closes the database and the
+    // checks, sets the cancellation flags of the import-like run, the OCR queue and the migration,
+    // empties the OCR queue and cancels a pending model rebuild, emits libraryWillClose(), lets go of the
+    // library (library() is absent from here on), waits for the model's background work to finish its current
+    // step (at most timings().closeWaitLimit, with the window still drawn), then closes the database and the
     // lock and sets libraryReady to false. Work that ends later finds the library closed: its
     // statements fail and its answer finds no library, or another one, current. With no library open
     // it only stops the watcher and the follow-up checks. The application calls it when it quits.
@@ -486,7 +488,8 @@ private:
     QString migrationScript_;
     // Starts the run of a migration of `sourceAppName` into the open library.
     void runLegacyImport(const QString& sourceAppName);
-    // Shows the outcome of a migration run in `library`: its report, or its error text.
+    // Shows the outcome of a migration run in `library`: its report, or its error text; the reload,
+    // the rebuild and the toast only while `library` is still the open one.
     void finishLegacyImport(const std::weak_ptr<Library>& library,
                             std::variant<MigrationReport, QString> outcome);
     // Deletes each of the migration's groups that holds nothing but what the migration brought.

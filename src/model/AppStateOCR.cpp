@@ -201,9 +201,11 @@ void AppState::finishOCRDocument(const OCRRunPtr& run, qint64 documentID, bool w
     switch (attempt.outcome) {
         case OCRAttempt::Outcome::recognised:
             ++run->succeeded;
-            reloadAll();
-            if (wasInInbox && sameLibrary) pendingAutoFileIDs_.push_back(documentID);
-            rebuildModel();
+            if (sameLibrary) {
+                reloadAll();
+                if (wasInInbox) pendingAutoFileIDs_.push_back(documentID);
+                rebuildModel();
+            }
             break;
         case OCRAttempt::Outcome::cancelled:
             // Asked for again while the run was cancelling: it stays "pending" for the next run.
@@ -250,13 +252,16 @@ void AppState::endOCRRun(const OCRRunPtr& run, bool cancelled) {
     ocrCurrentDocumentID_.reset();
     cancelled = cancelled || run->flag->cancelled();
 
-    // Documents asked for while the run was cancelling get a run of their own, without a toast now.
+    // Documents asked for while the run was cancelling, or in the library opened since the run's was
+    // closed, get a run of their own, without a toast now.
     if (!ocrQueue_.empty() && library_) {
         startOCRQueue();
         return;
     }
 
     setOcrState(std::nullopt);
+    // The run's library was closed meanwhile: what it did means nothing to the one open now.
+    if (library_ != run->library) return;
     checkpointLibrary();
     reloadAll();
     rebuildModel();

@@ -120,6 +120,11 @@ void AppState::activate(LibraryPtr library, const QString& url, bool persist) {
     setSetupMessage(std::nullopt);
     setSidebarSelection(SidebarItem::inbox());
     setSelectedDocumentIDs({});
+    // What still names documents of the previous library by id would name other documents here: its
+    // suggestions, its documents waiting for auto-filing and the duplicates it showed.
+    setSuggestionCache({});
+    pendingAutoFileIDs_.clear();
+    setDuplicateGroups({});
 
     // OCR that an earlier run had queued is forgotten; the launch task below queues it again.
     try {
@@ -206,6 +211,12 @@ void AppState::stopRunsForClosing() {
         if (*flag) (*flag)->cancel();
     for (const OptionalTask* task : {&modelTask_, &followUpTask_, &deferredRescanTask_, &missingFileTask_})
         if (*task) (*task)->cancel();
+    // The documents waiting for OCR are the closing library's: their ids name other documents in the
+    // next one. Their "pending" is forgotten when this library is opened again.
+    ocrQueue_.clear();
+    // A cancelled rebuild ends without a word, so nothing else would say that none is under way.
+    modelTask_.reset();
+    setIsBuildingModel(false);
 }
 
 }  // namespace tessora
