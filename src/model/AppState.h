@@ -585,17 +585,18 @@ private:
     void startNextImportStep();
     // Takes up the listing of scanImportFolder when it comes back from its pool thread.
     void finishScan(const LibraryPtr& library, bool automatic, ScanListing listing);
-    // The progress hop of import-like runs: made on the GUI thread, called on the run's pool thread;
-    // writes into importState only while it is set.
-    ImportService::Progress importProgressHop();
+    // The progress hop of the import-like run of `flag`: made on the GUI thread, called on the run's
+    // pool thread; writes completed, total and detail into importState only while it is set and the run
+    // is still the one under way.
+    ImportService::Progress importProgressHop(const CancellationFlagPtr& flag);
     // The first step of an import-like run's completion: clears importFlag and importState while they
     // still belong to the run of `flag`. False, with the request's remaining runs dropped, when
     // `library` is no longer the open one: the rest of the completion must then leave it alone.
     bool endImportLikeRun(const CancellationFlagPtr& flag, const LibraryPtr& library);
 
-    std::deque<ImportStep> importSteps_;              // the runs of the current request not yet started
-    bool scanListing_ = false;                        // a scan lists the import folder on a pool thread
-    std::optional<bool> scanAfterListing_;            // a scan asked for meanwhile (true: automatic)
+    std::deque<ImportStep> importSteps_;    // the runs of the current request not yet started
+    bool scanListing_ = false;              // a scan lists the import folder on a pool thread
+    std::optional<bool> scanAfterListing_;  // a scan asked for meanwhile (true: automatic)
 
     // ---- Folder and document commands, backup and restore, text index, export ----
     // The one folder chosen in an open panel for folders only; empty when cancelled.

@@ -157,10 +157,11 @@ void AppState::startNextImportStep() {
     }
 }
 
-ImportService::Progress AppState::importProgressHop() {
+ImportService::Progress AppState::importProgressHop(const CancellationFlagPtr& flag) {
     QPointer<QObject> guard(this);
-    return [guard, self = this](qint64 completed, qint64 total, const QString& detail) {
-        postToGuiThread(guard, [self, completed, total, detail] {
+    return [guard, self = this, flag](qint64 completed, qint64 total, const QString& detail) {
+        postToGuiThread(guard, [self, flag, completed, total, detail] {
+            if (self->importFlag_ != flag) return;
             self->updateImportState([&](ImportState& state) {
                 state.completed = completed;
                 state.total = total;
@@ -193,7 +194,7 @@ void AppState::runFileImport(const QStringList& files, OptionalID folderID, Docu
     runInBackground(
         TaskPriority::utility, this,
         [library = library_, followUp = importFollowUp_, clock = clock_, files, folderID, state,
-         trashOriginals, flag, progress = importProgressHop()] {
+         trashOriginals, flag, progress = importProgressHop(flag)] {
             ImportService service(library, followUp, *clock);
             FileImportOutcome outcome;
             outcome.report = service.importBatch(files, folderID, state, trashOriginals, progress,
@@ -246,7 +247,7 @@ void AppState::importFolderTree(const QString& path) {
     runInBackground(
         TaskPriority::utility, this,
         [library = library_, followUp = importFollowUp_, clock = clock_, folder, trashOriginals, flag,
-         progress = importProgressHop()] {
+         progress = importProgressHop(flag)] {
             ImportService service(library, followUp, *clock);
             ImportReport report = service.importFolderTree(folder, trashOriginals, progress,
                                                            [flag] { return flag->cancelled(); });
