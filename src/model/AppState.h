@@ -60,8 +60,9 @@ namespace tessora {
 // Writes inside the model go through the setters of observed properties, so every change is announced.
 //
 // Operations. They are grouped by subject, and so is their implementation: AppState.cpp (construction,
-// toasts, errors), AppStateLists.cpp (lists, reload, search), and one file per further subject. Failures of operations end in errorMessage (or setupMessage, or a toast) as each says;
-// none of them throws, except those marked "throws".
+// toasts, errors), AppStateLists.cpp (lists, reload, search), and one file per further subject. Failures of
+// operations end in errorMessage (or setupMessage, or a toast) as each says; none of them throws, except
+// those marked "throws".
 class AppState final : public QObject {
     Q_OBJECT
 
@@ -473,8 +474,12 @@ public:
     TESSORA_FIELD(FolderPickerHandler, folderPickerHandler);
 
 private:
-    // "1 Dokument", "2 Dokumente": the count of the toasts.
+    // "1 Dokument", "2 Dokumente"; "1 Datei", "2 Dateien": the counts of the toasts and titles.
     static QString documentCount(qint64 count);
+    static QString fileCount(qint64 count);
+    // The checkpoint after a run: `library`'s write-ahead log folded into its database. A failure is
+    // harmless (the next checkpoint, or the closing of the library, catches up). Any thread.
+    static void checkpoint(Library& library);
     // The ids of listedDocuments(), and the first of them.
     DocumentIDs listedIDs() const;
     OptionalID firstListedID() const;
@@ -530,7 +535,7 @@ private:
     void runFollowUpPass(const TaskHandle& task);
     // Clears followUpTask when it is still `task`'s.
     void endFollowUpLoop(const TaskHandle& task);
-    // Checkpoints the open library's database; a failure is ignored.
+    // checkpoint() of the open library, when one is open.
     void checkpointLibrary();
 
     // The time of the import runs, the follow-up checks and the migration's imports.

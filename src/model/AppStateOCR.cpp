@@ -45,15 +45,6 @@ struct AppState::OCRAttempt {
     QString error;  // the failure's description
 };
 
-void AppState::checkpointLibrary() {
-    if (!library_) return;
-    try {
-        library_->db().checkpoint();
-    } catch (const std::exception&) {
-        // The next checkpoint, or the closing of the library, catches up.
-    }
-}
-
 bool AppState::needsOCR(const LibraryDocument& document) const {
     return document.state != DocumentState::trash && document.needsOCR();
 }

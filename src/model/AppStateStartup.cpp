@@ -141,10 +141,7 @@ void AppState::activate(LibraryPtr library, const QString& url, bool persist) {
     reloadAll();
     startImportWatcher();
     if (orphans > 0)
-        showToast(QStringLiteral("%1 %2 verwaist nach Files/Orphaned verschoben.")
-                      .arg(orphans)
-                      .arg(orphans == 1 ? QStringLiteral("Datei") : QStringLiteral("Dateien")),
-                  false);
+        showToast(fileCount(orphans) + QStringLiteral(" verwaist nach Files/Orphaned verschoben."), false);
     rebuildModel();
 
     // Not kept, so nothing cancels them: they act on whatever library is open when they wake.
