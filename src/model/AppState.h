@@ -147,9 +147,9 @@ public:
     // warnings (one per line) and the failures of creating and opening.
     void createLibrary(const QString& url, bool persist);
     // Makes an opened library the current one: remembers its folder (saved when `persist`), selects
-    // the inbox with an empty selection, forgets what named the previous library's documents (the
-    // suggestion cache, the documents waiting for auto-filing, the duplicate groups) and reloads every
-    // list; cannot fail.
+    // the inbox with an empty selection, forgets what named the previous library's documents and
+    // groups (the suggestion cache, the documents waiting for auto-filing, the duplicate groups, the
+    // group picker's action) and closes the sheets that showed them, and reloads every list; cannot fail.
     void activate(LibraryPtr library, const QString& url, bool persist);
     // (Re)starts the watcher of the import folder; an import folder that cannot be made sets errorMessage.
     void startImportWatcher();

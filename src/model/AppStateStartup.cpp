@@ -120,11 +120,16 @@ void AppState::activate(LibraryPtr library, const QString& url, bool persist) {
     setSetupMessage(std::nullopt);
     setSidebarSelection(SidebarItem::inbox());
     setSelectedDocumentIDs({});
-    // What still names documents of the previous library by id would name other documents here: its
-    // suggestions, its documents waiting for auto-filing and the duplicates it showed.
+    // What still names documents or groups of the previous library by id would name others here: its
+    // suggestions, its documents waiting for auto-filing, and the sheets that act on its ids (the
+    // duplicates, the group picker's action for a document, the parent of a new group).
     setSuggestionCache({});
     pendingAutoFileIDs_.clear();
     setDuplicateGroups({});
+    setShowDuplicates(false);
+    folderPickerHandler_ = nullptr;
+    setShowFolderPicker(false);
+    setShowNewFolderSheet(false);
 
     // OCR that an earlier run had queued is forgotten; the launch task below queues it again.
     try {

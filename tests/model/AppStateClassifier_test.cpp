@@ -169,6 +169,9 @@ TEST_F(AppStateClassifierTest, WhatNamesTheDocumentsOfOneLibraryNeverReachesTheN
     ASSERT_EQ(model->duplicateGroups().size(), 1u);
     // As an import into the first library leaves its documents for the next published rebuild.
     model->pendingAutoFileIDsForTesting() = {id};
+    // Sheets still open on the window, one to file the document, one to make a group below another.
+    model->presentFolderPicker([](qint64) {});
+    model->beginNewFolder(taxes);
     model->closeLibrary();
 
     library = std::make_shared<Library>(nextRoot);
@@ -176,6 +179,10 @@ TEST_F(AppStateClassifierTest, WhatNamesTheDocumentsOfOneLibraryNeverReachesTheN
     ASSERT_EQ(model->documents().size(), 1u);
     EXPECT_FALSE(model->suggestionCache().contains(next));
     EXPECT_TRUE(model->duplicateGroups().empty());
+    EXPECT_FALSE(model->showDuplicates());
+    EXPECT_FALSE(model->showFolderPicker());
+    EXPECT_FALSE(model->folderPickerHandler());
+    EXPECT_FALSE(model->showNewFolderSheet());
     rebuildAndWait();
     EXPECT_EQ(stored(next)->state, DocumentState::inbox);
     EXPECT_FALSE(model->toast());
