@@ -39,15 +39,25 @@ std::optional<Note> parsedNote(const QString& text) {
 void Library::replaceStoredFile(qint64 documentID, const StoredDocumentFile& file, const QString& staged,
                                 bool dropBackup, const std::function<void()>& update) {
     const QString key = notePrefix + QString::number(documentID);
+    bool present = false;
     try {
         db().transaction([&] {
             update();
-            db().run(QStringLiteral("INSERT OR REPLACE INTO meta(key, value) VALUES(?, ?)"),
-                     {key, noteText({QFileInfo(staged).fileName(), dropBackup})});
+            present = !db().query(QStringLiteral("SELECT 1 FROM documents WHERE id = ?"), {documentID},
+                                  [](const SQLiteStatement&) { return true; })
+                           .empty();
+            if (present)
+                db().run(QStringLiteral("INSERT OR REPLACE INTO meta(key, value) VALUES(?, ?)"),
+                         {key, noteText({QFileInfo(staged).fileName(), dropBackup})});
         });
     } catch (...) {
         FileStore::discard(staged);
         throw;
+    }
+    if (!present) {
+        // Deleted meanwhile: putting the file in place would bring its folder back.
+        FileStore::discard(staged);
+        throw LibraryError::notFound();
     }
     // From here on the row describes the new file; a kill before the note is gone leaves the rest to
     // the next opening.

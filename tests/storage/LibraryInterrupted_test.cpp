@@ -171,6 +171,27 @@ TEST_F(InterruptedTest, AReplacementWhoseRowIsCommittedIsFinishedAtTheNextOpenin
     EXPECT_EQ(library->db().scalarInt("SELECT COUNT(*) FROM meta").value_or(-1), 1);
 }
 
+// A document deleted for good while its new file was made (a text without terms writes no features
+// that would fail for the missing row): its folder does not come back with the new file.
+TEST_F(InterruptedTest, AReplacementOfADocumentDeletedMeanwhileBringsNothingBack) {
+    const auto [id, uuid] = add();
+    const QString staged = library->files().stage(QByteArray("%PDF neu"), "brief.pdf", ".pdf");
+    const auto file = library->deletePermanently(id);
+    ASSERT_TRUE(file);
+    library->files().remove(file->uuid);
+    try {
+        library->replaceStoredFile(id, *file, staged, false, [&] {
+            library->db().run("UPDATE documents SET size = 8 WHERE id = ?", {id});
+        });
+        ADD_FAILURE() << "no error";
+    } catch (const LibraryError& error) {
+        EXPECT_EQ(error.kind(), LibraryError::Kind::notFound);
+    }
+    EXPECT_FALSE(QFileInfo::exists(folderOf(uuid)));
+    EXPECT_FALSE(QFileInfo::exists(staged));
+    EXPECT_EQ(library->db().scalarInt("SELECT COUNT(*) FROM meta").value_or(-1), 1);  // created_at
+}
+
 // Temporary files of interrupted writes go at the next opening; what the user put into the store's
 // folders stays.
 TEST_F(InterruptedTest, LeftoversOfInterruptedWritesGoAndNothingElse) {
