@@ -120,6 +120,20 @@ TEST_F(InterruptedTest, ARemovalCutShortIsFinishedOrUndoneByTheRow) {
     EXPECT_FALSE(QFileInfo::exists(files() + "/.tessora-work"));
 }
 
+// A library whose database file is lost is refused as an incomplete copy, and its unsettled folders
+// are left as they are: they are settled only against the database that knows them.
+TEST_F(InterruptedTest, AnOpeningThatIsRefusedSettlesNothing) {
+    add();
+    const auto [id, uuid] = add();
+    ASSERT_TRUE(library->files().beginAdding(uuid));  // committed, the marker not dropped yet
+    library.reset();
+    for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(root + "/tessora.sqlite" + suffix);
+
+    EXPECT_THROW(Library{root}, LibraryError);
+    EXPECT_EQ(readAll(folderOf(uuid) + "/brief.pdf"), "%PDF gespeichert");
+    EXPECT_FALSE(QFileInfo::exists(files() + "/Orphaned"));
+}
+
 // The row of a replacement is committed before its file takes the stored file's place; a run cut
 // short between the two leaves the rest to the next opening.
 TEST_F(InterruptedTest, AReplacementWhoseRowIsCommittedIsFinishedAtTheNextOpening) {
