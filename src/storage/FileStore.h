@@ -142,6 +142,11 @@ private:
     bool createMarker(const QString& prefix, const QString& component) const;
     // Whether the work folder of the store root `folder` marks the document folder `entry`.
     static bool isUnsettled(const QString& folder, const QString& entry);
+    // The names of the document folders of uuid texts.
+    static QSet<QString> folderNames(const QSet<QString>& uuids);
+    // Moves a folder into "Orphaned" (made when missing) under `name`, never over an entry of that
+    // name; false when it stays where it is.
+    bool moveToOrphaned(const QString& folder, const QString& name) const;
 
     QString root_;
 };

@@ -205,12 +205,17 @@ void Library::validateSchema() {
                                  missing.join(QStringLiteral(", ")));
 }
 
+QSet<QString> Library::documentUUIDs() {
+    QSet<QString> known;
+    db_->forEach(QStringLiteral("SELECT uuid FROM documents"), {},
+                 [&](const SQLiteStatement& s) { known.insert(s.columnText(0)); });
+    return known;
+}
+
 qint64 Library::quarantineOrphanedFiles() {
     QSet<QString> known;
     try {
-        for (const QString& uuid : db_->query(QStringLiteral("SELECT uuid FROM documents"), {},
-                                              [](const SQLiteStatement& s) { return s.columnText(0); }))
-            known.insert(uuid);
+        known = documentUUIDs();
     } catch (const UserError&) {
         return 0;
     }

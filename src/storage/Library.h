@@ -227,6 +227,8 @@ private:
     // At the opening: puts in place the files of committed replacements, then lets the store finish
     // what its interrupted operations left (FileStore::finishUnfinishedWork). Throws SQLiteError.
     void finishInterruptedWork();
+    // The texts of the uuid column of every document. Throws SQLiteError.
+    QSet<QString> documentUUIDs();
 
     // The id of a tag, created when needed; only inside the transactions of addDocument and setTags.
     qint64 tagID(const QString& name);

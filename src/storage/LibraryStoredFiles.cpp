@@ -105,12 +105,7 @@ void Library::finishInterruptedWork() {
         db_->run(QStringLiteral("DELETE FROM meta WHERE key = ?"), {entry.key});
     }
 
-    if (!files_->hasUnfinishedWork()) return;
-    QSet<QString> known;
-    for (const QString& uuid : db_->query(QStringLiteral("SELECT uuid FROM documents"), {},
-                                          [](const SQLiteStatement& s) { return s.columnText(0); }))
-        known.insert(uuid);
-    files_->finishUnfinishedWork(known, keptStaged);
+    if (files_->hasUnfinishedWork()) files_->finishUnfinishedWork(documentUUIDs(), keptStaged);
 }
 
 }  // namespace tessora
