@@ -38,11 +38,6 @@ QStringList pathComponents(const QString& folderPath) {
     return components;
 }
 
-QString describe(const std::exception& error) {
-    if (const auto* user = dynamic_cast<const UserError*>(&error)) return user->errorDescription();
-    return QString::fromLocal8Bit(error.what());
-}
-
 }  // namespace
 
 QString LegacyImportService::defaultScriptPath() { return QStringLiteral(":/migration/LegacyExport.sh"); }
