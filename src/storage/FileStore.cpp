@@ -294,7 +294,8 @@ bool FileStore::hasUnfinishedWork() const {
     return paths::existsAt(root_ + QLatin1Char('/') + workFolderName);
 }
 
-void FileStore::finishUnfinishedWork(const QSet<QString>& knownUUIDs, const QSet<QString>& keptStaged) {
+void FileStore::finishUnfinishedWork(const std::function<QSet<QString>()>& knownUUIDs,
+                                     const QSet<QString>& keptStaged) {
     const QString work = root_ + QLatin1Char('/') + workFolderName;
     QStringList names;
     try {
@@ -302,7 +303,8 @@ void FileStore::finishUnfinishedWork(const QSet<QString>& knownUUIDs, const QSet
     } catch (const FileSystemError&) {
         return;
     }
-    const QSet<QString> knownFolders = folderNames(knownUUIDs);
+    // Read only when there is a marker: after most runs the work folder is empty.
+    std::optional<QSet<QString>> knownFolders;
     bool keptAny = false;
     for (const QString& name : names) {
         const QString path = work + QLatin1Char('/') + name;
@@ -318,7 +320,11 @@ void FileStore::finishUnfinishedWork(const QSet<QString>& knownUUIDs, const QSet
         }
         const QString component = name.mid((adding ? addingPrefix : removingPrefix).size());
         const auto folder = documentFolder(component);
-        if (folder && !knownFolders.contains(component) && paths::existsAt(*folder)) {
+        const auto known = [&] {
+            if (!knownFolders) knownFolders = folderNames(knownUUIDs());
+            return knownFolders->contains(component);
+        };
+        if (folder && paths::existsAt(*folder) && !known()) {
             // No row names the folder: an import that did not commit, or a removal that did.
             if (adding && !visibleEntries(*folder).isEmpty()) {
                 if (!moveToOrphaned(*folder, component)) {

@@ -60,10 +60,12 @@ public:
     // True when the work folder exists: an operation may have been interrupted.
     bool hasUnfinishedWork() const;
     // Finishes what interrupted operations left, at the opening of the library: a marked folder that
-    // no row (by `knownUUIDs`) names is removed, or moved into "Orphaned" when an import marked it and
-    // it holds a visible file; every marker is dropped, and every temporary or staged file of the work
-    // folder except those named in `keptStaged`. The work folder goes when nothing is left in it.
-    void finishUnfinishedWork(const QSet<QString>& knownUUIDs, const QSet<QString>& keptStaged);
+    // no row names is removed, or moved into "Orphaned" when an import marked it and it holds a visible
+    // file; every marker is dropped, and every temporary or staged file of the work folder except those
+    // named in `keptStaged`. The work folder goes when nothing is left in it. `knownUUIDs` gives the
+    // uuid texts of all rows; it is called once, at the first marker, and what it throws is thrown.
+    void finishUnfinishedWork(const std::function<QSet<QString>()>& knownUUIDs,
+                              const QSet<QString>& keptStaged);
 
     // A complete copy of a file (opened and tested by the caller, read from its start) or of bytes in
     // the work folder, hidden, under a new name ending in `suffix`; its path. It waits there to be put

@@ -105,7 +105,8 @@ void Library::finishInterruptedWork() {
         db_->run(QStringLiteral("DELETE FROM meta WHERE key = ?"), {entry.key});
     }
 
-    if (files_->hasUnfinishedWork()) files_->finishUnfinishedWork(documentUUIDs(), keptStaged);
+    if (files_->hasUnfinishedWork())
+        files_->finishUnfinishedWork([this] { return documentUUIDs(); }, keptStaged);
 }
 
 }  // namespace tessora
