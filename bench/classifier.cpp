@@ -27,6 +27,7 @@ struct Page {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    bench::printLoad("classifier", "start");
     const double loadStart = bench::now();
     std::vector<bench::ManPage> man = bench::manPages(3000);
     for (auto& page : bench::manPages(1000, "de")) man.push_back(std::move(page));
@@ -119,5 +120,6 @@ int main(int argc, char** argv) {
             *std::max_element(times.begin(), times.end()), proposed, correct);
         std::printf("classifier: %zu documents: peak memory %.0f MiB\n", count, bench::peakMemoryMiB());
     }
+    bench::printLoad("classifier", "end");
     return 0;
 }

@@ -1,5 +1,7 @@
-// The file store's content hash and copy-in on one large file and on many small ones, with
-// sha256sum's time for the same large file. Everything is made in a temporary folder and removed.
+// The file store's content hash and copy-in on one large file and on many small ones. The hash is
+// compared with `openssl dgst -sha256` on the same file, which uses the same library (Debian's
+// sha256sum does not use the processor's SHA instructions), best of three runs on both sides.
+// Everything is made in a temporary folder and removed.
 #include "storage/FileStore.h"
 
 #include <QCoreApplication>
@@ -32,6 +34,7 @@ bool writeFile(const QString& path, qint64 size) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    bench::printLoad("filestore", "start");
     QTemporaryDir dir(QDir::tempPath() + "/tessora-bench-XXXXXX");
     const qint64 bigSize = 512LL * 1024 * 1024;
     const QString big = dir.filePath("gross.bin");
@@ -49,14 +52,21 @@ int main(int argc, char** argv) {
     std::printf("hash 512 MiB: best of 3 %.3f s, %.0f MiB/s, peak memory grew %.1f MiB\n", best, mib / best,
                 bench::peakMemoryMiB() - memoryBefore);
 
-    QProcess sum;
-    double start = bench::now();
-    sum.start("sha256sum", {big});
-    if (sum.waitForFinished(120000) && sum.exitCode() == 0)
-        std::printf("sha256sum 512 MiB: %.3f s, %.0f MiB/s\n", bench::now() - start,
-                    mib / (bench::now() - start));
+    double openssl = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        QProcess digest;
+        const double start = bench::now();
+        digest.start("openssl", {"dgst", "-sha256", big});
+        if (!digest.waitForFinished(120000) || digest.exitCode() != 0) {
+            std::printf("openssl dgst -sha256 failed\n");
+            return 1;
+        }
+        openssl = std::min(openssl, bench::now() - start);
+    }
+    std::printf("openssl dgst -sha256 512 MiB: best of 3 %.3f s, %.0f MiB/s\n", openssl, mib / openssl);
+    std::printf("hash ratio FileStore::hash / openssl: %.2f\n", best / openssl);
 
-    start = bench::now();
+    double start = bench::now();
     store.store(big, uuid::newText(), "gross.bin");
     const double stored = bench::now() - start;
     std::printf("store 512 MiB (copy, fsync, rename): %.3f s, %.0f MiB/s\n", stored, mib / stored);
@@ -72,5 +82,6 @@ int main(int argc, char** argv) {
     }
     std::printf("store %d files of 1 MiB: median %.2f ms, p95 %.2f ms per file\n", count,
                 bench::percentile(times, 50), bench::percentile(times, 95));
+    bench::printLoad("filestore", "end");
     return 0;
 }

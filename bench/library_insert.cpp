@@ -12,6 +12,7 @@
 using namespace tessora;
 
 int main() {
+    bench::printLoad("library_insert", "start");
     constexpr int documents = 10000;
     std::vector<bench::ManPage> pages = bench::manPages(1500);
     for (auto& page : bench::manPages(500, "de")) pages.push_back(std::move(page));
@@ -56,5 +57,6 @@ int main() {
     std::printf("feature rows per second: %.0f (%zu rows, %lld distinct terms)\n",
                 double(featureRows) / seconds, featureRows, static_cast<long long>(terms));
     std::printf("peak memory: %.0f MiB\n", bench::peakMemoryMiB());
+    bench::printLoad("library_insert", "end");
     return 0;
 }

@@ -1,6 +1,9 @@
 // Full-text search, document lists, counts, the group tree and the training data of a library of
 // 100,000 documents of real text (manual pages), each against the same statements run directly through
 // the sqlite3 C API on the same file: the floor that the library's own work is measured against.
+// The search is also run as one plain statement that ranks every match with FTS5's bm25() after
+// reading its document row, and its hits are compared with the library's: same documents, same order,
+// same snippets.
 #include <sqlite3.h>
 
 #include <QTemporaryDir>
@@ -14,6 +17,7 @@
 #include "storage/DocumentRow.h"
 #include "storage/Library.h"
 #include "storage/SearchQuery.h"
+#include "storage/SearchRanking.h"
 #include "support/BenchLibrary.h"
 #include "support/BenchSupport.h"
 
@@ -27,10 +31,46 @@ constexpr int groupCount = 500;  // 50 top-level groups with 9 subgroups each
 // Runs statements straight through the C API, reading every column of every row.
 class Floor {
 public:
-    explicit Floor(const QString& path) { sqlite3_open(QFile::encodeName(path).constData(), &db_); }
+    explicit Floor(const QString& path) {
+        sqlite3_open(QFile::encodeName(path).constData(), &db_);
+        registerSearchRanking(db_);
+    }
     ~Floor() { sqlite3_close(db_); }
 
     qint64 run(const SQLQuery& q) {
+        return forEachRow(q, [this](sqlite3_stmt* s) {
+            for (int c = 0, n = sqlite3_column_count(s); c < n; ++c) {
+                switch (sqlite3_column_type(s, c)) {
+                    case SQLITE_INTEGER:
+                        sum_ += quint64(sqlite3_column_int64(s, c));
+                        break;
+                    case SQLITE_FLOAT:
+                        sum_ += quint64(sqlite3_column_double(s, c));
+                        break;
+                    case SQLITE_TEXT:
+                        sum_ += quint64(sqlite3_column_bytes(s, c)) + *sqlite3_column_text(s, c);
+                        break;
+                    default:
+                        break;
+                }
+            }
+        });
+    }
+
+    // The id (column 0) and the snippet (column 30) of every row.
+    std::vector<std::pair<qint64, QString>> hits(const SQLQuery& q) {
+        std::vector<std::pair<qint64, QString>> rows;
+        forEachRow(q, [&](sqlite3_stmt* s) {
+            rows.emplace_back(sqlite3_column_int64(s, 0),
+                              QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 30)),
+                                                sqlite3_column_bytes(s, 30))
+                                  .replace(u'\n', u' '));
+        });
+        return rows;
+    }
+
+private:
+    qint64 forEachRow(const SQLQuery& q, const std::function<void(sqlite3_stmt*)>& onRow) {
         sqlite3_stmt* s = nullptr;
         const QByteArray sql = q.sql.toUtf8();
         if (sqlite3_prepare_v2(db_, sql.constData(), int(sql.size()), &s, nullptr) != SQLITE_OK) {
@@ -58,27 +98,12 @@ public:
         qint64 rows = 0;
         while (sqlite3_step(s) == SQLITE_ROW) {
             ++rows;
-            for (int c = 0, n = sqlite3_column_count(s); c < n; ++c) {
-                switch (sqlite3_column_type(s, c)) {
-                    case SQLITE_INTEGER:
-                        sum_ += quint64(sqlite3_column_int64(s, c));
-                        break;
-                    case SQLITE_FLOAT:
-                        sum_ += quint64(sqlite3_column_double(s, c));
-                        break;
-                    case SQLITE_TEXT:
-                        sum_ += quint64(sqlite3_column_bytes(s, c)) + *sqlite3_column_text(s, c);
-                        break;
-                    default:
-                        break;
-                }
-            }
+            onRow(s);
         }
         sqlite3_finalize(s);
         return rows;
     }
 
-private:
     sqlite3* db_ = nullptr;
     quint64 sum_ = 0;
 };
@@ -112,6 +137,7 @@ const QString groupColumns = "SELECT id, parent_id, name, sort_index, color_hex,
 }  // namespace
 
 int main() {
+    bench::printLoad("library_search", "start");
     QTemporaryDir dir;
     const QString root = dir.path() + "/Bibliothek";
     const bench::GeneratedLibrary generated =
@@ -124,8 +150,9 @@ int main() {
 
     // Search: 200 queries of one to three real words, limit 200 as the application asks.
     std::mt19937 random(42);
-    std::vector<double> searchLibrary, searchFloor;
+    std::vector<double> searchLibrary, searchFloor, searchPlain;
     qint64 hits = 0;
+    int identical = 0;
     for (int q = 0; q < 200; ++q) {
         QStringList words;
         const int n = 1 + int(random() % 3);
@@ -137,10 +164,27 @@ int main() {
         searchLibrary.push_back(
             timed([&] { hits += qint64(library.search(typed, 200, SearchFilter::all).size()); }));
         searchFloor.push_back(timed([&] { floor.run(statement); }));
+
+        const SQLQuery plain{"SELECT " + documentColumns() +
+                                 ",\n    snippet(documents_fts, 1, '⟦', '⟧', ' … ', 12)\nFROM documents_fts\n"
+                                 "JOIN documents d ON d.id = documents_fts.rowid\n"
+                                 "WHERE documents_fts MATCH ? AND d.state <> 'trash'\n"
+                                 "ORDER BY bm25(documents_fts, 5.0, 1.0, 2.0)\nLIMIT ?",
+                             {statement.params.front(), 200}};
+        std::vector<std::pair<qint64, QString>> expected;
+        searchPlain.push_back(timed([&] { expected = floor.hits(plain); }));
+        std::vector<std::pair<qint64, QString>> found;
+        for (const SearchHit& hit : library.search(typed, 200, SearchFilter::all))
+            found.emplace_back(hit.document.id, hit.snippet);
+        if (found == expected) ++identical;
     }
     std::printf("search: 200 queries of 1-3 words, %lld hits in all\n", static_cast<long long>(hits));
     print("search p50", bench::percentile(searchLibrary, 50), bench::percentile(searchFloor, 50));
     print("search p95", bench::percentile(searchLibrary, 95), bench::percentile(searchFloor, 95));
+    std::printf("search: plain statement (bm25 over every match and its row) p50 %.3f ms, p95 %.3f ms\n",
+                bench::percentile(searchPlain, 50) * 1000, bench::percentile(searchPlain, 95) * 1000);
+    std::printf("search: hits, order and snippets identical to the plain statement in %d of 200 queries\n",
+                identical);
 
     const double now = 1.7e9 + documentCount;
     for (const auto& [what, scope, limit] :
@@ -198,5 +242,6 @@ int main() {
     print("trainingData()", trainLib, trainFloor);
     if (library.lastError()) std::printf("last error: %s\n", qPrintable(*library.lastError()));
     std::printf("peak memory: %.0f MiB\n", bench::peakMemoryMiB());
-    return 0;
+    bench::printLoad("library_search", "end");
+    return identical == 200 ? 0 : 1;
 }

@@ -1,8 +1,13 @@
-// OCR of 20 scanned pages against Debian's ocrmypdf on the same pages. The pages are Debian manual
-// pages (ten English, ten German) drawn as 300 dpi greyscale JPEG scans of A4 pages; both sides
-// recognise German and English with one job and one recogniser thread, and each side's word
-// accuracy is measured against the drawn text (longest common word sequence per page).
+// OCR of 20 scanned pages against its floor, the bare Tesseract engine recognising the same page
+// images as the OCR renders them (LSTM, German and English, automatic page segmentation, each line's
+// text, box and confidence read), and against Debian's ocrmypdf as a peer, which also converts to
+// PDF/A and optimises. The pages are Debian manual pages (ten English, ten German) drawn as 300 dpi
+// greyscale JPEG scans of A4 pages; every side recognises German and English with one job and one
+// recogniser thread, and each side's word accuracy is measured against the drawn text (longest common
+// word sequence per page).
 #include <poppler-qt6.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
 
 #include <QApplication>
 #include <QBuffer>
@@ -145,6 +150,60 @@ double meanAccuracy(const std::vector<QStringList>& source, const std::vector<QS
     return source.empty() ? 0 : sum / double(source.size());
 }
 
+// The page images as the OCR renders them: the whole page at 300 dpi, at most 5,000 pixels long,
+// antialiased, in greyscale.
+std::vector<QImage> renderedPages(const QString& path) {
+    std::vector<QImage> images;
+    auto document = PDFText::open(path);
+    if (!document) return images;
+    document->setRenderHint(Poppler::Document::Antialiasing);
+    document->setRenderHint(Poppler::Document::TextAntialiasing);
+    document->setRenderHint(Poppler::Document::HideAnnotations);
+    for (int i = 0; i < document->numPages(); ++i) {
+        auto page = document->page(i);
+        const QSizeF size = page->pageSizeF();
+        const double scale = std::min(5000 / std::max(size.width(), size.height()), dpi / 72);
+        images.push_back(page->renderToImage(72 * scale, 72 * scale, 0, 0,
+                                             int(std::llround(size.width() * scale)),
+                                             int(std::llround(size.height() * scale)))
+                             .convertToFormat(QImage::Format_Grayscale8));
+    }
+    return images;
+}
+
+// The bare engine over the images, started once; the words of each page.
+std::vector<QStringList> recogniseBare(const std::vector<QImage>& images) {
+    std::vector<QStringList> pages;
+    tesseract::TessBaseAPI engine;
+    const QByteArray data = qEnvironmentVariableIsSet("TESSDATA_PREFIX")
+                                ? qgetenv("TESSDATA_PREFIX")
+                                : "/usr/share/tesseract-ocr/5/tessdata";
+    if (engine.Init(data.constData(), "deu+eng", tesseract::OEM_LSTM_ONLY) != 0) return pages;
+    engine.SetVariable("debug_file", "/dev/null");
+    for (const QImage& image : images) {
+        engine.SetPageSegMode(tesseract::PSM_AUTO);
+        engine.SetImage(image.constBits(), image.width(), image.height(), 1, int(image.bytesPerLine()));
+        engine.SetSourceResolution(int(dpi));
+        QStringList lines;
+        if (engine.Recognize(nullptr) == 0) {
+            std::unique_ptr<tesseract::ResultIterator> it(engine.GetIterator());
+            if (it) {
+                do {
+                    const std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+                    int left = 0, top = 0, right = 0, bottom = 0;
+                    if (text && it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom) &&
+                        it->Confidence(tesseract::RIL_TEXTLINE) >= 0)
+                        lines << QString::fromUtf8(text.get()).trimmed();
+                } while (it->Next(tesseract::RIL_TEXTLINE));
+            }
+        }
+        engine.Clear();
+        pages.push_back(wordsOf(lines.join('\n')));
+    }
+    engine.End();
+    return pages;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,6 +212,7 @@ int main(int argc, char** argv) {
     // its sections spin far longer than they compute.
     setenv("OMP_THREAD_LIMIT", "1", 1);
     QApplication app(argc, argv);
+    bench::printLoad("ocr", "start");
     QTemporaryDir dir(QDir::tempPath() + "/tessora-bench-XXXXXX");
 
     std::vector<bench::ManPage> manPages = bench::manPages(pagesWanted / 2);
@@ -185,28 +245,50 @@ int main(int argc, char** argv) {
     std::printf("pages: %d scanned A4 pages at 300 dpi (manual pages, English and German), %lld words\n",
                 pages, static_cast<long long>(words));
 
-    double start = bench::now();
-    const SearchablePDFResult result = SearchablePDF::makeSearchable(
-        input, {"de-DE", "en-US"}, [](int, int) {}, [] { return false; });
-    const double ours = (bench::now() - start) / pages;
+    // The OCR and its floor twice each, in the order OCR, floor, floor, OCR, and the better run of
+    // each: a load that changes during the runs weighs on both sides alike.
+    const std::vector<QImage> images = renderedPages(input);
+    SearchablePDFResult result;
+    std::vector<QStringList> bareWords;
+    double ours = 1e9, bare = 1e9;
+    for (int run = 0; run < 4; ++run) {
+        const double start = bench::now();
+        if (run == 0 || run == 3) {
+            SearchablePDFResult made = SearchablePDF::makeSearchable(
+                input, {"de-DE", "en-US"}, [](int, int) {}, [] { return false; });
+            ours = std::min(ours, (bench::now() - start) / pages);
+            if (run == 0) result = std::move(made);
+        } else {
+            std::vector<QStringList> words = recogniseBare(images);
+            bare = std::min(bare, (bench::now() - start) / pages);
+            if (run == 1) bareWords = std::move(words);
+        }
+    }
     const double ourAccuracy = meanAccuracy(sourceWords, pageWords(result.data));
     std::printf(
         "tessora: %.2f s per page, word accuracy %.1f %%, mean confidence %.2f, peak memory %.0f MiB\n", ours,
         100 * ourAccuracy, result.confidence, bench::peakMemoryMiB());
+    const double bareAccuracy = meanAccuracy(sourceWords, bareWords);
+    std::printf(
+        "floor, the bare Tesseract engine on the same page images: %.2f s per page, word accuracy %.1f %%\n",
+        bare, 100 * bareAccuracy);
+    std::printf("time ratio tessora / bare engine: %.2f (aim <= 1.05)\n", ours / bare);
 
     const QString ocrmypdf = QStandardPaths::findExecutable(QStringLiteral("ocrmypdf"));
     if (ocrmypdf.isEmpty()) {
         std::printf("ocrmypdf: not installed (scripts/install-deps --bench installs it), no comparison\n");
+        bench::printLoad("ocr", "end");
         return 0;
     }
     const QString output = dir.filePath("ocrmypdf.pdf");
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    start = bench::now();
+    const double start = bench::now();
     process.start(ocrmypdf, {"--force-ocr", "-l", "deu+eng", "-j", "1", "--quiet", input, output});
     if (!process.waitForFinished(20 * 60 * 1000) || process.exitCode() != 0) {
         std::printf("ocrmypdf: failed: %s\n", process.readAll().trimmed().constData());
-        return 0;
+        bench::printLoad("ocr", "end");
+        return 1;
     }
     const double theirs = (bench::now() - start) / pages;
     QFile file(output);
@@ -216,5 +298,6 @@ int main(int argc, char** argv) {
                 100 * theirAccuracy);
     std::printf("time ratio tessora / ocrmypdf: %.2f\n", ours / theirs);
     std::printf("word accuracy tessora - ocrmypdf: %+.1f points\n", 100 * (ourAccuracy - theirAccuracy));
+    bench::printLoad("ocr", "end");
     return 0;
 }

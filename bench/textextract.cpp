@@ -1,12 +1,18 @@
-// Text extraction from real PDFs against poppler's pdftotext on the same files.
-// The PDFs are made at run time from the system's manual pages (groff's PDF output), plus the PDFs
-// under /usr/share/doc; nothing of them is kept.
+// Text extraction from real PDFs, one file after another as the import works, against two floors that
+// do the same work on equal terms: one pdftotext process over all pages of all files (merged into one
+// PDF with pdfunite, so that no process start-up is counted), and poppler's Page::text called directly
+// on every page of every file. One pdftotext process per file, whose time is mostly process start-up,
+// is printed beside them. The PDFs are made at run time from the system's manual pages (groff's PDF
+// output), plus the PDFs under /usr/share/doc; nothing of them is kept.
+#include <poppler-qt6.h>
+
 #include <QApplication>
 #include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtConcurrent>
 #include <cstdio>
+#include <functional>
 
 #include "support/BenchSupport.h"
 #include "text/TextExtractor.h"
@@ -32,14 +38,39 @@ QByteArray manPagePdf(const QString& source) {
 qsizetype pdftotextCharacters(const QString& path) {
     QProcess p;
     p.start("pdftotext", {"-q", path, "-"});
-    if (!p.waitForFinished(60000)) return -1;
+    if (!p.waitForFinished(120000)) return -1;
     return QString::fromUtf8(p.readAllStandardOutput()).size();
+}
+
+// Every page's text through poppler, the pages of one file after another.
+qsizetype popplerCharacters(const QString& path) {
+    const auto document = Poppler::Document::load(path);
+    if (!document) return 0;
+    qsizetype characters = 0;
+    for (int i = 0; i < document->numPages(); ++i)
+        if (const auto page = document->page(i)) characters += page->text(QRectF()).size();
+    return characters;
+}
+
+// Runs every side once per round, the sides in turn, for three rounds, and answers each side's best
+// time: a load that changes during the runs weighs on all sides alike.
+std::vector<double> bestOfThreeRounds(const std::vector<std::function<void()>>& sides) {
+    std::vector<double> best(sides.size(), 1e9);
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < sides.size(); ++i) {
+            const double start = bench::now();
+            sides[i]();
+            best[i] = std::min(best[i], bench::now() - start);
+        }
+    }
+    return best;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    bench::printLoad("textextract", "start");
     if (QStandardPaths::findExecutable("groff").isEmpty() ||
         QStandardPaths::findExecutable("pdftotext").isEmpty()) {
         std::printf("textextract: groff and pdftotext are needed (scripts/install-deps --bench)\n");
@@ -74,36 +105,52 @@ int main(int argc, char** argv) {
         qlonglong(files.size()), qlonglong(files.size() - docPdfs), docPdfs, double(bytes) / 1e6,
         bench::now() - madeAt);
 
-    // Best of three rounds for each side, one file after another as the import works.
-    double ours = 1e9, theirs = 1e9;
-    qint64 ourCharacters = 0, theirCharacters = 0, ourPages = 0;
-    std::vector<double> perFile;
-    for (int round = 0; round < 3; ++round) {
-        ourCharacters = ourPages = 0;
-        perFile.clear();
-        const double start = bench::now();
-        for (const QString& file : files) {
-            const double t = bench::now();
-            const ExtractedText extracted = TextExtractor::extractPDF(file);
-            perFile.push_back(bench::now() - t);
-            ourCharacters += extracted.text.size();
-            ourPages += extracted.pageCount;
-        }
-        ours = std::min(ours, bench::now() - start);
-
-        theirCharacters = 0;
-        const double startTheirs = bench::now();
-        for (const QString& file : files) theirCharacters += pdftotextCharacters(file);
-        theirs = std::min(theirs, bench::now() - startTheirs);
+    const QString merged = dir.filePath("merged.pdf");
+    if (QProcess::execute("pdfunite", QStringList(files) << merged) != 0) {
+        std::printf("textextract: pdfunite could not merge the files\n");
+        return 1;
     }
+    qint64 ourCharacters = 0, ourPages = 0, mergedCharacters = 0, popplerChars = 0, perFileCharacters = 0;
+    std::vector<double> perFile;
+    const std::vector<double> best = bestOfThreeRounds({
+        [&] {
+            ourCharacters = ourPages = 0;
+            perFile.clear();
+            for (const QString& file : files) {
+                const double t = bench::now();
+                const ExtractedText extracted = TextExtractor::extractPDF(file);
+                perFile.push_back(bench::now() - t);
+                ourCharacters += extracted.text.size();
+                ourPages += extracted.pageCount;
+            }
+        },
+        [&] { mergedCharacters = pdftotextCharacters(merged); },
+        [&] {
+            popplerChars = 0;
+            for (const QString& file : files) popplerChars += popplerCharacters(file);
+        },
+        [&] {
+            perFileCharacters = 0;
+            for (const QString& file : files) perFileCharacters += pdftotextCharacters(file);
+        },
+    });
+    const double ours = best[0], oneProcess = best[1], poppler = best[2], processPerFile = best[3];
+
     std::printf(
         "textextract: TextExtractor::extractPDF %.2f s for %lld pages, %lld characters "
         "(per file median %.1f ms, p95 %.1f ms, max %.1f ms)\n",
         ours, qlonglong(ourPages), qlonglong(ourCharacters), bench::percentile(perFile, 50) * 1000,
         bench::percentile(perFile, 95) * 1000, bench::percentile(perFile, 100) * 1000);
-    std::printf("textextract: pdftotext %.2f s, %lld characters\n", theirs, qlonglong(theirCharacters));
-    std::printf("textextract: ratio %.2f (TextExtractor time / pdftotext time, aim <= 1.20)\n",
-                ours / theirs);
+    std::printf(
+        "textextract: floor 1, one pdftotext process over the merged pages: %.2f s, %lld characters\n",
+        oneProcess, qlonglong(mergedCharacters));
+    std::printf("textextract: floor 2, poppler Page::text called directly: %.2f s, %lld characters\n",
+                poppler, qlonglong(popplerChars));
+    std::printf("textextract: one pdftotext process per file: %.2f s, %lld characters\n", processPerFile,
+                qlonglong(perFileCharacters));
+    std::printf("textextract: ratio to floor 1 %.2f (aim <= 1.20), to floor 2 %.2f\n", ours / oneProcess,
+                ours / poppler);
     std::printf("textextract: peak memory %.0f MiB\n", bench::peakMemoryMiB());
+    bench::printLoad("textextract", "end");
     return 0;
 }

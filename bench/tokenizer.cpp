@@ -1,5 +1,8 @@
-// Tokenizing real text: 1,000 manual pages of the running system, half English, half German
-// (manpages-de), read at run time. Prints documents per second, one document after another.
+// Tokenizing real text: 1,000 manual pages of the running system, up to half German (manpages-de),
+// the rest English, read at run time, one document after another. The figure that does not depend
+// on the pages is characters per second: documents per second follows the pages' length, which
+// depends on the manual pages installed (without German pages all 1,000 are English, and the first
+// English pages are far shorter than the German ones), so both are printed for each language.
 #include "text/Tokenizer.h"
 
 #include <QCoreApplication>
@@ -9,36 +12,67 @@
 
 using namespace tessora;
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    std::vector<bench::ManPage> pages = bench::manPages(500, "de");
-    const size_t german = pages.size();
-    for (auto& page : bench::manPages(1000 - german)) pages.push_back(std::move(page));
-    if (pages.empty()) {
-        std::printf("tokenizer: no manual pages found\n");
-        return 1;
-    }
-    qint64 characters = 0;
-    for (const auto& page : pages) characters += page.text.size();
-    std::printf("tokenizer: %zu documents (%zu German, %zu English), %.1f M characters\n", pages.size(),
-                german, pages.size() - german, double(characters) / 1e6);
+namespace {
 
-    // Best of three rounds.
-    double best = 1e9;
-    qint64 tokens = 0, terms = 0;
+struct Figures {
+    double seconds = 0;
+    qint64 characters = 0;
+    qint64 tokens = 0;
+    qint64 terms = 0;
+};
+
+// The best of three rounds over the pages.
+Figures tokenize(const std::vector<bench::ManPage>& pages) {
+    Figures figures;
+    figures.seconds = 1e9;
+    for (const auto& page : pages) figures.characters += page.text.size();
     for (int round = 0; round < 3; ++round) {
-        tokens = terms = 0;
+        figures.tokens = figures.terms = 0;
         const double start = bench::now();
         for (const auto& page : pages) {
             const FeatureMap map = Tokenizer::features(page.text, page.name);
-            tokens += map.tokenCount;
-            terms += map.terms.size();
+            figures.tokens += map.tokenCount;
+            figures.terms += map.terms.size();
         }
-        best = std::min(best, bench::now() - start);
+        figures.seconds = std::min(figures.seconds, bench::now() - start);
     }
-    std::printf("tokenizer: %.3f s for %zu documents, %.0f documents/s, %.1f M characters/s\n", best,
-                pages.size(), double(pages.size()) / best, double(characters) / best / 1e6);
-    std::printf("tokenizer: %.0f body tokens and %.0f feature terms per document\n",
-                double(tokens) / double(pages.size()), double(terms) / double(pages.size()));
+    return figures;
+}
+
+void print(const char* what, size_t documents, const Figures& f) {
+    if (documents == 0) {
+        std::printf("tokenizer: %s: no pages\n", what);
+        return;
+    }
+    const double n = double(documents);
+    std::printf(
+        "tokenizer: %s: %zu documents of %.0f characters on average: %.1f M characters/s, %.0f documents/s, "
+        "%.0f body tokens and %.0f feature terms per document\n",
+        what, documents, double(f.characters) / n, double(f.characters) / f.seconds / 1e6, n / f.seconds,
+        double(f.tokens) / n, double(f.terms) / n);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    bench::printLoad("tokenizer", "start");
+#if defined(__OPTIMIZE__) && defined(NDEBUG)
+    std::printf("tokenizer: optimised build without assertions\n");
+#else
+    std::printf("tokenizer: NOT an optimised build without assertions: the figures do not count\n");
+#endif
+    const std::vector<bench::ManPage> german = bench::manPages(500, "de");
+    const std::vector<bench::ManPage> english = bench::manPages(1000 - german.size());
+    if (german.empty() && english.empty()) {
+        std::printf("tokenizer: no manual pages found\n");
+        return 1;
+    }
+    std::vector<bench::ManPage> all = german;
+    all.insert(all.end(), english.begin(), english.end());
+    print("German", german.size(), tokenize(german));
+    print("English", english.size(), tokenize(english));
+    print("all", all.size(), tokenize(all));
+    bench::printLoad("tokenizer", "end");
     return 0;
 }

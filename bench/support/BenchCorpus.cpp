@@ -46,7 +46,8 @@ QString importCorpus() {
 
     std::printf("making the corpus in %s …\n", qPrintable(folder));
     std::fflush(stdout);
-    // Different pages for the PDFs and the texts, so that no two files share their content.
+    // Different pages for the PDFs and the texts (a page that is a byte-identical copy of another still
+    // gives a duplicate).
     const auto pages = manPages(pdfCount * 2 + textCount);
     const size_t pdfCandidates = std::min(pages.size(), size_t(pdfCount) * 2);
     std::vector<const ManPage*> forPDF;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 namespace tessora::bench {
 
@@ -102,6 +103,17 @@ QStringList docFiles(size_t limit) {
     files.sort();
     if (size_t(files.size()) > limit) files = files.mid(0, qsizetype(limit));
     return files;
+}
+
+QString loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readLine()).section(u' ', 0, 2);
+}
+
+void printLoad(const char* name, const char* when) {
+    std::printf("%s: load average at %s: %s\n", name, when, qPrintable(loadAverage()));
+    std::fflush(stdout);
 }
 
 double now() {

@@ -22,6 +22,12 @@ std::vector<ManPage> manPages(size_t limit, const QString& language = {});
 // Plain-text and HTML documentation files under /usr/share/doc, up to `limit`.
 QStringList docFiles(size_t limit);
 
+// The system's load averages over 1, 5 and 15 minutes as /proc/loadavg gives them ("0.52 0.61 0.70").
+QString loadAverage();
+// Prints "<name>: load average at <when>: …": every benchmark does so at its start and its end, so that
+// a figure taken on a busy machine shows as such.
+void printLoad(const char* name, const char* when);
+
 // Seconds on a monotonic clock.
 double now();
 // Processor time used by all threads of this process so far (user and system), in seconds.

@@ -55,6 +55,8 @@ class Database {
 public:
     static constexpr qint64 applicationID = 1414746689;  // 0x54535241, "TSRA"
     static constexpr int userVersion = 5;
+    // Pages of write-ahead log after which a commit copies the log into the database file.
+    static constexpr int checkpointPages = 4000;
 
     // Result of probeDocumentCount.
     struct ReadOnlyProbe {
@@ -67,7 +69,8 @@ public:
         bool operator==(const ReadOnlyProbe&) const = default;
     };
 
-    // Opens (or creates) the file, validates, repairs and upgrades it. Throws SQLiteError.
+    // Opens (or creates) the file, registers the search's ranking function (SearchRanking.h), validates,
+    // repairs and upgrades it. Throws SQLiteError.
     explicit Database(const QString& path);
     // Opens an existing file for reading only, as it is: nothing is validated, repaired, upgraded or
     // written, so reading a copy leaves it exactly as it was made. Changes fail. Throws SQLiteError.

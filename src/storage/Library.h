@@ -232,6 +232,9 @@ private:
     QString linkTags(qint64 documentID, const QStringList& tags);
     // The id of a term through the cache; only inside transaction bodies.
     qint32 termID(const QString& term);
+    // Inserts the terms that have no row yet and enters the ids of all of them into the cache; only
+    // inside transaction bodies.
+    void learnTermIDs(const QStringList& terms);
     // Writes a document's feature rows; only inside the transactions of the content operations.
     void insertFeatures(qint64 documentID, const TermCounts& terms);
 

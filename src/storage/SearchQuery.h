@@ -28,7 +28,8 @@ std::optional<QString> ftsQuery(const QString& text);
 QStringList negativeTerms(const QString& text);
 
 // The statement of a search, or absent when the text has neither a positive query nor an exclusion.
-// Its rows are the document columns followed by the snippet in column 30.
+// Its rows are the document columns followed by the snippet in column 30. With a positive query it
+// ranks with the function of SearchRanking.h, which every library connection has.
 std::optional<SQLQuery> statement(const QString& text, qint64 limit, SearchFilter filter);
 
 }  // namespace tessora::SearchQuery

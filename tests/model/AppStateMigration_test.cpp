@@ -4,18 +4,14 @@
 #include <QFile>
 #include <QTest>
 
-#include "migration/MigrationFixture.h"
-#include "model/support/ModelFixture.h"
+#include "model/support/MigrationModelFixture.h"
 
 namespace tessora::test {
 namespace {
 
-using Exchange = MigrationFixture;
-
-struct AppStateMigrationTest : ModelFixture {
+struct AppStateMigrationTest : MigrationModelFixture {
     QStringList statuses;  // every status line shown, in order
     QStringList toasts;
-    int exports = 0;
 
     AppStateMigrationTest() {
         QObject::connect(model.get(), &AppState::migrationStatusChanged, model.get(),
@@ -23,35 +19,6 @@ struct AppStateMigrationTest : ModelFixture {
         QObject::connect(model.get(), &AppState::toastChanged, model.get(), [this] {
             if (model->toast()) toasts << model->toast()->message;
         });
-    }
-
-    // The export script: runs `before`, then writes `exchange` as the exchange file.
-    void writeExport(const QByteArray& exchange, const QByteArray& before = {}) {
-        const QString copy = dir.write("exchange-" + QString::number(++exports) + ".bin", exchange);
-        dir.write("export.sh", before + "\ncp '" + copy.toUtf8() + "' \"__OUTPUT_PATH__\"\n");
-    }
-    // Shell lines that wait (at most 10 s) until release() is called.
-    QByteArray waitForRelease() const {
-        const QByteArray gate = dir.file("gate").toUtf8();
-        return "i=0; while [ ! -e '" + gate + "' ] && [ $i -lt 500 ]; do sleep 0.02; i=$((i+1)); done";
-    }
-    void release() { dir.write("gate", ""); }
-
-    // A record of a file with its own content, in the group path `levels`.
-    QByteArray record(const QString& id, const QString& name, const QStringList& levels = {}) {
-        const QString file = dir.write("Alt/" + id + ".txt", ("Inhalt von " + id).toUtf8());
-        return Exchange::record({id, name, name + ".txt", Exchange::path(levels), file});
-    }
-
-    void chooseApp(const QString& path = "/usr/share/applications/org.zotero.Zotero.desktop") {
-        model->settings()->setLegacySourceAppPath(path);
-    }
-    // Starts a migration and waits for its end.
-    void migrate() {
-        model->startLegacyImport();
-        ASSERT_TRUE(model->migrationActive());
-        ASSERT_TRUE(waitUntil([&] { return !model->migrationActive(); }));
-        settleBackgroundWork();
     }
 
     qint64 countWhere(Library& in, const QString& condition) {

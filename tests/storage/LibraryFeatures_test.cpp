@@ -54,6 +54,19 @@ TEST_F(LibraryFeaturesTest, TermStoredBehindTheCacheIsFoundWithoutASecondRow) {
     EXPECT_EQ(library->features(id).front().termID, stored);
 }
 
+TEST_F(LibraryFeaturesTest, ManyNewTermsOfOneDocumentEachGetTheirOwnRow) {
+    // More new terms than one lookup takes, one of them stored behind the cache already.
+    const qint64 stored = db().run("INSERT INTO terms(term) VALUES('wort 700')");
+    TermCounts terms;
+    for (int i = 0; i < 1201; ++i) terms.insert(QString("wort %1").arg(i), i % 9 + 1);
+    const qint64 id = add(draft(), terms);
+    EXPECT_EQ(storedFeatures(id), asMap(terms));
+    EXPECT_EQ(termRows(), 1201);
+    EXPECT_EQ(count("SELECT term_id FROM features WHERE tf = 8 AND document_id = " + QString::number(id) +
+                    " AND term_id IN (SELECT id FROM terms WHERE term = 'wort 700')"),
+              stored);
+}
+
 TEST_F(LibraryFeaturesTest, RolledBackTermsLeaveTheCache) {
     // Features for an id without a row fail their foreign key after the new terms were inserted.
     EXPECT_THROW(library->storeText(9999, "text", std::nullopt, {{"verloren", 1}, {"auch", 2}}, 2),

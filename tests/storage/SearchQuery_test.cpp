@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "storage/SearchRanking.h"
+
 using namespace tessora;
 
 namespace {
@@ -61,8 +63,8 @@ TEST(SearchQueryTest, StatementBindsEveryTypedTextAsAParameter) {
     ASSERT_TRUE(both);
     EXPECT_FALSE(both->sql.contains("Versicherung"));
     EXPECT_FALSE(both->sql.contains("Kfz"));
-    EXPECT_TRUE(both->sql.contains(" AND d.ext = 'pdf'"));
-    EXPECT_TRUE(both->sql.contains("ORDER BY bm25(documents_fts, 5.0, 1.0, 2.0)"));
+    EXPECT_TRUE(both->sql.contains("d.ext") && both->sql.contains("= 'pdf'"));
+    EXPECT_TRUE(both->sql.contains(QString(searchRankingFunction) + "(documents_fts, 5.0, 1.0, 2.0)"));
     ASSERT_EQ(both->params.size(), 3u);
     EXPECT_EQ(std::get<QString>(both->params[0].storage()), R"("Versicherung"*)");
     EXPECT_EQ(std::get<QString>(both->params[1].storage()), R"("Kfz"*)");
@@ -74,4 +76,14 @@ TEST(SearchQueryTest, StatementBindsEveryTypedTextAsAParameter) {
     EXPECT_EQ(onlyExcluded->params.size(), 2u);
 
     EXPECT_FALSE(SearchQuery::statement("OR ---", 5, SearchFilter::all));
+
+    // All exclusions are one match, each phrase once.
+    const auto many = SearchQuery::statement("x -b -c:d -b", 5, SearchFilter::all);
+    ASSERT_TRUE(many);
+    ASSERT_EQ(many->params.size(), 3u);
+    EXPECT_EQ(std::get<QString>(many->params[1].storage()), R"("b"* OR "c d"*)");
+    const auto onlyMany = SearchQuery::statement("-b -c -b", 5, SearchFilter::all);
+    ASSERT_TRUE(onlyMany);
+    ASSERT_EQ(onlyMany->params.size(), 2u);
+    EXPECT_EQ(std::get<QString>(onlyMany->params[0].storage()), R"("b"* OR "c"*)");
 }

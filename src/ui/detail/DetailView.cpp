@@ -1,9 +1,9 @@
 #include "ui/detail/DetailView.h"
 
 #include <QStackedLayout>
-#include <QVBoxLayout>
 
 #include "ui/detail/DocumentDetailView.h"
+#include "ui/detail/MultiSelectionDetail.h"
 #include "ui/detail/UnavailableView.h"
 
 namespace tessora {
@@ -11,10 +11,8 @@ namespace tessora {
 DetailView::DetailView(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
     emptyState_ = new UnavailableView(this);
     emptyState_->setObjectName(QStringLiteral("emptyState"));
-    multiSelection_ = new QWidget(this);
+    multiSelection_ = new MultiSelectionDetail(state_, {}, this);
     multiSelection_->setObjectName(QStringLiteral("multiSelection"));
-    auto* multiSelectionLayout = new QVBoxLayout(multiSelection_);
-    multiSelectionLayout->setContentsMargins(0, 0, 0, 0);
 
     pages_ = new QStackedLayout(this);
     pages_->addWidget(emptyState_);
@@ -69,6 +67,7 @@ void DetailView::refresh() {
     delete documentPane_;
     switch (content_) {
         case Content::multiSelection:
+            multiSelection_->setDocuments(state_.selectedDocuments());
             pages_->setCurrentWidget(multiSelection_);
             return;
         case Content::noHits:

@@ -10,11 +10,12 @@ class QStackedLayout;
 namespace tessora {
 
 class DocumentDetailView;
+class MultiSelectionDetail;
 class UnavailableView;
 
 // The library window's third column: what is selected, from the model's selection and lists. The first
 // case that holds wins:
-//   multiSelection: more than one listed document is selected (the place of the multi-selection pane);
+//   multiSelection: more than one listed document is selected: the MultiSelectionDetail of them;
 //   document: exactly one id is selected and listed: its DocumentDetailView;
 //   noHits: a search is active: "Keine Treffer";
 //   noSelection: the library holds documents outside the trash and the list is not empty;
@@ -39,8 +40,8 @@ public:
 
     // The pane of the one selected document; null in every other case.
     DocumentDetailView* documentPane() const { return documentPane_; }
-    // The place of the pane for several selected documents, shown in that case.
-    QWidget* multiSelectionPlace() const { return multiSelection_; }
+    // The pane for several selected documents, shown in that case.
+    MultiSelectionDetail* multiSelectionPane() const { return multiSelection_; }
     // The view of the four empty cases.
     UnavailableView* emptyState() const { return emptyState_; }
 
@@ -63,7 +64,7 @@ private:
     bool refreshPending_ = false;
     QStackedLayout* pages_;
     UnavailableView* emptyState_;
-    QWidget* multiSelection_;
+    MultiSelectionDetail* multiSelection_;
     QPointer<DocumentDetailView> documentPane_;
 };
 

@@ -1,23 +1,8 @@
 #include "ui/detail/DocumentActionsMenu.h"
 
+#include "ui/window/FolderMenuItems.h"
+
 namespace tessora {
-
-namespace {
-
-// One entry per group in the tree's depth-first order, titled with its path, or, with no group at all,
-// the entry that starts a new top-level group.
-void addFolderEntries(QMenu& menu, AppState& state, const std::function<void(qint64)>& action) {
-    const std::vector<FolderMenuItem> items = state.folderMenuItems();
-    if (items.empty()) {
-        menu.addAction(QStringLiteral("Neue Gruppe anlegen …"), &state,
-                       [&state] { state.beginNewFolder(std::nullopt); });
-        return;
-    }
-    for (const FolderMenuItem& item : items)
-        menu.addAction(item.path, &state, [action, id = item.id] { action(id); });
-}
-
-}  // namespace
 
 void fillDocumentActions(QMenu& menu, AppState& state, const LibraryDocument& document,
                          const std::function<void()>& restore) {
@@ -31,8 +16,8 @@ void fillDocumentActions(QMenu& menu, AppState& state, const LibraryDocument& do
     if (d.state == DocumentState::inbox) {
         add(QStringLiteral("Vorschlag übernehmen"), [&state, d] { state.acceptSuggestion(d); });
         QMenu* fileInto = menu.addMenu(QStringLiteral("Ablegen in"));
-        addFolderEntries(*fileInto, state,
-                         [&state, id = d.id](qint64 folderID) { state.file(id, folderID); });
+        FolderMenuItems::add(*fileInto, state,
+                             [&state, id = d.id](qint64 folderID) { state.file(id, folderID); });
         menu.addSeparator();
     }
     if (d.ext.toLower() == u"pdf") {

@@ -19,6 +19,8 @@
 #include "ui/detail/PDFTools.h"
 #include "ui/detail/PDFViewer.h"
 #include "ui/detail/PaneSlot.h"
+#include "ui/detail/ScanBanner.h"
+#include "ui/detail/SuggestionBanner.h"
 #include "ui/detail/TextFilePreview.h"
 #include "ui/detail/UnavailableView.h"
 #include "ui/detail/UnsupportedPreview.h"
@@ -94,8 +96,12 @@ DocumentDetailView::DocumentDetailView(AppState& state, const LibraryDocument& d
     stack->addWidget(makeHeader());
     stack->addWidget(new PaneDivider(Qt::Horizontal, column));
     scanBanner_ = new PaneSlot(QStringLiteral("scanBanner"), PaneSlot::Divider::below, column);
+    scanBannerView_ = new ScanBanner(state_, document_);
+    scanBanner_->setContent(scanBannerView_);
     stack->addWidget(scanBanner_);
     suggestionBanner_ = new PaneSlot(QStringLiteral("suggestionBanner"), PaneSlot::Divider::below, column);
+    suggestionBannerView_ = new SuggestionBanner(state_, document_);
+    suggestionBanner_->setContent(suggestionBannerView_);
     stack->addWidget(suggestionBanner_);
     auto* content = new QWidget(column);
     content->setObjectName(QStringLiteral("content"));
@@ -124,6 +130,8 @@ DocumentDetailView::DocumentDetailView(AppState& state, const LibraryDocument& d
     row->addWidget(inspector_);
 
     connect(&state_, &AppState::modelGenerationChanged, this, &DocumentDetailView::restartSuggestionOnNewKey);
+    connect(this, &DocumentDetailView::suggestionResultChanged, this,
+            [this] { suggestionBannerView_->setResult(suggestionResult_); });
     connect(&state_, &AppState::showInspectorChanged, this, &DocumentDetailView::refreshInspector);
     connect(&state_, &AppState::searchTextChanged, this, &DocumentDetailView::refreshSearchTerm);
     connect(&state_, &AppState::folderPathsChanged, this, &DocumentDetailView::refreshHeader);
@@ -263,6 +271,8 @@ QString DocumentDetailView::suggestionKey(qint64 documentID, qint64 generation) 
 void DocumentDetailView::setDocument(const LibraryDocument& document) {
     const bool otherDocument = document.id != document_.id;
     document_ = document;
+    scanBannerView_->setDocument(document_);
+    suggestionBannerView_->setDocument(document_);
     // Another document: the inspector first saves the pending edits of the previous one.
     if (inspectorView_) inspectorView_->setDocument(document);
     refreshHeader();

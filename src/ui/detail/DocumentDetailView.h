@@ -22,6 +22,8 @@ class ClampedLabel;
 class DocumentIcon;
 class InspectorView;
 class PaneSlot;
+class ScanBanner;
+class SuggestionBanner;
 class TagChips;
 class UnavailableView;
 
@@ -43,10 +45,10 @@ class UnavailableView;
 // The pane writes to the open library itself only to set the flag and to restore from the trash, and
 // then asks the model to reload everything; every other action is one call of the model, except those
 // of the PDF tools (PDFTools, put into pdfToolsSlot() by the pane), which add bookmarks and write
-// annotations themselves, and of the inspector beside the document column. Places for the parts made
-// elsewhere (banners) are PaneSlots that show nothing until a widget is put into them; the pane says
-// through showsScanBanner() and showsSuggestionBanner() when their banners belong there, and keeps what
-// they need (suggestionResult(), bookmarks(), pdfView()). GUI thread only.
+// annotations themselves, and of the inspector beside the document column. The scan banner and the
+// suggestion banner stand in their places while showsScanBanner() and showsSuggestionBanner() say so;
+// the pane hands them each new document value and the suggestion result, and keeps what the other parts
+// need (bookmarks(), pdfView()). GUI thread only.
 class DocumentDetailView : public QWidget {
     Q_OBJECT
 
@@ -146,6 +148,8 @@ private:
 
     PaneSlot* scanBanner_ = nullptr;
     PaneSlot* suggestionBanner_ = nullptr;
+    ScanBanner* scanBannerView_ = nullptr;
+    SuggestionBanner* suggestionBannerView_ = nullptr;
     PaneSlot* inspector_ = nullptr;
     InspectorView* inspectorView_ = nullptr;  // in the inspector's place, which owns it
 

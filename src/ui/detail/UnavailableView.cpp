@@ -1,6 +1,7 @@
 #include "ui/detail/UnavailableView.h"
 
 #include <QEvent>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "ui/detail/ClampedLabel.h"
@@ -61,6 +62,16 @@ void UnavailableView::setContent(const QString& symbol, const QString& title, co
         symbol_ = symbol;
         showSymbol();
     }
+}
+
+QPushButton* UnavailableView::addActionButton(const QString& title) {
+    auto* button = new QPushButton(title, this);
+    button->setAutoDefault(false);
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    // Before the closing stretch, so the whole stays centred.
+    column->insertSpacing(column->count() - 1, 4);
+    column->insertWidget(column->count() - 1, button, 0, Qt::AlignHCenter);
+    return button;
 }
 
 void UnavailableView::changeEvent(QEvent* event) {

@@ -6,11 +6,11 @@
 
 #include "platform/Paths.h"
 #include "ui/settings/PathField.h"
-#include "ui/settings/ProminentButton.h"
 #include "ui/settings/RoundedPanel.h"
 #include "ui/settings/SymbolLabel.h"
 #include "ui/window/AppIconView.h"
 #include "ui/window/Color.h"
+#include "ui/window/ProminentButton.h"
 #include "ui/window/TextLabel.h"
 #include "ui/window/TextStyle.h"
 
@@ -161,8 +161,10 @@ LibrarySetupView::LibrarySetupView(AppState& state, QWidget* parent) : QScrollAr
         button(QStringLiteral("Bestehende Bibliothek suchen …"), "chooseExistingLibrary", column);
     actions->addWidget(chooseExisting);
     actions->addStretch(1);
-    primary_ = new ProminentButton(column);
+    primary_ = new ProminentButton(QString(), column);
     primary_->setObjectName(QStringLiteral("primaryAction"));
+    // The view's main action, drawn as the default button.
+    primary_->setDefault(true);
     actions->addWidget(primary_);
     layout->addLayout(actions);
 

@@ -9,8 +9,9 @@
 #include <QtConcurrent>
 
 #include "storage/AppInfo.h"
-#include "ui/window/TextLabel.h"
+#include "ui/settings/Divider.h"
 #include "ui/window/SingleWindow.h"
+#include "ui/window/TextLabel.h"
 #include "ui/window/TextStyle.h"
 
 namespace tessora {
@@ -90,13 +91,6 @@ QLabel* linkLabel(const QString& address, QWidget* parent) {
     return link;
 }
 
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
 TextLabel* wrapped(const QString& text, const QFont& font, Tone tone, QWidget* parent) {
     auto* label = new TextLabel(text, font, tone, parent);
     label->wrap(Qt::AlignLeft);
@@ -162,12 +156,12 @@ LicensesView::LicensesView(const QString& licenseTextPath, QWidget* parent) : QW
     license->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     licenseText_ = license;
     column->addWidget(license);
-    column->addWidget(divider(page));
+    column->addWidget(makeDivider(page));
 
     for (const Section& section : sections()) {
         addSection(column, section.title, section.lines, page);
         if (!section.link.isEmpty()) column->addWidget(linkLabel(section.link, page));
-        column->addWidget(divider(page));
+        column->addWidget(makeDivider(page));
     }
     column->addWidget(wrapped(AppInfo::line(), TextStyle::caption(), Tone::secondary, page));
 

@@ -10,6 +10,7 @@
 
 #include "ui/settings/GeneralSettingsView.h"
 #include "ui/settings/LicensesView.h"
+#include "ui/settings/MigrationSettingsView.h"
 #include "ui/settings/SettingsLayout.h"
 #include "ui/window/AppIconView.h"
 #include "ui/window/SingleWindow.h"
@@ -63,11 +64,12 @@ QWidget* SettingsView::makePage(SettingsTab tab) {
     switch (tab) {
         case SettingsTab::general:
             return new GeneralSettingsView(state_, *state_.settings(), updater_);
+        case SettingsTab::migration:
+            return new MigrationSettingsView(state_);
         case SettingsTab::about:
             return new AboutSettingsView(*state_.settings(), about_);
         case SettingsTab::classification:
         case SettingsTab::ocr:
-        case SettingsTab::migration:
         case SettingsTab::backup:
             break;
     }

@@ -32,7 +32,6 @@ SymbolLabel::SymbolLabel(const QString& symbol, const QString& text, const QFont
     text_->setWordWrap(true);
     // One line is centred on the symbol; wrapped lines start beside its top.
     text_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    if (tone == Tone::warning) setPaletteColour(*text_, QPalette::WindowText, Color::brakkaOrange());
     row->addWidget(text_, 1);
     showSymbol();
     setText(text);
@@ -56,8 +55,12 @@ QColor SymbolLabel::colour() const {
             return palette().color(QPalette::WindowText);
         case Tone::secondary:
             return Color::secondary(palette());
+        case Tone::accent:
+            return Color::accent(palette());
         case Tone::warning:
             return Color::brakkaOrange();
+        case Tone::success:
+            return Color::green();
     }
     return palette().color(QPalette::WindowText);
 }
@@ -67,6 +70,9 @@ void SymbolLabel::showSymbol() {
     icon_->setFixedSize(side, side);
     text_->setMinimumHeight(side);
     icon_->setPixmap(Symbols::tinted(symbol_, side, colour(), devicePixelRatioF()));
+    // The text takes the tone's own colour; the secondary one its label keeps itself.
+    if (tone_ != Tone::primary && tone_ != Tone::secondary)
+        setPaletteColour(*text_, QPalette::WindowText, colour());
 }
 
 }  // namespace tessora

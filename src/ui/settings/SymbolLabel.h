@@ -8,14 +8,14 @@
 namespace tessora {
 
 // A symbol (Symbols.h) followed by a text, both in one colour: the palette's text colour, the secondary
-// colour or the application's orange for warnings. The symbol is drawn as large as a line of the font
-// and kept in the colour when the palette changes. Without a text only the symbol shows. Long texts
-// wrap beside the symbol. GUI thread only.
+// colour, the accent, the application's orange for warnings or green for success. The symbol is drawn as
+// large as a line of the font and kept in the colour when the palette changes. Without a text only the symbol
+// shows. Long texts wrap beside the symbol. GUI thread only.
 class SymbolLabel : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Tone { primary, secondary, warning };
+    enum class Tone { primary, secondary, accent, warning, success };
 
     SymbolLabel(const QString& symbol, const QString& text, const QFont& font, Tone tone,
                 QWidget* parent = nullptr);

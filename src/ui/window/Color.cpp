@@ -65,6 +65,11 @@ const QColor& gray() {
     return color;
 }
 
+const QColor& orange() {
+    static const QColor color = rgb(0xff, 0x95, 0x00);
+    return color;
+}
+
 const QColor& yellow() {
     static const QColor color = rgb(0xf7, 0xc0, 0x00);
     return color;

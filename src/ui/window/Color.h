@@ -22,6 +22,8 @@ const QColor& purple();
 const QColor& blue();
 const QColor& indigo();
 const QColor& gray();
+// A bright orange for faint washes behind a notice (the scan banner); too light for text.
+const QColor& orange();
 // The stars of a rating.
 const QColor& yellow();
 

@@ -9,8 +9,10 @@ void add(QMenu& menu, AppState& state, Action action) {
                        [&state] { state.beginNewFolder(std::nullopt); });
         return;
     }
+    // A menu reads "&" as the mark of a mnemonic; doubled, it shows as itself ("Haus & Garten").
     for (const FolderMenuItem& item : items)
-        menu.addAction(item.path, &state, [action, id = item.id] { action(id); });
+        menu.addAction(QString(item.path).replace(QLatin1Char('&'), QStringLiteral("&&")), &state,
+                       [action, id = item.id] { action(id); });
 }
 
 }  // namespace tessora::FolderMenuItems

@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPalette>
 #include <QStandardPaths>
+#include <algorithm>
 
 namespace tessora::Symbols {
 
@@ -35,6 +37,28 @@ QStringList iconFolders() {
     return folders;
 }
 
+// A filled symbol in one colour shows its inner mark (a check, an exclamation mark) cut out of the
+// shape. Themes draw such symbols as coloured emblems with the mark in white, so in a coloured drawing
+// light pixels lose their opacity as they lose their colour, white ones all of it; dark and coloured
+// parts stay. A drawing without colour (any monochrome icon, light or dark) is left whole.
+void cutOutWhiteMarks(QImage& image) {
+    float strongest = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > 0) strongest = std::max(strongest, pixel.hsvSaturationF());
+        }
+    if (strongest < 0.3f) return;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            QColor pixel = image.pixelColor(x, y);
+            const float pale = 1 - std::min(1.0f, pixel.hsvSaturationF() / strongest);
+            const float light = std::clamp((pixel.valueF() - 0.5f) / 0.5f, 0.0f, 1.0f);
+            pixel.setAlphaF(pixel.alphaF() * (1 - pale * light));
+            image.setPixelColor(x, y, pixel);
+        }
+}
+
 }  // namespace
 
 const std::vector<std::pair<QString, QString>>& table() {
@@ -58,7 +82,7 @@ const std::vector<std::pair<QString, QString>>& table() {
         {"doc.on.doc", "document-multiple"},
         {"doc.text", "text-x-generic"},
         {"ellipsis.circle", "overflow-menu"},
-        {"exclamationmark.triangle", "dialog-warning"},
+        {"exclamationmark.triangle", "data-warning"},
         {"exclamationmark.triangle.fill", "emblem-warning"},
         {"externaldrive", "drive-harddisk"},
         {"flag", "flag"},
@@ -120,6 +144,13 @@ QPixmap tinted(const QString& symbol, qreal size, const QColor& color, qreal dev
     const int side = qMax(1, qRound(size));
     QPixmap pixmap = source.pixmap(QSize(side, side), devicePixelRatio);
     if (pixmap.isNull()) return {};
+    if (symbol.endsWith(QLatin1String(".fill"))) {
+        const qreal ratio = pixmap.devicePixelRatio();
+        QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+        cutOutWhiteMarks(image);
+        pixmap = QPixmap::fromImage(image);
+        pixmap.setDevicePixelRatio(ratio);
+    }
     QPainter painter(&pixmap);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(QRectF(QPointF(0, 0), pixmap.deviceIndependentSize()), color);

@@ -22,7 +22,8 @@ QString themeName(const QString& symbol);
 QIcon icon(const QString& symbol);
 
 // The symbol drawn at a size in device-independent pixels in one colour, for the symbols the views show
-// in a text colour; a null pixmap when the symbol has no icon.
+// in a text colour; a null pixmap when the symbol has no icon. A filled symbol (its name ends in ".fill")
+// whose theme icon is a coloured emblem with a white mark shows that mark cut out.
 QPixmap tinted(const QString& symbol, qreal size, const QColor& color, qreal devicePixelRatio = 1.0);
 
 // Makes every symbol show on a machine without a desktop icon theme: adds the system icon folders to

@@ -57,6 +57,8 @@ QFont caption(QFont::Weight weight) {
 
 QFont caption2(QFont::Weight weight) { return caption(weight); }
 
+QFont subheadline(QFont::Weight weight) { return scaled(11, weight); }
+
 QFont system(qreal pixels, QFont::Weight weight) { return withPixels(body(), pixels, weight); }
 
 QFont callout(QFont::Weight weight) { return scaled(12, weight); }

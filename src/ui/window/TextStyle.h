@@ -12,6 +12,9 @@ QFont body();
 // platform names no smaller font); "caption" and "caption 2" are the same size here.
 QFont caption(QFont::Weight weight = QFont::Normal);
 QFont caption2(QFont::Weight weight = QFont::Normal);
+// The application font scaled as body text of 13 is to 11: lines a little smaller than body text, such
+// as a group's path in a headline of captions.
+QFont subheadline(QFont::Weight weight = QFont::Normal);
 // The application's family at a size in device-independent pixels, fractions kept.
 QFont system(qreal pixels, QFont::Weight weight = QFont::Normal);
 

@@ -44,7 +44,9 @@ struct FilingFixture : ModelFixture {
         const auto fileThree = [&](qint64 group, const TermCounts& terms, int count) {
             for (int i = 0; i < count; ++i) {
                 TermCounts variant = terms;
-                variant.remove(variant.keys().at(i));
+                QStringList words = variant.keys();  // in the hash's order, which changes between runs
+                words.sort();
+                variant.remove(words.at(i));
                 addDocument({.name = QStringLiteral("Gelernt %1").arg(i),
                              .state = DocumentState::filed,
                              .folder = group,

@@ -323,20 +323,22 @@ TEST_F(DocumentDetailViewTest, BannerPlacesFollowTheDocument) {
         EXPECT_EQ(DocumentDetailView::showsSuggestionBanner(document), state == DocumentState::inbox);
     }
 
-    // The places want their banners by those rules and show nothing while nobody has put one there.
+    // The places want their banners by those rules and show them while they do.
     const qint64 id = addDocument({.name = "Scan"});
     model->reloadAll();
     auto pane = paneFor(id);
     EXPECT_TRUE(pane->scanBannerSlot()->isWanted());
     EXPECT_TRUE(pane->suggestionBannerSlot()->isWanted());
     EXPECT_TRUE(pane->pdfToolsSlot()->isWanted());
-    EXPECT_TRUE(pane->scanBannerSlot()->isHidden());
-    EXPECT_TRUE(pane->suggestionBannerSlot()->isHidden());
+    EXPECT_FALSE(pane->scanBannerSlot()->isHidden());
+    EXPECT_FALSE(pane->suggestionBannerSlot()->isHidden());
     library->move(id, std::nullopt, DocumentState::filed);
     setColumn(id, "ocr_status", "done");
     pane->setDocument(this->document(id));
     EXPECT_FALSE(pane->scanBannerSlot()->isWanted());
     EXPECT_FALSE(pane->suggestionBannerSlot()->isWanted());
+    EXPECT_TRUE(pane->scanBannerSlot()->isHidden());
+    EXPECT_TRUE(pane->suggestionBannerSlot()->isHidden());
 }
 
 TEST_F(DocumentDetailViewTest, SuggestionAskedOncePerKeyAndLateAnswersDropped) {

@@ -9,6 +9,7 @@
 #include "SettingsWindowFixture.h"
 #include "storage/Formatting.h"
 #include "support/Printers.h"
+#include "support/WidgetQueries.h"
 #include "ui/settings/PathField.h"
 #include "ui/settings/UpdateSettingsSection.h"
 
@@ -31,9 +32,7 @@ struct GeneralSettingsViewTest : test::SettingsWindowFixture {
     }
     template <typename Widget = QWidget>
     Widget& child(const char* name) const {
-        auto* found = view->findChild<Widget*>(name);
-        EXPECT_TRUE(found) << name;
-        return *found;
+        return test::namedChild<Widget>(*view, name);
     }
     QString text(const char* name) const { return child<QLabel>(name).text(); }
     bool shown(const char* name) const { return child(name).isVisibleTo(view.get()); }

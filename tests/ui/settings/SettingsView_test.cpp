@@ -11,6 +11,7 @@
 #include "SettingsWindowFixture.h"
 #include "support/Printers.h"
 #include "ui/settings/GeneralSettingsView.h"
+#include "ui/settings/MigrationSettingsView.h"
 #include "ui/settings/SettingsLayout.h"
 
 using namespace tessora;
@@ -47,6 +48,7 @@ TEST_F(SettingsViewTest, SixTabsInTheirOrderWithTheirSymbols) {
         EXPECT_EQ(settingsTabs()[i].symbol, symbols[i]);
     }
     EXPECT_TRUE(qobject_cast<GeneralSettingsView*>(window->page(SettingsTab::general)));
+    EXPECT_TRUE(qobject_cast<MigrationSettingsView*>(window->page(SettingsTab::migration)));
     EXPECT_TRUE(qobject_cast<AboutSettingsView*>(window->page(SettingsTab::about)));
     EXPECT_EQ(window->tabs()->currentIndex(), 0);
 }

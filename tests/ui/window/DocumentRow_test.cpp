@@ -204,14 +204,15 @@ TEST_F(DocumentRowTest, FolderMenuItemsListGroupPathsOrOfferANewGroup) {
     const qint64 home = addGroup("Haus");
     const qint64 power = addGroup("Strom", home);
     const qint64 car = addGroup("Auto");
+    const qint64 garden = addGroup("Hof & Garten");
     model->reloadAll();
     QMenu menu;
     std::vector<qint64> chosen;
     FolderMenuItems::add(menu, *model, [&](qint64 id) { chosen.push_back(id); });
-    // A parent, then its children, then its next sibling.
-    EXPECT_EQ(menuTitles(menu), (QStringList{"Haus", "Haus › Strom", "Auto"}));
+    // A parent, then its children, then its next sibling; an ampersand shows as itself, no mnemonic.
+    EXPECT_EQ(menuTitles(menu), (QStringList{"Haus", "Haus › Strom", "Auto", "Hof && Garten"}));
     for (QAction* action : menu.actions()) action->trigger();
-    EXPECT_EQ(chosen, (std::vector<qint64>{home, power, car}));
+    EXPECT_EQ(chosen, (std::vector<qint64>{home, power, car, garden}));
 }
 
 }  // namespace

@@ -67,3 +67,34 @@ TEST_F(SymbolsTest, TintedSymbolsAreDrawnInTheirColourOnly) {
     EXPECT_GT(coloured, 20);
     EXPECT_TRUE(Symbols::tinted("no.such.symbol", 16, orange).isNull());
 }
+
+TEST_F(SymbolsTest, FilledSymbolsKeepTheirMarkCutOut) {
+    // The theme draws these as coloured shapes with a white mark; tinted, the mark stays visible as a
+    // hole instead of being filled like the shape around it.
+    const QColor green(0x1E, 0x80, 0x3C);
+    for (const char* symbol : {"checkmark.circle.fill", "exclamationmark.triangle.fill"}) {
+        SCOPED_TRACE(symbol);
+        const QImage image = Symbols::tinted(symbol, 32, green).toImage();
+        int opaque = 0, holes = 0;
+        // A hole is a clear pixel with opaque ones on both sides of its row.
+        for (int y = 0; y < image.height(); ++y) {
+            int first = image.width(), last = -1;
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).alpha() > 200) {
+                    ++opaque;
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+            for (int x = first + 1; x < last; ++x)
+                if (image.pixelColor(x, y).alpha() < 40) ++holes;
+        }
+        EXPECT_GT(opaque, 200);
+        EXPECT_GT(holes, 10);
+    }
+    // A filled symbol without a white mark is drawn whole.
+    const QImage plain = Symbols::tinted("arrow.down.doc.fill", 32, green).toImage();
+    int opaque = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x) opaque += plain.pixelColor(x, y).alpha() > 200;
+    EXPECT_GT(opaque, 40);
+}

@@ -37,6 +37,7 @@ TEST(TextStyleTest, TheLargerStylesScaleWithTheApplicationFontInPointsOrPixels) 
             QFont::Weight weight;
         };
         for (const Case& c : {Case{"callout", TextStyle::callout(), 12.0 / 13, QFont::Normal},
+                              Case{"subheadline", TextStyle::subheadline(QFont::Medium), 11.0 / 13, QFont::Medium},
                               Case{"headline", TextStyle::headline(), 1, QFont::DemiBold},
                               Case{"title", TextStyle::title(QFont::Bold), 22.0 / 13, QFont::Bold},
                               Case{"title 2", TextStyle::title2(QFont::DemiBold), 17.0 / 13, QFont::DemiBold},

@@ -1,0 +1,112 @@
+#include "ui/detail/ScanBanner.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "ui/detail/SymbolView.h"
+#include "ui/window/BusyIndicator.h"
+#include "ui/window/Color.h"
+#include "ui/window/ProminentButton.h"
+#include "ui/window/TextLabel.h"
+#include "ui/window/TextStyle.h"
+
+namespace tessora {
+
+namespace {
+
+using Tone = TextLabel::Tone;
+
+const QString pending = QStringLiteral("pending");
+const QString failed = QStringLiteral("failed");
+const QString empty = QStringLiteral("empty");
+
+bool isRetry(const QString& status) { return status == failed || status == empty; }
+
+QColor brakkaOrange(const QPalette&) { return Color::brakkaOrange(); }
+
+}  // namespace
+
+ScanBanner::ScanBanner(AppState& state, const LibraryDocument& document, QWidget* parent)
+    : QWidget(parent), state_(state), document_(document) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 9, 16, 9);
+    row->setSpacing(10);
+    row->addWidget(new SymbolView(QStringLiteral("text.viewfinder"), SymbolView::sizeFor(TextStyle::title3()),
+                                  &brakkaOrange, this));
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    title_ = new TextLabel(QString(), TextStyle::callout(QFont::Medium), Tone::primary, this);
+    title_->setObjectName("scanTitle");
+    texts->addWidget(title_);
+    subtitle_ = new TextLabel(QString(), TextStyle::caption(), Tone::secondary, this);
+    subtitle_->setObjectName("scanSubtitle");
+    subtitle_->wrap(Qt::AlignLeft);
+    // At most two lines; a narrower pane cuts the rest.
+    subtitle_->setMaximumHeight(2 * QFontMetrics(subtitle_->font()).lineSpacing());
+    texts->addWidget(subtitle_);
+    row->addLayout(texts, 1);
+    row->addSpacing(8);
+
+    button_ = new ProminentButton(QString(), this);
+    button_->setObjectName("startOCR");
+    button_->setFont(TextStyle::caption());
+    button_->setAutoDefault(false);
+    row->addWidget(button_);
+    busy_ = new BusyIndicator(16, this);
+    busy_->setObjectName("ocrRunning");
+    row->addWidget(busy_);
+
+    connect(button_, &QPushButton::clicked, this, [this] { startRecognition(); });
+    refresh();
+}
+
+void ScanBanner::setDocument(const LibraryDocument& document) {
+    document_ = document;
+    refresh();
+}
+
+QString ScanBanner::title(const QString& ocrStatus) {
+    if (ocrStatus == pending) return QStringLiteral("OCR läuft …");
+    if (ocrStatus == failed) return QStringLiteral("OCR ist fehlgeschlagen");
+    if (ocrStatus == empty) return QStringLiteral("Es wurde kein Text erkannt");
+    return QStringLiteral("Dieser Scan hat noch keine Textebene");
+}
+
+QString ScanBanner::subtitle(const QString& ocrStatus) {
+    if (ocrStatus == pending)
+        return QStringLiteral("Der Text wird erkannt und das PDF durchsuchbar gemacht.");
+    if (ocrStatus == failed)
+        return QStringLiteral("Die Texterkennung ist fehlgeschlagen. Bitte erneut versuchen.");
+    if (ocrStatus == empty)
+        return QStringLiteral("Der Scan ist möglicherweise leer oder zu schlecht aufgelöst.");
+    return QStringLiteral("tessora kann den Text erkennen und das PDF durchsuchbar machen.");
+}
+
+QString ScanBanner::buttonTitle(const QString& ocrStatus) {
+    if (ocrStatus == pending) return {};
+    return isRetry(ocrStatus) ? QStringLiteral("Erneut versuchen") : QStringLiteral("OCR starten");
+}
+
+void ScanBanner::refresh() {
+    const QString& status = document_.ocrStatus;
+    title_->setText(title(status));
+    subtitle_->setText(subtitle(status));
+    button_->setText(buttonTitle(status));
+    button_->setVisible(status != pending);
+    busy_->setVisible(status == pending);
+}
+
+void ScanBanner::startRecognition() {
+    state_.enqueueOCR({document_.id}, isRetry(document_.ocrStatus), false);
+}
+
+void ScanBanner::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Color::withOpacity(Color::orange(), 0.07));
+}
+
+}  // namespace tessora

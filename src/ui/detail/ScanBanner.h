@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include "model/AppState.h"
+#include "storage/DocumentRecords.h"
+
+class QPushButton;
+
+namespace tessora {
+
+class TextLabel;
+
+// The orange strip above the preview of a PDF without a usable text layer (the document pane says for
+// which documents, DocumentDetailView::showsScanBanner): whether text recognition
+// has not run yet, is running, found no text or failed, with "OCR starten" or "Erneut versuchen". The
+// texts follow the document's OCR status exactly as stored ("pending", "failed", "empty"; every other
+// value counts as not recognised yet). Its button asks the model to queue the document, forced for a
+// retry after "failed" or "empty"; while the status is "pending" a spinner stands in for the button.
+// The model must outlive the banner. GUI thread only.
+class ScanBanner : public QWidget {
+    Q_OBJECT
+
+public:
+    ScanBanner(AppState& state, const LibraryDocument& document, QWidget* parent = nullptr);
+
+    // The pane's fresh value of the document (after a reload or a move of the selection).
+    void setDocument(const LibraryDocument& document);
+    const LibraryDocument& document() const { return document_; }
+
+    static QString title(const QString& ocrStatus);
+    static QString subtitle(const QString& ocrStatus);
+    // "Erneut versuchen" after "failed" or "empty", "OCR starten" otherwise; empty for "pending".
+    static QString buttonTitle(const QString& ocrStatus);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+    void startRecognition();
+
+    AppState& state_;
+    LibraryDocument document_;
+    TextLabel* title_;
+    TextLabel* subtitle_;
+    QPushButton* button_;
+    QWidget* busy_;
+};
+
+}  // namespace tessora

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDialog>
+
+#include "model/AppState.h"
+
+class QLineEdit;
+class QListView;
+class QModelIndex;
+class QStackedWidget;
+
+namespace tessora {
+
+class FolderPickerModel;
+class SheetPresenter;
+
+// The sheet in which the user picks the group for the action the model keeps in folderPickerHandler
+// (filing a document): every group by its path, narrowed at once by the search text, each with the
+// number of filed documents directly in it. Clicking a row (or Return on the current row) runs the kept
+// action with the group's id, if there is one, and closes the sheet; the close button and Escape close
+// it without running anything. When no group matches, or none exists, it offers "Neue Gruppe anlegen …",
+// which closes the sheet and opens the new-group sheet. The rows follow changes of the groups and counts
+// while the sheet is open. The model must outlive the sheet. GUI thread only.
+class FolderPickerSheet : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit FolderPickerSheet(AppState& state, QWidget* parent = nullptr);
+
+    // What the library window calls once: presents a new sheet window-modal over `window` whenever
+    // AppState::showFolderPicker becomes true (at once when it is), closing it when the model sets it
+    // to false and setting it to false when the sheet closes.
+    static SheetPresenter* presentWhileShown(AppState& state, QWidget* window);
+
+private:
+    void reloadGroups();
+    void showMatches();
+    void pick(const QModelIndex& index);
+    void createGroup();
+
+    AppState& state_;
+    FolderPickerModel* model_;
+    QLineEdit* search_;
+    QListView* list_;
+    QStackedWidget* content_;
+    bool picked_ = false;  // a row ran the action; the sheet is closing
+};
+
+}  // namespace tessora
