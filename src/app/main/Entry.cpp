@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QLayout>
 #include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
@@ -19,8 +20,11 @@
 #include "ui/detail/DetailView.h"
 #include "ui/detail/DocumentDetailView.h"
 #include "ui/help/HelpView.h"
+#include "ui/settings/FolderPickerSheet.h"
 #include "ui/settings/LibrarySetupView.h"
 #include "ui/settings/LicensesView.h"
+#include "ui/settings/MigrationSheet.h"
+#include "ui/settings/NewFolderSheet.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/window/AppIconView.h"
 #include "ui/window/ContentView.h"
@@ -52,11 +56,10 @@ WindowOpeners windowOpeners(AppState& state) {
     return openers;
 }
 
-void presentLibrarySheets(AppState& state, QWidget& window) { presentMigrationSheet(state, window); }
-
-void presentMigrationSheet(AppState& /*state*/, QWidget& /*window*/) {
-    // The migration's sheet is not part of this build yet; the migration itself runs from the
-    // settings' migration tab.
+void presentLibrarySheets(AppState& state, QWidget& window) {
+    NewFolderSheet::presentWhileShown(state, &window);
+    FolderPickerSheet::presentWhileShown(state, &window);
+    new MigrationSheetPresenter(state, &window);
 }
 
 MainWindow::MainWindow(AppState& state, UpdaterModel& updater, QWidget* parent)
@@ -71,6 +74,9 @@ MainWindow::MainWindow(AppState& state, UpdaterModel& updater, QWidget* parent)
 }
 
 void MainWindow::showCentred() {
+    // The least size is known only once the menu bar and the content have been laid out.
+    ensurePolished();
+    layout()->activate();
     QSize size = defaultSize;
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();

@@ -21,10 +21,9 @@ class ContentView;
 WindowParts libraryWindowParts();
 // The windows the menus open, for the model.
 WindowOpeners windowOpeners(AppState& state);
-// Makes the library window present its sheets: the new group, the group picker and the migration.
+// Makes the library window present its sheets: the new group, the group picker and the migration, each
+// while its Boolean of the model is true.
 void presentLibrarySheets(AppState& state, QWidget& window);
-// The place of the migration's sheet, presented while showMigrationSheet is true.
-void presentMigrationSheet(AppState& state, QWidget& window);
 
 // The main window: the content view (setup view or library window) under the menu bar, titled
 // "tessora". Each time it is shown it starts the update check's updater, which happens once per run at

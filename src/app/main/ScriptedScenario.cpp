@@ -114,7 +114,14 @@ bool ScriptedScenario::eventFilter(QObject* watched, QEvent* event) {
 
 void ScriptedScenario::fail(const QString& why) {
     poll_.stop();
-    std::fprintf(stderr, "scenario failed: %s\n", qPrintable(why));
+    // What the windows showed then, for the report of the test that ran the scenario.
+    const QString seen = QStringLiteral(" (search text \"%1\", %2 hits, listed: %3, active window: %4)")
+                             .arg(state_.searchText())
+                             .arg(state_.searchHits().size())
+                             .arg(listedNames().join(QStringLiteral(" | ")))
+                             .arg(QApplication::activeWindow() ? QApplication::activeWindow()->objectName()
+                                                               : QStringLiteral("none"));
+    std::fprintf(stderr, "scenario failed: %s%s\n", qPrintable(why), qPrintable(seen));
     std::fflush(stderr);
     QCoreApplication::exit(3);
 }

@@ -33,7 +33,7 @@ class ScriptedScenario : public QObject {
 public:
     static inline const QString optionName = QStringLiteral("test-scenario");
     // How long each step may take.
-    static constexpr int stepLimitMs = 90000;
+    static constexpr int stepLimitMs = 60000;
 
     // The scenario of the option's value; null (with a line on standard error) for an unknown one.
     static std::unique_ptr<ScriptedScenario> make(const QString& value, MainWindow& window, AppState& state);
