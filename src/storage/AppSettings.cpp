@@ -150,9 +150,9 @@ QString AppSettings::legacySourceAppName() const {
     return name;
 }
 
-QStringList AppSettings::ocrLanguageCodes() const {
-    if (ocrLanguageSetting_ == QLatin1String("de")) return {QStringLiteral("de-DE")};
-    if (ocrLanguageSetting_ == QLatin1String("en")) return {QStringLiteral("en-US")};
+QStringList AppSettings::ocrLanguageCodes(const QString& setting) {
+    if (setting == QLatin1String("de")) return {QStringLiteral("de-DE")};
+    if (setting == QLatin1String("en")) return {QStringLiteral("en-US")};
     return {QStringLiteral("de-DE"), QStringLiteral("en-US")};
 }
 

@@ -94,7 +94,9 @@ public:
     // The previously used application's name: the last path component without its extension.
     QString legacySourceAppName() const;
     // ["de-DE"] for "de", ["en-US"] for "en", both for "de-en" and any other value.
-    QStringList ocrLanguageCodes() const;
+    QStringList ocrLanguageCodes() const { return ocrLanguageCodes(ocrLanguageSetting_); }
+    // The same for any value of the language setting.
+    static QStringList ocrLanguageCodes(const QString& setting);
 
     // Creates the import folder with any missing parents (default mode) and returns its path. Throws
     // LibraryLocationError::noLibraryConfigured without a library folder, FileSystemError when the

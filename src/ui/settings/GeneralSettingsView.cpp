@@ -20,18 +20,6 @@ using Tone = TextLabel::Tone;
 // The value text keeps at least this width, so the slider does not move while its value changes.
 constexpr int percentWidth = 46;
 
-QPushButton* button(const QString& title, const char* name, QWidget* parent) {
-    auto* result = new QPushButton(title, parent);
-    result->setObjectName(QString::fromLatin1(name));
-    return result;
-}
-
-QCheckBox* toggle(const QString& title, const char* name, QWidget* parent) {
-    auto* result = new QCheckBox(title, parent);
-    result->setObjectName(QString::fromLatin1(name));
-    return result;
-}
-
 // A folder's row: its symbol, a caption over its path, and the buttons after them.
 QHBoxLayout* folderRow(const QString& symbol, const QString& caption, PathField* path,
                        std::initializer_list<QPushButton*> buttons) {
@@ -59,9 +47,10 @@ GeneralSettingsView::GeneralSettingsView(AppState& state, AppSettings& settings,
     SettingsSection* library = addSection(QStringLiteral("Bibliothek"));
     libraryPath_ = new PathField(TextStyle::body(), library);
     libraryPath_->setObjectName(QStringLiteral("libraryPath"));
-    auto* revealLibrary = button(QStringLiteral("Im Dateimanager zeigen"), "revealLibraryFolder", library);
+    auto* revealLibrary =
+        settingsButton(QStringLiteral("Im Dateimanager zeigen"), "revealLibraryFolder", library);
     auto* otherLibrary =
-        button(QStringLiteral("Andere Bibliothek öffnen …"), "chooseAnotherLibrary", library);
+        settingsButton(QStringLiteral("Andere Bibliothek öffnen …"), "chooseAnotherLibrary", library);
     library->form()->addRow(folderRow(QStringLiteral("folder"), QStringLiteral("Speicherort"), libraryPath_,
                                       {revealLibrary, otherLibrary}));
     library->addNote(
@@ -71,17 +60,18 @@ GeneralSettingsView::GeneralSettingsView(AppState& state, AppSettings& settings,
     SettingsSection* import = addSection(QStringLiteral("Import"));
     importPath_ = new PathField(TextStyle::body(), import);
     importPath_->setObjectName(QStringLiteral("importPath"));
-    auto* revealImport = button(QStringLiteral("Im Dateimanager zeigen"), "revealImportFolder", import);
+    auto* revealImport =
+        settingsButton(QStringLiteral("Im Dateimanager zeigen"), "revealImportFolder", import);
     import->form()->addRow(folderRow(QStringLiteral("tray.and.arrow.down"), QStringLiteral("Importordner"),
                                      importPath_, {revealImport}));
-    autoImport_ = toggle(QStringLiteral("Beim Start automatisch nach neuen Dateien suchen"),
-                         "autoImportOnLaunch", import);
+    autoImport_ = settingsToggle(QStringLiteral("Beim Start automatisch nach neuen Dateien suchen"),
+                                 "autoImportOnLaunch", import);
     import->form()->addRow(autoImport_);
-    trashOriginals_ = toggle(QStringLiteral("Originale nach dem Import in den Papierkorb"),
-                             "trashOriginalsAfterImport", import);
+    trashOriginals_ = settingsToggle(QStringLiteral("Originale nach dem Import in den Papierkorb"),
+                                     "trashOriginalsAfterImport", import);
     import->form()->addRow(trashOriginals_);
     auto* scanRow = new QHBoxLayout;
-    auto* scan = button(QStringLiteral("Importordner jetzt prüfen"), "scanImportFolder", import);
+    auto* scan = settingsButton(QStringLiteral("Importordner jetzt prüfen"), "scanImportFolder", import);
     scanRow->addWidget(scan);
     scanRow->addStretch(1);
     lastImport_ = new TextLabel({}, TextStyle::caption(), Tone::secondary, import);
@@ -91,12 +81,14 @@ GeneralSettingsView::GeneralSettingsView(AppState& state, AppSettings& settings,
 
     SettingsSection* filing = addSection(QStringLiteral("Automatische Ablage"));
     filingForm_ = filing->form();
-    autoFile_ = toggle(QStringLiteral("Sichere Vorschläge automatisch ablegen"), "autoFileEnabled", filing);
+    autoFile_ =
+        settingsToggle(QStringLiteral("Sichere Vorschläge automatisch ablegen"), "autoFileEnabled", filing);
     filingForm_->addRow(autoFile_);
     threshold_ =
         addPercentRow(*filing, QStringLiteral("Schwellwert"),
                       QStringLiteral("Schwellwert für automatische Ablage"), 30, 95, "autoFileThreshold");
-    clearWinner_ = toggle(QStringLiteral("Nur bei eindeutigem Ergebnis"), "requireClearWinner", filing);
+    clearWinner_ =
+        settingsToggle(QStringLiteral("Nur bei eindeutigem Ergebnis"), "requireClearWinner", filing);
     filingForm_->addRow(clearWinner_);
     margin_ =
         addPercentRow(*filing, QStringLiteral("Mindestabstand"),
@@ -186,10 +178,7 @@ void GeneralSettingsView::refresh() {
         {autoFile_, settings_.autoFileEnabled()},
         {clearWinner_, settings_.requireClearWinner()},
     };
-    for (const auto& [box, on] : toggles) {
-        const QSignalBlocker quiet(box);
-        box->setChecked(on);
-    }
+    for (const auto& [box, on] : toggles) showChecked(*box, on);
     const std::optional<double> lastImport = settings_.lastImportAt();
     lastImport_->setText(lastImport ? QStringLiteral("Letzter Import: ") + Formatting::dateTime(*lastImport)
                                     : QString());

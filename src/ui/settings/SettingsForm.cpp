@@ -1,5 +1,6 @@
 #include "ui/settings/SettingsForm.h"
 
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "ui/settings/RoundedPanel.h"
@@ -70,6 +71,23 @@ void SettingsForm::addSection(SettingsSection* section) {
     // Before the closing stretch, which keeps the sections at the top.
     layout->insertWidget(layout->count() - 1, section);
     sections_.append(section);
+}
+
+QPushButton* settingsButton(const QString& title, const char* name, QWidget* parent) {
+    auto* button = new QPushButton(title, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    return button;
+}
+
+QCheckBox* settingsToggle(const QString& title, const char* name, QWidget* parent) {
+    auto* toggle = new QCheckBox(title, parent);
+    toggle->setObjectName(QString::fromLatin1(name));
+    return toggle;
+}
+
+void showChecked(QCheckBox& toggle, bool on) {
+    const QSignalBlocker quiet(&toggle);
+    toggle.setChecked(on);
 }
 
 }  // namespace tessora

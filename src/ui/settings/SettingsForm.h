@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QList>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QString>
 #include <QWidget>
@@ -52,5 +54,11 @@ private:
     QWidget* column_ = nullptr;
     QList<SettingsSection*> sections_;
 };
+
+// A tab's button and toggle, named for finding them (in tests and by assistive tools).
+QPushButton* settingsButton(const QString& title, const char* name, QWidget* parent);
+QCheckBox* settingsToggle(const QString& title, const char* name, QWidget* parent);
+// Shows a setting's state on its toggle without the toggle writing it back.
+void showChecked(QCheckBox& toggle, bool on);
 
 }  // namespace tessora

@@ -8,11 +8,16 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "ui/settings/BackupSettingsView.h"
+#include "ui/settings/ClassificationSettingsView.h"
+#include "ui/settings/DuplicateSheet.h"
 #include "ui/settings/GeneralSettingsView.h"
 #include "ui/settings/LicensesView.h"
 #include "ui/settings/MigrationSettingsView.h"
+#include "ui/settings/OCRSettingsView.h"
 #include "ui/settings/SettingsLayout.h"
 #include "ui/window/AppIconView.h"
+#include "ui/window/ErrorAlert.h"
 #include "ui/window/SingleWindow.h"
 #include "ui/window/Symbols.h"
 
@@ -51,7 +56,9 @@ SettingsView::SettingsView(AppState& state, UpdaterModel& updater, AboutActions 
     }
     layout->addWidget(tabs_);
     applySize();
-    attachErrorAlert();
+    // The model's errors as this window's alert, one at a time for the whole application.
+    new ErrorAlertModifier(state_, *this);
+    connect(&state_, &AppState::showDuplicatesChanged, this, &SettingsView::followDuplicateSheet);
 }
 
 QWidget* SettingsView::page(SettingsTab tab) const {
@@ -64,14 +71,16 @@ QWidget* SettingsView::makePage(SettingsTab tab) {
     switch (tab) {
         case SettingsTab::general:
             return new GeneralSettingsView(state_, *state_.settings(), updater_);
+        case SettingsTab::classification:
+            return new ClassificationSettingsView(state_);
+        case SettingsTab::ocr:
+            return new OCRSettingsView(state_, *state_.settings());
         case SettingsTab::migration:
             return new MigrationSettingsView(state_);
+        case SettingsTab::backup:
+            return new BackupSettingsView(state_);
         case SettingsTab::about:
             return new AboutSettingsView(*state_.settings(), about_);
-        case SettingsTab::classification:
-        case SettingsTab::ocr:
-        case SettingsTab::backup:
-            break;
     }
     return new QWidget;
 }
@@ -92,7 +101,7 @@ void SettingsView::showEvent(QShowEvent* event) {
                 Qt::UniqueConnection);
     // The frame is known once the window is on screen.
     QTimer::singleShot(0, this, &SettingsView::keepOnScreen);
-    if (state_.errorMessage()) QTimer::singleShot(0, this, &SettingsView::presentError);
+    followDuplicateSheet();
 }
 
 void SettingsView::applySize() { setFixedSize(SettingsLayout::width, SettingsLayout::height()); }
@@ -106,28 +115,22 @@ void SettingsView::keepOnScreen() {
     if (place != frame.topLeft()) move(place);
 }
 
-void SettingsView::attachErrorAlert() {
-    connect(&state_, &AppState::errorMessageChanged, this, [this] {
-        if (state_.errorMessage()) QTimer::singleShot(0, this, &SettingsView::presentError);
+void SettingsView::followDuplicateSheet() {
+    if (!state_.showDuplicates()) {
+        if (duplicateSheet_) duplicateSheet_->close();
+        return;
+    }
+    if (duplicateSheet_ || !isVisible()) return;
+    // Made anew for each presentation; closing it in any way ends the model's request.
+    duplicateSheet_ = new DuplicateSheet(state_, this);
+    duplicateSheet_->setAttribute(Qt::WA_DeleteOnClose);
+    duplicateSheet_->setWindowModality(Qt::WindowModal);
+    connect(duplicateSheet_, &QDialog::finished, this, [this] {
+        // Deleted later: a request that follows at once gets a sheet of its own.
+        duplicateSheet_.clear();
+        state_.setShowDuplicates(false);
     });
-}
-
-void SettingsView::presentError() {
-    // One alert at a time: a newer message waits until the open alert is closed.
-    if (alert_ || !isVisible()) return;
-    const AppState::OptionalText message = state_.errorMessage();
-    if (!message) return;
-    alert_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Fehler"), *message, QMessageBox::Ok, this);
-    alert_->setAttribute(Qt::WA_DeleteOnClose);
-    alert_->setWindowModality(Qt::WindowModal);
-    connect(alert_, &QMessageBox::finished, this, [this, shown = *message] {
-        alert_.clear();
-        if (state_.errorMessage() == shown)
-            state_.clearError();
-        else
-            QTimer::singleShot(0, this, &SettingsView::presentError);
-    });
-    alert_->open();
+    duplicateSheet_->open();
 }
 
 SettingsView* showSettingsWindow(AppState& state, AboutActions about) {

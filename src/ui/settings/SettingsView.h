@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMessageBox>
 #include <QPointer>
 #include <QTabWidget>
 #include <QWidget>
@@ -9,11 +8,13 @@
 #include "app/UpdaterModel.h"
 #include "model/AppState.h"
 #include "ui/settings/AboutSettingsView.h"
+#include "ui/settings/DuplicateSheet.h"
 
 // The settings window: the six settings tabs in a fixed order, 780 pixels wide and as high as its screen
 // allows (SettingsLayout), titled "Einstellungen" whatever else tries to name it, moved inside the
-// screen's visible area when it is shown, and showing the model's error messages as its alert, one at a
-// time, while it is shown. GUI thread only.
+// screen's visible area when it is shown, showing the model's error messages as its alert, one at a
+// time, while it is shown, and the duplicate sheet over itself while the model's showDuplicates is true
+// (closing the sheet sets it back to false). GUI thread only.
 
 namespace tessora {
 
@@ -44,6 +45,8 @@ public:
     QTabWidget* tabs() const { return tabs_; }
     // The tab's content.
     QWidget* page(SettingsTab tab) const;
+    // The duplicate sheet while it is shown.
+    DuplicateSheet* duplicateSheet() const { return duplicateSheet_; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -56,15 +59,15 @@ private:
     void applySize();
     // Moves the window inside its screen's visible area when it lies partly outside.
     void keepOnScreen();
-    // Shows the model's error messages as this window's alert while the window is shown.
-    void attachErrorAlert();
-    void presentError();
+    // Presents the duplicate sheet while the window is shown and the model asks for it; closes it when
+    // the model no longer does.
+    void followDuplicateSheet();
 
     AppState& state_;
     UpdaterModel& updater_;
     AboutActions about_;
     QTabWidget* tabs_ = nullptr;
-    QPointer<QMessageBox> alert_;
+    QPointer<DuplicateSheet> duplicateSheet_;
 };
 
 // Shows the one settings window: made on first use with the shared update model, brought to the front

@@ -1,7 +1,6 @@
 #include "ui/settings/UpdateSettingsSection.h"
 
 #include <QHBoxLayout>
-#include <QSignalBlocker>
 
 #include "ui/window/TextStyle.h"
 
@@ -10,16 +9,15 @@ namespace tessora {
 UpdateSettingsSection::UpdateSettingsSection(UpdaterModel& updater, QWidget* parent)
     : SettingsSection(QStringLiteral("Aktualisierung"), parent), updater_(updater) {
     Q_ASSERT(exists(updater));
-    automatic_ = new QCheckBox(QStringLiteral("Automatisch nach Updates suchen"), this);
-    automatic_->setObjectName(QStringLiteral("automaticUpdateChecks"));
+    automatic_ =
+        settingsToggle(QStringLiteral("Automatisch nach Updates suchen"), "automaticUpdateChecks", this);
     form()->addRow(automatic_);
     auto* note = new TextLabel(updater.privacyNote(), TextStyle::callout(), TextLabel::Tone::secondary, this);
     note->setWordWrap(true);
     form()->addRow(note);
 
     auto* row = new QHBoxLayout;
-    checkNow_ = new QPushButton(QStringLiteral("Jetzt suchen"), this);
-    checkNow_->setObjectName(QStringLiteral("checkForUpdates"));
+    checkNow_ = settingsButton(QStringLiteral("Jetzt suchen"), "checkForUpdates", this);
     row->addWidget(checkNow_);
     lastCheck_ = new TextLabel({}, TextStyle::caption(), TextLabel::Tone::secondary, this);
     lastCheck_->setObjectName(QStringLiteral("lastUpdateCheck"));
@@ -38,10 +36,7 @@ UpdateSettingsSection::UpdateSettingsSection(UpdaterModel& updater, QWidget* par
 }
 
 void UpdateSettingsSection::refresh() {
-    {
-        const QSignalBlocker quiet(automatic_);
-        automatic_->setChecked(updater_.automaticallyChecksForUpdates());
-    }
+    showChecked(*automatic_, updater_.automaticallyChecksForUpdates());
     checkNow_->setEnabled(updater_.canCheck());
     const QString lastCheck = updater_.lastCheckText();
     lastCheck_->setText(lastCheck);

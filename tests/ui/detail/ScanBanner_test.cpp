@@ -67,7 +67,9 @@ TEST_F(ScanBannerTest, TextsAndControlFollowTheStatus) {
         auto* button = banner.findChild<QPushButton*>("startOCR");
         const bool offered = *c.button != 0;
         EXPECT_EQ(button->isVisibleTo(&banner), offered);
-        if (offered) EXPECT_EQ(button->text(), QString::fromUtf8(c.button));
+        if (offered) {
+            EXPECT_EQ(button->text(), QString::fromUtf8(c.button));
+        }
         EXPECT_EQ(banner.findChild<QWidget*>("ocrRunning")->isVisibleTo(&banner), !offered);
     }
 }

@@ -6,10 +6,10 @@
 #include <QLabel>
 #include <QTest>
 
+#include "SettingsTabFixture.h"
 #include "SettingsWindowFixture.h"
 #include "storage/Formatting.h"
 #include "support/Printers.h"
-#include "support/WidgetQueries.h"
 #include "ui/settings/PathField.h"
 #include "ui/settings/UpdateSettingsSection.h"
 
@@ -17,33 +17,11 @@ using namespace tessora;
 
 namespace {
 
-struct GeneralSettingsViewTest : test::SettingsWindowFixture {
+struct GeneralSettingsViewTest : test::SettingsTabFixture<test::SettingsWindowFixture, GeneralSettingsView> {
     std::unique_ptr<UpdaterModel> updater = updaterWithoutCheck();
-    std::unique_ptr<GeneralSettingsView> view;
-
-    AppSettings& settings() { return *model->settings(); }
 
     GeneralSettingsView& show() {
-        view = std::make_unique<GeneralSettingsView>(*model, settings(), *updater);
-        view->resize(780, 900);
-        view->show();
-        QApplication::processEvents();
-        return *view;
-    }
-    template <typename Widget = QWidget>
-    Widget& child(const char* name) const {
-        return test::namedChild<Widget>(*view, name);
-    }
-    QString text(const char* name) const { return child<QLabel>(name).text(); }
-    bool shown(const char* name) const { return child(name).isVisibleTo(view.get()); }
-    // The settings as the next start reads them from the store.
-    std::unique_ptr<AppSettings> restarted() const {
-        return std::make_unique<AppSettings>(
-            std::make_unique<QSettings>(dir.file("settings.ini"), QSettings::IniFormat));
-    }
-    // A click on the box beside the title; a check box spans its row, and only box and title take clicks.
-    static void click(QCheckBox& box) {
-        QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(box.height() / 2, box.height() / 2));
+        return SettingsTabFixture::show(std::make_unique<GeneralSettingsView>(*model, settings(), *updater));
     }
     QStringList sectionHeaders() const {
         QStringList headers;
@@ -57,30 +35,13 @@ struct GeneralSettingsViewTest : test::SettingsWindowFixture {
 TEST_F(GeneralSettingsViewTest, EachToggleWritesItsSettingAtOnce) {
     openLibrary();
     show();
-    struct Case {
-        const char* name;
-        bool (AppSettings::*read)() const;
-        void (AppSettings::*write)(bool);
-    };
-    const Case cases[] = {
+    expectTogglesWriteAtOnce({
         {"autoImportOnLaunch", &AppSettings::autoImportOnLaunch, &AppSettings::setAutoImportOnLaunch},
         {"trashOriginalsAfterImport", &AppSettings::trashOriginalsAfterImport,
          &AppSettings::setTrashOriginalsAfterImport},
         {"autoFileEnabled", &AppSettings::autoFileEnabled, &AppSettings::setAutoFileEnabled},
         {"requireClearWinner", &AppSettings::requireClearWinner, &AppSettings::setRequireClearWinner},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto& box = child<QCheckBox>(c.name);
-        const bool before = (settings().*c.read)();
-        EXPECT_EQ(box.isChecked(), before);
-        click(box);
-        EXPECT_EQ((settings().*c.read)(), !before);
-        EXPECT_EQ((*restarted().*c.read)(), !before);
-        // A change made elsewhere shows here.
-        (settings().*c.write)(before);
-        EXPECT_EQ(box.isChecked(), before);
-    }
+    });
 }
 
 TEST_F(GeneralSettingsViewTest, ThresholdAndMarginAreWholePercentsWithinTheirRanges) {

@@ -10,8 +10,12 @@
 
 #include "SettingsWindowFixture.h"
 #include "support/Printers.h"
+#include "ui/settings/BackupSettingsView.h"
+#include "ui/settings/ClassificationSettingsView.h"
+#include "ui/settings/DuplicateSheet.h"
 #include "ui/settings/GeneralSettingsView.h"
 #include "ui/settings/MigrationSettingsView.h"
+#include "ui/settings/OCRSettingsView.h"
 #include "ui/settings/SettingsLayout.h"
 
 using namespace tessora;
@@ -29,7 +33,12 @@ struct SettingsViewTest : test::SettingsWindowFixture {
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
         return *window;
     }
-    QMessageBox* alert() const { return window->findChild<QMessageBox*>(); }
+    // The error alert on screen, wherever the application's one presenter put it; null when none is.
+    static QMessageBox* alert() {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* shown = qobject_cast<QMessageBox*>(widget); shown && shown->isVisible()) return shown;
+        return nullptr;
+    }
 };
 
 }  // namespace
@@ -49,6 +58,9 @@ TEST_F(SettingsViewTest, SixTabsInTheirOrderWithTheirSymbols) {
     }
     EXPECT_TRUE(qobject_cast<GeneralSettingsView*>(window->page(SettingsTab::general)));
     EXPECT_TRUE(qobject_cast<MigrationSettingsView*>(window->page(SettingsTab::migration)));
+    EXPECT_TRUE(qobject_cast<ClassificationSettingsView*>(window->page(SettingsTab::classification)));
+    EXPECT_TRUE(qobject_cast<OCRSettingsView*>(window->page(SettingsTab::ocr)));
+    EXPECT_TRUE(qobject_cast<BackupSettingsView*>(window->page(SettingsTab::backup)));
     EXPECT_TRUE(qobject_cast<AboutSettingsView*>(window->page(SettingsTab::about)));
     EXPECT_EQ(window->tabs()->currentIndex(), 0);
 }
@@ -108,19 +120,18 @@ TEST_F(SettingsViewTest, AnotherTitleIsReplacedAtOnce) {
 TEST_F(SettingsViewTest, ErrorMessagesAreShownOneAtATimeWhileTheWindowIsInFront) {
     show();
     model->setErrorMessage(QStringLiteral("Erster Fehler"));
-    ASSERT_TRUE(test::waitUntil([&] { return alert() && alert()->isVisible(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return alert(); }));
     EXPECT_EQ(alert()->windowTitle(), "Fehler");
-    EXPECT_EQ(alert()->text(), "Erster Fehler");
+    EXPECT_EQ(alert()->informativeText(), "Erster Fehler");
     ASSERT_EQ(alert()->buttons().size(), 1);
     EXPECT_EQ(alert()->buttons().first()->text(), "OK");
-    EXPECT_EQ(alert()->windowModality(), Qt::WindowModal);
 
     // A newer message waits for the open alert and follows it.
     model->setErrorMessage(QStringLiteral("Zweiter Fehler"));
     QApplication::processEvents();
-    EXPECT_EQ(window->findChildren<QMessageBox*>().size(), 1);
+    EXPECT_EQ(alert()->informativeText(), "Erster Fehler");
     QTest::mouseClick(alert()->buttons().first(), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([&] { return alert() && alert()->text() == "Zweiter Fehler"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return alert() && alert()->informativeText() == "Zweiter Fehler"; }));
     EXPECT_EQ(model->errorMessage(), "Zweiter Fehler");
     QTest::mouseClick(alert()->buttons().first(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return !alert(); }));
@@ -129,9 +140,13 @@ TEST_F(SettingsViewTest, ErrorMessagesAreShownOneAtATimeWhileTheWindowIsInFront)
 
 TEST_F(SettingsViewTest, AnErrorPresentWhenTheWindowOpensIsShown) {
     model->setErrorMessage(QStringLiteral("Schon da"));
-    show();
-    ASSERT_TRUE(test::waitUntil([&] { return alert() && alert()->isVisible(); }));
-    EXPECT_EQ(alert()->text(), "Schon da");
+    // The alert comes up with the window and takes the focus, so the window itself never becomes active.
+    window = std::make_unique<SettingsView>(*model, *updater, AboutActions{});
+    window->show();
+    ASSERT_TRUE(test::waitUntil([&] { return alert(); }));
+    EXPECT_EQ(alert()->informativeText(), "Schon da");
+    alert()->buttons().first()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !alert(); }));
 }
 
 TEST_F(SettingsViewTest, TheInfoTabShowsTheLibraryFolderThroughTheModelsPanels) {
@@ -158,4 +173,38 @@ TEST_F(SettingsViewTest, TheEntryShowsOneWindowAndMakesANewOneAfterItWasClosed) 
     EXPECT_TRUE(second->isVisible());
     second->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(SettingsViewTest, TheDuplicateSheetIsShownWhileTheModelAsksForIt) {
+    openLibrary();
+    // Asked for before the window opens: shown when it does.
+    model->showDuplicateGroups();
+    show();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return window->duplicateSheet() && window->duplicateSheet()->isVisible(); }));
+    QPointer<DuplicateSheet> first = window->duplicateSheet();
+    EXPECT_EQ(first->parentWidget(), window.get());
+    EXPECT_EQ(first->windowModality(), Qt::WindowModal);
+    int defaults = 0;
+    for (const QPushButton* button : first->findChildren<QPushButton*>()) defaults += button->isDefault();
+    EXPECT_EQ(defaults, 1);
+    EXPECT_TRUE(first->closeButton()->isDefault());
+
+    // Closing it ends the request; a request right after it gets a new sheet, and the closed one goes.
+    QTest::mouseClick(first->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(model->showDuplicates());
+    model->showDuplicateGroups();
+    QPointer<DuplicateSheet> second = window->duplicateSheet();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(second->isVisible());
+    ASSERT_TRUE(test::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !first;
+    }));
+
+    // The model's end of the request closes the sheet.
+    model->setShowDuplicates(false);
+    EXPECT_FALSE(second && second->isVisible());
+    EXPECT_FALSE(window->duplicateSheet());
 }

@@ -1,0 +1,148 @@
+#include "ui/settings/DuplicateSheet.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "model/support/ModelFixture.h"
+#include "support/Printers.h"
+#include "ui/detail/UnavailableView.h"
+
+using namespace tessora;
+
+namespace {
+
+struct DuplicateSheetTest : test::ModelFixture {
+    std::unique_ptr<DuplicateSheet> sheet;
+    QStringList toasts;
+
+    DuplicateSheetTest() {
+        model->settings()->setAutoOCREnabled(false);
+        recordToasts(toasts);
+    }
+
+    static QString hash(char digit) { return QString(64, QLatin1Char(digit)); }
+    qint64 add(const QString& name, char content, double addedAt,
+               DocumentState state = DocumentState::inbox) {
+        return addDocument({.name = name, .state = state, .addedAt = addedAt, .contentHash = hash(content)});
+    }
+    DuplicateSheet& show() {
+        model->showDuplicateGroups();
+        sheet = std::make_unique<DuplicateSheet>(*model);
+        sheet->show();
+        QApplication::processEvents();
+        return *sheet;
+    }
+    // Each listed group: its headline and its documents' names.
+    QStringList listed() const {
+        QStringList rows;
+        for (const DuplicateGroup& group : sheet->groups().groups()) {
+            QStringList names;
+            for (const LibraryDocument& document : group.documents) names << document.name;
+            rows << DuplicateGroupsModel::headline(group) + ": " + names.join(", ");
+        }
+        return rows;
+    }
+    void clickKeepOldest(int row) {
+        QApplication::processEvents();
+        const QPoint button = sheet->keepOldestRect(row).center();
+        QTest::mouseClick(sheet->list()->viewport(), Qt::LeftButton, {}, button);
+        QApplication::processEvents();
+    }
+    DocumentState stateOf(qint64 id) { return library->document(id)->state; }
+};
+
+}  // namespace
+
+TEST_F(DuplicateSheetTest, GroupsWithMoreCopiesComeFirstAndListTheirDocumentsOldestFirst) {
+    openLibrary();
+    add("Rechnung spät", 'a', 300);
+    add("Rechnung früh", 'a', 100);
+    add("Rechnung mittel", 'a', 200);
+    add("Vertrag", 'b', 50);
+    add("Vertrag Kopie", 'b', 60);
+    add("Einzeln", 'c', 10);
+    add("Im Papierkorb", 'd', 10, DocumentState::trash);
+    add("Außerhalb", 'd', 20);
+    show();
+    EXPECT_EQ(
+        listed(),
+        (QStringList{"3 Dokumente mit identischem Inhalt: Rechnung früh, Rechnung mittel, Rechnung spät",
+                     "2 Dokumente mit identischem Inhalt: Vertrag, Vertrag Kopie"}));
+    EXPECT_TRUE(sheet->list()->isVisible());
+    EXPECT_FALSE(sheet->emptyState()->isVisible());
+    EXPECT_EQ(sheet->size(), QSize(560, 440));
+    EXPECT_EQ(sheet->closeButton()->text(), "Schließen");
+}
+
+TEST_F(DuplicateSheetTest, TheButtonKeepsTheOldestAndTheSheetShowsWhatIsLeft) {
+    openLibrary();
+    const qint64 late = add("Spät", 'a', 300);
+    const qint64 early = add("Früh", 'a', 100);
+    const qint64 middle = add("Mittel", 'a', 200);
+    const qint64 filedGroup = addGroup("Verträge");
+    const qint64 contract = add("Vertrag", 'b', 50);
+    const qint64 copy = addDocument({.name = "Vertrag Kopie",
+                                     .state = DocumentState::filed,
+                                     .folder = filedGroup,
+                                     .addedAt = 60,
+                                     .contentHash = hash('b')});
+    show();
+
+    clickKeepOldest(0);
+    EXPECT_EQ(stateOf(early), DocumentState::inbox);
+    EXPECT_EQ(stateOf(middle), DocumentState::trash);
+    EXPECT_EQ(stateOf(late), DocumentState::trash);
+    EXPECT_EQ(toasts, QStringList{"Duplikate in den Papierkorb verschoben."});
+    EXPECT_EQ(listed(), QStringList{"2 Dokumente mit identischem Inhalt: Vertrag, Vertrag Kopie"});
+    EXPECT_TRUE(sheet->isVisible());
+
+    clickKeepOldest(0);
+    EXPECT_EQ(stateOf(contract), DocumentState::inbox);
+    // The trash keeps the group, for a restore.
+    EXPECT_EQ(stateOf(copy), DocumentState::trash);
+    EXPECT_EQ(library->document(copy)->folderID, filedGroup);
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_TRUE(sheet->emptyState()->isVisible());
+    EXPECT_TRUE(sheet->isVisible());
+}
+
+TEST_F(DuplicateSheetTest, WithoutDuplicatesOrLibraryTheSheetSaysSo) {
+    show();
+    EXPECT_TRUE(sheet->emptyState()->isVisible());
+    EXPECT_FALSE(sheet->list()->isVisible());
+    EXPECT_EQ(sheet->emptyState()->symbol(), "doc.on.doc");
+    EXPECT_EQ(sheet->emptyState()->title(), "Keine Duplikate");
+    EXPECT_EQ(sheet->emptyState()->description(), "Alle Dokumente haben unterschiedliche Inhalte.");
+
+    openLibrary();
+    add("Eins", 'a', 10);
+    add("Zwei", 'b', 10);
+    show();
+    EXPECT_TRUE(sheet->emptyState()->isVisible());
+}
+
+TEST_F(DuplicateSheetTest, TheKeptDocumentIsTheFirstOfThoseAddedEarliest) {
+    struct Case {
+        const char* name;
+        std::vector<double> added;
+        std::optional<qint64> kept;  // ids are 1, 2, 3 … in order
+    };
+    const Case cases[] = {
+        {"oldest first", {100, 200}, 1},
+        {"oldest later", {300, 200, 100}, 3},
+        {"a tie keeps the first", {200, 100, 100}, 2},
+        {"no documents", {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        DuplicateGroup group{hash('a'), {}};
+        for (size_t i = 0; i < c.added.size(); ++i) {
+            LibraryDocument document;
+            document.id = qint64(i + 1);
+            document.addedAt = c.added[i];
+            group.documents.push_back(document);
+        }
+        EXPECT_EQ(DuplicateSheet::documentToKeep(group), c.kept) << c.name;
+    }
+}
