@@ -2,7 +2,9 @@
 // of the process to the first drawing of the library window's document list, offscreen, measured from
 // outside the program, which reports that drawing through its hidden scenario "first-paint" and then
 // ends. One start after the library was made warms the system's caches; the figures are the starts
-// after it.
+// after it. Beside them, the bare opening of the same library in this process (its schema upgrade with
+// the full-text index rebuild and its integrity check, which every opening runs): the difference is what
+// the program adds on top of it.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -71,6 +73,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<double> times;
+    std::vector<double> openings;
     for (int i = 0; i < runs; ++i) {
         const double ms = startToFirstPaint(root, home);
         if (ms < 0) {
@@ -78,10 +81,15 @@ int main(int argc, char** argv) {
             return 1;
         }
         times.push_back(ms);
+        const double start = bench::now();
+        Library(root).close();
+        openings.push_back((bench::now() - start) * 1000);
     }
     std::printf("process start to the first drawn library window, 100,000 documents (%d starts):\n", runs);
     std::printf("  median %8.1f ms   fastest %8.1f ms   slowest %8.1f ms   (aim: under 1500 ms)\n",
                 bench::percentile(times, 50), bench::percentile(times, 0), bench::percentile(times, 100));
+    std::printf("  of which the bare opening of the library: median %8.1f ms\n",
+                bench::percentile(openings, 50));
     bench::printLoad("startup", "end");
     return 0;
 }
