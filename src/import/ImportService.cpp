@@ -193,10 +193,8 @@ void ImportService::importInto(ImportReport& report, const QString& file, const 
             report.deferred << nameOf(file);
         else
             report.failed.push_back({nameOf(file), error.errorDescription()});
-    } catch (const UserError& error) {
-        report.failed.push_back({nameOf(file), error.errorDescription()});
     } catch (const std::exception& error) {
-        report.failed.push_back({nameOf(file), QString::fromLocal8Bit(error.what())});
+        report.failed.push_back({nameOf(file), describe(error)});
     }
 }
 

@@ -4,13 +4,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <algorithm>
 #include <unordered_set>
 
 #include "platform/FileSystemError.h"
 #include "platform/PrivateFolder.h"
 #include "platform/ScriptRunner.h"
+#include "platform/Unicode.h"
 #include "platform/Uuid.h"
 #include "storage/Library.h"
 
@@ -21,18 +21,12 @@ namespace {
 constexpr QChar levelSeparator(0x1C);
 constexpr qsizetype keptErrors = 20;
 
-// The whole text, or absent when it is not valid UTF-8.
-std::optional<QString> decodeUTF8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder(bytes);
-    if (decoder.hasError()) return std::nullopt;
-    return text;
-}
-
+// The whole file's text, or absent when it cannot be read or is not valid UTF-8 (also when it ends
+// inside a character).
 std::optional<QString> readUTF8(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return decodeUTF8(file.readAll());
+    return unicode::strictUtf8(file.readAll(), /*cut=*/false);
 }
 
 QStringList pathComponents(const QString& folderPath) {
@@ -42,11 +36,6 @@ QStringList pathComponents(const QString& folderPath) {
         if (!level.isEmpty()) components << level;
     }
     return components;
-}
-
-QString describe(const std::exception& error) {
-    if (const auto* user = dynamic_cast<const UserError*>(&error)) return user->errorDescription();
-    return QString::fromLocal8Bit(error.what());
 }
 
 }  // namespace
@@ -155,9 +144,7 @@ MigrationReport LegacyImportService::run(const QString& sourceAppName, const Pro
 }
 
 void LegacyImportService::executeExport(const QString& exchangePath, const QString& sourceAppName) {
-    QFile resource(scriptPath_);
-    if (!resource.open(QIODevice::ReadOnly)) throw MigrationError::scriptMissing();
-    const std::optional<QString> script = decodeUTF8(resource.readAll());
+    const std::optional<QString> script = readUTF8(scriptPath_);
     if (!script) throw MigrationError::scriptMissing();
     try {
         ScriptRunner::run(

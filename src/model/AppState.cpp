@@ -1,4 +1,4 @@
-// The model's construction, its toasts and its error text.
+// The model's construction, its toasts and its error text, and the small helpers its subjects share.
 #include "model/AppState.h"
 
 #include <QThread>
@@ -50,6 +50,21 @@ std::optional<double> AppState::migrationProgress() const {
 
 QString AppState::documentCount(qint64 count) {
     return QString::number(count) + (count == 1 ? QStringLiteral(" Dokument") : QStringLiteral(" Dokumente"));
+}
+
+QString AppState::fileCount(qint64 count) {
+    return QString::number(count) + (count == 1 ? QStringLiteral(" Datei") : QStringLiteral(" Dateien"));
+}
+
+void AppState::checkpoint(Library& library) {
+    try {
+        library.db().checkpoint();
+    } catch (const std::exception&) {
+    }
+}
+
+void AppState::checkpointLibrary() {
+    if (library_) checkpoint(*library_);
 }
 
 }  // namespace tessora

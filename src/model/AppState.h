@@ -60,8 +60,9 @@ namespace tessora {
 // Writes inside the model go through the setters of observed properties, so every change is announced.
 //
 // Operations. They are grouped by subject, and so is their implementation: AppState.cpp (construction,
-// toasts, errors), AppStateLists.cpp (lists, reload, search), and one file per further subject. Failures of operations end in errorMessage (or setupMessage, or a toast) as each says;
-// none of them throws, except those marked "throws".
+// toasts, errors), AppStateLists.cpp (lists, reload, search), and one file per further subject. Failures of
+// operations end in errorMessage (or setupMessage, or a toast) as each says; none of them throws, except
+// those marked "throws".
 class AppState final : public QObject {
     Q_OBJECT
 
@@ -146,17 +147,19 @@ public:
     // warnings (one per line) and the failures of creating and opening.
     void createLibrary(const QString& url, bool persist);
     // Makes an opened library the current one: remembers its folder (saved when `persist`), selects
-    // the inbox with an empty selection and reloads every list; cannot fail.
+    // the inbox with an empty selection, forgets what named the previous library's documents and
+    // groups (the suggestion cache, the documents waiting for auto-filing, the duplicate groups, the
+    // group picker's action) and closes the sheets that showed them, and reloads every list; cannot fail.
     void activate(LibraryPtr library, const QString& url, bool persist);
     // (Re)starts the watcher of the import folder; an import folder that cannot be made sets errorMessage.
     void startImportWatcher();
     // Queues the scans still waiting for OCR (at most 5000) when automatic OCR is on.
     void enqueueStaleScans();
     // Closes the open library, also when runs are still under way: stops the watcher and the follow-up
-    // checks, sets the cancellation flags of the import-like run, the OCR queue and the migration and
-    // cancels a pending model rebuild, emits libraryWillClose(), lets go of the library (library()
-    // is absent from here on), waits for the model's background work to finish its current step (at
-    // most timings().closeWaitLimit, with the window still drawn), then closes the database and the
+    // checks, sets the cancellation flags of the import-like run, the OCR queue and the migration,
+    // empties the OCR queue and cancels a pending model rebuild, emits libraryWillClose(), lets go of the
+    // library (library() is absent from here on), waits for the model's background work to finish its current
+    // step (at most timings().closeWaitLimit, with the window still drawn), then closes the database and the
     // lock and sets libraryReady to false. Work that ends later finds the library closed: its
     // statements fail and its answer finds no library, or another one, current. With no library open
     // it only stops the watcher and the follow-up checks. The application calls it when it quits.
@@ -471,8 +474,12 @@ public:
     TESSORA_FIELD(FolderPickerHandler, folderPickerHandler);
 
 private:
-    // "1 Dokument", "2 Dokumente": the count of the toasts.
+    // "1 Dokument", "2 Dokumente"; "1 Datei", "2 Dateien": the counts of the toasts and titles.
     static QString documentCount(qint64 count);
+    static QString fileCount(qint64 count);
+    // The checkpoint after a run: `library`'s write-ahead log folded into its database. A failure is
+    // harmless (the next checkpoint, or the closing of the library, catches up). Any thread.
+    static void checkpoint(Library& library);
     // The ids of listedDocuments(), and the first of them.
     DocumentIDs listedIDs() const;
     OptionalID firstListedID() const;
@@ -486,7 +493,8 @@ private:
     QString migrationScript_;
     // Starts the run of a migration of `sourceAppName` into the open library.
     void runLegacyImport(const QString& sourceAppName);
-    // Shows the outcome of a migration run in `library`: its report, or its error text.
+    // Shows the outcome of a migration run in `library`: its report, or its error text; the reload,
+    // the rebuild and the toast only while `library` is still the open one.
     void finishLegacyImport(const std::weak_ptr<Library>& library,
                             std::variant<MigrationReport, QString> outcome);
     // Deletes each of the migration's groups that holds nothing but what the migration brought.
@@ -527,7 +535,7 @@ private:
     void runFollowUpPass(const TaskHandle& task);
     // Clears followUpTask when it is still `task`'s.
     void endFollowUpLoop(const TaskHandle& task);
-    // Checkpoints the open library's database; a failure is ignored.
+    // checkpoint() of the open library, when one is open.
     void checkpointLibrary();
 
     // The time of the import runs, the follow-up checks and the migration's imports.
@@ -582,17 +590,18 @@ private:
     void startNextImportStep();
     // Takes up the listing of scanImportFolder when it comes back from its pool thread.
     void finishScan(const LibraryPtr& library, bool automatic, ScanListing listing);
-    // The progress hop of import-like runs: made on the GUI thread, called on the run's pool thread;
-    // writes into importState only while it is set.
-    ImportService::Progress importProgressHop();
+    // The progress hop of the import-like run of `flag`: made on the GUI thread, called on the run's
+    // pool thread; writes completed, total and detail into importState only while it is set and the run
+    // is still the one under way.
+    ImportService::Progress importProgressHop(const CancellationFlagPtr& flag);
     // The first step of an import-like run's completion: clears importFlag and importState while they
     // still belong to the run of `flag`. False, with the request's remaining runs dropped, when
     // `library` is no longer the open one: the rest of the completion must then leave it alone.
     bool endImportLikeRun(const CancellationFlagPtr& flag, const LibraryPtr& library);
 
-    std::deque<ImportStep> importSteps_;              // the runs of the current request not yet started
-    bool scanListing_ = false;                        // a scan lists the import folder on a pool thread
-    std::optional<bool> scanAfterListing_;            // a scan asked for meanwhile (true: automatic)
+    std::deque<ImportStep> importSteps_;    // the runs of the current request not yet started
+    bool scanListing_ = false;              // a scan lists the import folder on a pool thread
+    std::optional<bool> scanAfterListing_;  // a scan asked for meanwhile (true: automatic)
 
     // ---- Folder and document commands, backup and restore, text index, export ----
     // The one folder chosen in an open panel for folders only; empty when cancelled.

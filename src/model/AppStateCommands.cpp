@@ -248,7 +248,8 @@ AppState::LibrarySwitch AppState::switchLibrary(const QString& folder) {
     Q_ASSERT(library_);
     const QString previous = library_->rootURL();
     // Runs still holding the closed library are stopped by the closing and never reach its database.
-    closeLibrary();
+    // The watcher goes on until the activation of whichever library opens replaces it.
+    closeOpenLibrary();
     LibrarySwitch result;
     try {
         openLibrary(folder, true);

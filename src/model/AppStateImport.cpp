@@ -24,31 +24,10 @@ namespace tessora {
 namespace {
 
 // "Importiere 3 Dateien", with " aus dem Importordner" for a scan.
-QString fileImportTitle(qsizetype count, bool fromImportFolder) {
-    QString title = QStringLiteral("Importiere %1 ").arg(count) +
-                    (count == 1 ? QStringLiteral("Datei") : QStringLiteral("Dateien"));
+QString fileImportTitle(const QString& files, bool fromImportFolder) {
+    QString title = QStringLiteral("Importiere ") + files;
     if (fromImportFolder) title += QStringLiteral(" aus dem Importordner");
     return title;
-}
-
-// What an import command asks the open panel for.
-PlatformPanels::OpenPanel openPanel(bool files, bool folders, bool several, const char* message,
-                                    const char* prompt) {
-    PlatformPanels::OpenPanel panel;
-    panel.canChooseFiles = files;
-    panel.canChooseFolders = folders;
-    panel.allowsMultipleSelection = several;
-    panel.message = QString::fromUtf8(message);
-    panel.prompt = QString::fromUtf8(prompt);
-    return panel;
-}
-
-// The checkpoint after a run; a failure is harmless (the next one catches up).
-void checkpoint(Library& library) {
-    try {
-        library.db().checkpoint();
-    } catch (const std::exception&) {
-    }
 }
 
 }  // namespace
@@ -98,7 +77,7 @@ void AppState::finishScan(const LibraryPtr& library, bool automatic, ScanListing
             needsImportRescan_ = true;
         } else if (!listing.kept.isEmpty()) {
             runFileImport(listing.kept, std::nullopt, DocumentState::inbox,
-                          fileImportTitle(listing.kept.size(), true), automatic);
+                          fileImportTitle(fileCount(listing.kept.size()), true), automatic);
         } else if (!automatic) {
             showToast(
                 listing.duplicates == 0
@@ -113,16 +92,21 @@ void AppState::finishScan(const LibraryPtr& library, bool automatic, ScanListing
 
 void AppState::chooseFiles() {
     Q_ASSERT(QThread::currentThread() == thread());
-    const QStringList chosen = panels_->runOpenPanel(
-        openPanel(true, false, true, "Dokumente in den Posteingang importieren", "Importieren"));
+    PlatformPanels::OpenPanel panel;
+    panel.canChooseFiles = true;
+    panel.canChooseFolders = false;
+    panel.allowsMultipleSelection = true;
+    panel.message = QStringLiteral("Dokumente in den Posteingang importieren");
+    panel.prompt = QStringLiteral("Importieren");
+    const QStringList chosen = panels_->runOpenPanel(panel);
     if (!chosen.isEmpty()) importFiles(chosen, std::nullopt, DocumentState::inbox);
 }
 
 void AppState::chooseFolderToImport() {
     Q_ASSERT(QThread::currentThread() == thread());
-    const QStringList chosen = panels_->runOpenPanel(
-        openPanel(false, true, false, "Ordner samt Unterordnern als Gruppen übernehmen", "Übernehmen"));
-    if (!chosen.isEmpty()) importFolderTree(chosen.front());
+    const QString chosen = chooseFolder(QStringLiteral("Ordner samt Unterordnern als Gruppen übernehmen"),
+                                        QStringLiteral("Übernehmen"));
+    if (!chosen.isEmpty()) importFolderTree(chosen);
 }
 
 void AppState::importFiles(const QStringList& paths, OptionalID folderID, DocumentState state) {
@@ -152,15 +136,16 @@ void AppState::startNextImportStep() {
         if (!step.folder.isEmpty())
             importFolderTree(step.folder);
         else
-            runFileImport(step.files, step.folderID, step.state, fileImportTitle(step.files.size(), false),
-                          false);
+            runFileImport(step.files, step.folderID, step.state,
+                          fileImportTitle(fileCount(step.files.size()), false), false);
     }
 }
 
-ImportService::Progress AppState::importProgressHop() {
+ImportService::Progress AppState::importProgressHop(const CancellationFlagPtr& flag) {
     QPointer<QObject> guard(this);
-    return [guard, self = this](qint64 completed, qint64 total, const QString& detail) {
-        postToGuiThread(guard, [self, completed, total, detail] {
+    return [guard, self = this, flag](qint64 completed, qint64 total, const QString& detail) {
+        postToGuiThread(guard, [self, flag, completed, total, detail] {
+            if (self->importFlag_ != flag) return;
             self->updateImportState([&](ImportState& state) {
                 state.completed = completed;
                 state.total = total;
@@ -193,7 +178,7 @@ void AppState::runFileImport(const QStringList& files, OptionalID folderID, Docu
     runInBackground(
         TaskPriority::utility, this,
         [library = library_, followUp = importFollowUp_, clock = clock_, files, folderID, state,
-         trashOriginals, flag, progress = importProgressHop()] {
+         trashOriginals, flag, progress = importProgressHop(flag)] {
             ImportService service(library, followUp, *clock);
             FileImportOutcome outcome;
             outcome.report = service.importBatch(files, folderID, state, trashOriginals, progress,
@@ -246,7 +231,7 @@ void AppState::importFolderTree(const QString& path) {
     runInBackground(
         TaskPriority::utility, this,
         [library = library_, followUp = importFollowUp_, clock = clock_, folder, trashOriginals, flag,
-         progress = importProgressHop()] {
+         progress = importProgressHop(flag)] {
             ImportService service(library, followUp, *clock);
             ImportReport report = service.importFolderTree(folder, trashOriginals, progress,
                                                            [flag] { return flag->cancelled(); });

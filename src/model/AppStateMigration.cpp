@@ -114,6 +114,9 @@ void AppState::finishLegacyImport(const std::weak_ptr<Library>& library,
     setMigrationStatus(QStringLiteral("Fertig"));
     migrationReportLibrary_ = library;
     setMigrationReport(std::move(std::get<MigrationReport>(outcome)));
+    // The sheet shows the report; the lists and the toast belong to the library it ran in, which a
+    // closing (also a switch to another library) may have ended meanwhile.
+    if (!library_ || library.lock() != library_) return;
     reloadAll();
     rebuildModel();
     showToast(summary, false);

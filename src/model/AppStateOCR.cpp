@@ -45,15 +45,6 @@ struct AppState::OCRAttempt {
     QString error;  // the failure's description
 };
 
-void AppState::checkpointLibrary() {
-    if (!library_) return;
-    try {
-        library_->db().checkpoint();
-    } catch (const std::exception&) {
-        // The next checkpoint, or the closing of the library, catches up.
-    }
-}
-
 bool AppState::needsOCR(const LibraryDocument& document) const {
     return document.state != DocumentState::trash && document.needsOCR();
 }
@@ -201,9 +192,11 @@ void AppState::finishOCRDocument(const OCRRunPtr& run, qint64 documentID, bool w
     switch (attempt.outcome) {
         case OCRAttempt::Outcome::recognised:
             ++run->succeeded;
-            reloadAll();
-            if (wasInInbox && sameLibrary) pendingAutoFileIDs_.push_back(documentID);
-            rebuildModel();
+            if (sameLibrary) {
+                reloadAll();
+                if (wasInInbox) pendingAutoFileIDs_.push_back(documentID);
+                rebuildModel();
+            }
             break;
         case OCRAttempt::Outcome::cancelled:
             // Asked for again while the run was cancelling: it stays "pending" for the next run.
@@ -250,13 +243,16 @@ void AppState::endOCRRun(const OCRRunPtr& run, bool cancelled) {
     ocrCurrentDocumentID_.reset();
     cancelled = cancelled || run->flag->cancelled();
 
-    // Documents asked for while the run was cancelling get a run of their own, without a toast now.
+    // Documents asked for while the run was cancelling, or in the library opened since the run's was
+    // closed, get a run of their own, without a toast now.
     if (!ocrQueue_.empty() && library_) {
         startOCRQueue();
         return;
     }
 
     setOcrState(std::nullopt);
+    // The run's library was closed meanwhile: what it did means nothing to the one open now.
+    if (library_ != run->library) return;
     checkpointLibrary();
     reloadAll();
     rebuildModel();

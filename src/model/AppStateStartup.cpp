@@ -120,6 +120,16 @@ void AppState::activate(LibraryPtr library, const QString& url, bool persist) {
     setSetupMessage(std::nullopt);
     setSidebarSelection(SidebarItem::inbox());
     setSelectedDocumentIDs({});
+    // What still names documents or groups of the previous library by id would name others here: its
+    // suggestions, its documents waiting for auto-filing, and the sheets that act on its ids (the
+    // duplicates, the group picker's action for a document, the parent of a new group).
+    setSuggestionCache({});
+    pendingAutoFileIDs_.clear();
+    setDuplicateGroups({});
+    setShowDuplicates(false);
+    folderPickerHandler_ = nullptr;
+    setShowFolderPicker(false);
+    setShowNewFolderSheet(false);
 
     // OCR that an earlier run had queued is forgotten; the launch task below queues it again.
     try {
@@ -136,10 +146,7 @@ void AppState::activate(LibraryPtr library, const QString& url, bool persist) {
     reloadAll();
     startImportWatcher();
     if (orphans > 0)
-        showToast(QStringLiteral("%1 %2 verwaist nach Files/Orphaned verschoben.")
-                      .arg(orphans)
-                      .arg(orphans == 1 ? QStringLiteral("Datei") : QStringLiteral("Dateien")),
-                  false);
+        showToast(fileCount(orphans) + QStringLiteral(" verwaist nach Files/Orphaned verschoben."), false);
     rebuildModel();
 
     // Not kept, so nothing cancels them: they act on whatever library is open when they wake.
@@ -206,6 +213,12 @@ void AppState::stopRunsForClosing() {
         if (*flag) (*flag)->cancel();
     for (const OptionalTask* task : {&modelTask_, &followUpTask_, &deferredRescanTask_, &missingFileTask_})
         if (*task) (*task)->cancel();
+    // The documents waiting for OCR are the closing library's: their ids name other documents in the
+    // next one. Their "pending" is forgotten when this library is opened again.
+    ocrQueue_.clear();
+    // A cancelled rebuild ends without a word, so nothing else would say that none is under way.
+    modelTask_.reset();
+    setIsBuildingModel(false);
 }
 
 }  // namespace tessora

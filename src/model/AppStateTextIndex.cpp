@@ -2,7 +2,6 @@
 // the rebuild of the whole text index, an import-like run on the utility pool that shares the import's
 // progress and cancellation. Either way only the text, its source and counts and the term features are
 // replaced; the modification time and the OCR status stay.
-#include <QPointer>
 #include <QThread>
 
 #include "model/AppState.h"
@@ -65,36 +64,29 @@ void AppState::rebuildTextIndex() {
 
     runInBackground(
         TaskPriority::utility, this,
-        [library = library_, flag, model = this, self = QPointer<QObject>(this)] {
+        [library = library_, flag, claims = documentClaims_, progress = importProgressHop(flag)] {
             const Documents documents =
                 library->documents(LibraryScope::all(), DocumentSort::addedDesc, rebuildDocumentLimit);
             for (size_t i = 0; i < documents.size(); ++i) {
                 if (flag->cancelled()) return;
                 const LibraryDocument& document = documents[i];
                 // A missing file keeps its stored text; a failed write is skipped, both without a message.
-                if (const auto path = library->files().existingFile(document.uuid, document.filename)) {
+                // A document under OCR is left to it: the text it stores comes from the file it rewrites.
+                const auto path = library->files().existingFile(document.uuid, document.filename);
+                if (path && claims->claimForExtraction(document.id)) {
                     try {
                         storeExtractedText(*library, document, *path);
-                    } catch (const UserError&) {
+                    } catch (const std::exception&) {
+                        // skipped, and the claim given up all the same
                     }
+                    claims->endExtraction(document.id);
                 }
-                postToGuiThread(self, [model, flag, completed = qint64(i + 1),
-                                       total = qint64(documents.size()), name = document.name] {
-                    if (model->importFlag_ != flag) return;
-                    model->updateImportState([&](ImportState& state) {
-                        state.total = total;  // the list may differ from the count by a change in between
-                        state.completed = completed;
-                        state.detail = name;
-                    });
-                });
+                // The total is the list's, which may differ from the count by a change in between.
+                progress(qint64(i + 1), qint64(documents.size()), document.name);
             }
         },
         [this, library = library_, flag] {
-            // A closing of the library may have ended this run, and another may have started since.
-            if (importFlag_ != flag) return;
-            importFlag_.reset();
-            setImportState(std::nullopt);
-            if (library != library_) return;
+            if (!endImportLikeRun(flag, library)) return;
             reloadAll();
             rebuildModel();
             showToast(flag->cancelled() ? QStringLiteral("Neuaufbau abgebrochen.")

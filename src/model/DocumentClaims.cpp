@@ -1,13 +1,18 @@
-// The one rule between the OCR queue and the follow-up check: never both on one document.
+// The one rule between the OCR queue and the other runs that rewrite a document: never both on one
+// document.
 #include "model/DocumentClaims.h"
 
 namespace tessora {
 
-bool DocumentClaims::claimForReplacement(qint64 documentID) {
+bool DocumentClaims::claimUnlessHeld(QSet<qint64>& claimed, const QSet<qint64>& other, qint64 documentID) {
     std::lock_guard guard(lock_);
-    if (recognising_.contains(documentID)) return false;
-    replacing_.insert(documentID);
+    if (recognising_.contains(documentID) || other.contains(documentID)) return false;
+    claimed.insert(documentID);
     return true;
+}
+
+bool DocumentClaims::claimForReplacement(qint64 documentID) {
+    return claimUnlessHeld(replacing_, extracting_, documentID);
 }
 
 void DocumentClaims::endReplacements() {
@@ -18,10 +23,24 @@ void DocumentClaims::endReplacements() {
     released_.notify_all();
 }
 
+bool DocumentClaims::claimForExtraction(qint64 documentID) {
+    return claimUnlessHeld(extracting_, replacing_, documentID);
+}
+
+void DocumentClaims::endExtraction(qint64 documentID) {
+    {
+        std::lock_guard guard(lock_);
+        extracting_.remove(documentID);
+    }
+    released_.notify_all();
+}
+
 DocumentClaims::Recognising::Recognising(DocumentClaims& claims, qint64 documentID)
     : claims_(claims), documentID_(documentID) {
     std::unique_lock guard(claims_.lock_);
-    claims_.released_.wait(guard, [&] { return !claims_.replacing_.contains(documentID_); });
+    claims_.released_.wait(guard, [&] {
+        return !claims_.replacing_.contains(documentID_) && !claims_.extracting_.contains(documentID_);
+    });
     claims_.recognising_.insert(documentID_);
 }
 

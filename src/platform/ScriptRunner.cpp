@@ -1,6 +1,5 @@
 #include "platform/ScriptRunner.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 
 #include "platform/FileSystemError.h"
 #include "platform/PrivateFolder.h"
+#include "platform/TemporaryFile.h"
 
 namespace tessora::ScriptRunner {
 
@@ -27,27 +27,17 @@ constexpr qint64 drainIntervalMs = 500;
 
 QString unknownError() { return QStringLiteral("Unbekannter Fehler"); }
 
-void writeScript(const QString& path, const QString& text) {
+void writeScript(const QString& folder, const QString& name, const QString& text) {
     const QByteArray bytes = text.toUtf8();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        const int code = errno;
-        throw ScriptError(code, QStringLiteral("Das Skript konnte nicht geschrieben werden (") +
-                                    QString::fromLocal8Bit(std::strerror(code)) + QStringLiteral(")."));
+    try {
+        TemporaryFile file(folder, name);
+        file.write(bytes.constData(), size_t(bytes.size()));
+        file.keep();
+    } catch (const FileSystemError& error) {
+        throw ScriptError(error.code(), QStringLiteral("Das Skript konnte nicht geschrieben werden (") +
+                                            QString::fromLocal8Bit(std::strerror(error.code())) +
+                                            QStringLiteral(")."));
     }
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int code = n < 0 ? errno : EIO;
-            ::close(fd);
-            throw ScriptError(code, QStringLiteral("Das Skript konnte nicht geschrieben werden (") +
-                                        QString::fromLocal8Bit(std::strerror(code)) + QStringLiteral(")."));
-        }
-        written += n;
-    }
-    ::close(fd);
 }
 
 QString lastLine(const QByteArray& errors) {
@@ -89,8 +79,9 @@ void run(const QString& script, const std::vector<Value>& values, std::chrono::m
         environment.insert(value.variable, value.value);
     }
     environment.insert(QStringLiteral("TMPDIR"), folder->path());
-    const QString scriptPath = folder->file(QStringLiteral("script.sh"));
-    writeScript(scriptPath, text);
+    const QString scriptName = QStringLiteral("script.sh");
+    writeScript(folder->path(), scriptName, text);
+    const QString scriptPath = folder->file(scriptName);
 
     QProcess process;
     process.setProcessEnvironment(environment);

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <exception>
 
 namespace tessora {
@@ -21,5 +20,11 @@ private:
     QString description_;
     QByteArray utf8_;
 };
+
+// The text to show for any error: a UserError's own text, else what the error says of itself.
+inline QString describe(const std::exception& error) {
+    if (const auto* user = dynamic_cast<const UserError*>(&error)) return user->errorDescription();
+    return QString::fromLocal8Bit(error.what());
+}
 
 }  // namespace tessora

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "platform/FileSystemError.h"
-#include "platform/TemporaryFile.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
+#include "platform/TemporaryFile.h"
 #include "platform/Unicode.h"
 #include "platform/Uuid.h"
 
@@ -294,7 +294,8 @@ bool FileStore::hasUnfinishedWork() const {
     return paths::existsAt(root_ + QLatin1Char('/') + workFolderName);
 }
 
-void FileStore::finishUnfinishedWork(const QSet<QString>& knownUUIDs, const QSet<QString>& keptStaged) {
+void FileStore::finishUnfinishedWork(const std::function<QSet<QString>()>& knownUUIDs,
+                                     const QSet<QString>& keptStaged) {
     const QString work = root_ + QLatin1Char('/') + workFolderName;
     QStringList names;
     try {
@@ -302,11 +303,8 @@ void FileStore::finishUnfinishedWork(const QSet<QString>& knownUUIDs, const QSet
     } catch (const FileSystemError&) {
         return;
     }
-    QSet<QString> knownFolders;
-    knownFolders.reserve(knownUUIDs.size());
-    for (const QString& uuid : knownUUIDs) knownFolders.insert(safeComponent(uuid));
-
-    const QString orphaned = root_ + QLatin1Char('/') + orphanedFolderName;
+    // Read only when there is a marker: after most runs the work folder is empty.
+    std::optional<QSet<QString>> knownFolders;
     bool keptAny = false;
     for (const QString& name : names) {
         const QString path = work + QLatin1Char('/') + name;
@@ -322,15 +320,14 @@ void FileStore::finishUnfinishedWork(const QSet<QString>& knownUUIDs, const QSet
         }
         const QString component = name.mid((adding ? addingPrefix : removingPrefix).size());
         const auto folder = documentFolder(component);
-        if (folder && !knownFolders.contains(component) && paths::existsAt(*folder)) {
+        const auto known = [&] {
+            if (!knownFolders) knownFolders = folderNames(knownUUIDs());
+            return knownFolders->contains(component);
+        };
+        if (folder && paths::existsAt(*folder) && !known()) {
             // No row names the folder: an import that did not commit, or a removal that did.
             if (adding && !visibleEntries(*folder).isEmpty()) {
-                try {
-                    paths::createFolders(orphaned, folderMode);
-                } catch (const FileSystemError&) {
-                    // The move below fails as well.
-                }
-                if (paths::renameWithoutReplacing(*folder, orphaned + QLatin1Char('/') + component) != 0) {
+                if (!moveToOrphaned(*folder, component)) {
                     keptAny = true;  // stays marked, so that it never counts as a document
                     continue;
                 }
@@ -384,6 +381,25 @@ QString FileStore::stagedPath(const QString& name) const {
     return root_ + QLatin1Char('/') + workFolderName + QLatin1Char('/') + name;
 }
 
+QSet<QString> FileStore::folderNames(const QSet<QString>& uuids) {
+    // Document folders are named by safeComponent, not by the stored text: a uuid stored in lower case
+    // lives in the folder of its upper-case form.
+    QSet<QString> names;
+    names.reserve(uuids.size());
+    for (const QString& uuid : uuids) names.insert(safeComponent(uuid));
+    return names;
+}
+
+bool FileStore::moveToOrphaned(const QString& folder, const QString& name) const {
+    const QString orphaned = root_ + QLatin1Char('/') + orphanedFolderName;
+    try {
+        paths::createFolders(orphaned, folderMode);
+    } catch (const FileSystemError&) {
+        // The move below fails as well.
+    }
+    return paths::renameWithoutReplacing(folder, orphaned + QLatin1Char('/') + name) == 0;
+}
+
 bool FileStore::hasAnyFiles(const QString& folder) {
     for (const QString& prefix : visibleEntries(folder)) {
         if (!isPrefixFolderName(prefix)) continue;
@@ -402,13 +418,7 @@ bool FileStore::hasAnyFiles(const QString& folder) {
 bool FileStore::hasAnyDocumentFiles() const { return hasAnyFiles(root_); }
 
 qint64 FileStore::quarantineOrphans(const QSet<QString>& knownUUIDs) {
-    // Document folders are named by safeComponent, not by the stored text: a uuid stored in lower case
-    // lives in the folder of its upper-case form.
-    QSet<QString> knownFolders;
-    knownFolders.reserve(knownUUIDs.size());
-    for (const QString& uuid : knownUUIDs) knownFolders.insert(safeComponent(uuid));
-
-    const QString orphaned = root_ + QLatin1Char('/') + orphanedFolderName;
+    const QSet<QString> knownFolders = folderNames(knownUUIDs);
     qint64 moved = 0;
     for (const QString& prefix : visibleEntries(root_)) {
         if (!isPrefixFolderName(prefix)) continue;
@@ -417,14 +427,7 @@ qint64 FileStore::quarantineOrphans(const QSet<QString>& knownUUIDs) {
             if (entry == orphanedFolderName || !uuid::canonical(entry) || knownFolders.contains(entry) ||
                 isUnsettled(root_, entry))
                 continue;
-            try {
-                paths::createFolders(orphaned, folderMode);
-            } catch (const FileSystemError&) {
-                // The move below fails as well and the entry stays.
-            }
-            if (paths::renameWithoutReplacing(prefixFolder + QLatin1Char('/') + entry,
-                                              orphaned + QLatin1Char('/') + entry) == 0)
-                ++moved;
+            if (moveToOrphaned(prefixFolder + QLatin1Char('/') + entry, entry)) ++moved;
         }
     }
     return moved;

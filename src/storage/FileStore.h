@@ -60,10 +60,12 @@ public:
     // True when the work folder exists: an operation may have been interrupted.
     bool hasUnfinishedWork() const;
     // Finishes what interrupted operations left, at the opening of the library: a marked folder that
-    // no row (by `knownUUIDs`) names is removed, or moved into "Orphaned" when an import marked it and
-    // it holds a visible file; every marker is dropped, and every temporary or staged file of the work
-    // folder except those named in `keptStaged`. The work folder goes when nothing is left in it.
-    void finishUnfinishedWork(const QSet<QString>& knownUUIDs, const QSet<QString>& keptStaged);
+    // no row names is removed, or moved into "Orphaned" when an import marked it and it holds a visible
+    // file; every marker is dropped, and every temporary or staged file of the work folder except those
+    // named in `keptStaged`. The work folder goes when nothing is left in it. `knownUUIDs` gives the
+    // uuid texts of all rows; it is called once, at the first marker, and what it throws is thrown.
+    void finishUnfinishedWork(const std::function<QSet<QString>()>& knownUUIDs,
+                              const QSet<QString>& keptStaged);
 
     // A complete copy of a file (opened and tested by the caller, read from its start) or of bytes in
     // the work folder, hidden, under a new name ending in `suffix`; its path. It waits there to be put
@@ -142,6 +144,11 @@ private:
     bool createMarker(const QString& prefix, const QString& component) const;
     // Whether the work folder of the store root `folder` marks the document folder `entry`.
     static bool isUnsettled(const QString& folder, const QString& entry);
+    // The names of the document folders of uuid texts.
+    static QSet<QString> folderNames(const QSet<QString>& uuids);
+    // Moves a folder into "Orphaned" (made when missing) under `name`, never over an entry of that
+    // name; false when it stays where it is.
+    bool moveToOrphaned(const QString& folder, const QString& name) const;
 
     QString root_;
 };

@@ -145,15 +145,16 @@ Library::Library(const QString& root) : rootURL_(QDir::cleanPath(QFileInfo(root)
     db_ = std::make_unique<Database>(databasePath);
     if (!existed) ::chmod(native(rootURL_).constData(), privateFolder);
     files_ = std::make_unique<FileStore>(storePath);
-    // Before anything counts or lists the documents: replacements and imports cut short are finished
-    // or undone, their leftovers go.
-    finishInterruptedWork();
 
-    // The database file may have been missing above and been created empty just now.
+    // The database file may have been missing above and been created empty just now. (Unsettled
+    // folders count as no document files, so this needs nothing settled first.)
     const auto counts = db_->query(QStringLiteral("SELECT COUNT(*) FROM documents"), {},
                                    [](const SQLiteStatement& s) { return s.columnInt(0); });
     if ((counts.empty() || counts.front() == 0) && files_->hasAnyDocumentFiles())
         throw LibraryError::database(emptyDatabaseWithFiles());
+    // Before anything lists the documents, and only against a database that is kept: replacements and
+    // imports cut short are finished or undone, their leftovers go.
+    finishInterruptedWork();
 
     const QString importPath = rootURL_ + QLatin1Char('/') + importName;
     paths::createFolders(importPath, privateFolder);
@@ -204,12 +205,17 @@ void Library::validateSchema() {
                                  missing.join(QStringLiteral(", ")));
 }
 
+QSet<QString> Library::documentUUIDs() {
+    QSet<QString> known;
+    db_->forEach(QStringLiteral("SELECT uuid FROM documents"), {},
+                 [&](const SQLiteStatement& s) { known.insert(s.columnText(0)); });
+    return known;
+}
+
 qint64 Library::quarantineOrphanedFiles() {
     QSet<QString> known;
     try {
-        for (const QString& uuid : db_->query(QStringLiteral("SELECT uuid FROM documents"), {},
-                                              [](const SQLiteStatement& s) { return s.columnText(0); }))
-            known.insert(uuid);
+        known = documentUUIDs();
     } catch (const UserError&) {
         return 0;
     }

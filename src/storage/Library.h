@@ -97,8 +97,10 @@ public:
     // opening: `update` runs in one transaction with a note of the pending replacement, the file is
     // renamed over the stored one only after the commit, then (with `dropBackup`) the pre-OCR copy is
     // deleted and the note goes. When `update` throws, the staged file is deleted, nothing changes and
-    // the error is thrown; when the rename fails, FileStoreError::createFailed is thrown and the next
-    // opening tries again. Never called inside a transaction.
+    // the error is thrown; when the document's row is gone (deleted while the new file was made), the
+    // staged file is deleted and LibraryError::notFound is thrown, so that no folder of it comes back;
+    // when the rename fails, FileStoreError::createFailed is thrown and the next opening tries again.
+    // Never called inside a transaction.
     void replaceStoredFile(qint64 documentID, const StoredDocumentFile& file, const QString& staged,
                            bool dropBackup, const std::function<void()>& update);
 
@@ -225,6 +227,8 @@ private:
     // At the opening: puts in place the files of committed replacements, then lets the store finish
     // what its interrupted operations left (FileStore::finishUnfinishedWork). Throws SQLiteError.
     void finishInterruptedWork();
+    // The texts of the uuid column of every document. Throws SQLiteError.
+    QSet<QString> documentUUIDs();
 
     // The id of a tag, created when needed; only inside the transactions of addDocument and setTags.
     qint64 tagID(const QString& name);

@@ -39,15 +39,25 @@ std::optional<Note> parsedNote(const QString& text) {
 void Library::replaceStoredFile(qint64 documentID, const StoredDocumentFile& file, const QString& staged,
                                 bool dropBackup, const std::function<void()>& update) {
     const QString key = notePrefix + QString::number(documentID);
+    bool present = false;
     try {
         db().transaction([&] {
             update();
-            db().run(QStringLiteral("INSERT OR REPLACE INTO meta(key, value) VALUES(?, ?)"),
-                     {key, noteText({QFileInfo(staged).fileName(), dropBackup})});
+            present = !db().query(QStringLiteral("SELECT 1 FROM documents WHERE id = ?"), {documentID},
+                                  [](const SQLiteStatement&) { return true; })
+                           .empty();
+            if (present)
+                db().run(QStringLiteral("INSERT OR REPLACE INTO meta(key, value) VALUES(?, ?)"),
+                         {key, noteText({QFileInfo(staged).fileName(), dropBackup})});
         });
     } catch (...) {
         FileStore::discard(staged);
         throw;
+    }
+    if (!present) {
+        // Deleted meanwhile: putting the file in place would bring its folder back.
+        FileStore::discard(staged);
+        throw LibraryError::notFound();
     }
     // From here on the row describes the new file; a kill before the note is gone leaves the rest to
     // the next opening.
@@ -95,12 +105,8 @@ void Library::finishInterruptedWork() {
         db_->run(QStringLiteral("DELETE FROM meta WHERE key = ?"), {entry.key});
     }
 
-    if (!files_->hasUnfinishedWork()) return;
-    QSet<QString> known;
-    for (const QString& uuid : db_->query(QStringLiteral("SELECT uuid FROM documents"), {},
-                                          [](const SQLiteStatement& s) { return s.columnText(0); }))
-        known.insert(uuid);
-    files_->finishUnfinishedWork(known, keptStaged);
+    if (files_->hasUnfinishedWork())
+        files_->finishUnfinishedWork([this] { return documentUUIDs(); }, keptStaged);
 }
 
 }  // namespace tessora

@@ -176,6 +176,9 @@ TEST_F(LegacyImportServiceTest, FailedRunsEndWithTheirErrorAndImportNothing) {
          QString::fromUtf8("Die bisherige App meldet einen Fehler (42): Nur Zotero")},
         {dir.write("schreibt-nichts.sh", "exit 0\n"), MigrationError::Kind::unreadableExport, unreadable},
         {fakeScript("\xff\xfe kaputt"), MigrationError::Kind::unreadableExport, unreadable},
+        // Cut off inside its last character: not the whole file.
+        {fakeScript(valid + "\xc3"), MigrationError::Kind::unreadableExport, unreadable},
+        {dir.write("abgeschnitten.sh", "exit 0 # \xc3"), MigrationError::Kind::scriptMissing, scriptMissing},
         {fakeScript(""), MigrationError::Kind::noDocuments, MigrationError::noDocuments().errorDescription()},
         {fakeScript(QByteArray("\x1d\n\x1e\x1d  \r\n", 8)), MigrationError::Kind::noDocuments,
          MigrationError::noDocuments().errorDescription()},

@@ -149,6 +149,45 @@ TEST_F(AppStateClassifierTest, AnotherLibraryGetsNoSuggestionsFromTheModelOfTheF
     EXPECT_FALSE(ask(*model, *other->document(id)).result);
 }
 
+TEST_F(AppStateClassifierTest, WhatNamesTheDocumentsOfOneLibraryNeverReachesTheNext) {
+    model->settings()->setAutoFileEnabled(true);
+    // The next library, made first: its inbox lists a document whose id the first library uses too.
+    openFilingLibrary("Zweite");
+    const qint64 next = addInbox("Bescheid", taxTerms());
+    const QString nextRoot = library->rootURL();
+    model->closeLibrary();
+
+    openFilingLibrary("Erste");
+    const qint64 id = addInbox("Bescheid", taxTerms());
+    ASSERT_EQ(id, next);
+    const QString hash(64, QLatin1Char('a'));
+    addDocument({.name = "Kopie 1", .contentHash = hash});
+    addDocument({.name = "Kopie 2", .contentHash = hash});
+    rebuildAndWait();
+    ASSERT_TRUE(ask(*model, *stored(id)).result);
+    model->showDuplicateGroups();
+    ASSERT_EQ(model->duplicateGroups().size(), 1u);
+    // As an import into the first library leaves its documents for the next published rebuild.
+    model->pendingAutoFileIDsForTesting() = {id};
+    // Sheets still open on the window, one to file the document, one to make a group below another.
+    model->presentFolderPicker([](qint64) {});
+    model->beginNewFolder(taxes);
+    model->closeLibrary();
+
+    library = std::make_shared<Library>(nextRoot);
+    model->activate(library, nextRoot, true);
+    ASSERT_EQ(model->documents().size(), 1u);
+    EXPECT_FALSE(model->suggestionCache().contains(next));
+    EXPECT_TRUE(model->duplicateGroups().empty());
+    EXPECT_FALSE(model->showDuplicates());
+    EXPECT_FALSE(model->showFolderPicker());
+    EXPECT_FALSE(model->folderPickerHandler());
+    EXPECT_FALSE(model->showNewFolderSheet());
+    rebuildAndWait();
+    EXPECT_EQ(stored(next)->state, DocumentState::inbox);
+    EXPECT_FALSE(model->toast());
+}
+
 // The case's settings for autoFile(), set on the model's settings before it runs.
 struct AutoFileCase {
     const char* what;

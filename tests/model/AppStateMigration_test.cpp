@@ -259,6 +259,28 @@ TEST_F(AppStateMigrationTest, AfterAnUndoTheSameRecordsCountAsHeldAndTheirNewGro
     EXPECT_TRUE(toasts.isEmpty());
 }
 
+TEST_F(AppStateMigrationTest, ARunWhoseLibraryWasClosedLeavesTheNextOneAlone) {
+    openLibrary();
+    chooseApp();
+    writeExport(record("z1", "Rechnung", {"Finanzen"}), waitForRelease());
+    model->startLegacyImport();
+    // The export outlasts the closing's wait.
+    model->closeLibrary();
+    const QString nextRoot = dir.file("Nächste");
+    library = std::make_shared<Library>(nextRoot);
+    model->activate(library, nextRoot, true);
+    toasts.clear();
+
+    release();
+    ASSERT_TRUE(waitUntil([&] { return !model->migrationActive(); }));
+    settleBackgroundWork();
+    EXPECT_FALSE(model->migrationFlag());
+    ASSERT_TRUE(model->migrationReport());
+    EXPECT_TRUE(model->migrationReport()->cancelled);
+    EXPECT_TRUE(toasts.isEmpty()) << toasts.join(" | ").toStdString();
+    EXPECT_EQ(library->counts().all, 0);
+}
+
 TEST_F(AppStateMigrationTest, UndoIsRefusedInAnotherLibrary) {
     Library& first = openLibrary();
     const AppState::LibraryPtr firstLibrary = library;

@@ -254,6 +254,32 @@ TEST_F(OCRQueueTest, ImportedScansAreQueuedOnlyWithAutomaticOCR) {
     EXPECT_TRUE(toasts.isEmpty());
 }
 
+TEST_F(OCRQueueTest, TheQueueOfAClosedLibraryNeverReachesTheNext) {
+    recognition.hold();
+    const qint64 running = addScan(QStringLiteral("Laufend"), 2);
+    const qint64 waiting = addScan(QStringLiteral("Wartend"));
+    model->enqueueOCR({running, waiting}, false, false);
+    ASSERT_TRUE(recognition.waitForPages(1));
+
+    // The page under recognition outlasts the closing's wait; the next library's scans have the same ids.
+    model->closeLibrary();
+    EXPECT_TRUE(model->ocrQueue().empty());
+    const QString nextRoot = dir.file(QStringLiteral("Nächste"));
+    library = std::make_shared<Library>(nextRoot);
+    model->activate(library, nextRoot, true);
+    ASSERT_EQ(addScan(QStringLiteral("Eins")), running);
+    ASSERT_EQ(addScan(QStringLiteral("Zwei")), waiting);
+    toasts.clear();
+
+    recognition.release();
+    ASSERT_TRUE(waitIdle());
+    settleBackgroundWork();
+    EXPECT_FALSE(model->ocrState());
+    EXPECT_EQ(status(running), "");
+    EXPECT_EQ(status(waiting), "");
+    EXPECT_TRUE(toasts.isEmpty()) << toasts.join(" | ").toStdString();
+}
+
 // A classifier rebuild that does not come during the test leaves the marks for auto-filing in place.
 struct OCRAutoFileTest : OCRQueueTest {
     static ModelTimings slowRebuild() {

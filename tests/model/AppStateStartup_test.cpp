@@ -272,10 +272,14 @@ TEST_F(AppStateStartupTest, ClosingReleasesTheDatabaseAndTheLock) {
 
     Library& opened = openLibrary();
     const QString root = opened.rootURL();
+    ASSERT_TRUE(model->isBuildingModel());  // the activation's rebuild is still waiting
     QSignalSpy ready(model.get(), &AppState::libraryReadyChanged);
     model->closeLibrary();
     EXPECT_EQ(ready.count(), 1);
     EXPECT_FALSE(model->libraryReady());
+    // Closing cancelled the rebuild, so none is under way any more.
+    EXPECT_FALSE(model->isBuildingModel());
+    EXPECT_FALSE(model->modelTask());
     EXPECT_FALSE(model->library());
     EXPECT_FALSE(model->watcher());
     EXPECT_FALSE(opened.db().isOpen());

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "model/support/FakeRecognition.h"
 #include "model/support/ModelFixture.h"
 #include "support/PDFFixtures.h"
 
@@ -145,6 +146,33 @@ TEST_F(AppStateTextIndexTest, ACancelledRebuildStopsBeforeTheNextDocumentAndSays
     EXPECT_EQ(handled, 1);
     EXPECT_EQ(library->documentText(pipe), "Hallo");
     EXPECT_EQ(library->documentText(older), "alt");
+}
+
+TEST_F(AppStateTextIndexTest, ADocumentUnderOCRIsLeftToIt) {
+    FakeRecognition recognition;
+    model = makeModel(testTimings(),
+                      [&](AppState::Dependencies& d) { d.recognizePage = recognition.recognizer(); });
+    openLibrary();
+    const ScanPage page{QSizeF(200, 80), {QStringLiteral("Scan")}, 20, 0, 72};
+    const qint64 scan = addDocument({.name = "Scan", .text = "alt", .file = scannedPDF({page, page})});
+    const qint64 note = addDocument({.name = "Notiz", .text = "alt", .ext = "txt"});
+    storeContent(note, "neuer Text");
+    recognition.hold();
+    const std::shared_ptr<void> releaseAtEnd(nullptr, [&](void*) { recognition.release(); });
+    model->enqueueOCR({scan}, false, false);
+    ASSERT_TRUE(recognition.waitForPages(1));
+
+    // The scan's file has no text layer yet: extracted now, its text would be empty, and stored after
+    // the recognition's own it would take the recognised text's place.
+    model->rebuildTextIndex();
+    waitForRun();
+    EXPECT_EQ(library->documentText(note), "neuer Text");
+    EXPECT_EQ(library->documentText(scan), "alt");
+
+    recognition.release();
+    ASSERT_TRUE(waitUntil([&] { return !model->ocrState(); }));
+    EXPECT_TRUE(library->documentText(scan).contains(FakeRecognition::words))
+        << library->documentText(scan).toStdString();
 }
 
 }  // namespace

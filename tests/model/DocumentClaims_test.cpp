@@ -42,5 +42,34 @@ TEST(DocumentClaimsTest, OCRWaitsForTheCheckThatClaimedItsDocument) {
     EXPECT_TRUE(claimedStarted);
 }
 
+TEST(DocumentClaimsTest, TheTextIndexLeavesADocumentOfTheOthersAloneAndOCRWaitsForItsExtraction) {
+    DocumentClaims claims;
+    {
+        const DocumentClaims::Recognising recognising(claims, 1);
+        EXPECT_FALSE(claims.claimForExtraction(1));
+    }
+    ASSERT_TRUE(claims.claimForReplacement(2));
+    EXPECT_FALSE(claims.claimForExtraction(2));
+    claims.endReplacements();
+    EXPECT_TRUE(claims.claimForExtraction(2));
+    EXPECT_FALSE(claims.claimForReplacement(2));
+    claims.endExtraction(2);
+
+    ASSERT_TRUE(claims.claimForExtraction(1));
+    // The end of a follow-up pass gives up only its own claims.
+    claims.endReplacements();
+    std::atomic<bool> started = false;
+    std::thread recognition([&] {
+        const DocumentClaims::Recognising recognising(claims, 1);
+        started = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(started);
+
+    claims.endExtraction(1);
+    recognition.join();
+    EXPECT_TRUE(started);
+}
+
 }  // namespace
 }  // namespace tessora

@@ -16,12 +16,12 @@
 #include <set>
 #include <thread>
 
-#include "support/PDFFixtures.h"
 #include "import/ImportService.h"
 #include "ocr/OCRService.h"
 #include "platform/PDFText.h"
 #include "storage/FileStore.h"
 #include "storage/Library.h"
+#include "support/PDFFixtures.h"
 #include "support/TempDir.h"
 
 using namespace tessora;
@@ -290,7 +290,6 @@ TEST_F(KillRecoveryTest, AKillAtAnyMomentLeavesASoundLibrary) {
             ASSERT_TRUE(child.waitFor(phase)) << "the uncut run did not reach " << phase.toStdString();
             const double now = clock.nsecsElapsed() / 1e9;
             if (!previous.isEmpty()) length[previous] = now - last;
-            if (!previous.isEmpty()) std::fprintf(stderr, "LEN %s %.4f\n", qPrintable(previous), now - last);
             previous = phase;
             last = now;
         }

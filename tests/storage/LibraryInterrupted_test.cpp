@@ -120,6 +120,20 @@ TEST_F(InterruptedTest, ARemovalCutShortIsFinishedOrUndoneByTheRow) {
     EXPECT_FALSE(QFileInfo::exists(files() + "/.tessora-work"));
 }
 
+// A library whose database file is lost is refused as an incomplete copy, and its unsettled folders
+// are left as they are: they are settled only against the database that knows them.
+TEST_F(InterruptedTest, AnOpeningThatIsRefusedSettlesNothing) {
+    add();
+    const auto [id, uuid] = add();
+    ASSERT_TRUE(library->files().beginAdding(uuid));  // committed, the marker not dropped yet
+    library.reset();
+    for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(root + "/tessora.sqlite" + suffix);
+
+    EXPECT_THROW(Library{root}, LibraryError);
+    EXPECT_EQ(readAll(folderOf(uuid) + "/brief.pdf"), "%PDF gespeichert");
+    EXPECT_FALSE(QFileInfo::exists(files() + "/Orphaned"));
+}
+
 // The row of a replacement is committed before its file takes the stored file's place; a run cut
 // short between the two leaves the rest to the next opening.
 TEST_F(InterruptedTest, AReplacementWhoseRowIsCommittedIsFinishedAtTheNextOpening) {
@@ -169,6 +183,27 @@ TEST_F(InterruptedTest, AReplacementWhoseRowIsCommittedIsFinishedAtTheNextOpenin
     library->replaceStoredFile(id, {uuid, "brief.pdf"}, staged, false, [&] { setSize(11); });
     EXPECT_EQ(readAll(stored), "%PDF dritte");
     EXPECT_EQ(library->db().scalarInt("SELECT COUNT(*) FROM meta").value_or(-1), 1);
+}
+
+// A document deleted for good while its new file was made (a text without terms writes no features
+// that would fail for the missing row): its folder does not come back with the new file.
+TEST_F(InterruptedTest, AReplacementOfADocumentDeletedMeanwhileBringsNothingBack) {
+    const auto [id, uuid] = add();
+    const QString staged = library->files().stage(QByteArray("%PDF neu"), "brief.pdf", ".pdf");
+    const auto file = library->deletePermanently(id);
+    ASSERT_TRUE(file);
+    library->files().remove(file->uuid);
+    try {
+        library->replaceStoredFile(id, *file, staged, false, [&] {
+            library->db().run("UPDATE documents SET size = 8 WHERE id = ?", {id});
+        });
+        ADD_FAILURE() << "no error";
+    } catch (const LibraryError& error) {
+        EXPECT_EQ(error.kind(), LibraryError::Kind::notFound);
+    }
+    EXPECT_FALSE(QFileInfo::exists(folderOf(uuid)));
+    EXPECT_FALSE(QFileInfo::exists(staged));
+    EXPECT_EQ(library->db().scalarInt("SELECT COUNT(*) FROM meta").value_or(-1), 1);  // created_at
 }
 
 // Temporary files of interrupted writes go at the next opening; what the user put into the store's
