@@ -14,6 +14,11 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# Starts the application on its default library (TESSORA_LIBRARY_DIR names another one for this run).
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tessora
+	@$(BUILD)/src/app/main/tessora
+
 test: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
 

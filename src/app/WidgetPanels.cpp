@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -140,6 +141,22 @@ void WidgetPanels::revealInFileManager(const QString& path) {
 
 void WidgetPanels::openWithDefaultApplication(const QString& path) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+}
+
+void WidgetPanels::showBlockingProgress(const QString& title, const std::function<void()>& wait) {
+    QProgressDialog notice(PanelPlacement::workingWindow());
+    notice.setWindowTitle(QGuiApplication::applicationDisplayName());
+    notice.setWindowModality(Qt::WindowModal);
+    notice.setLabelText(title);
+    notice.setCancelButton(nullptr);
+    notice.setRange(0, 0);  // a busy bar: the work's length is unknown
+    notice.setAutoClose(false);
+    notice.setAutoReset(false);
+    notice.setMinimumDuration(0);
+    notice.setMinimumWidth(360);
+    notice.show();
+    wait();
+    notice.close();
 }
 
 }  // namespace tessora

@@ -10,7 +10,8 @@ namespace tessora {
 
 // The model's panels as the desktop's own dialogs: file panels are Qt's file dialogs run by
 // PanelPlacement::run() over the working window; confirmations are message boxes; the text prompt is a
-// small dialog with one line edit; the file manager is asked over D-Bus. The application makes one and
+// small dialog with one line edit; the file manager is asked over D-Bus; a blocking wait shows a busy
+// progress dialog. The application makes one and
 // hands it to the model (AppState::Dependencies::panels). GUI thread only; every call but the last two
 // blocks in a modal loop until the user answers.
 class WidgetPanels : public PlatformPanels {
@@ -38,6 +39,9 @@ public:
     // file is opened instead. Returns at once: the answer is awaited in the event loop.
     void revealInFileManager(const QString& path) override;
     void openWithDefaultApplication(const QString& path) override;
+    // A window-modal progress dialog over the working window: the title as its text, a busy bar and no
+    // cancel button; shown before `wait` runs and closed when it returns.
+    void showBlockingProgress(const QString& title, const std::function<void()>& wait) override;
 
 private:
     Options options_;

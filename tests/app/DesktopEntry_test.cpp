@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -42,4 +43,6 @@ TEST(DesktopEntryTest, InstallPutsTheEntryAndTheIconWhereDesktopsLookForThem) {
     const QByteArray icon = contents(prefix.file("share/icons/hicolor/scalable/apps/tessora.svg"));
     EXPECT_FALSE(icon.isEmpty());
     EXPECT_EQ(icon, contents(TESSORA_SOURCE_DIR "/src/ui/window/resources/tessora.svg"));
+    // The program the entry starts.
+    EXPECT_TRUE(QFileInfo(prefix.file("bin/tessora")).isExecutable());
 }

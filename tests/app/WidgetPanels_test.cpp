@@ -12,7 +12,10 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -375,6 +378,33 @@ TEST(WidgetPanelsTest, RevealAsksTheFileManagerAndOpensTheFolderWhenNoneAnswers)
     QDesktopServices::unsetUrlHandler("file");
     QDBusConnection::disconnectFromBus("tessora-test-client");
     QDBusConnection::disconnectFromBus("tessora-test-file-manager");
+}
+
+TEST(WidgetPanelsTest, BlockingProgressIsABusyNoticeOverTheWindowWhileTheWaitRuns) {
+    QMainWindow window;
+    window.resize(800, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QPointer<QProgressDialog> seen;
+    bool ran = false;
+    panelsWithoutBus().showBlockingProgress("Bibliothek wird exportiert …", [&] {
+        ran = true;
+        // The wait runs the event loop itself; the notice is up before it.
+        QCoreApplication::processEvents();
+        seen = window.findChild<QProgressDialog*>();
+        ASSERT_TRUE(seen);
+        EXPECT_TRUE(seen->isVisible());
+        EXPECT_EQ(seen->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(seen->labelText(), "Bibliothek wird exportiert …");
+        EXPECT_TRUE(seen->findChildren<QPushButton*>().isEmpty()) << "no cancel button";
+        const QProgressBar* bar = seen->findChild<QProgressBar*>();
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->minimum(), 0);
+        EXPECT_EQ(bar->maximum(), 0);  // busy
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(seen) << "the notice is gone once the wait returned";
 }
 
 }  // namespace

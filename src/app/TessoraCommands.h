@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QObject>
+#include <functional>
+
+#include "app/UpdaterModel.h"
+#include "model/AppState.h"
+
+namespace tessora {
+
+// The windows the menus open that lie beyond this layer; whoever builds the menu bar (the application
+// entry) hands them in. An opener left empty does nothing.
+struct WindowOpeners {
+    std::function<void()> openHelp;      // the one help window
+    std::function<void()> openLicenses;  // the one licences window
+    std::function<void()> openSettings;  // the one settings window
+};
+
+// The application's menu bar, in this order: "Datei", "Bearbeiten", "Dokument", "Sicherung", "Import",
+// "Hilfe". Nearly every item calls one operation of the model; the few carried out here are the
+// functions below. Enabled states follow the model at once: the document items the selection among the
+// listed documents, "Ablegen rückgängig machen" whether the last filing can be undone in the open
+// library, "Nach Updates suchen …" (only there with an update check) whether a check can start. Every
+// other item is always enabled, also without a library. Shortcuts are those of the actions alone: no
+// widget of the application claims the same sequence. GUI thread only.
+class TessoraCommands : public QObject {
+    Q_OBJECT
+
+public:
+    // Fills the empty menu bar and becomes its child. The model and the update model must outlive it.
+    TessoraCommands(AppState& state, UpdaterModel& updater, WindowOpeners openers, QMenuBar& menuBar);
+
+    // The item of that title (without access-key marks) in the menu of that title; null when missing.
+    QAction* action(const QString& menu, const QString& title) const;
+
+    // "In den Posteingang": the one selected document goes back to the inbox without a group, in one
+    // transaction (a failure is dropped), then every list is reloaded and the classifier rebuilt.
+    // Nothing without exactly one selected document.
+    static void moveSelectionToInbox(AppState& state);
+    // "Integrität prüfen": the quick check of the open library's database on the GUI thread, answered
+    // by the toast "Integritätsprüfung: ok" or the error "Integritätsprüfung fehlgeschlagen: " and the
+    // reason. Nothing without a library.
+    static void checkIntegrity(AppState& state);
+    // "Bibliothek im Dateimanager zeigen": the library folder selected in the file manager. Nothing
+    // without a library.
+    static void revealLibraryFolder(AppState& state);
+    // "Ablegen in …": the group picker, whose pick files the selection as it is then: one document as a
+    // filing that can be undone, several together without undo, none not at all.
+    static void fileSelectionInto(AppState& state);
+    // "Suchen": asks the library window to move the keyboard focus into its search field.
+    static void requestSearchFocus(AppState& state);
+
+private:
+    QMenu* addMenu(const QString& title);
+    QAction* addItem(QMenu& menu, const QString& title, const QList<QKeySequence>& shortcuts,
+                     std::function<void()> run);
+    void refreshEnabled();
+
+    AppState& state_;
+    UpdaterModel& updater_;
+    WindowOpeners openers_;
+    QMenuBar& menuBar_;
+    QAction* acceptSuggestion_ = nullptr;
+    QAction* fileInto_ = nullptr;
+    QAction* undoFiling_ = nullptr;
+    QAction* moveToInbox_ = nullptr;
+    QAction* moveToTrash_ = nullptr;
+    QAction* ocrSelection_ = nullptr;
+    QAction* checkForUpdates_ = nullptr;
+};
+
+}  // namespace tessora

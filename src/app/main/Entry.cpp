@@ -1,0 +1,160 @@
+// The model is made once and never deleted before the windows that borrow it: the windows of the other
+// layers (settings, help, licences) are single windows that may still be open when the event loop ends,
+// so every window goes first, then the model. Closing the library is the model's own answer to the
+// application's end (aboutToQuit), before any of that.
+#include "app/main/Entry.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QLayout>
+#include <QPointer>
+#include <QScreen>
+#include <QShowEvent>
+
+#include "app/AppDelegate.h"
+#include "app/SingleInstance.h"
+#include "app/UpdatePrompts.h"
+#include "app/WidgetPanels.h"
+#include "app/main/ScriptedScenario.h"
+#include "storage/AppInfo.h"
+#include "ui/detail/DetailView.h"
+#include "ui/detail/DocumentDetailView.h"
+#include "ui/help/HelpView.h"
+#include "ui/settings/FolderPickerSheet.h"
+#include "ui/settings/LibrarySetupView.h"
+#include "ui/settings/LicensesView.h"
+#include "ui/settings/MigrationSheet.h"
+#include "ui/settings/NewFolderSheet.h"
+#include "ui/settings/SettingsView.h"
+#include "ui/window/AppIconView.h"
+#include "ui/window/ContentView.h"
+#include "ui/window/Symbols.h"
+
+namespace tessora {
+
+WindowParts libraryWindowParts() {
+    WindowParts parts;
+    parts.makeSetupView = [](AppState& state, QWidget* parent) {
+        return new LibrarySetupView(state, parent);
+    };
+    parts.makeDetailColumn = [](AppState& state, QWidget* parent) { return new DetailView(state, parent); };
+    parts.presentSheets = presentLibrarySheets;
+    parts.openHelp = [] { showHelpWindow(); };
+    return parts;
+}
+
+WindowOpeners windowOpeners(AppState& state) {
+    WindowOpeners openers;
+    openers.openHelp = [] { showHelpWindow(); };
+    openers.openLicenses = [] { showLicensesWindow(); };
+    openers.openSettings = [&state] {
+        // The info tab's other actions keep their defaults: the licences window and the model's panels.
+        AboutActions about;
+        about.openHelp = [] { showHelpWindow(); };
+        showSettingsWindow(state, std::move(about));
+    };
+    return openers;
+}
+
+void presentLibrarySheets(AppState& state, QWidget& window) {
+    NewFolderSheet::presentWhileShown(state, &window);
+    FolderPickerSheet::presentWhileShown(state, &window);
+    new MigrationSheetPresenter(state, &window);
+}
+
+MainWindow::MainWindow(AppState& state, UpdaterModel& updater, QWidget* parent)
+    : QMainWindow(parent), updater_(updater) {
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(QStringLiteral("tessora"));
+    content_ = new ContentView(state, libraryWindowParts(), this);
+    setCentralWidget(content_);
+    auto* bar = new QMenuBar(this);
+    commands_ = new TessoraCommands(state, updater_, windowOpeners(state), *bar);
+    setMenuBar(bar);
+}
+
+void MainWindow::showCentred() {
+    // The least size is known only once the menu bar and the content have been laid out.
+    ensurePolished();
+    layout()->activate();
+    QSize size = defaultSize;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        size = size.boundedTo(area.size()).expandedTo(minimumSizeHint());
+        resize(size);
+        move(area.center() - rect().center());
+    } else {
+        resize(size);
+    }
+    show();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    updater_.startUpdater();
+}
+
+int runApplication(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tessora"));
+    QApplication::setApplicationDisplayName(QStringLiteral("tessora"));
+    QApplication::setApplicationVersion(AppInfo::version());
+    QApplication::setDesktopFileName(QStringLiteral("tessora"));
+    QApplication::setWindowIcon(applicationIcon());
+    Symbols::installIconTheme();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Gescannte Dokumente ablegen, durchsuchen und ordnen"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("dateien"),
+                                 QStringLiteral("Dateien, die in den Posteingang importiert werden"),
+                                 QStringLiteral("[dateien …]"));
+    QCommandLineOption scenarioOption(ScriptedScenario::optionName, QString(), QStringLiteral("ablauf"));
+    scenarioOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(scenarioOption);
+    parser.process(application);
+    const QStringList files =
+        SingleInstance::filesFromArguments(parser.positionalArguments(), QDir::currentPath());
+
+    SingleInstance instance;
+    if (instance.handOverOrListen(files)) return 0;
+
+    AppState::Dependencies dependencies;
+    dependencies.panels = std::make_shared<WidgetPanels>();
+    auto* state = new AppState(std::move(dependencies));
+    state->start();
+
+    UpdaterModel& updater = UpdaterModel::shared();
+    UpdatePrompts prompts(updater);
+    AppDelegate delegate;
+    auto* window = new MainWindow(*state, updater);
+    QObject::connect(&instance, &SingleInstance::activationRequested, &delegate,
+                     &AppDelegate::applicationShouldHandleReopen);
+    QObject::connect(&instance, &SingleInstance::filesOpened, state, [state](const QStringList& paths) {
+        state->importFiles(paths, std::nullopt, DocumentState::inbox);
+    });
+
+    std::unique_ptr<ScriptedScenario> scenario;
+    if (parser.isSet(scenarioOption)) {
+        scenario = ScriptedScenario::make(parser.value(scenarioOption), *window, *state);
+        if (!scenario) return 2;
+    }
+
+    window->showCentred();
+    delegate.applicationDidFinishLaunching();
+    if (!files.isEmpty()) state->importFiles(files, std::nullopt, DocumentState::inbox);
+    if (scenario) scenario->start();
+
+    const int code = QApplication::exec();
+
+    scenario.reset();
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) windows.append(widget);
+    for (const QPointer<QWidget>& widget : windows)
+        if (widget && !widget->parentWidget()) delete widget;
+    delete state;
+    return code;
+}
+
+}  // namespace tessora

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QSize>
+
+#include "app/TessoraCommands.h"
+#include "app/UpdaterModel.h"
+#include "model/AppState.h"
+#include "ui/window/WindowParts.h"
+
+// The application entry: the one place that knows every window. It makes the one model for the whole
+// run, the main window with its menu bar, and hands the windows of the other layers to those that open
+// them: the detail column, the setup view and the sheets to the library window, the help, licences and
+// settings windows to the menus, the toolbar and the settings window. GUI thread only.
+
+namespace tessora {
+
+class ContentView;
+
+// The parts of the library window made here.
+WindowParts libraryWindowParts();
+// The windows the menus open, for the model.
+WindowOpeners windowOpeners(AppState& state);
+// Makes the library window present its sheets: the new group, the group picker and the migration, each
+// while its Boolean of the model is true.
+void presentLibrarySheets(AppState& state, QWidget& window);
+
+// The main window: the content view (setup view or library window) under the menu bar, titled
+// "tessora". Each time it is shown it starts the update check's updater, which happens once per run at
+// most and never without an update configuration. The model and the update model must outlive it.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr QSize defaultSize{1340, 880};
+
+    MainWindow(AppState& state, UpdaterModel& updater, QWidget* parent = nullptr);
+
+    ContentView* content() const { return content_; }
+    TessoraCommands* commands() const { return commands_; }
+
+    // Shows the window at its default size (as far as the primary screen's available area allows, never
+    // below the content's minimum) in the middle of that area.
+    void showCentred();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    UpdaterModel& updater_;
+    ContentView* content_ = nullptr;
+    TessoraCommands* commands_ = nullptr;
+};
+
+// The whole run of the process: the application object, the hand-over to an instance that runs
+// already, the model and its start, the windows, the event loop and the end. Its exit code.
+int runApplication(int argc, char** argv);
+
+}  // namespace tessora

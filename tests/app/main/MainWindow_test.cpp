@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QShortcut>
+#include <QTest>
+
+#include "app/main/Entry.h"
+#include "model/support/ModelFixture.h"
+#include "support/Printers.h"
+#include "ui/help/HelpContent.h"
+#include "ui/help/HelpQuotes.h"
+#include "ui/help/HelpView.h"
+#include "ui/settings/FolderPickerSheet.h"
+#include "ui/settings/MigrationSheet.h"
+#include "ui/settings/NewFolderSheet.h"
+#include "ui/settings/SettingsView.h"
+#include "ui/window/ContentView.h"
+#include "ui/window/DocumentListView.h"
+#include "ui/window/Symbols.h"
+
+namespace tessora::test {
+namespace {
+
+QStringList described(const QList<HelpMenuCommand>& commands) {
+    QStringList result;
+    for (const HelpMenuCommand& command : commands)
+        result << command.menu + " › " + command.item + " [" + command.shortcut + "]";
+    return result;
+}
+
+// The open top-level widget of the type, else null.
+template <typename Window>
+Window* shownWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<Window*>(widget); window && window->isVisible()) return window;
+    return nullptr;
+}
+
+struct MainWindowTest : ModelFixture {
+    static void SetUpTestSuite() { Symbols::installIconTheme(); }
+
+    TempDir updateDir;
+    std::unique_ptr<MainWindow> window;
+
+    ~MainWindowTest() override {
+        // The single windows of the other layers borrow the model: they go first.
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget != window.get() && !widget->parentWidget()) widget->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        window.reset();
+    }
+    MainWindow& make(UpdaterModel& updater = UpdaterModel::shared()) {
+        window = std::make_unique<MainWindow>(*model, updater);
+        return *window;
+    }
+    MainWindow& show() {
+        if (!window) make();
+        window->showCentred();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        return *window;
+    }
+    std::unique_ptr<UpdaterModel> configuredUpdater() {
+        return std::make_unique<UpdaterModel>(
+            [](const QString& key) -> QVariant {
+                if (key == "updateFeedURL") return "https://updates.tessora.example/feed.txt";
+                if (key == "updatePublicKey") return "c2NobMO8c3NlbA==";
+                return {};
+            },
+            std::make_unique<QSettings>(updateDir.file("u.ini"), QSettings::IniFormat));
+    }
+};
+
+TEST_F(MainWindowTest, EveryCommandTheHelpQuotesIsInTheMenuBar) {
+    make();
+    EXPECT_EQ(
+        described(missingMenuCommands(helpQuotes(HelpLibrary::groups()).menuCommands, *window->menuBar())),
+        QStringList());
+
+    // A build with an update check quotes its item too, and has it.
+    const auto updater = configuredUpdater();
+    MainWindow withUpdates(*model, *updater);
+    const QList<HelpGroup> manual = helpContent({"~/Dokumente/tessora", "updates.tessora.example"});
+    const QList<HelpMenuCommand> quotes = helpQuotes(manual).menuCommands;
+    EXPECT_TRUE(std::any_of(quotes.begin(), quotes.end(),
+                            [](const HelpMenuCommand& c) { return c.item == "Nach Updates suchen …"; }));
+    EXPECT_EQ(described(missingMenuCommands(quotes, *withUpdates.menuBar())), QStringList());
+}
+
+TEST_F(MainWindowTest, NoShortcutOfTheMenusIsClaimedTwice) {
+    openLibrary();
+    addDocument({.name = "Brief"});
+    model->reloadAll();
+    show();
+    QHash<QString, int> claims;
+    for (const QAction* action : window->findChildren<QAction*>())
+        for (const QKeySequence& key : action->shortcuts())
+            ++claims[key.toString(QKeySequence::PortableText)];
+    for (const QShortcut* shortcut : window->findChildren<QShortcut*>())
+        ++claims[shortcut->key().toString(QKeySequence::PortableText)];
+    for (const QAction* menu : window->menuBar()->actions())
+        for (const QAction* item : menu->menu()->actions())
+            for (const QKeySequence& key : item->shortcuts()) {
+                const QString text = key.toString(QKeySequence::PortableText);
+                EXPECT_EQ(claims.value(text), 1) << text.toStdString();
+            }
+}
+
+TEST_F(MainWindowTest, KeysOpenTheWindowsAndTextFieldsKeepTheirEditingKeys) {
+    openLibrary();
+    const qint64 id = addDocument({.name = "Brief"});
+    model->reloadAll();
+    model->setSelectedDocumentIDs({id});
+    show();
+
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    EXPECT_TRUE(shownWindow<HelpView>());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_TRUE(shownWindow<SettingsView>());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    // Strg+F puts the keyboard into the search field, where Strg+Rücktaste deletes a word and leaves
+    // the selected document where it is.
+    QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
+    auto* field = window->content()->libraryWindow()->searchField();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClicks(field, "Brief Amt");
+    QTest::keyClick(field, Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), "Brief ");
+    EXPECT_EQ(library->document(id)->state, DocumentState::inbox);
+
+    // Elsewhere it moves the selection to the trash.
+    model->setSearchText("");
+    model->setSelectedDocumentIDs({id});
+    window->content()->libraryWindow()->documentList()->listView()->setFocus();
+    QTest::keyClick(window.get(), Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(library->document(id)->state, DocumentState::trash);
+}
+
+TEST_F(MainWindowTest, TheLibraryWindowPresentsItsSheetsWhileTheModelAsks) {
+    openLibrary();
+    show();
+    struct Case {
+        const char* name;
+        void (AppState::*set)(bool);
+        std::function<bool()> sheetShown;
+    };
+    const Case cases[] = {
+        {"new group", &AppState::setShowNewFolderSheet,
+         [] { return shownWindow<NewFolderSheet>() != nullptr; }},
+        {"group picker", &AppState::setShowFolderPicker,
+         [] { return shownWindow<FolderPickerSheet>() != nullptr; }},
+        {"migration", &AppState::setShowMigrationSheet,
+         [] { return shownWindow<MigrationSheet>() != nullptr; }},
+    };
+    for (const Case& c : cases) {
+        (model.get()->*c.set)(true);
+        ASSERT_TRUE(waitUntil(c.sheetShown)) << c.name;
+        QDialog* sheet = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(sheet) << c.name;
+        EXPECT_EQ(sheet->windowModality(), Qt::WindowModal) << c.name;
+        EXPECT_EQ(sheet->window()->parentWidget()->window(), window.get()) << c.name;
+        (model.get()->*c.set)(false);
+        EXPECT_TRUE(waitUntil([&] { return !c.sheetShown(); })) << c.name;
+    }
+}
+
+TEST_F(MainWindowTest, TheWindowOpensCentredAtLeastAsLargeAsItsContentNeeds) {
+    show();
+    EXPECT_EQ(window->windowTitle(), "tessora");
+    EXPECT_GE(window->minimumSizeHint().width(), ContentView::leastWidth);
+    EXPECT_GE(window->minimumSizeHint().height(), ContentView::leastHeight);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(window->size(),
+              MainWindow::defaultSize.boundedTo(area.size()).expandedTo(window->minimumSizeHint()));
+    // Centred up to the window's decorations, which are not known before it is shown.
+    EXPECT_LE((window->frameGeometry().center() - area.center()).manhattanLength(), 16);
+    // No library yet: the setup view, under the menu bar.
+    EXPECT_TRUE(window->content()->setupView());
+    EXPECT_EQ(window->menuBar()->actions().size(), 6);
+}
+
+TEST_F(MainWindowTest, ShowingTheWindowStartsTheUpdaterOnceAndOnlyWithAnUpdateCheck) {
+    TempDir other;
+    UpdaterModel unconfigured([](const QString&) { return QVariant(); },
+                              std::make_unique<QSettings>(other.file("n.ini"), QSettings::IniFormat));
+    make(unconfigured);
+    show();
+    EXPECT_FALSE(unconfigured.started());
+
+    const auto updater = configuredUpdater();
+    window.reset();
+    make(*updater);
+    EXPECT_FALSE(updater->started()) << "made, not shown";
+    show();
+    EXPECT_TRUE(updater->started());
+    window->hide();
+    window->show();
+    EXPECT_TRUE(updater->started());
+}
+
+}  // namespace
+}  // namespace tessora::test

@@ -1,0 +1,245 @@
+// Renders the main states of the application offscreen into PNG files, for looking at the windows
+// during development (scripts/screenshots); not part of the test run. Each state is one test, drawn
+// into $TESSORA_SCREENSHOTS_DIR/<name>.png, the main window at its default size unless the name says
+// otherwise; TESSORA_SCREENSHOTS_DARK=1 draws every state on a dark palette ("-dark" in the names).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPainter>
+#include <QStyleFactory>
+#include <QTest>
+
+#include "app/main/Entry.h"
+#include "model/support/ModelFixture.h"
+#include "support/PDFFixtures.h"
+#include "ui/settings/SettingsView.h"
+#include "ui/window/AppIconView.h"
+#include "ui/window/ContentView.h"
+#include "ui/window/DocumentListView.h"
+#include "ui/window/LibraryWindow.h"
+#include "ui/window/Symbols.h"
+
+namespace tessora::test {
+namespace {
+
+bool dark() { return qEnvironmentVariable("TESSORA_SCREENSHOTS_DARK") == "1"; }
+
+QPalette darkPalette() {
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(42, 46, 50));
+    palette.setColor(QPalette::WindowText, QColor(232, 232, 232));
+    palette.setColor(QPalette::Base, QColor(27, 30, 32));
+    palette.setColor(QPalette::AlternateBase, QColor(35, 38, 41));
+    palette.setColor(QPalette::Text, QColor(232, 232, 232));
+    palette.setColor(QPalette::Button, QColor(49, 54, 59));
+    palette.setColor(QPalette::ButtonText, QColor(232, 232, 232));
+    palette.setColor(QPalette::Highlight, QColor(61, 174, 233));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::PlaceholderText, QColor(150, 154, 158));
+    palette.setColor(QPalette::ToolTipBase, QColor(49, 54, 59));
+    palette.setColor(QPalette::ToolTipText, QColor(232, 232, 232));
+    palette.setColor(QPalette::Link, QColor(61, 174, 233));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(110, 114, 118));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(110, 114, 118));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(110, 114, 118));
+    return palette;
+}
+
+struct Look : ::testing::Environment {
+    void SetUp() override {
+        QApplication::setStyle(QStyleFactory::create("Fusion"));
+        if (dark()) QApplication::setPalette(darkPalette());
+        QApplication::setWindowIcon(applicationIcon());
+        Symbols::installIconTheme();
+    }
+};
+const auto* look = ::testing::AddGlobalTestEnvironment(new Look);
+
+QByteArray letter(const QString& title, const QStringList& lines) {
+    TextPage page;
+    page.mediaBox = QRectF(0, 0, 595, 842);
+    page.start = QPointF(60, 760);
+    page.fontPoints = 12;
+    page.lines = QStringList{title, ""} + lines;
+    return textPagesPDF({page});
+}
+
+struct Screenshots : ModelFixture {
+    TempDir updateDir;
+    UpdaterModel updater{[](const QString&) { return QVariant(); },
+                         std::make_unique<QSettings>(updateDir.file("u.ini"), QSettings::IniFormat)};
+    std::unique_ptr<MainWindow> window;
+
+    // The application's own durations, so that a toast stays while it is drawn.
+    Screenshots() { model = makeModel(ModelTimings()); }
+    ~Screenshots() override {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget != window.get() && !widget->parentWidget()) widget->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        window.reset();
+    }
+
+    static QString target(const QString& name) {
+        const QString folder = qEnvironmentVariable("TESSORA_SCREENSHOTS_DIR");
+        return folder + "/" + name + (dark() ? "-dark" : "") + ".png";
+    }
+    MainWindow& show(QSize size = MainWindow::defaultSize) {
+        window = std::make_unique<MainWindow>(*model, updater);
+        window->resize(size);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        settle();
+        return *window;
+    }
+    // Lets the views take in what changed, and the PDF pages arrive.
+    static void settle(int ms = 400) {
+        QTest::qWait(ms);
+        settleBackgroundWork();
+        QTest::qWait(100);
+    }
+    void save(const QImage& image, const QString& name) {
+        if (qEnvironmentVariable("TESSORA_SCREENSHOTS_DIR").isEmpty()) GTEST_SKIP() << "no folder given";
+        ASSERT_TRUE(image.save(target(name))) << target(name).toStdString();
+    }
+    // The window with the menu bar, and the dialogs open over it drawn where they lie.
+    QImage grabWindow() {
+        QImage image = window->grab().toImage();
+        QPainter painter(&image);
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(widget);
+            if (!dialog || !dialog->isVisible() || dialog->window() == window.get()) continue;
+            const QPoint at((image.width() - dialog->width()) / 2, 60);
+            painter.drawPixmap(at, dialog->grab());
+        }
+        return image;
+    }
+
+    // A library with groups, tags, filed and inbox documents with texts the classifier learns from.
+    void fillLibrary() {
+        openLibrary();
+        AppSettings& settings = *model->settings();
+        settings.setAutoOCREnabled(false);
+        const qint64 finanzen = addGroup("Finanzen");
+        const qint64 rechnungen = addGroup("Rechnungen", finanzen);
+        const qint64 steuern = addGroup("Steuern", finanzen);
+        const qint64 haus = addGroup("Haus & Wohnung");
+        const qint64 auto_ = addGroup("Auto");
+        const TermCounts power{{"strom", 3}, {"rechnung", 2}, {"kilowattstunden", 2}, {"abschlag", 1}};
+        const TermCounts tax{{"steuer", 3}, {"finanzamt", 2}, {"bescheid", 2}, {"einkommen", 1}};
+        const TermCounts rent{{"miete", 3}, {"vermieter", 2}, {"nebenkosten", 2}, {"wohnung", 1}};
+        const auto add = [&](const QString& name, std::optional<qint64> group, const TermCounts& terms,
+                             const QStringList& lines, double addedAt, QStringList tags = {}) {
+            return addDocument({.name = name,
+                                .state = group ? DocumentState::filed : DocumentState::inbox,
+                                .folder = group,
+                                .tags = tags,
+                                .text = lines.join(' ') + QString(120, ' '),
+                                .addedAt = addedAt,
+                                .file = letter(name, lines),
+                                .pageCount = 1,
+                                .terms = terms});
+        };
+        double at = 1.7e9;
+        for (int i = 1; i <= 3; ++i)
+            add(QStringLiteral("Stromrechnung %1/2024").arg(i), rechnungen, power,
+                {"Stadtwerke Musterstadt", "Jahresverbrauch 2300 Kilowattstunden", "Abschlag 62 Euro"}, at += 86400,
+                {"Strom"});
+        for (int i = 1; i <= 3; ++i)
+            add(QStringLiteral("Einkommensteuerbescheid %1").arg(2020 + i), steuern, tax,
+                {"Finanzamt Musterstadt", "Bescheid über Einkommensteuer"}, at += 86400, {"Steuer"});
+        for (int i = 1; i <= 3; ++i)
+            add(QStringLiteral("Nebenkostenabrechnung %1").arg(2020 + i), haus, rent,
+                {"Hausverwaltung Beispiel", "Abrechnung der Nebenkosten", "Miete und Heizung"}, at += 86400);
+        add("Kfz-Versicherung Beitragsrechnung", auto_, {{"kfz", 2}, {"versicherung", 2}},
+            {"Versicherung AG", "Beitragsrechnung Kfz"}, at += 86400);
+        add("Stromrechnung Dezember", std::nullopt, power,
+            {"Stadtwerke Musterstadt", "Rechnung Dezember", "Abschlag und Kilowattstunden"}, at += 86400);
+        add("Steuerbescheid Nachzahlung", std::nullopt, tax, {"Finanzamt", "Bescheid", "Nachzahlung"}, at += 86400);
+        add("Brief ohne Vorschlag", std::nullopt, {{"einladung", 1}}, {"Einladung zum Sommerfest"}, at += 86400);
+        model->reloadAll();
+        rebuildAndWait();
+        model->reloadAll();
+    }
+};
+
+TEST_F(Screenshots, SetupView) {
+    show();
+    save(grabWindow(), "setup");
+}
+
+TEST_F(Screenshots, EmptyLibrary) {
+    openLibrary();
+    show();
+    save(grabWindow(), "library-empty");
+}
+
+TEST_F(Screenshots, LibraryWithDocumentsAndGroups) {
+    fillLibrary();
+    show();
+    model->setSelectedDocumentIDs({model->documents().front().id});
+    settle(800);
+    save(grabWindow(), "library");
+
+    // The least window, and a full-HD screen.
+    window->resize(window->minimumSizeHint());
+    settle();
+    save(grabWindow(), "library-least");
+    window->resize(1920, 1080 - 60);
+    settle();
+    save(grabWindow(), "library-1920");
+}
+
+TEST_F(Screenshots, AllDocumentsWithTheInspectorHidden) {
+    fillLibrary();
+    model->selectSidebar(SidebarItem::all());
+    model->setShowInspector(false);
+    show();
+    model->setSelectedDocumentIDs({model->documents()[3].id});
+    settle(800);
+    save(grabWindow(), "all-documents");
+}
+
+TEST_F(Screenshots, SearchResults) {
+    fillLibrary();
+    show();
+    window->content()->libraryWindow()->searchField()->setFocus();
+    QTest::keyClicks(window->content()->libraryWindow()->searchField(), "Kilowattstunden");
+    ASSERT_TRUE(waitUntil([&] { return !model->searchHits().empty(); }));
+    settle();
+    save(grabWindow(), "search");
+}
+
+TEST_F(Screenshots, ARunningImportWithTheOverlay) {
+    fillLibrary();
+    show();
+    model->setImportState(ImportState{"Importiere 12 Dateien", 5, 12, "Kontoauszug Mai.pdf"});
+    model->setOcrState(OCRState{"Scan 0042.pdf", 2, 5, 1, 4, false});
+    model->showToast("3 Dokumente importiert, 1 übersprungen", true);
+    settle(600);
+    save(grabWindow(), "import-overlay");
+    model->setImportState(std::nullopt);
+    model->setOcrState(std::nullopt);
+}
+
+TEST_F(Screenshots, AnErrorAlert) {
+    fillLibrary();
+    show();
+    window->activateWindow();
+    model->setErrorMessage("Die Sicherung konnte nicht angelegt werden: Auf dem Zielordner ist kein Platz mehr.");
+    ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+    settle(200);
+    save(grabWindow(), "error-alert");
+    if (QWidget* alert = QApplication::activeModalWidget()) alert->close();
+}
+
+TEST_F(Screenshots, TheSettingsWindow) {
+    fillLibrary();
+    SettingsView* settings = showSettingsWindow(*model, {});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+    settle();
+    save(settings->grab().toImage(), "settings");
+}
+
+}  // namespace
+}  // namespace tessora::test

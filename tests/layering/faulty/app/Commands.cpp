@@ -1,0 +1,3 @@
+#include <QMenuBar>
+#include "model/AppState.h"
+#include "app/main/Entry.h"
