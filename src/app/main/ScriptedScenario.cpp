@@ -1,12 +1,12 @@
 #include "app/main/ScriptedScenario.h"
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QListView>
 #include <QTest>
 #include <cstdio>
 
 #include "app/main/Entry.h"
+#include "app/main/ScriptedScenarios.h"
 #include "ui/window/ContentView.h"
 #include "ui/window/DocumentListView.h"
 #include "ui/window/LibraryWindow.h"
@@ -17,7 +17,18 @@ namespace {
 
 constexpr int pollIntervalMs = 50;
 
-LibraryWindow* libraryWindowOf(MainWindow& window) { return window.content()->libraryWindow(); }
+using Builder = bool (*)(ScriptedScenario&, const QString&);
+
+struct Named {
+    const char* name;
+    Builder add;
+};
+
+constexpr Named scenarios[] = {
+    {"import-and-search", ScriptedScenarios::importAndSearch},
+    {"expect", ScriptedScenarios::expect},
+    {"first-paint", ScriptedScenarios::firstPaint},
+};
 
 }  // namespace
 
@@ -31,58 +42,24 @@ std::unique_ptr<ScriptedScenario> ScriptedScenario::make(const QString& value, M
                                                          AppState& state) {
     const QString name = value.section(QLatin1Char(':'), 0, 0);
     const QString argument = value.section(QLatin1Char(':'), 1);
-    std::unique_ptr<ScriptedScenario> scenario(new ScriptedScenario(window, state));
-    ScriptedScenario* s = scenario.get();
-    const auto libraryShown = [s] {
-        LibraryWindow* library = libraryWindowOf(s->window_);
-        return library && library->isVisible();
-    };
-    const auto active = [s] { return QApplication::activeWindow() == &s->window_; };
-    const auto activate = [s] { s->window_.activateWindow(); };
-
-    if (name == QLatin1String("import-and-search") && !argument.isEmpty()) {
-        s->steps_.push_back({"library window", libraryShown, [s] {
-                                 const AppState::LibraryPtr library = s->state_.library();
-                                 s->say(QStringLiteral("ready ") +
-                                        (library ? library->importURL() : QString()));
-                             }});
-        s->steps_.push_back({"a listed document", [s] { return !s->listedNames().isEmpty(); }, activate});
-        s->steps_.push_back({"an active window", active, [s, argument] {
-                                 QTest::keyClick(&s->window_, Qt::Key_F, Qt::ControlModifier);
-                                 QLineEdit* field = libraryWindowOf(s->window_)->searchField();
-                                 QTest::keyClicks(field, argument);
-                             }});
-        s->steps_.push_back({"the search hit",
-                             [s] {
-                                 return s->state_.isSearchActive() && !s->state_.searchHits().empty() &&
-                                        s->listedNames().size() == qsizetype(s->state_.searchHits().size());
-                             },
-                             [s] {
-                                 s->say(QStringLiteral("found ") + s->listedNames().join(QLatin1Char('|')));
-                                 s->quitByKeyboard();
-                             }});
-    } else if (name == QLatin1String("expect") && !argument.isEmpty()) {
-        s->steps_.push_back({"the document " + argument,
-                             [s, argument] { return s->listedNames().contains(argument); }, activate});
-        s->steps_.push_back({"an active window", active, [s, argument] {
-                                 s->say(QStringLiteral("found ") + argument);
-                                 s->quitByKeyboard();
-                             }});
-    } else if (name == QLatin1String("first-paint")) {
-        s->watchPaint_ = true;
-        s->steps_.push_back({"library window", libraryShown,
-                             [s] { libraryWindowOf(s->window_)->documentList()->installEventFilter(s); }});
-    } else {
-        std::fprintf(stderr, "unknown scenario: %s\n", qPrintable(value));
-        return nullptr;
+    for (const Named& scenario : scenarios) {
+        if (name != QLatin1String(scenario.name)) continue;
+        std::unique_ptr<ScriptedScenario> run(new ScriptedScenario(window, state));
+        if (scenario.add(*run, argument)) return run;
+        break;
     }
-    return scenario;
+    std::fprintf(stderr, "unknown scenario: %s\n", qPrintable(value));
+    return nullptr;
 }
 
 void ScriptedScenario::start() {
     stepClock_.start();
     poll();
     if (next_ < steps_.size()) poll_.start();
+}
+
+void ScriptedScenario::addStep(const QString& name, Ready ready, Act act) {
+    steps_.push_back({name, std::move(ready), std::move(act)});
 }
 
 void ScriptedScenario::poll() {
@@ -97,6 +74,11 @@ void ScriptedScenario::poll() {
         step.act();
     }
     poll_.stop();
+}
+
+void ScriptedScenario::quitAfterFirstPaintOf(QWidget* widget) {
+    watchPaint_ = true;
+    widget->installEventFilter(this);
 }
 
 bool ScriptedScenario::eventFilter(QObject* watched, QEvent* event) {
@@ -133,10 +115,15 @@ void ScriptedScenario::say(const QString& line) {
 
 void ScriptedScenario::quitByKeyboard() { QTest::keyClick(&window_, Qt::Key_Q, Qt::ControlModifier); }
 
+LibraryWindow* ScriptedScenario::libraryWindow() const {
+    LibraryWindow* library = window_.content()->libraryWindow();
+    return library && library->isVisible() ? library : nullptr;
+}
+
 QStringList ScriptedScenario::listedNames() const {
     QStringList names;
-    LibraryWindow* library = libraryWindowOf(window_);
-    if (!library || !library->isVisible()) return names;
+    LibraryWindow* library = libraryWindow();
+    if (!library) return names;
     const QAbstractItemModel* rows = library->documentList()->listView()->model();
     for (int row = 0; row < rows->rowCount(); ++row) names << rows->index(row, 0).data().toString();
     return names;

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -10,22 +11,18 @@
 
 #include "model/AppState.h"
 
+class QWidget;
+
 namespace tessora {
 
+class LibraryWindow;
 class MainWindow;
 
-// Scripted runs of the real application, for its end-to-end test and its start-up benchmark, chosen with
-// the hidden option --test-scenario=<name>[:<argument>]. A scenario drives the windows as a user would
-// (keys through QTest), reports its steps as lines on standard output and ends the application: by
-// Strg+Q once every step happened, or with exit code 3 and a line on standard error when a step did not
-// happen within its time.
-//   import-and-search:<word>  "ready <import folder>" once the library window shows; then, once the
-//                             document list shows a document, types the word into the search field
-//                             (after Strg+F) and waits until the list shows that document as the hit:
-//                             "found <name>", then Strg+Q.
-//   expect:<name>             once the list shows a document of that name: "found <name>", then Strg+Q.
-//   first-paint               "painted" once the library window's document list column has been
-//                             drawn, then the application quits.
+// Scripted runs of the real application, for its end-to-end tests and its benchmarks, chosen with the
+// hidden option --test-scenario=<name>[:<argument>]. A scenario drives the windows as a user would (keys,
+// clicks and drops through QTest and posted events), reports its steps as lines on standard output and
+// ends the application: by Strg+Q once every step happened, or with exit code 3 and a line on standard
+// error when a step did not happen within its time. The scenarios themselves are in ScriptedScenarios.h.
 // GUI thread only.
 class ScriptedScenario : public QObject {
     Q_OBJECT
@@ -35,11 +32,33 @@ public:
     // How long each step may take.
     static constexpr int stepLimitMs = 60000;
 
-    // The scenario of the option's value; null (with a line on standard error) for an unknown one.
+    using Ready = std::function<bool()>;
+    using Act = std::function<void()>;
+
+    // The scenario of the option's value; null (with a line on standard error) for an unknown name or an
+    // argument that does not suit it.
     static std::unique_ptr<ScriptedScenario> make(const QString& value, MainWindow& window, AppState& state);
 
     // Runs the steps from the event loop on.
     void start();
+
+    // For the scenarios. A step waits until `ready` holds (polled every 50 ms, failing the run once it
+    // has not held within stepLimitMs), then runs `act` once; the steps run in the order added.
+    void addStep(const QString& name, Ready ready, Act act);
+    MainWindow& window() const { return window_; }
+    AppState& state() const { return state_; }
+    // The library window while it is shown; null otherwise.
+    LibraryWindow* libraryWindow() const;
+    // The names the document list shows, in order; empty while no library window is shown.
+    QStringList listedNames() const;
+    // Writes one line on standard output.
+    void say(const QString& line);
+    // Ends the run with exit code 3 and the reason, with what the windows showed, on standard error.
+    void fail(const QString& why);
+    // Strg+Q to the main window.
+    void quitByKeyboard();
+    // Says "painted" once `widget` has been drawn, then quits the application.
+    void quitAfterFirstPaintOf(QWidget* widget);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -47,17 +66,12 @@ protected:
 private:
     struct Step {
         QString name;
-        std::function<bool()> ready;  // polled until it holds
-        std::function<void()> act;    // then run once
+        Ready ready;
+        Act act;
     };
 
     ScriptedScenario(MainWindow& window, AppState& state);
     void poll();
-    void fail(const QString& why);
-    void say(const QString& line);
-    void quitByKeyboard();
-    // The names the document list shows, in order; empty while no library window is shown.
-    QStringList listedNames() const;
 
     MainWindow& window_;
     AppState& state_;

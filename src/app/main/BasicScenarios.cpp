@@ -1,0 +1,72 @@
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/main/Entry.h"
+#include "app/main/ScriptedScenario.h"
+#include "app/main/ScriptedScenarios.h"
+#include "ui/window/DocumentListView.h"
+#include "ui/window/LibraryWindow.h"
+
+namespace tessora::ScriptedScenarios {
+
+namespace {
+
+bool libraryShown(const ScriptedScenario& s) { return s.libraryWindow() != nullptr; }
+bool active(const ScriptedScenario& s) { return QApplication::activeWindow() == &s.window(); }
+
+}  // namespace
+
+bool importAndSearch(ScriptedScenario& s, const QString& word) {
+    if (word.isEmpty()) return false;
+    s.addStep(
+        "library window", [&s] { return libraryShown(s); },
+        [&s] {
+            const AppState::LibraryPtr library = s.state().library();
+            s.say(QStringLiteral("ready ") + (library ? library->importURL() : QString()));
+        });
+    s.addStep(
+        "a listed document", [&s] { return !s.listedNames().isEmpty(); },
+        [&s] { s.window().activateWindow(); });
+    s.addStep(
+        "an active window", [&s] { return active(s); },
+        [&s, word] {
+            QTest::keyClick(&s.window(), Qt::Key_F, Qt::ControlModifier);
+            QTest::keyClicks(s.libraryWindow()->searchField(), word);
+        });
+    s.addStep(
+        "the search hit",
+        [&s] {
+            return s.state().isSearchActive() && !s.state().searchHits().empty() &&
+                   s.listedNames().size() == qsizetype(s.state().searchHits().size());
+        },
+        [&s] {
+            s.say(QStringLiteral("found ") + s.listedNames().join(QLatin1Char('|')));
+            s.quitByKeyboard();
+        });
+    return true;
+}
+
+bool expect(ScriptedScenario& s, const QString& name) {
+    if (name.isEmpty()) return false;
+    s.addStep(
+        "the document " + name, [&s, name] { return s.listedNames().contains(name); },
+        [&s] { s.window().activateWindow(); });
+    s.addStep(
+        "an active window", [&s] { return active(s); },
+        [&s, name] {
+            s.say(QStringLiteral("found ") + name);
+            s.quitByKeyboard();
+        });
+    return true;
+}
+
+bool firstPaint(ScriptedScenario& s, const QString& argument) {
+    if (!argument.isEmpty()) return false;
+    s.addStep(
+        "library window", [&s] { return libraryShown(s); },
+        [&s] { s.quitAfterFirstPaintOf(s.libraryWindow()->documentList()); });
+    return true;
+}
+
+}  // namespace tessora::ScriptedScenarios
