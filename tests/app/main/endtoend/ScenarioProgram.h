@@ -1,0 +1,65 @@
+#pragma once
+
+// One start of the real program under the test's X server, driven by one of its hidden scenarios
+// (--test-scenario), with its standard output read line by line. The program inherits the test's private
+// home, so a test program's first start meets an empty home.
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <optional>
+#include <string>
+
+namespace tessora::test {
+
+constexpr int startLimitMs = 60000;
+constexpr int runLimitMs = 150000;
+
+struct Program {
+    QProcess process;
+    QStringList lines;
+    QString errors;
+
+    // `library` names the library folder for this start (TESSORA_LIBRARY_DIR); empty for the program's
+    // own choice (the saved folder, else the setup view).
+    Program(const QString& library, const QString& scenario) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!library.isEmpty()) environment.insert("TESSORA_LIBRARY_DIR", library);
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        process.setProcessEnvironment(environment);
+        QObject::connect(&process, &QProcess::readyReadStandardError,
+                         [this] { errors += QString::fromUtf8(process.readAllStandardError()); });
+        process.start(TESSORA_PROGRAM, {"--test-scenario=" + scenario});
+    }
+    ~Program() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    // The next line that starts with `prefix`, without it; absent when none came within the limit.
+    std::optional<QString> lineStartingWith(const QString& prefix, int limitMs) {
+        const QDeadlineTimer deadline(limitMs);
+        while (true) {
+            while (process.canReadLine()) {
+                const QString line = QString::fromUtf8(process.readLine()).trimmed();
+                lines << line;
+                if (line.startsWith(prefix)) return line.mid(prefix.size());
+            }
+            if (deadline.hasExpired() || process.state() == QProcess::NotRunning) return std::nullopt;
+            process.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 1000)));
+        }
+    }
+    // The exit code once the program ended by itself; -1 when it did not within the limit.
+    int exitCode(int limitMs) {
+        if (!process.waitForFinished(limitMs)) return -1;
+        process.waitForReadyRead(0);
+        while (process.canReadLine()) lines << QString::fromUtf8(process.readLine()).trimmed();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+    std::string report() const {
+        return ("output:\n" + lines.join('\n') + "\nerrors:\n" + errors).toStdString();
+    }
+};
+
+}  // namespace tessora::test
