@@ -228,6 +228,7 @@ double measure(const QString& text, double fontSize) {
 double descent(double fontSize) { return descender * fontSize / 1000.0; }
 
 QByteArray content(const std::vector<OCRTextLine>& lines, QSizeF pageSize, const QByteArray& fontName) {
+    constexpr double maximumSpread = 3.0;
     if (lines.empty()) return {};
     const double pageWidth = pageSize.width(), pageHeight = pageSize.height();
     QByteArray out = "q\nBT\n3 Tr\n";
@@ -237,9 +238,16 @@ QByteArray content(const std::vector<OCRTextLine>& lines, QSizeF pageSize, const
         if (width < 2 || height < 2) continue;
         double size = std::max(height * 0.78, 4.0);
         const double measured = measure(line.text, size);
-        // Only shrunk to fit, never stretched.
-        if (measured > 0 && measured > width * 1.02) size = std::max(size * width / measured, 3.0);
+        // A line too wide for its box gets a smaller font; a narrower one keeps its size and is spread
+        // horizontally to the box, so that search marks and selections cover the scanned words. Spread
+        // further than three times, the blanks grow so wide that readers take them for several.
+        double spread = 100;
+        if (measured > 0 && measured > width * 1.02)
+            size = std::max(size * width / measured, 3.0);
+        else if (measured > 0 && measured < width)
+            spread = 100 * std::min(width / measured, maximumSpread);
         const double baseline = y + std::min(descent(size) + 1, height * 0.25);
+        out += number(spread) + " Tz\n";
         out += '/' + fontName + ' ' + number(size) + " Tf\n";
         out += "1 0 0 1 " + number(x) + ' ' + number(baseline) + " Tm\n<";
         for (const QChar c : line.text)

@@ -165,14 +165,19 @@ TEST(SearchablePDF, InvisibleTextSizesAndBaselines) {
         QString text;
         QRectF box;                            // in points
         std::optional<double> size, baseline;  // none: no text for the line
+        double spread = 100;                   // horizontal scaling in per cent
     };
     const double w10 = InvisibleText::measure("WWWWWWWWWW", 7.8);
+    const double hallo = InvisibleText::measure("Hallo", 7.8);
     const std::vector<Case> cases{
-        {"10 points high", "Hallo", QRectF(100, 500, 400, 10), 7.8,
-         500 + std::min(InvisibleText::descent(7.8) + 1, 2.5)},
-        {"4 points high: the minimum", "Hallo", QRectF(100, 500, 400, 4), 4, 501},
-        {"40 points high", "Hallo", QRectF(100, 500, 900, 40), 31.2, 500 + InvisibleText::descent(31.2) + 1},
-        {"8 points high: at most 2 above the bottom", "Hallo", QRectF(100, 500, 400, 8), 6.24, 502},
+        {"10 points high, spread at most three times", "Hallo", QRectF(100, 500, 400, 10), 7.8,
+         500 + std::min(InvisibleText::descent(7.8) + 1, 2.5), 300},
+        {"4 points high: the minimum", "Hallo", QRectF(100, 500, 400, 4), 4, 501, 300},
+        {"40 points high", "Hallo", QRectF(100, 500, 900, 40), 31.2, 500 + InvisibleText::descent(31.2) + 1,
+         300},
+        {"8 points high: at most 2 above the bottom", "Hallo", QRectF(100, 500, 400, 8), 6.24, 502, 300},
+        {"narrower than the box: spread to it", "Hallo", QRectF(100, 500, 2 * hallo, 10), 7.8, 502.5, 200},
+        {"exactly as wide as the box", "Hallo", QRectF(100, 500, hallo, 10), 7.8, 502.5},
         {"too wide: shrunk", "WWWWWWWWWW", QRectF(100, 500, 50, 10), 7.8 * 50 / w10,
          500 + std::min(InvisibleText::descent(7.8 * 50 / w10) + 1, 2.5)},
         {"within 102 %: kept", "WWWWWWWWWW", QRectF(100, 500, w10 / 1.02 + 0.01, 10), 7.8, 502.5},
@@ -182,7 +187,8 @@ TEST(SearchablePDF, InvisibleTextSizesAndBaselines) {
         {"under 2 points wide", "Hallo", QRectF(100, 500, 1.9, 10), std::nullopt, std::nullopt},
     };
     EXPECT_NEAR(InvisibleText::measure("Hallo", 10), (722 + 556 + 222 + 222 + 556) / 100.0, 1e-9);
-    const QRegularExpression sizeAndPlace(R"(/F (\S+) Tf\n1 0 0 1 (\S+) (\S+) Tm\n<([0-9A-F]*)> Tj)");
+    const QRegularExpression sizeAndPlace(
+        R"((\S+) Tz\n/F (\S+) Tf\n1 0 0 1 (\S+) (\S+) Tm\n<([0-9A-F]*)> Tj)");
     for (const Case& c : cases) {
         const QRectF box(c.box.x() / 1000, c.box.y() / 1000, c.box.width() / 1000, c.box.height() / 1000);
         const QByteArray content = InvisibleText::content({{c.text, box, 1.0f}}, QSizeF(1000, 1000), "F");
@@ -193,10 +199,11 @@ TEST(SearchablePDF, InvisibleTextSizesAndBaselines) {
         }
         ASSERT_TRUE(match.hasMatch()) << c.name << ": " << content.toStdString();
         EXPECT_TRUE(content.contains("3 Tr")) << c.name;
-        EXPECT_NEAR(match.captured(1).toDouble(), *c.size, 1e-3) << c.name;
-        EXPECT_NEAR(match.captured(2).toDouble(), c.box.x(), 1e-3) << c.name;
-        EXPECT_NEAR(match.captured(3).toDouble(), *c.baseline, 1e-3) << c.name;
-        EXPECT_EQ(match.captured(4).size(), c.text.size() * 4) << c.name;
+        EXPECT_NEAR(match.captured(1).toDouble(), c.spread, 1e-2) << c.name;
+        EXPECT_NEAR(match.captured(2).toDouble(), *c.size, 1e-3) << c.name;
+        EXPECT_NEAR(match.captured(3).toDouble(), c.box.x(), 1e-3) << c.name;
+        EXPECT_NEAR(match.captured(4).toDouble(), *c.baseline, 1e-3) << c.name;
+        EXPECT_EQ(match.captured(5).size(), c.text.size() * 4) << c.name;
     }
     EXPECT_TRUE(InvisibleText::content({}, QSizeF(100, 100), "F").isEmpty());
 }
@@ -223,6 +230,33 @@ TEST(SearchablePDF, WrittenContentStreamCarriesTheInvisibleLayer) {
     EXPECT_TRUE(font.getKey("/ToUnicode").isStream());
     QPDFObjectHandle descendant = font.getKey("/DescendantFonts").getArrayItem(0);
     EXPECT_TRUE(descendant.getKey("/FontDescriptor").getKey("/FontFile2").isStream());
+}
+
+TEST(SearchablePDF, SearchMarksCoverTheWordsOfTheScan) {
+    // A line whose letters, set in the layer's font, would end far short of the scanned words: a reader
+    // searching a word of it must mark the place of that word on the scan, not an earlier one.
+    test::TempDir dir;
+    const QString path =
+        dir.write("scan.pdf", test::scannedPDF({test::ScanPage{QSizeF(500, 250), {}, 20, 0, 72}}));
+    // 10 points high, so letters of 7.8 points, whose words the scan sets half as wide again.
+    const double natural = InvisibleText::measure("Kundennummer 4711", 7.8);
+    const double right = 50 + 1.5 * natural;
+    FakeRecognizer fake;
+    fake.lines.push_back({"Kundennummer 4711", QRectF(0.1, 0.5, 1.5 * natural / 500, 0.04), 1.0f});
+    const SearchablePDFResult result = run(path, fake.function());
+    EXPECT_EQ(result.text, "Kundennummer 4711");
+    const std::unique_ptr<Poppler::Document> document(Poppler::Document::loadFromData(result.data));
+    ASSERT_TRUE(document);
+    const std::unique_ptr<Poppler::Page> page(document->page(0));
+    ASSERT_TRUE(page);
+    const QList<QRectF> whole = page->search("Kundennummer 4711");
+    const QList<QRectF> number = page->search("4711");
+    ASSERT_EQ(whole.size(), 1);
+    ASSERT_EQ(number.size(), 1);
+    EXPECT_NEAR(whole[0].left(), 50, 2);
+    EXPECT_NEAR(whole[0].right(), right, 2);
+    EXPECT_NEAR(number[0].right(), right, 2);
+    EXPECT_NEAR(number[0].left(), right - 1.5 * InvisibleText::measure("4711", 7.8), 2);
 }
 
 TEST(SearchablePDF, RotatedPagesBecomeUprightUnrotatedPagesRenderedAtTheScale) {
