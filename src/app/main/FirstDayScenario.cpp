@@ -29,6 +29,7 @@
 #include "ui/window/DocumentListView.h"
 #include "ui/window/ImportProgressBar.h"
 #include "ui/window/LibraryWindow.h"
+#include "ui/window/OCRProgressBar.h"
 #include "ui/window/SidebarModel.h"
 #include "ui/window/SidebarRowDelegate.h"
 #include "ui/window/SidebarView.h"
@@ -58,9 +59,27 @@ const QDate editedDate(2024, 1, 31);
 // What the window showed in passing: capsules and toasts come and go faster than a step may look.
 struct Seen {
     QStringList importTitles;
+    QStringList ocrTitles;
     QStringList toasts;
     bool dragging = false;  // a drag of a document row is under way
 };
+
+// Notes in `seen` each new text of the capsule's label while the capsule is on show, whenever the model
+// signals a change (after the overlay, which connected first, has followed it).
+template <typename Capsule>
+void note(ScriptedScenario& s, const std::shared_ptr<Seen>& seen, QStringList Seen::*list,
+          void (AppState::*changed)(), Capsule* (StatusOverlay::*capsule)() const, const char* label) {
+    QObject::connect(&s.state(), changed, &s, [&s, seen, list, capsule, label] {
+        LibraryWindow* window = s.libraryWindow();
+        Capsule* shownCapsule = window ? (window->overlay()->*capsule)() : nullptr;
+        auto* text = shownCapsule && shownCapsule->isVisible()
+                         ? shownCapsule->template findChild<QLabel*>(QLatin1String(label))
+                         : nullptr;
+        if (!text || text->text().isEmpty()) return;
+        const QString line = text->text().replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if ((seen.get()->*list).isEmpty() || (seen.get()->*list).last() != line) (seen.get()->*list) << line;
+    });
+}
 
 // The shown widget of the type with the object name within `root`; null when there is none.
 template <typename Widget = QWidget>
@@ -297,19 +316,11 @@ bool firstDay(ScriptedScenario& s, const QString& argument) {
                 if (button->isVisible()) texts << button->text();
             s.say(QStringLiteral("onboarding ") + texts.join(QStringLiteral(" | ")));
             // What the overlay shows in passing, read once the overlay has followed the change.
-            QObject::connect(&s.state(), &AppState::importStateChanged, &s, [&s, seen] {
-                LibraryWindow* shownWindow = s.libraryWindow();
-                ImportProgressBar* bar = shownWindow ? shownWindow->overlay()->importBar() : nullptr;
-                auto* title = bar ? shown<QLabel>(bar, "importTitle") : nullptr;
-                if (title && bar->isVisible() && !seen->importTitles.contains(title->text()))
-                    seen->importTitles << title->text();
-            });
-            QObject::connect(&s.state(), &AppState::toastChanged, &s, [&s, seen] {
-                LibraryWindow* shownWindow = s.libraryWindow();
-                ToastView* toast = shownWindow ? shownWindow->overlay()->toastView() : nullptr;
-                auto* message = toast ? toast->findChild<QLabel*>(QStringLiteral("toastMessage")) : nullptr;
-                if (message && s.state().toast()) seen->toasts << oneLine(message->text());
-            });
+            note(s, seen, &Seen::importTitles, &AppState::importStateChanged, &StatusOverlay::importBar,
+                 "importTitle");
+            note(s, seen, &Seen::ocrTitles, &AppState::ocrStateChanged, &StatusOverlay::ocrBar,
+                 "ocrDocuments");
+            note(s, seen, &Seen::toasts, &AppState::toastChanged, &StatusOverlay::toastView, "toastMessage");
             s.say(QStringLiteral("ready ") + s.state().library()->importURL());
             s.window().activateWindow();
         });
@@ -330,6 +341,7 @@ bool firstDay(ScriptedScenario& s, const QString& argument) {
         [&s, seen] {
             s.say(QStringLiteral("inbox ") + s.listedNames().join(QStringLiteral(" | ")));
             s.say(QStringLiteral("progress ") + seen->importTitles.join(QStringLiteral(" | ")));
+            s.say(QStringLiteral("recognising ") + seen->ocrTitles.join(QStringLiteral(" | ")));
         });
     s.addStep(
         "the OCR toast",

@@ -31,6 +31,13 @@ QByteArray invoice(const QString& kind) {
                    "Verbrauch Zaehlerstand Abschlag Grundgebuehr", "Rechnung der Stadtwerke Musterstadt"});
 }
 
+// The parts of a line joined by " | ", sorted.
+QString sorted(const std::optional<QString>& line) {
+    QStringList parts = line.value_or(QString()).split(" | ");
+    parts.sort();
+    return parts.join(" | ");
+}
+
 // The lines that start with `prefix` (without it) in the order the program wrote them.
 std::optional<QString> next(Program& program, const QString& prefix) {
     return program.lineStartingWith(prefix, runLimitMs);
@@ -60,23 +67,24 @@ TEST(FirstDayTest, SetupImportOCRGroupsSuggestionInspectorAndSecondStart) {
 
         const std::optional<QString> onboarding = next(first, "onboarding ");
         ASSERT_TRUE(onboarding) << first.report();
-        for (const char* text :
-             {"Bibliothek ist bereit", "PDFs importieren", "Ordner übernehmen", "Importordner: "})
-            EXPECT_TRUE(onboarding->contains(QString::fromUtf8(text)))
-                << text << " in " << onboarding->toStdString();
-
         const std::optional<QString> importFolder = next(first, "ready ");
         ASSERT_TRUE(importFolder) << first.report();
-        EXPECT_TRUE(onboarding->contains("Importordner: " + *importFolder)) << onboarding->toStdString();
+        EXPECT_EQ(*onboarding,
+                  "Bibliothek ist bereit | Legen Sie PDFs in den Importordner oder importieren Sie sie "
+                  "direkt. tessora übernimmt sie in den Posteingang und sortiert sie mit der Zeit immer "
+                  "besser ein. | Importordner: " +
+                      *importFolder + " | PDFs importieren | Ordner übernehmen | Datenübernahme");
         // Written beside the folder and moved in whole, as a scanner finishing its file would.
         const QString written = dir.write("Wasserrechnung.pdf", invoice("Wasser"));
         ASSERT_TRUE(QFile::rename(written, *importFolder + "/Wasserrechnung.pdf"));
 
-        const std::optional<QString> inbox = next(first, "inbox ");
-        ASSERT_TRUE(inbox) << first.report();
-        const std::optional<QString> progress = next(first, "progress ");
-        ASSERT_TRUE(progress) << first.report();
-        EXPECT_FALSE(progress->isEmpty()) << "the overlay showed the import's progress";
+        // The drop and the import folder's file may come in either order.
+        EXPECT_EQ(sorted(next(first, "inbox ")), "Hausrat | Stromrechnung | Wasserrechnung")
+            << first.report();
+        EXPECT_EQ(sorted(next(first, "progress ")),
+                  "Importiere 1 Datei aus dem Importordner | Importiere 2 Dateien")
+            << first.report();
+        EXPECT_EQ(next(first, "recognising "), "Texterkennung · Dokument 1 von 1") << first.report();
         const std::optional<QString> ocr = next(first, "toast ");
         ASSERT_TRUE(ocr) << first.report();
         EXPECT_EQ(*ocr, "OCR: 1 Dokument durchsuchbar gemacht");
@@ -84,7 +92,7 @@ TEST(FirstDayTest, SetupImportOCRGroupsSuggestionInspectorAndSecondStart) {
         const std::optional<QString> found = next(first, "found ");
         ASSERT_TRUE(found) << first.report();
         EXPECT_EQ(*found, "Grundgebühr → Stromrechnung");
-        ASSERT_TRUE(next(first, "marked ")) << first.report();
+        EXPECT_EQ(next(first, "marked "), "1") << "the word's one place on the scan; " << first.report();
 
         EXPECT_EQ(next(first, "group "), "Rechnungen") << first.report();
         EXPECT_EQ(next(first, "group "), "Versicherungen") << first.report();
