@@ -246,6 +246,13 @@ bool pickGroup(const QString& name) {
 
 bool firstDayAgain(ScriptedScenario& s);
 
+// The message of the toast on show; empty while none is.
+QString shownToast(const ScriptedScenario& s) {
+    ToastView* toast = s.libraryWindow()->overlay()->toastView();
+    auto* message = shown<QLabel>(toast, "toastMessage");
+    return toast->isVisible() && message ? oneLine(message->text()) : QString();
+}
+
 bool active(const ScriptedScenario& s) { return QApplication::activeWindow() == &s.window(); }
 
 // The steps that create a group from the sidebar's "+".
@@ -277,7 +284,10 @@ void pickerSteps(ScriptedScenario& s, const QString& name, const QString& group,
         [&s, name, group, count] {
             return filedIn(s, name, group, count) && !sheet(QStringLiteral("Gruppe wählen"));
         },
-        [&s, name, group] { s.say(QStringLiteral("picked ") + name + QStringLiteral(" → ") + group); });
+        [&s, name, group] {
+            s.say(QStringLiteral("picked ") + name + QStringLiteral(" → ") + group + QStringLiteral(" | ") +
+                  shownToast(s));
+        });
 }
 
 }  // namespace
@@ -387,7 +397,7 @@ bool firstDay(ScriptedScenario& s, const QString& argument) {
             s.say(QStringLiteral("marked ") + QString::number(marks));
             // The search ends as the user ends it: the field emptied.
             QLineEdit* field = s.libraryWindow()->searchField();
-            field->setFocus();
+            click(field);
             QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(field, Qt::Key_Backspace);
         });

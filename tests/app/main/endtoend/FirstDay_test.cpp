@@ -98,8 +98,10 @@ TEST(FirstDayTest, SetupImportOCRGroupsSuggestionInspectorAndSecondStart) {
         EXPECT_EQ(next(first, "group "), "Versicherungen") << first.report();
         EXPECT_EQ(next(first, "dragged "), "Stromrechnung → Rechnungen") << first.report();
         EXPECT_EQ(next(first, "toast "), "„Stromrechnung“ → Rechnungen") << first.report();
-        EXPECT_EQ(next(first, "picked "), "Hausrat → Versicherungen") << first.report();
-        EXPECT_EQ(next(first, "picked "), "Wasserrechnung → Rechnungen") << first.report();
+        EXPECT_EQ(next(first, "picked "), "Hausrat → Versicherungen | „Hausrat“ → Versicherungen")
+            << first.report();
+        EXPECT_EQ(next(first, "picked "), "Wasserrechnung → Rechnungen | „Wasserrechnung“ → Rechnungen")
+            << first.report();
 
         EXPECT_EQ(next(first, "suggested "), "Rechnungen") << first.report();
         EXPECT_EQ(next(first, "toast "), "„Gasrechnung“ → Rechnungen") << first.report();
