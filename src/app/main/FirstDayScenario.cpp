@@ -246,6 +246,17 @@ bool pickGroup(const QString& name) {
 
 bool firstDayAgain(ScriptedScenario& s);
 
+// Whether the viewer, drawn now, shows a mark: the scan is grey, so only a mark tints it yellow.
+bool markDrawn(PDFViewer& viewer) {
+    const QImage drawn = viewer.viewport()->grab().toImage();
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor colour = drawn.pixelColor(x, y);
+            if (colour.red() - colour.blue() > 150 && colour.green() > colour.red() / 2) return true;
+        }
+    return false;
+}
+
 // The message of the toast on show; empty while none is.
 QString shownToast(const ScriptedScenario& s) {
     ToastView* toast = s.libraryWindow()->overlay()->toastView();
@@ -394,7 +405,8 @@ bool firstDay(ScriptedScenario& s, const QString& argument) {
             qsizetype marks = 0;
             for (const QList<QRectF>& page : paneOf(s, scanName)->pdfView()->searchMarks())
                 marks += page.size();
-            s.say(QStringLiteral("marked ") + QString::number(marks));
+            s.say(QStringLiteral("marked ") + QString::number(marks) +
+                  (markDrawn(*paneOf(s, scanName)->pdfView()) ? QStringLiteral(" drawn") : QString()));
             // The search ends as the user ends it: the field emptied.
             QLineEdit* field = s.libraryWindow()->searchField();
             click(field);

@@ -92,7 +92,8 @@ TEST(FirstDayTest, SetupImportOCRGroupsSuggestionInspectorAndSecondStart) {
         const std::optional<QString> found = next(first, "found ");
         ASSERT_TRUE(found) << first.report();
         EXPECT_EQ(*found, "Grundgebühr → Stromrechnung");
-        EXPECT_EQ(next(first, "marked "), "1") << "the word's one place on the scan; " << first.report();
+        EXPECT_EQ(next(first, "marked "), "1 drawn")
+            << "the word's one place on the scan; " << first.report();
 
         EXPECT_EQ(next(first, "group "), "Rechnungen") << first.report();
         EXPECT_EQ(next(first, "group "), "Versicherungen") << first.report();
