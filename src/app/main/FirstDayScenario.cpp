@@ -14,6 +14,7 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QWindow>
+#include <functional>
 #include <memory>
 
 #include "app/main/Entry.h"
@@ -245,6 +246,24 @@ bool pickGroup(const QString& name) {
 }
 
 bool firstDayAgain(ScriptedScenario& s);
+
+// The sidebar's rows below their sections as drawn: each title, with its count where one is drawn.
+QString sidebarRows(const ScriptedScenario& s) {
+    const SidebarModel& rows = *s.libraryWindow()->sidebar()->rows();
+    QStringList shownRows;
+    const std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        for (int row = 0; row < rows.rowCount(parent); ++row) {
+            const QModelIndex index = rows.index(row, 0, parent);
+            if (parent.isValid()) {
+                const QString count = SidebarRowDelegate::countText(rows.row(index));
+                shownRows << rows.row(index).title + (count.isEmpty() ? QString() : QLatin1Char(' ') + count);
+            }
+            walk(index);
+        }
+    };
+    walk({});
+    return shownRows.join(QStringLiteral(" | "));
+}
 
 // Whether the viewer, drawn now, shows a mark: the scan is grey, so only a mark tints it yellow.
 bool markDrawn(PDFViewer& viewer) {
@@ -539,6 +558,7 @@ bool firstDay(ScriptedScenario& s, const QString& argument) {
             return edited && edited->tags == QStringList{"Energie", "Stadtwerke"};
         },
         [&s] {
+            s.say(QStringLiteral("sidebar ") + sidebarRows(s));
             InspectorView& inspector = *paneOf(s, editedName)->inspector();
             // The check box's box, at its left end.
             auto* hasDate = inspector.findChild<QCheckBox*>(QStringLiteral("hasDocDate"));
@@ -600,6 +620,7 @@ bool firstDayAgain(ScriptedScenario& s) {
         [&s] {
             const InspectorView& inspector = *paneOf(s, editedName)->inspector();
             const auto* date = inspector.findChild<QDateEdit*>(QStringLiteral("docDate"));
+            s.say(QStringLiteral("sidebar ") + sidebarRows(s));
             s.say(QStringLiteral("inspector ") +
                   QStringList{inspector.findChild<QLineEdit*>(QStringLiteral("name"))->text(),
                               inspector.findChild<QLineEdit*>(QStringLiteral("tags"))->text(),

@@ -59,6 +59,11 @@ TEST(FirstDayTest, SetupImportOCRGroupsSuggestionInspectorAndSecondStart) {
                       "Beitrag jaehrlich 84 Euro", "Versicherung Vertrag Police"}));
     dir.write("Eingang/Gasrechnung.pdf", invoice("Gas"));
 
+    // The sidebar at the end of the first day, and as the second start finds it.
+    const QString sidebar =
+        "Posteingang 1 | Alle Dokumente 4 | Zuletzt hinzugefügt | Papierkorb | Rechnungen 2 | Versicherungen "
+        "1 | "
+        "Importordner | Energie 1 | Stadtwerke 1";
     {
         Program first({}, "first-day:" + dir.file("Eingang"));
         const std::optional<QString> setup = next(first, "setup ");
@@ -109,11 +114,13 @@ TEST(FirstDayTest, SetupImportOCRGroupsSuggestionInspectorAndSecondStart) {
         EXPECT_EQ(next(first, "toast "), "Ablegen rückgängig gemacht.") << first.report();
         EXPECT_EQ(next(first, "inbox "), "Gasrechnung") << first.report();
 
+        EXPECT_EQ(next(first, "sidebar "), sidebar) << first.report();
         EXPECT_TRUE(next(first, "edited")) << first.report();
         EXPECT_EQ(first.exitCode(30000), 0) << "Strg+Q ends the program; " << first.report();
     }
 
     Program second({}, "first-day:again");
+    EXPECT_EQ(next(second, "sidebar "), sidebar) << second.report();
     EXPECT_EQ(next(second, "inspector "),
               "Gasrechnung Januar | Energie, Stadtwerke | Abschlag prüfen – zu hoch? | 31.01.2024")
         << second.report();
