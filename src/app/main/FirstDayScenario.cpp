@@ -4,12 +4,10 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QDir>
-#include <QDrag>
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QScrollArea>
 #include <QTest>
 #include <QTreeView>
 #include <QUrl>
@@ -65,6 +63,9 @@ struct Seen {
     bool dragging = false;  // a drag of a document row is under way
 };
 
+// The label's or button's text as one line.
+QString oneLine(QString text) { return text.replace(QLatin1Char('\n'), QLatin1Char(' ')); }
+
 // Notes in `seen` each new text of the capsule's label while the capsule is on show, whenever the model
 // signals a change (after the overlay, which connected first, has followed it).
 template <typename Capsule>
@@ -77,8 +78,8 @@ void note(ScriptedScenario& s, const std::shared_ptr<Seen>& seen, QStringList Se
                          ? shownCapsule->template findChild<QLabel*>(QLatin1String(label))
                          : nullptr;
         if (!text || text->text().isEmpty()) return;
-        const QString line = text->text().replace(QLatin1Char('\n'), QLatin1Char(' '));
-        if ((seen.get()->*list).isEmpty() || (seen.get()->*list).last() != line) (seen.get()->*list) << line;
+        QStringList& lines = seen.get()->*list;
+        if (lines.isEmpty() || lines.last() != oneLine(text->text())) lines << oneLine(text->text());
     });
 }
 
@@ -90,9 +91,6 @@ Widget* shown(const QWidget* root, const QString& name) {
         if (widget->isVisible()) return widget;
     return nullptr;
 }
-
-// The label's or button's text as one line.
-QString oneLine(QString text) { return text.replace(QLatin1Char('\n'), QLatin1Char(' ')); }
 
 // The sheet (a window-modal dialog) on show with the title; null while none is.
 QDialog* sheet(const QString& title) {
@@ -164,7 +162,7 @@ qint64 groupCount(const ScriptedScenario& s, const QString& name) {
     return row.isValid() ? s.libraryWindow()->sidebar()->rows()->row(row).count.value_or(0) : -1;
 }
 
-// The document of that name among the listed ones; null when the list shows none.
+// The document of that name among the listed ones; absent when the list shows none.
 std::optional<LibraryDocument> document(const ScriptedScenario& s, const QString& name) {
     for (const LibraryDocument& document : s.state().listedDocuments())
         if (document.name == name) return document;
@@ -176,6 +174,7 @@ bool filedIn(const ScriptedScenario& s, const QString& name, const QString& grou
     return !listedRow(s, name).isValid() && groupCount(s, group) == count;
 }
 
+// The detail column's document pane; null while it shows another case.
 DocumentDetailView* pane(const ScriptedScenario& s) {
     auto* detail = qobject_cast<DetailView*>(s.libraryWindow()->detailColumn());
     return detail ? detail->documentPane() : nullptr;
@@ -212,6 +211,7 @@ void dropFiles(QWidget* over, const QStringList& files) {
     QApplication::sendEvent(window, &drop);
 }
 
+// The pointer moved over the widget with the buttons held, as the window system reports it.
 void mouseMove(QWidget* widget, QPoint at, Qt::MouseButtons held) {
     QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, held, Qt::NoModifier);
     QApplication::sendEvent(widget, &move);
