@@ -20,6 +20,15 @@ bool expect(ScriptedScenario& s, const QString& name);
 //   first-paint               "painted" once the library window's document list column has been
 //                             drawn, then the application quits.
 bool firstPaint(ScriptedScenario& s, const QString& argument);
+//   first-day:<folder>        (an absolute path) the first day with a new library, from the setup view on:
+//   the files of
+//                             <folder> dropped onto the window ("ready <import folder>" for the file the
+//                             caller puts into the import folder), OCR, a search, two groups, filings by
+//                             drag and drop and through the group picker, a suggestion accepted and
+//                             undone, inspector edits, Strg+Q. One line for each thing the window showed.
+//   first-day:again           the start after it: "inspector <name> | <tags> | <comment> | <date>" as the
+//                             inspector of the edited document shows them, then Strg+Q.
+bool firstDay(ScriptedScenario& s, const QString& argument);
 
 }  // namespace ScriptedScenarios
 }  // namespace tessora
