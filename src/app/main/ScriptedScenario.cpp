@@ -28,6 +28,7 @@ constexpr Named scenarios[] = {
     {"import-and-search", ScriptedScenarios::importAndSearch},
     {"expect", ScriptedScenarios::expect},
     {"first-paint", ScriptedScenarios::firstPaint},
+    {"second-day", ScriptedScenarios::secondDay},
 };
 
 }  // namespace

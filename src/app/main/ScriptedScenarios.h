@@ -20,6 +20,17 @@ bool expect(ScriptedScenario& s, const QString& name);
 //   first-paint               "painted" once the library window's document list column has been
 //                             drawn, then the application quits.
 bool firstPaint(ScriptedScenario& s, const QString& argument);
+//   second-day:<backups>|<restores>|<exports>
+//                             on a library holding the text PDF "Stromrechnung" of at least two pages:
+//                             selects it, marks the first line of its first page ("highlighted"), adds a
+//                             note to that page ("noted"), sets a bookmark on the second page and follows
+//                             it from the first ("followed …"); finds the shortcut of "Sicherung
+//                             erstellen" in the help (F1, searched) and makes the backup with it into
+//                             <backups> ("backup <name>"); from the settings window restores that backup
+//                             into <restores> ("restored", "active <library folder>"), exports into
+//                             <exports> ("exported <name>") and checks the integrity ("integrity ok");
+//                             then Strg+Q.
+bool secondDay(ScriptedScenario& s, const QString& folders);
 
 }  // namespace ScriptedScenarios
 }  // namespace tessora
