@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -44,6 +45,12 @@ const QString bookmarkLabel = QStringLiteral("Jahreswerte");
 const QString helpQuery = QStringLiteral("Tastenkürzel");
 const QString backupCommand = QStringLiteral("Sicherung erstellen");
 constexpr int pageKeysLimit = 40;
+// The test's pages: A4, the first line's glyphs about 72 to 82 points below the top edge, a note's
+// symbol in the middle of the page.
+constexpr double pageWidth = 595;
+const QRectF firstLine(50, 72, 280, 12);
+const QRectF noteSymbol(300, 398, 18, 18);
+constexpr double marked = 0.2;  // the share of yellow pixels that makes a mark seen
 
 // What the run found out on its way, for its later steps.
 struct SecondDay {
@@ -104,6 +111,26 @@ PDFViewer* shownPDF(const ScriptedScenario& s) {
     return viewer && stored && viewer->isVisible() && viewer->hasDocument() && viewer->loadedURL() == *stored
                ? viewer
                : nullptr;
+}
+
+// The share of the viewer's pixels inside `area` of the first page (in points from its top left corner)
+// that show a mark's yellow: neither white paper, black or grey text nor the blue of a selection.
+double yellowShare(PDFViewer* viewer, const QRectF& area) {
+    const QRectF page = viewer->pageRectInView(0);
+    const double scale = page.width() / pageWidth;
+    const QRect shown = QRectF(page.topLeft() + area.topLeft() * scale, area.size() * scale).toRect();
+    const QImage image = viewer->viewport()->grab(shown).toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            // Red and green well above blue: no grey of the glyphs' edges counts.
+            count += qRed(pixel) > 200 && qGreen(pixel) > 150 && qRed(pixel) - qBlue(pixel) > 60 &&
+                             qGreen(pixel) - qBlue(pixel) > 40
+                         ? 1
+                         : 0;
+        }
+    return image.isNull() ? 0 : double(count) / (double(image.width()) * image.height());
 }
 
 QAbstractButton* pdfTool(const ScriptedScenario& s, const char* name) {
@@ -283,8 +310,10 @@ void addPDFSteps(ScriptedScenario& s) {
         "the PDF shown", [&s] { return shownPDF(s) != nullptr; },
         [&s] {
             PDFViewer* viewer = shownPDF(s);
+            if (yellowShare(viewer, firstLine) > 0 || yellowShare(viewer, noteSymbol) > 0)
+                return s.fail("yellow before any mark");
             const QRectF page = viewer->pageRectInView(0);
-            const double scale = page.width() / 595;
+            const double scale = page.width() / pageWidth;
             const QPoint from = (page.topLeft() + QPointF(50, 78) * scale).toPoint();
             const QPoint to = (page.topLeft() + QPointF(420, 78) * scale).toPoint();
             QTest::mousePress(viewer->viewport(), Qt::LeftButton, {}, from);
@@ -304,10 +333,24 @@ void addPDFSteps(ScriptedScenario& s) {
         });
     awaitToast(s, QStringLiteral("Text markiert."), QStringLiteral("highlighted"));
     s.addStep(
+        "the highlight drawn",
+        [&s] {
+            PDFViewer* viewer = shownPDF(s);
+            return viewer && !viewer->hasSelection() && yellowShare(viewer, firstLine) > marked;
+        },
+        [] {});
+    s.addStep(
         "the note button", [&s] { return shownPDF(s) && pdfTool(s, "noteButton"); },
         [&s] { later(s, [&s] { click(pdfTool(s, "noteButton")); }); });
     answerPrompt(s, QStringLiteral("Notiz für Seite 1:"), QString(), noteText, QStringLiteral("Hinzufügen"));
     awaitToast(s, QStringLiteral("PDF-Notiz hinzugefügt."), QStringLiteral("noted"));
+    s.addStep(
+        "the note drawn",
+        [&s] {
+            PDFViewer* viewer = shownPDF(s);
+            return viewer && yellowShare(viewer, noteSymbol) > marked;
+        },
+        [] {});
 
     // A bookmark on the second page, then back to the first and along the bookmark to the second.
     scrollToPage(s, 1, Qt::Key_PageDown);
