@@ -178,20 +178,25 @@ void answerPrompt(ScriptedScenario& s, const QString& message, const QString& pr
             QAbstractButton* button = buttonTitled(dialog, confirm);
             if (!field || !button) return s.fail("no field or no button " + confirm);
             if (field->text() != proposal) return s.fail("the prompt proposed " + field->text());
-            type(field, text);
+            // Typed where the keyboard is, which must be the field.
+            if (QApplication::focusWidget() != field) return s.fail("the prompt's field has no focus");
+            type(QApplication::focusWidget(), text);
             click(button);
         });
 }
 
-// The folder panel of that title: goes to `folder` and presses the button titled `confirm`.
+// The folder panel of that title: types the path of `folder` into its field and presses the button
+// titled `confirm`.
 void chooseFolder(ScriptedScenario& s, const QString& title, std::function<QString()> folder,
                   const QString& confirm) {
     s.addStep(
         "the folder panel " + title, [title] { return dialogTitled<QFileDialog>(title) != nullptr; },
         [&s, title, folder = std::move(folder)] {
-            auto* panel = dialogTitled<QFileDialog>(title);
-            panel->setDirectory(folder());
-            if (auto* name = panel->findChild<QLineEdit*>("fileNameEdit")) name->clear();
+            auto* name = dialogTitled<QFileDialog>(title)->findChild<QLineEdit*>("fileNameEdit");
+            if (!name || QApplication::focusWidget() != name) return s.fail("the panel's field has no focus");
+            // The whole path typed over whatever the field holds.
+            QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+            type(name, folder());
         });
     s.addStep(
         "the button " + confirm + " ready",
@@ -389,7 +394,14 @@ void addHelpSteps(ScriptedScenario& s, const std::shared_ptr<SecondDay>& run) {
         [&s] { QTest::keyClick(&s.window(), Qt::Key_F1); });
     s.addStep(
         "the help window", [] { return active(shownWindow<HelpView>()); },
-        [] { type(shownChild<QLineEdit>(shownWindow<HelpView>(), "helpSearch"), helpQuery); });
+        [] { click(shownChild<QLineEdit>(shownWindow<HelpView>(), "helpSearch")); });
+    s.addStep(
+        "the help's search field with the keyboard",
+        [] {
+            const auto* field = shownChild<QLineEdit>(shownWindow<HelpView>(), "helpSearch");
+            return field && QApplication::focusWidget() == field;
+        },
+        [] { type(QApplication::focusWidget(), helpQuery); });
     s.addStep(
         "the topic " + helpQuery + " listed",
         [] {
