@@ -164,10 +164,12 @@ bool active(const QWidget* window) { return window && QApplication::activeWindow
 void answerPrompt(ScriptedScenario& s, const QString& message, const QString& proposal, const QString& text,
                   const QString& confirm) {
     s.addStep(
-        "the prompt " + message,
+        "the prompt " + message + " with the keyboard in its field",
         [message] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (!dialog || !dialog->isVisible()) return false;
+            // Typed into where the keyboard is, which must be the prompt's field.
+            if (QApplication::focusWidget() != dialog->findChild<QLineEdit*>()) return false;
             for (const QLabel* label : dialog->findChildren<QLabel*>())
                 if (label->text() == message) return true;
             return false;
@@ -178,9 +180,7 @@ void answerPrompt(ScriptedScenario& s, const QString& message, const QString& pr
             QAbstractButton* button = buttonTitled(dialog, confirm);
             if (!field || !button) return s.fail("no field or no button " + confirm);
             if (field->text() != proposal) return s.fail("the prompt proposed " + field->text());
-            // Typed where the keyboard is, which must be the field.
-            if (QApplication::focusWidget() != field) return s.fail("the prompt's field has no focus");
-            type(QApplication::focusWidget(), text);
+            type(field, text);
             click(button);
         });
 }
@@ -190,13 +190,15 @@ void answerPrompt(ScriptedScenario& s, const QString& message, const QString& pr
 void chooseFolder(ScriptedScenario& s, const QString& title, std::function<QString()> folder,
                   const QString& confirm) {
     s.addStep(
-        "the folder panel " + title, [title] { return dialogTitled<QFileDialog>(title) != nullptr; },
-        [&s, title, folder = std::move(folder)] {
-            auto* name = dialogTitled<QFileDialog>(title)->findChild<QLineEdit*>("fileNameEdit");
-            if (!name || QApplication::focusWidget() != name) return s.fail("the panel's field has no focus");
+        "the folder panel " + title + " with the keyboard in its field",
+        [title] {
+            const auto* panel = dialogTitled<QFileDialog>(title);
+            return panel && QApplication::focusWidget() == panel->findChild<QLineEdit*>("fileNameEdit");
+        },
+        [folder = std::move(folder)] {
             // The whole path typed over whatever the field holds.
-            QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-            type(name, folder());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            type(QApplication::focusWidget(), folder());
         });
     s.addStep(
         "the button " + confirm + " ready",
