@@ -27,7 +27,8 @@ bool firstPaint(ScriptedScenario& s, const QString& argument);
 //                             it from the first ("followed …"); finds the shortcut of "Sicherung
 //                             erstellen" in the help (F1, searched) and makes the backup with it into
 //                             <backups> ("backup <name>"); from the settings window restores that backup
-//                             into <restores> ("restored", "active <library folder>"), exports into
+//                             into <restores> ("restored", "active <library folder>", "settings show
+//                             <library folder>" from the tab "Allgemein"), exports into
 //                             <exports> ("exported <name>") and checks the integrity ("integrity ok");
 //                             then Strg+Q.
 bool secondDay(ScriptedScenario& s, const QString& folders);

@@ -301,6 +301,13 @@ void pressOn(QWidget* window, const QKeySequence& keys) {
     QTest::keyClick(window, combination.key(), combination.keyboardModifiers());
 }
 
+void clickSettingsTab(ScriptedScenario& s, const QString& title) {
+    QTabBar* tabs = shownWindow<SettingsView>()->tabs()->tabBar();
+    for (int tab = 0; tab < tabs->count(); ++tab)
+        if (tabs->tabText(tab) == title) return click(tabs, tabs->tabRect(tab).center());
+    s.fail("no settings tab " + title);
+}
+
 void addPDFSteps(ScriptedScenario& s) {
     s.addStep(
         "the document " + documentName, [&s] { return s.listedNames().contains(documentName); },
@@ -461,12 +468,7 @@ void addBackupSteps(ScriptedScenario& s, const std::shared_ptr<SecondDay>& run) 
         [&s] { QTest::keyClick(&s.window(), Qt::Key_Comma, Qt::ControlModifier); });
     s.addStep(
         "the settings window", [] { return active(shownWindow<SettingsView>()); },
-        [&s] {
-            QTabBar* tabs = shownWindow<SettingsView>()->tabs()->tabBar();
-            for (int tab = 0; tab < tabs->count(); ++tab)
-                if (tabs->tabText(tab) == u"Sicherung") return click(tabs, tabs->tabRect(tab).center());
-            s.fail("no tab Sicherung");
-        });
+        [&s] { clickSettingsTab(s, QStringLiteral("Sicherung")); });
     const auto settingsButton = [](const char* name) {
         return shownChild<QPushButton>(shownWindow<SettingsView>(), QLatin1String(name));
     };
@@ -484,7 +486,25 @@ void addBackupSteps(ScriptedScenario& s, const std::shared_ptr<SecondDay>& run) 
     s.addStep(
         "the restored library listed",
         [&s] { return s.state().library() && s.listedNames().contains(documentName); },
-        [&s] { s.say("active " + s.state().library()->rootURL()); });
+        [&s] {
+            s.say("active " + s.state().library()->rootURL());
+            clickSettingsTab(s, QStringLiteral("Allgemein"));
+        });
+    // The settings show the restored library as the one in use, and its import folder.
+    s.addStep(
+        "the restored library in the settings",
+        [&s] {
+            const SettingsView* settings = shownWindow<SettingsView>();
+            const auto* library = shownChild<QLineEdit>(settings, "libraryPath");
+            const auto* import = shownChild<QLineEdit>(settings, "importPath");
+            const QString root = s.state().library()->rootURL();
+            return library && import && library->toolTip() == root && import->toolTip() == root + "/Import";
+        },
+        [&s] {
+            s.say("settings show " +
+                  shownChild<QLineEdit>(shownWindow<SettingsView>(), "libraryPath")->toolTip());
+            clickSettingsTab(s, QStringLiteral("Sicherung"));
+        });
 
     s.addStep(
         "the export button", [settingsButton] { return settingsButton("exportLibrary") != nullptr; },

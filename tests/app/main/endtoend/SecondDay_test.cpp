@@ -85,6 +85,7 @@ TEST(SecondDayTest, AnnotateBookmarkHelpBackupRestoreExportAndCheck) {
     EXPECT_TRUE(backup.startsWith("tessora-Sicherung-")) << second.report();
     const QString active = line("active ");
     EXPECT_TRUE(active.startsWith(restores + "/tessora-Wiederherstellung-")) << second.report();
+    EXPECT_EQ(line("settings show "), active) << second.report();
     const QString exported = line("exported ");
     EXPECT_TRUE(exported.startsWith("tessora-Export-")) << second.report();
     EXPECT_NE(line("integrity ok"), "(none)") << second.report();
