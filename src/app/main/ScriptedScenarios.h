@@ -23,12 +23,14 @@ bool firstPaint(ScriptedScenario& s, const QString& argument);
 //   second-day:<backups>|<restores>|<exports>
 //                             on a library holding the text PDF "Stromrechnung" of at least two pages:
 //                             selects it, marks the first line of its first page ("highlighted"), adds a
-//                             note to that page ("noted"), sets a bookmark on the second page and follows
-//                             it from the first ("followed …"); finds the shortcut of "Sicherung
-//                             erstellen" in the help (F1, searched) and makes the backup with it into
-//                             <backups> ("backup <name>"); from the settings window restores that backup
-//                             into <restores> ("restored", "active <library folder>", "settings show
-//                             <library folder>" from the tab "Allgemein"), exports into
+//                             note to that page ("noted"), both then drawn by the viewer; sets a
+//                             bookmark on the second page and follows it from the first ("followed …");
+//                             finds the shortcut of "Sicherung erstellen" in the help (F1, searched;
+//                             "help shows …") and makes the backup with it into <backups> ("backup
+//                             <name>"); from the settings window restores that backup into <restores>
+//                             ("restored", "active <library folder>", "settings show <library folder>"
+//                             from the tab "Allgemein"), shows the restored PDF with its marks
+//                             ("restored marks shown") and follows its bookmark again, exports into
 //                             <exports> ("exported <name>") and checks the integrity ("integrity ok");
 //                             then Strg+Q.
 bool secondDay(ScriptedScenario& s, const QString& folders);

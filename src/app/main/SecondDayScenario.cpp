@@ -301,6 +301,30 @@ void pressOn(QWidget* window, const QKeySequence& keys) {
     QTest::keyClick(window, combination.key(), combination.keyboardModifiers());
 }
 
+void clickDocumentRow(ScriptedScenario& s) {
+    QListView* list = s.libraryWindow()->documentList()->listView();
+    const QModelIndex row = list->model()->index(int(s.listedNames().indexOf(documentName)), 0);
+    click(list->viewport(), list->visualRect(row).center());
+}
+
+// The bookmark's entry chosen in the bookmark menu while the first page is shown; waits for the
+// second page.
+void followBookmark(ScriptedScenario& s) {
+    chooseBookmarkEntry(s, bookmarkLabel + QStringLiteral(" · Seite 2"));
+    s.addStep(
+        "the bookmarked page",
+        [&s] {
+            PDFViewer* viewer = shownPDF(s);
+            return viewer && viewer->currentPage() == 1;
+        },
+        [&s] {
+            s.say("followed " + bookmarkLabel + " to page 2");
+            // Without a window manager nobody gives the keyboard back once the menu has gone, as a
+            // click into the window would.
+            s.window().activateWindow();
+        });
+}
+
 void clickSettingsTab(ScriptedScenario& s, const QString& title) {
     QTabBar* tabs = shownWindow<SettingsView>()->tabs()->tabBar();
     for (int tab = 0; tab < tabs->count(); ++tab)
@@ -313,12 +337,7 @@ void addPDFSteps(ScriptedScenario& s) {
         "the document " + documentName, [&s] { return s.listedNames().contains(documentName); },
         [&s] { s.window().activateWindow(); });
     s.addStep(
-        "an active window", [&s] { return active(&s.window()); },
-        [&s] {
-            QListView* list = s.libraryWindow()->documentList()->listView();
-            const QModelIndex row = list->model()->index(int(s.listedNames().indexOf(documentName)), 0);
-            click(list->viewport(), list->visualRect(row).center());
-        });
+        "an active window", [&s] { return active(&s.window()); }, [&s] { clickDocumentRow(s); });
     // The first line of the first page, dragged over with the mouse.
     s.addStep(
         "the PDF shown", [&s] { return shownPDF(s) != nullptr; },
@@ -382,19 +401,7 @@ void addPDFSteps(ScriptedScenario& s) {
         },
         [] {});
     scrollToPage(s, 0, Qt::Key_PageUp);
-    chooseBookmarkEntry(s, bookmarkLabel + QStringLiteral(" · Seite 2"));
-    s.addStep(
-        "the bookmarked page",
-        [&s] {
-            PDFViewer* viewer = shownPDF(s);
-            return viewer && viewer->currentPage() == 1;
-        },
-        [&s] {
-            s.say("followed " + bookmarkLabel + " to page 2");
-            // Without a window manager nobody gives the keyboard back once the menu and the prompt have
-            // gone, as a click into the window would.
-            s.window().activateWindow();
-        });
+    followBookmark(s);
 }
 
 void addHelpSteps(ScriptedScenario& s, const std::shared_ptr<SecondDay>& run) {
@@ -503,8 +510,21 @@ void addBackupSteps(ScriptedScenario& s, const std::shared_ptr<SecondDay>& run) 
         [&s] {
             s.say("settings show " +
                   shownChild<QLineEdit>(shownWindow<SettingsView>(), "libraryPath")->toolTip());
-            clickSettingsTab(s, QStringLiteral("Sicherung"));
+            clickDocumentRow(s);
         });
+    // The restored copy shows the marks and keeps the bookmark.
+    s.addStep(
+        "the restored PDF with its marks",
+        [&s] {
+            PDFViewer* viewer = shownPDF(s);
+            return viewer && viewer->currentPage() == 0 && yellowShare(viewer, firstLine) > marked &&
+                   yellowShare(viewer, noteSymbol) > marked;
+        },
+        [&s] { s.say("restored marks shown"); });
+    followBookmark(s);
+    s.addStep(
+        "the settings window again", [] { return shownWindow<SettingsView>() != nullptr; },
+        [&s] { clickSettingsTab(s, QStringLiteral("Sicherung")); });
 
     s.addStep(
         "the export button", [settingsButton] { return settingsButton("exportLibrary") != nullptr; },

@@ -86,6 +86,8 @@ TEST(SecondDayTest, AnnotateBookmarkHelpBackupRestoreExportAndCheck) {
     const QString active = line("active ");
     EXPECT_TRUE(active.startsWith(restores + "/tessora-Wiederherstellung-")) << second.report();
     EXPECT_EQ(line("settings show "), active) << second.report();
+    EXPECT_NE(line("restored marks shown"), "(none)") << second.report();
+    EXPECT_EQ(line("followed "), "Jahreswerte to page 2") << "in the restored library; " << second.report();
     const QString exported = line("exported ");
     EXPECT_TRUE(exported.startsWith("tessora-Export-")) << second.report();
     EXPECT_NE(line("integrity ok"), "(none)") << second.report();
