@@ -4,7 +4,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
@@ -16,7 +15,6 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
-#include <QToolButton>
 #include <QTreeView>
 #include <memory>
 
@@ -278,7 +276,7 @@ void scrollToPage(ScriptedScenario& s, int page, Qt::Key key) {
         [] {});
 }
 
-// The help's row of the command's shortcut, as "key: command".
+// The keys the help's table of shortcuts gives for the command; absent while the page shows no such row.
 std::optional<QString> shortcutRow(const HelpTopicView* page, const QString& command) {
     if (!page) return std::nullopt;
     for (const QWidget* line : page->findChildren<QWidget*>()) {
