@@ -26,11 +26,13 @@ bool firstPaint(ScriptedScenario& s, const QString& argument);
 //                             note to that page ("noted"), both then drawn by the viewer; sets a
 //                             bookmark on the second page and follows it from the first ("followed …");
 //                             finds the shortcut of "Sicherung erstellen" in the help (F1, searched;
-//                             "help shows …") and makes the backup with it into <backups> ("backup
-//                             <name>"); from the settings window restores that backup into <restores>
-//                             ("restored", "active <library folder>", "settings show <library folder>"
-//                             from the tab "Allgemein"), shows the restored PDF with its marks
-//                             ("restored marks shown") and follows its bookmark again, exports into
+//                             "help shows …", and every shortcut of that page on a menu item: "help
+//                             shortcuts in the menus <rows>") and makes the backup with it into
+//                             <backups> ("backup <name>"); from the settings window restores that
+//                             backup into <restores> ("restored", "active <library folder>", "settings
+//                             show <library folder>" from the tab "Allgemein"), shows the restored PDF
+//                             with its marks ("restored marks shown") and follows its bookmark again,
+//                             exports into
 //                             <exports> ("exported <name>") and checks the integrity ("integrity ok");
 //                             then Strg+Q.
 bool secondDay(ScriptedScenario& s, const QString& folders);

@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
@@ -25,6 +27,7 @@
 #include "ui/detail/DocumentDetailView.h"
 #include "ui/detail/PDFTools.h"
 #include "ui/detail/PDFViewer.h"
+#include "ui/help/HelpContentShared.h"
 #include "ui/help/HelpTopicView.h"
 #include "ui/help/HelpView.h"
 #include "ui/settings/SettingsView.h"
@@ -276,22 +279,37 @@ void scrollToPage(ScriptedScenario& s, int page, Qt::Key key) {
         [] {});
 }
 
-// The keys the help's table of shortcuts gives for the command; absent while the page shows no such row.
-std::optional<QString> shortcutRow(const HelpTopicView* page, const QString& command) {
-    if (!page) return std::nullopt;
+// The rows of the help page's tables: the keys and what they do, as shown.
+QList<std::pair<QString, QString>> tableRows(const HelpTopicView* page) {
+    QList<std::pair<QString, QString>> rows;
+    if (!page) return rows;
     for (const QWidget* line : page->findChildren<QWidget*>()) {
         const QList<QLabel*> cells = line->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-        if (cells.size() == 2 && cells[1]->text() == command && cells[0]->isVisible())
-            return cells[0]->text();
+        // A table's row is read out as "keys: what they do".
+        if (cells.size() == 2 && cells[0]->isVisible() &&
+            line->accessibleName() == cells[0]->text() + QStringLiteral(": ") + cells[1]->text())
+            rows.append({cells[0]->text(), cells[1]->text()});
     }
+    return rows;
+}
+
+// The keys the help's table of shortcuts gives for the command; absent while the page shows no such row.
+std::optional<QString> shortcutRow(const HelpTopicView* page, const QString& command) {
+    for (const auto& [keys, action] : tableRows(page))
+        if (action == command) return keys;
     return std::nullopt;
 }
 
-// A shortcut as the help writes it ("Strg+Umschalt+B"), read back.
-QKeySequence fromGerman(QString keys) {
-    keys.replace(QStringLiteral("Strg"), QStringLiteral("Ctrl"))
-        .replace(QStringLiteral("Umschalt"), QStringLiteral("Shift"));
-    return QKeySequence::fromString(keys, QKeySequence::PortableText);
+// Every shortcut of the menu bar's items by how the help writes it ("Strg+Umschalt+B").
+QHash<QString, QKeySequence> menuShortcuts(const MainWindow& window) {
+    QHash<QString, QKeySequence> shortcuts;
+    for (const QAction* menu : window.menuBar()->actions())
+        if (menu->menu())
+            for (const QAction* entry : menu->menu()->actions())
+                for (const QKeySequence& keys : entry->shortcuts())
+                    shortcuts.insert(helpcontent::germanShortcut(keys.toString(QKeySequence::PortableText)),
+                                     keys);
+    return shortcuts;
 }
 
 void pressOn(QWidget* window, const QKeySequence& keys) {
@@ -442,12 +460,19 @@ void addHelpSteps(ScriptedScenario& s, const std::shared_ptr<SecondDay>& run) {
         [&s, run] {
             HelpView* help = shownWindow<HelpView>();
             const QString keys = *shortcutRow(shownChild<HelpTopicView>(help), backupCommand);
-            run->backupShortcut = fromGerman(keys);
+            const QHash<QString, QKeySequence> shortcuts = menuShortcuts(s.window());
+            run->backupShortcut = shortcuts.value(keys);
             const QAction* item = s.window().commands()->action(QStringLiteral("Sicherung"),
                                                                 backupCommand + QStringLiteral(" …"));
             if (run->backupShortcut.isEmpty() || !item || !item->shortcuts().contains(run->backupShortcut))
                 return s.fail("the menu item has not the shortcut the help shows: " + keys);
             s.say("help shows " + keys + " for " + backupCommand);
+            // And every other shortcut the page lists belongs to an item of the menus.
+            const QList<std::pair<QString, QString>> rows = tableRows(shownChild<HelpTopicView>(help));
+            for (const auto& [shown, action] : rows)
+                if (!shortcuts.contains(shown))
+                    return s.fail("no menu item has the shortcut " + shown + " the help gives for " + action);
+            s.say("help shortcuts in the menus " + QString::number(rows.size()));
             help->close();
             s.window().activateWindow();
         });
