@@ -32,9 +32,8 @@ bool firstPaint(ScriptedScenario& s, const QString& argument);
 //                             backup into <restores> ("restored", "active <library folder>", "settings
 //                             show <library folder>" from the tab "Allgemein"), shows the restored PDF
 //                             with its marks ("restored marks shown") and follows its bookmark again,
-//                             exports into
-//                             <exports> ("exported <name>") and checks the integrity ("integrity ok");
-//                             then Strg+Q.
+//                             exports into <exports> ("exported <name>") and checks the integrity
+//                             ("integrity ok"); then Strg+Q.
 bool secondDay(ScriptedScenario& s, const QString& folders);
 
 }  // namespace ScriptedScenarios
