@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 
 #include "app/PanelPlacementRun.h"
-#include "platform/UserError.h"
+#include "model/IntegrityCheck.h"
 #include "storage/AppInfo.h"
 
 namespace tessora {
@@ -91,7 +91,9 @@ TessoraCommands::TessoraCommands(AppState& state, UpdaterModel& updater, WindowO
     addItem(backup, QStringLiteral("Sicherung erstellen …"), {QKeySequence(QStringLiteral("Ctrl+Shift+B"))},
             call(&AppState::createBackup));
     addItem(backup, QStringLiteral("Sicherung wiederherstellen …"), {}, call(&AppState::restoreBackup));
-    addItem(backup, QStringLiteral("Integrität prüfen"), {}, [model] { checkIntegrity(*model); });
+    // The same check as the settings window's, off the GUI thread, which it would hold for seconds on a
+    // large library.
+    addItem(backup, QStringLiteral("Integrität prüfen"), {}, [model] { checkLibraryIntegrity(*model); });
     backup.addSeparator();
     addItem(backup, QStringLiteral("Bibliothek exportieren …"), {}, call(&AppState::exportLibrary));
 
@@ -181,18 +183,6 @@ void TessoraCommands::moveSelectionToInbox(AppState& state) {
     }
     state.reloadAll();
     state.rebuildModel();
-}
-
-void TessoraCommands::checkIntegrity(AppState& state) {
-    const AppState::LibraryPtr library = state.library();
-    if (!library) return;
-    try {
-        library->db().quickCheck();
-        state.showToast(QStringLiteral("Integritätsprüfung: ok"), false);
-    } catch (const UserError& error) {
-        state.setErrorMessage(QStringLiteral("Integritätsprüfung fehlgeschlagen: ") +
-                              error.errorDescription());
-    }
 }
 
 void TessoraCommands::revealLibraryFolder(AppState& state) {

@@ -40,10 +40,6 @@ public:
     // transaction (a failure is dropped), then every list is reloaded and the classifier rebuilt.
     // Nothing without exactly one selected document.
     static void moveSelectionToInbox(AppState& state);
-    // "Integrität prüfen": the quick check of the open library's database on the GUI thread, answered
-    // by the toast "Integritätsprüfung: ok" or the error "Integritätsprüfung fehlgeschlagen: " and the
-    // reason. Nothing without a library.
-    static void checkIntegrity(AppState& state);
     // "Bibliothek im Dateimanager zeigen": the library folder selected in the file manager. Nothing
     // without a library.
     static void revealLibraryFolder(AppState& state);

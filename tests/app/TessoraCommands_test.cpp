@@ -170,6 +170,7 @@ TEST_F(TessoraCommandsTest, IntegrityCheckRevealAndSearchFocusAreCarriedOutHere)
 
     // Without a library none of them does anything but the search focus.
     item("Sicherung", "Integrität prüfen").trigger();
+    settleBackgroundWork();
     item("Import", "Bibliothek im Dateimanager zeigen").trigger();
     EXPECT_TRUE(toasts.isEmpty());
     EXPECT_FALSE(model->errorMessage());
@@ -177,6 +178,8 @@ TEST_F(TessoraCommandsTest, IntegrityCheckRevealAndSearchFocusAreCarriedOutHere)
 
     openLibrary();
     item("Sicherung", "Integrität prüfen").trigger();
+    EXPECT_TRUE(toasts.isEmpty()) << "the check answers from the event loop, not while the GUI waits";
+    settleBackgroundWork();
     EXPECT_EQ(toasts, QStringList{"Integritätsprüfung: ok"});
     EXPECT_FALSE(model->errorMessage());
     item("Import", "Bibliothek im Dateimanager zeigen").trigger();
@@ -209,6 +212,7 @@ TEST_F(TessoraCommandsTest, AFailedIntegrityCheckIsTheModelsError) {
     library->db().run("PRAGMA shrink_memory");
 
     item("Sicherung", "Integrität prüfen").trigger();
+    settleBackgroundWork();
     ASSERT_TRUE(model->errorMessage());
     EXPECT_TRUE(model->errorMessage()->startsWith("Integritätsprüfung fehlgeschlagen: SQLite-Fehler 11 bei "))
         << model->errorMessage()->toStdString();

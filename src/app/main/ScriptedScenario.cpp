@@ -29,6 +29,7 @@ constexpr Named scenarios[] = {
     {"expect", ScriptedScenarios::expect},
     {"first-paint", ScriptedScenarios::firstPaint},
     {"first-day", ScriptedScenarios::firstDay},
+    {"second-day", ScriptedScenarios::secondDay},
 };
 
 }  // namespace

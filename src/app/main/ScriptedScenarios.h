@@ -20,15 +20,29 @@ bool expect(ScriptedScenario& s, const QString& name);
 //   first-paint               "painted" once the library window's document list column has been
 //                             drawn, then the application quits.
 bool firstPaint(ScriptedScenario& s, const QString& argument);
-//   first-day:<folder>        (an absolute path) the first day with a new library, from the setup view on:
-//   the files of
-//                             <folder> dropped onto the window ("ready <import folder>" for the file the
-//                             caller puts into the import folder), OCR, a search, two groups, filings by
-//                             drag and drop and through the group picker, a suggestion accepted and
-//                             undone, inspector edits, Strg+Q. One line for each thing the window showed.
+//   first-day:<folder>        (an absolute path) the first day with a new library, from the setup view
+//                             on: the files of <folder> dropped onto the window ("ready <import folder>" for
+//                             the file the caller puts into the import folder), OCR, a search, two groups,
+//                             filings by drag and drop and through the group picker, a suggestion accepted
+//                             and undone, inspector edits, Strg+Q. One line for each thing the window showed.
 //   first-day:again           the start after it: "inspector <name> | <tags> | <comment> | <date>" as the
 //                             inspector of the edited document shows them, then Strg+Q.
 bool firstDay(ScriptedScenario& s, const QString& argument);
+//   second-day:<backups>|<restores>|<exports>
+//                             on a library holding the text PDF "Stromrechnung" of at least two pages:
+//                             selects it, marks the first line of its first page ("highlighted"), adds a
+//                             note to that page ("noted"), both then drawn by the viewer; sets a
+//                             bookmark on the second page and follows it from the first ("followed …");
+//                             finds the shortcut of "Sicherung erstellen" in the help (F1, searched;
+//                             "help shows …", and every shortcut of that page on a menu item: "help
+//                             shortcuts in the menus <rows>") and makes the backup with it into
+//                             <backups> ("backup <name>"); from the settings window restores that
+//                             backup into <restores> ("restored", "active <library folder>", "settings
+//                             show <library folder>" from the tab "Allgemein"), shows the restored PDF
+//                             with its marks ("restored marks shown") and follows its bookmark again,
+//                             exports into <exports> ("exported <name>") and checks the integrity
+//                             ("integrity ok"); then Strg+Q.
+bool secondDay(ScriptedScenario& s, const QString& folders);
 
 }  // namespace ScriptedScenarios
 }  // namespace tessora
