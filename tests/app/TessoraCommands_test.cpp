@@ -93,11 +93,14 @@ TEST_F(TessoraCommandsTest, EveryMenuWithItsItemsAndShortcutsInOrder) {
                   "Hilfe: tessora Hilfe (F1, Ctrl+?) | Lizenzen | — | Über tessora",
               }));
     // Every item but the switched ones is enabled, also without a library.
-    for (const QAction* menuAction : bar.actions())
-        for (const QAction* action : menuAction->menu()->actions())
+    for (const QAction* menuAction : bar.actions()) {
+        for (const QAction* action : menuAction->menu()->actions()) {
             if (!action->isSeparator() && menuAction->menu()->title() != "D&okument" &&
-                action->text() != "OCR für Auswahl")
+                action->text() != "OCR für Auswahl") {
                 EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(TessoraCommandsTest, DocumentItemsFollowTheSelectionAndTheUndoRecord) {
