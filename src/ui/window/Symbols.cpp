@@ -103,7 +103,7 @@ const std::vector<std::pair<QString, QString>>& table() {
         {"number", "tag"},
         {"plus", "list-add"},
         {"questionmark.circle", "help-contents"},
-        {"questionmark.diamond", "dialog-question"},
+        {"questionmark.diamond", "question"},
         {"sidebar.trailing", "sidebar-expand-right"},
         {"square.and.arrow.down", "document-import"},
         {"square.stack.3d.up", "edit-select-all"},

@@ -113,7 +113,8 @@ struct Screenshots : ModelFixture {
         QPainter painter(&image);
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             auto* dialog = qobject_cast<QDialog*>(widget);
-            if (!dialog || !dialog->isVisible() || dialog == base || dialog->parentWidget() != base) continue;
+            if (!dialog || !dialog->isVisible() || dialog == base) continue;
+            if (!dialog->parentWidget() || dialog->parentWidget()->window() != base) continue;
             const QPoint at((image.width() - dialog->width()) / 2, 60);
             painter.drawPixmap(at, dialog->grab());
         }
