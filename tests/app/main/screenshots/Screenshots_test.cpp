@@ -22,32 +22,12 @@
 #include "ui/window/DocumentListView.h"
 #include "ui/window/LibraryWindow.h"
 #include "ui/window/Symbols.h"
+#include "ui/window/WindowTestValues.h"
 
 namespace tessora::test {
 namespace {
 
 bool dark() { return qEnvironmentVariable("TESSORA_SCREENSHOTS_DARK") == "1"; }
-
-QPalette darkPalette() {
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(42, 46, 50));
-    palette.setColor(QPalette::WindowText, QColor(232, 232, 232));
-    palette.setColor(QPalette::Base, QColor(27, 30, 32));
-    palette.setColor(QPalette::AlternateBase, QColor(35, 38, 41));
-    palette.setColor(QPalette::Text, QColor(232, 232, 232));
-    palette.setColor(QPalette::Button, QColor(49, 54, 59));
-    palette.setColor(QPalette::ButtonText, QColor(232, 232, 232));
-    palette.setColor(QPalette::Highlight, QColor(61, 174, 233));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::PlaceholderText, QColor(150, 154, 158));
-    palette.setColor(QPalette::ToolTipBase, QColor(49, 54, 59));
-    palette.setColor(QPalette::ToolTipText, QColor(232, 232, 232));
-    palette.setColor(QPalette::Link, QColor(61, 174, 233));
-    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(110, 114, 118));
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(110, 114, 118));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(110, 114, 118));
-    return palette;
-}
 
 struct Look : ::testing::Environment {
     void SetUp() override {
