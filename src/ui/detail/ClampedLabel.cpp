@@ -1,9 +1,9 @@
 #include "ui/detail/ClampedLabel.h"
 
 #include <QEvent>
-#include <QFontMetricsF>
 #include <QTextLayout>
-#include <QtMath>
+
+#include "ui/window/TextStyle.h"
 
 namespace tessora {
 
@@ -68,8 +68,7 @@ int ClampedLabel::heightForWidth(int width) const {
 QSize ClampedLabel::sizeHint() const {
     const QMargins margins = contentsMargins();
     // Rounded up, so that the text laid out at this width fits on one line.
-    const int natural =
-        qCeil(QFontMetricsF(font()).horizontalAdvance(QString(fullText_).replace(u'\n', u' '))) + 1;
+    const int natural = TextStyle::lineWidth(font(), QString(fullText_).replace(u'\n', u' ')) + 1;
     const int width = qMin(natural + margins.left() + margins.right(), maximumWidth());
     return {width, heightForWidth(width)};
 }

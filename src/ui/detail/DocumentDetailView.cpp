@@ -361,7 +361,7 @@ void DocumentDetailView::refreshHeader() {
 void DocumentDetailView::refreshFlag() {
     const bool flagged = document_.flagged;
     flag_->setIcon(flagged ? QIcon(Symbols::tinted(QStringLiteral("flag.fill"), symbolSize,
-                                                   Color::brakkaOrange(), devicePixelRatioF()))
+                                                   Color::brakkaOrange(palette()), devicePixelRatioF()))
                            : QIcon(Symbols::tinted(QStringLiteral("flag"), symbolSize,
                                                    Color::secondary(palette()), devicePixelRatioF())));
     flag_->setAccessibleDescription(flagged ? QStringLiteral("markiert") : QStringLiteral("nicht markiert"));

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QFontMetrics>
 
+#include "ui/window/TextStyle.h"
+
 namespace tessora {
 
 ElidedLabel::ElidedLabel(const QFont& font, Tone tone, Qt::TextElideMode mode, QWidget* parent)
@@ -19,7 +21,7 @@ void ElidedLabel::setFullText(const QString& text) {
 
 QSize ElidedLabel::sizeHint() const {
     const QMargins margins = contentsMargins();
-    return {fontMetrics().horizontalAdvance(fullText_) + margins.left() + margins.right() + 2 * margin(),
+    return {TextStyle::lineWidth(font(), fullText_) + margins.left() + margins.right() + 2 * margin(),
             TextLabel::sizeHint().height()};
 }
 

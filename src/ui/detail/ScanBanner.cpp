@@ -24,7 +24,7 @@ const QString empty = QStringLiteral("empty");
 
 bool isRetry(const QString& status) { return status == failed || status == empty; }
 
-QColor brakkaOrange(const QPalette&) { return Color::brakkaOrange(); }
+QColor brakkaOrange(const QPalette& palette) { return Color::brakkaOrange(palette); }
 
 }  // namespace
 

@@ -42,7 +42,7 @@ QColor secondary(const QWidget& widget) { return Color::secondary(widget.palette
 
 QColor tint(const QWidget& widget) { return Color::accent(widget.palette()); }
 
-QColor warningColour() { return Color::brakkaOrange(); }
+QColor warningColour(const QWidget& widget) { return Color::brakkaOrange(widget.palette()); }
 
 QIcon icon(const QString& symbol) { return Symbols::icon(symbol); }
 

@@ -21,7 +21,7 @@ QFont font(TextStyle style, QFont::Weight weight = QFont::Normal);
 // The secondary text colour, the tint of symbols and step numbers, and the colour of warnings.
 QColor secondary(const QWidget& widget);
 QColor tint(const QWidget& widget);
-QColor warningColour();
+QColor warningColour(const QWidget& widget);
 
 // The theme icon for a symbol name of the help ("folder", "exclamationmark.triangle", …); a null icon
 // when the theme has none of its names.

@@ -117,8 +117,8 @@ public:
                 layout->addWidget(callout(block.items.value(0), "lightbulb", helpstyle::tint(*this)));
                 break;
             case HelpBlock::Kind::warning:
-                layout->addWidget(
-                    callout(block.items.value(0), "exclamationmark.triangle", helpstyle::warningColour()));
+                layout->addWidget(callout(block.items.value(0), "exclamationmark.triangle",
+                                          helpstyle::warningColour(*this)));
                 break;
         }
     }

@@ -22,10 +22,8 @@ constexpr int rulesMaximumHeight = 280;
 constexpr qreal busySize = 16;
 
 TextLabel* figure(SettingsSection& section, const QString& title, const char* name) {
-    auto* value = new TextLabel({}, TextStyle::body(), Tone::primary, &section);
-    value->setObjectName(QString::fromLatin1(name));
+    TextLabel* value = section.addFigure(title, name);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    section.form()->addRow(new TextLabel(title, TextStyle::body(), Tone::primary, &section), value);
     return value;
 }
 

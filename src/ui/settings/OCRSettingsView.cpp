@@ -76,11 +76,7 @@ OCRSettingsView::OCRSettingsView(AppState& state, AppSettings& settings, const Q
                        "gespeichert. Ohne diese Option wird die Datei ersetzt."));
 
     SettingsSection* quality = addSection(QStringLiteral("Qualität"));
-    candidates_ = new TextLabel({}, TextStyle::body(), Tone::primary, quality);
-    candidates_->setObjectName(QStringLiteral("ocrCandidates"));
-    quality->form()->addRow(
-        new TextLabel(QStringLiteral("Scans ohne Textebene"), TextStyle::body(), Tone::primary, quality),
-        candidates_);
+    candidates_ = quality->addFigure(QStringLiteral("Scans ohne Textebene"), "ocrCandidates");
     auto* queueRow = new QHBoxLayout;
     enqueueAll_ = settingsButton(QStringLiteral("Alle Scans jetzt OCR-en"), "enqueueAllScans", quality);
     running_ = new BusyIndicator(busySize, quality);
@@ -94,7 +90,7 @@ OCRSettingsView::OCRSettingsView(AppState& state, AppSettings& settings, const Q
     queueRow->addStretch(1);
     quality->form()->addRow(queueRow);
     quality->addNote(
-        QStringLiteral("Tesseract, 300 dpi, vollständig auf diesem Rechner. Gedruckter Text wird sehr "
+        QStringLiteral("Tesseract, 300 dpi, vollständig auf dem Rechner. Gedruckter Text wird sehr "
                        "zuverlässig erkannt; Handschrift und sehr kleine Schrift sind schwieriger."));
 
     connect(autoOCR_, &QCheckBox::toggled, &settings_, &AppSettings::setAutoOCREnabled);

@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QPalette>
 
+#include "ui/window/TextStyle.h"
+
 namespace tessora {
 
 namespace {
@@ -38,7 +40,7 @@ void PathField::setPath(const QString& path) {
 
 QSize PathField::sizeHint() const {
     const QSize base = QLineEdit::sizeHint();
-    return {fontMetrics().horizontalAdvance(path_) + innerMargins, base.height()};
+    return {TextStyle::lineWidth(font(), path_) + innerMargins, base.height()};
 }
 
 QSize PathField::minimumSizeHint() const { return {leastWidth, QLineEdit::minimumSizeHint().height()}; }

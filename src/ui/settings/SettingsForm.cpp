@@ -45,6 +45,15 @@ TextLabel* SettingsSection::addNote(const QString& text) {
     return note;
 }
 
+TextLabel* SettingsSection::addFigure(const QString& title, const char* name) {
+    auto* value = new TextLabel({}, TextStyle::body(), TextLabel::Tone::primary, box_);
+    value->setObjectName(QString::fromLatin1(name));
+    // A grouped form sets the value apart from its label, at the trailing edge.
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    form_->addRow(new TextLabel(title, TextStyle::body(), TextLabel::Tone::primary, box_), value);
+    return value;
+}
+
 SettingsForm::SettingsForm(QWidget* parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);

@@ -28,6 +28,9 @@ public:
     QFormLayout* form() const { return form_; }
     // Appends a note across the whole width, wrapping.
     TextLabel* addNote(const QString& text);
+    // Appends a label–value row: the title, and at the row's far end the value (empty at first), named
+    // for finding it.
+    TextLabel* addFigure(const QString& title, const char* name);
 
 private:
     TextLabel* header_ = nullptr;

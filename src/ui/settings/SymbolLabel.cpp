@@ -58,9 +58,9 @@ QColor SymbolLabel::colour() const {
         case Tone::accent:
             return Color::accent(palette());
         case Tone::warning:
-            return Color::brakkaOrange();
+            return Color::brakkaOrange(palette());
         case Tone::success:
-            return Color::green();
+            return Color::readable(Color::green(), palette());
     }
     return palette().color(QPalette::WindowText);
 }

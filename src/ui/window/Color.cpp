@@ -1,10 +1,25 @@
 #include "ui/window/Color.h"
 
+#include <QtMath>
+#include <algorithm>
+
 namespace tessora::Color {
 
 namespace {
 
 QColor rgb(int red, int green, int blue) { return QColor::fromRgb(red, green, blue); }
+
+constexpr qreal textContrast = 4.5;
+constexpr float lightnessStep = 0.02f;
+
+// The relative luminance of an sRGB colour, its channels made linear.
+qreal luminance(const QColor& color) {
+    const auto linear = [](qreal channel) {
+        return channel <= 0.04045 ? channel / 12.92 : qPow((channel + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = color.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+}
 
 // Base-16 digits with an optional sign, as unsigned integer parsing reads them: a "-" is accepted only
 // when the value is zero.
@@ -39,6 +54,10 @@ const QColor& brakkaRed() {
     static const QColor color = QColor::fromRgbF(0.62f, 0.10f, 0.10f);
     return color;
 }
+
+QColor brakkaOrange(const QPalette& palette) { return readable(brakkaOrange(), palette); }
+
+QColor brakkaRed(const QPalette& palette) { return readable(brakkaRed(), palette); }
 
 const QColor& green() {
     static const QColor color = rgb(0x2e, 0x9d, 0x4f);
@@ -82,6 +101,36 @@ QColor accent(const QPalette& palette) { return palette.color(QPalette::Highligh
 QColor withOpacity(QColor color, qreal opacity) {
     color.setAlphaF(float(color.alphaF() * opacity));
     return color;
+}
+
+bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
+
+qreal contrast(const QColor& first, const QColor& second) {
+    const qreal one = luminance(first);
+    const qreal other = luminance(second);
+    return (std::max(one, other) + 0.05) / (std::min(one, other) + 0.05);
+}
+
+QColor apartFrom(const QColor& color, const QColor& other, qreal ratio) {
+    const QColor hsl = color.toHsl();
+    const float hue = hsl.hslHueF();
+    const float saturation = hsl.hslSaturationF();
+    float lightness = hsl.lightnessF();
+    const float step = luminance(color) >= luminance(other) ? lightnessStep : -lightnessStep;
+    QColor result = color.toRgb();
+    while (contrast(result, other) < ratio && lightness > 0 && lightness < 1) {
+        lightness = std::clamp(lightness + step, 0.0f, 1.0f);
+        result = QColor::fromHslF(hue, saturation, lightness, color.alphaF()).toRgb();
+    }
+    return result;
+}
+
+QColor readable(const QColor& color, const QPalette& palette) {
+    if (!isDark(palette)) return color;
+    // Lighter than the lighter of the two backgrounds is lighter than both.
+    const QColor window = palette.color(QPalette::Window);
+    const QColor base = palette.color(QPalette::Base);
+    return apartFrom(color, luminance(window) >= luminance(base) ? window : base, textContrast);
 }
 
 std::optional<QColor> fromHex(const QString& text) {

@@ -51,9 +51,9 @@ QString ConfidenceBadge::word(double confidence, bool trained, double threshold)
 QColor ConfidenceBadge::color(double confidence, bool trained, double threshold, const QPalette& palette) {
     switch (level(confidence, trained, threshold)) {
         case Level::safe:
-            return Color::green();
+            return Color::readable(Color::green(), palette);
         case Level::unsure:
-            return Color::brakkaOrange();
+            return Color::brakkaOrange(palette);
         case Level::untrained:
         case Level::veryUnsure:
             break;

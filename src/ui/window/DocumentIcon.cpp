@@ -52,8 +52,9 @@ QString DocumentIcon::label(const QString& ext) {
     return upper.isEmpty() ? QStringLiteral("DOC") : upper.left(4);
 }
 
-void DocumentIcon::paint(QPainter& painter, const QRectF& frame, const QString& ext, qreal size) {
-    const QColor tint = color(ext);
+void DocumentIcon::paint(QPainter& painter, const QRectF& frame, const QString& ext, qreal size,
+                         const QPalette& palette) {
+    const QColor tint = Color::readable(color(ext), palette);
     const QSizeF badge = badgeSize(size);
     const QRectF shape(frame.center() - QPointF(badge.width() / 2, badge.height() / 2), badge);
     const qreal radius = cornerRadius(size);
@@ -75,7 +76,7 @@ void DocumentIcon::paint(QPainter& painter, const QRectF& frame, const QString& 
 
 void DocumentIcon::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paint(painter, QRectF(rect()), ext_, size_);
+    paint(painter, QRectF(rect()), ext_, size_, palette());
 }
 
 }  // namespace tessora

@@ -28,8 +28,9 @@ public:
     static QSizeF badgeSize(qreal size) { return {size, size * 1.18}; }
     static qreal cornerRadius(qreal size) { return size * 0.18; }
     static qreal labelSize(qreal size) { return size * 0.28; }
-    // Draws the badge of the given width centred in the frame.
-    static void paint(QPainter& painter, const QRectF& frame, const QString& ext, qreal size);
+    // Draws the badge of the given width centred in the frame, its colour made readable on the palette.
+    static void paint(QPainter& painter, const QRectF& frame, const QString& ext, qreal size,
+                      const QPalette& palette);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -111,10 +111,10 @@ void DocumentListFooter::changeEvent(QEvent* event) {
 }
 
 void DocumentListFooter::applyColours() {
-    setPaletteColour(*missingText_, QPalette::WindowText, Color::brakkaOrange());
+    setPaletteColour(*missingText_, QPalette::WindowText, Color::brakkaOrange(palette()));
     const int side = captionSymbolSize();
     missingIcon_->setPixmap(Symbols::tinted(QStringLiteral("exclamationmark.triangle"), side,
-                                            Color::brakkaOrange(), devicePixelRatioF()));
+                                            Color::brakkaOrange(palette()), devicePixelRatioF()));
 }
 
 }  // namespace tessora

@@ -234,11 +234,11 @@ void DocumentRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
     RowHighlight::paint(*painter, g.highlight, option.state, palette);
 
-    DocumentIcon::paint(*painter, g.icon, row.ext, iconWidth);
+    DocumentIcon::paint(*painter, g.icon, row.ext, iconWidth, palette);
 
     if (!g.flag.isEmpty())
         painter->drawPixmap(g.flag.topLeft(), Symbols::tinted(QStringLiteral("flag.fill"), g.flag.width(),
-                                                              Color::brakkaOrange(), ratio));
+                                                              Color::brakkaOrange(palette), ratio));
     const QFontMetricsF bodyMetrics(body);
     painter->setFont(body);
     painter->setPen(text);
@@ -257,7 +257,7 @@ void DocumentRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setFont(caption);
     painter->save();
     painter->setClipRect(g.details);
-    painter->setPen(row.inInbox ? Color::brakkaOrange() : secondary);
+    painter->setPen(row.inInbox ? Color::brakkaOrange(palette) : secondary);
     painter->drawText(QPointF(g.details.left(), baseline), location);
     qreal x = g.details.left() + captionMetrics.horizontalAdvance(location);
     painter->setPen(secondary);
@@ -281,8 +281,8 @@ void DocumentRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
             const QString symbol = row.marker == DocumentRow::Marker::ocrFailed
                                        ? QStringLiteral("exclamationmark.triangle.fill")
                                        : QStringLiteral("text.viewfinder");
-            painter->drawPixmap(g.marker.topLeft(),
-                                Symbols::tinted(symbol, g.marker.width(), Color::brakkaOrange(), ratio));
+            painter->drawPixmap(g.marker.topLeft(), Symbols::tinted(symbol, g.marker.width(),
+                                                                    Color::brakkaOrange(palette), ratio));
             break;
         }
     }

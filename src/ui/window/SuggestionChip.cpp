@@ -26,8 +26,8 @@ void SuggestionChip::setSuggestion(const FilingSuggestion& suggestion, double th
 }
 
 QColor SuggestionChip::color(double confidence, double threshold, const QPalette& palette) {
-    if (confidence >= threshold) return Color::green();
-    if (confidence >= orangeFrom) return Color::brakkaOrange();
+    if (confidence >= threshold) return Color::readable(Color::green(), palette);
+    if (confidence >= orangeFrom) return Color::brakkaOrange(palette);
     return Color::secondary(palette);
 }
 

@@ -12,14 +12,16 @@
 #include <QStandardPaths>
 #include <algorithm>
 
+#include "ui/window/Color.h"
+
 namespace tessora::Symbols {
 
 namespace {
 
 // Breeze's drawings are dark on light; on a dark palette its dark variant takes their place.
 QString breezeTheme() {
-    const bool dark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
-    return dark ? QStringLiteral("breeze-dark") : QStringLiteral("breeze");
+    return Color::isDark(QGuiApplication::palette()) ? QStringLiteral("breeze-dark")
+                                                     : QStringLiteral("breeze");
 }
 
 // Breeze's folders, most specific first: the action icons before places, status and the rest, and the
@@ -103,7 +105,7 @@ const std::vector<std::pair<QString, QString>>& table() {
         {"number", "tag"},
         {"plus", "list-add"},
         {"questionmark.circle", "help-contents"},
-        {"questionmark.diamond", "dialog-question"},
+        {"questionmark.diamond", "question"},
         {"sidebar.trailing", "sidebar-expand-right"},
         {"square.and.arrow.down", "document-import"},
         {"square.stack.3d.up", "edit-select-all"},

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QtMath>
 
 namespace tessora::TextStyle {
 
@@ -79,5 +81,9 @@ QFont monospaced(const QFont& style) {
 }
 
 QFont title3(QFont::Weight weight) { return scaled(15, weight); }
+
+int lineWidth(const QFont& font, const QString& text) {
+    return qCeil(QFontMetricsF(font).horizontalAdvance(text));
+}
 
 }  // namespace tessora::TextStyle

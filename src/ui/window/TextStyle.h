@@ -29,6 +29,10 @@ QFont largeTitle(QFont::Weight weight = QFont::Normal);
 // The style's size and weight in the system's fixed-pitch family, for texts whose columns matter.
 QFont monospaced(const QFont& style);
 
+// The whole pixels one line of the text takes in the font, rounded up: a text shortened with "…" to that
+// width stays whole (the rounded width of QFontMetrics may fall a fraction short and cut the text).
+int lineWidth(const QFont& font, const QString& text);
+
 // The application font scaled as body text of 13 is to 15: the third title style, for a document's
 // name above its preview.
 QFont title3(QFont::Weight weight = QFont::Normal);

@@ -54,6 +54,22 @@ TEST_F(MultiSelectionDetailTest, CountsTheSelectionAndNamesTheFirstOnOneLine) {
     EXPECT_FALSE(example->isVisibleTo(&pane));
 }
 
+// A pane with room to spare shows the whole example, also once a longer name replaces a shorter one.
+TEST_F(MultiSelectionDetailTest, AnExampleThatFitsIsShownWhole) {
+    MultiSelectionDetail pane(*model,
+                              {named(QStringLiteral("Stromrechnung Dezember")), named(QStringLiteral("B"))});
+    pane.resize(670, 800);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    auto* example = pane.findChild<ElidedLabel*>("selectionExample");
+    EXPECT_FALSE(example->isElided()) << example->text().toStdString();
+
+    pane.setDocuments(
+        {named(QStringLiteral("Kfz-Versicherung Beitragsrechnung 2024")), named(QStringLiteral("B"))});
+    QApplication::processEvents();
+    EXPECT_FALSE(example->isElided()) << example->text().toStdString();
+}
+
 TEST_F(MultiSelectionDetailTest, TheFilingMenuOffersTheGroupsOrANewGroup) {
     MultiSelectionDetail pane(*model, {named(QStringLiteral("A")), named(QStringLiteral("B"))});
     QMenu* menu = pane.findChild<QPushButton*>("fileSelection")->menu();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/window/WindowTestValues.h"
+
 using namespace tessora;
 
 TEST(ColorTest, SixHexDigitsWithOptionalHashAndSurroundingBlanks) {
@@ -46,4 +48,46 @@ TEST(ColorTest, BrandColoursAreTheirSRGBValues) {
     EXPECT_EQ(Color::secondary(palette), QColor(Qt::darkGray));
     EXPECT_EQ(Color::accent(palette), QColor(Qt::darkCyan));
     EXPECT_NEAR(Color::withOpacity(Color::withOpacity(Qt::red, 0.5), 0.5).alphaF(), 0.25, 0.01);
+}
+
+// The fixed colours are made for light backgrounds: there they stay as they are; on a dark palette they
+// are lightened, hue kept, until they read as text on the window and on the base.
+TEST(ColorTest, FixedColoursStayOnALightPaletteAndReadOnADarkOne) {
+    QPalette light;
+    light.setColor(QPalette::Window, QColor(239, 240, 241));
+    light.setColor(QPalette::Base, Qt::white);
+    const QPalette dark = test::darkPalette();
+    ASSERT_FALSE(Color::isDark(light));
+    ASSERT_TRUE(Color::isDark(dark));
+    EXPECT_EQ(Color::brakkaOrange(light), Color::brakkaOrange());
+    EXPECT_EQ(Color::brakkaRed(light), Color::brakkaRed());
+    const std::pair<const char*, QColor> colours[] = {
+        {"orange", Color::brakkaOrange()}, {"red", Color::brakkaRed()}, {"green", Color::green()},
+        {"purple", Color::purple()},       {"blue", Color::blue()},     {"indigo", Color::indigo()},
+        {"gray", Color::gray()},
+    };
+    for (const auto& [name, colour] : colours) {
+        EXPECT_EQ(Color::readable(colour, light), colour) << name;
+        const QColor shown = Color::readable(colour, dark);
+        EXPECT_GE(Color::contrast(shown, dark.color(QPalette::Window)), 4.5) << name;
+        EXPECT_GE(Color::contrast(shown, dark.color(QPalette::Base)), 4.5) << name;
+        if (colour.hslSaturationF() > 0.1f) EXPECT_NEAR(shown.hslHueF(), colour.hslHueF(), 0.02) << name;
+    }
+    EXPECT_EQ(Color::brakkaRed(dark), Color::readable(Color::brakkaRed(), dark));
+    // The dark red of PDF badges falls far short on a dark window as it is.
+    EXPECT_LT(Color::contrast(Color::brakkaRed(), dark.color(QPalette::Window)), 3);
+}
+
+TEST(ColorTest, ContrastRatiosAndMovingApart) {
+    EXPECT_NEAR(Color::contrast(Qt::black, Qt::white), 21, 1e-6);
+    EXPECT_NEAR(Color::contrast(Qt::white, Qt::black), 21, 1e-6);
+    EXPECT_NEAR(Color::contrast(QColor(119, 119, 119), Qt::white), 4.48, 0.01);
+    // Light on light moves darker, dark on dark lighter; a pair that reads already stays.
+    const QColor lightBlue(61, 174, 233);
+    const QColor onWhite = Color::apartFrom(lightBlue, Qt::white, 4.5);
+    EXPECT_GE(Color::contrast(onWhite, Qt::white), 4.5);
+    EXPECT_LT(onWhite.lightness(), lightBlue.lightness());
+    const QColor onBlack = Color::apartFrom(QColor(20, 40, 90), Qt::black, 4.5);
+    EXPECT_GE(Color::contrast(onBlack, Qt::black), 4.5);
+    EXPECT_EQ(Color::apartFrom(Qt::black, Qt::white, 4.5), QColor(Qt::black));
 }

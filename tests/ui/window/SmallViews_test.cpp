@@ -10,6 +10,7 @@
 #include "ui/window/Color.h"
 #include "ui/window/ConfidenceBadge.h"
 #include "ui/window/DocumentIcon.h"
+#include "ui/window/ProminentButton.h"
 #include "ui/window/SuggestionChip.h"
 #include "ui/window/TagChips.h"
 #include "ui/window/WindowTestValues.h"
@@ -66,7 +67,7 @@ TEST(DocumentIconTest, GeometryFollowsTheWidth) {
     QImage image(30, 36, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    DocumentIcon::paint(painter, QRectF(0, 0, 30, 36), "pdf", 30);
+    DocumentIcon::paint(painter, QRectF(0, 0, 30, 36), "pdf", 30, QPalette());
     painter.end();
     const QColor inside = image.pixelColor(4, 8);
     EXPECT_NEAR(inside.alphaF(), 0.14, 0.03);
@@ -166,6 +167,25 @@ TEST(TagChipsTest, OneChipPerTagAndNoRoomWithoutTags) {
     EXPECT_FALSE(changing->isHidden());
     changing->setTags({});
     EXPECT_TRUE(changing->isHidden());
+}
+
+// Styles shade a button's colour (Fusion lightens it) and light accents carry white titles: the button
+// draws its fill itself, the accent moved just far enough from the title's colour that the title reads.
+TEST(ProminentButtonTest, TheTitleReadsOnTheFillOnLightAndDarkPalettes) {
+    QPalette light;
+    light.setColor(QPalette::Highlight, QColor(48, 140, 198));
+    light.setColor(QPalette::HighlightedText, Qt::white);
+    const std::pair<const char*, QPalette> palettes[] = {{"light", light}, {"dark", test::darkPalette()}};
+    for (const auto& [name, palette] : palettes) {
+        ProminentButton button(QStringLiteral("Ablegen"));
+        button.setPalette(palette);
+        button.resize(120, 30);
+        const QColor fill = ProminentButton::fillColour(button.palette());
+        EXPECT_GE(Color::contrast(fill, palette.color(QPalette::HighlightedText)), 4.5) << name;
+        EXPECT_NEAR(fill.hslHueF(), palette.color(QPalette::Highlight).hslHueF(), 0.02) << name;
+        const QImage image = button.grab().toImage();
+        EXPECT_EQ(image.pixel(6, image.height() / 2), fill.rgb()) << name;
+    }
 }
 
 TEST(AppIconViewTest, TheApplicationIconFillsTheSquare) {

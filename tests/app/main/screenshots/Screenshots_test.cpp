@@ -13,38 +13,21 @@
 #include "app/main/Entry.h"
 #include "model/support/ModelFixture.h"
 #include "support/PDFFixtures.h"
+#include "ui/detail/PDFReaderSheet.h"
+#include "ui/help/HelpView.h"
+#include "ui/settings/LicensesView.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/window/AppIconView.h"
 #include "ui/window/ContentView.h"
 #include "ui/window/DocumentListView.h"
 #include "ui/window/LibraryWindow.h"
 #include "ui/window/Symbols.h"
+#include "ui/window/WindowTestValues.h"
 
 namespace tessora::test {
 namespace {
 
 bool dark() { return qEnvironmentVariable("TESSORA_SCREENSHOTS_DARK") == "1"; }
-
-QPalette darkPalette() {
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(42, 46, 50));
-    palette.setColor(QPalette::WindowText, QColor(232, 232, 232));
-    palette.setColor(QPalette::Base, QColor(27, 30, 32));
-    palette.setColor(QPalette::AlternateBase, QColor(35, 38, 41));
-    palette.setColor(QPalette::Text, QColor(232, 232, 232));
-    palette.setColor(QPalette::Button, QColor(49, 54, 59));
-    palette.setColor(QPalette::ButtonText, QColor(232, 232, 232));
-    palette.setColor(QPalette::Highlight, QColor(61, 174, 233));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::PlaceholderText, QColor(150, 154, 158));
-    palette.setColor(QPalette::ToolTipBase, QColor(49, 54, 59));
-    palette.setColor(QPalette::ToolTipText, QColor(232, 232, 232));
-    palette.setColor(QPalette::Link, QColor(61, 174, 233));
-    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(110, 114, 118));
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(110, 114, 118));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(110, 114, 118));
-    return palette;
-}
 
 struct Look : ::testing::Environment {
     void SetUp() override {
@@ -102,17 +85,39 @@ struct Screenshots : ModelFixture {
         if (qEnvironmentVariable("TESSORA_SCREENSHOTS_DIR").isEmpty()) GTEST_SKIP() << "no folder given";
         ASSERT_TRUE(image.save(target(name))) << target(name).toStdString();
     }
-    // The window with the menu bar, and the dialogs open over it drawn where they lie.
-    QImage grabWindow() {
-        QImage image = window->grab().toImage();
+    // The window (the main window unless given) and the dialogs open over it, drawn near its top edge
+    // as a sheet lies.
+    QImage grabWindow(QWidget* base = nullptr) {
+        if (!base) base = window.get();
+        QImage image = base->grab().toImage();
         QPainter painter(&image);
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             auto* dialog = qobject_cast<QDialog*>(widget);
-            if (!dialog || !dialog->isVisible() || dialog->window() == window.get()) continue;
+            if (!dialog || !dialog->isVisible() || dialog == base) continue;
+            if (!dialog->parentWidget() || dialog->parentWidget()->window() != base) continue;
             const QPoint at((image.width() - dialog->width()) / 2, 60);
             painter.drawPixmap(at, dialog->grab());
         }
         return image;
+    }
+    // The one dialog shown over the main window.
+    static QDialog* shownDialog() {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) return dialog;
+        return nullptr;
+    }
+    // The filled library with the inbox document that has a suggestion selected.
+    void showInboxDocumentWithSuggestion() {
+        fillLibrary();
+        show();
+        model->setSelectedDocumentIDs({idOf("Stromrechnung Dezember")});
+        settle(800);
+    }
+    qint64 idOf(const QString& name) const {
+        for (const LibraryDocument& document : model->documents())
+            if (document.name == name) return document.id;
+        ADD_FAILURE() << name.toStdString();
+        return 0;
     }
 
     // A library with groups, tags, filed and inbox documents with texts the classifier learns from.
@@ -143,8 +148,8 @@ struct Screenshots : ModelFixture {
         double at = 1.7e9;
         for (int i = 1; i <= 3; ++i)
             add(QStringLiteral("Stromrechnung %1/2024").arg(i), rechnungen, power,
-                {"Stadtwerke Musterstadt", "Jahresverbrauch 2300 Kilowattstunden", "Abschlag 62 Euro"}, at += 86400,
-                {"Strom"});
+                {"Stadtwerke Musterstadt", "Jahresverbrauch 2300 Kilowattstunden", "Abschlag 62 Euro"},
+                at += 86400, {"Strom"});
         for (int i = 1; i <= 3; ++i)
             add(QStringLiteral("Einkommensteuerbescheid %1").arg(2020 + i), steuern, tax,
                 {"Finanzamt Musterstadt", "Bescheid über Einkommensteuer"}, at += 86400, {"Steuer"});
@@ -155,8 +160,10 @@ struct Screenshots : ModelFixture {
             {"Versicherung AG", "Beitragsrechnung Kfz"}, at += 86400);
         add("Stromrechnung Dezember", std::nullopt, power,
             {"Stadtwerke Musterstadt", "Rechnung Dezember", "Abschlag und Kilowattstunden"}, at += 86400);
-        add("Steuerbescheid Nachzahlung", std::nullopt, tax, {"Finanzamt", "Bescheid", "Nachzahlung"}, at += 86400);
-        add("Brief ohne Vorschlag", std::nullopt, {{"einladung", 1}}, {"Einladung zum Sommerfest"}, at += 86400);
+        add("Steuerbescheid Nachzahlung", std::nullopt, tax, {"Finanzamt", "Bescheid", "Nachzahlung"},
+            at += 86400);
+        add("Brief ohne Vorschlag", std::nullopt, {{"einladung", 1}}, {"Einladung zum Sommerfest"},
+            at += 86400);
         model->reloadAll();
         rebuildAndWait();
         model->reloadAll();
@@ -166,6 +173,13 @@ struct Screenshots : ModelFixture {
 TEST_F(Screenshots, SetupView) {
     show();
     save(grabWindow(), "setup");
+}
+
+TEST_F(Screenshots, SetupViewAtItsLeastSize) {
+    show();
+    window->resize(window->minimumSizeHint());
+    settle();
+    save(grabWindow(), "setup-least");
 }
 
 TEST_F(Screenshots, EmptyLibrary) {
@@ -188,6 +202,50 @@ TEST_F(Screenshots, LibraryWithDocumentsAndGroups) {
     window->resize(1920, 1080 - 60);
     settle();
     save(grabWindow(), "library-1920");
+}
+
+TEST_F(Screenshots, AnInboxDocumentWithASuggestion) {
+    showInboxDocumentWithSuggestion();
+    save(grabWindow(), "inbox-suggestion");
+    window->resize(window->minimumSizeHint());
+    settle();
+    save(grabWindow(), "inbox-suggestion-least");
+}
+
+TEST_F(Screenshots, ThreeSelectedDocuments) {
+    fillLibrary();
+    model->selectSidebar(SidebarItem::all());
+    show();
+    const auto& documents = model->documents();
+    model->setSelectedDocumentIDs({documents[2].id, documents[3].id, documents[4].id});
+    settle(800);
+    save(grabWindow(), "multi-selection");
+}
+
+TEST_F(Screenshots, TheReaderSheet) {
+    showInboxDocumentWithSuggestion();
+    auto* reader = window->findChild<QPushButton*>(QStringLiteral("readerButton"));
+    ASSERT_NE(reader, nullptr);
+    reader->click();
+    ASSERT_TRUE(waitUntil([] { return qobject_cast<PDFReaderSheet*>(shownDialog()) != nullptr; }));
+    settle(800);
+    save(shownDialog()->grab().toImage(), "reader-sheet");
+}
+
+TEST_F(Screenshots, TheLibrarySheets) {
+    fillLibrary();
+    show();
+    const auto sheet = [&](const std::function<void()>& open, const QString& name) {
+        open();
+        ASSERT_TRUE(waitUntil([] { return shownDialog() != nullptr; }));
+        settle(200);
+        save(grabWindow(), name);
+        shownDialog()->reject();
+        settle(200);
+    };
+    sheet([&] { model->beginNewFolder(std::nullopt); }, "sheet-new-group");
+    sheet([&] { model->presentFolderPicker([](qint64) {}); }, "sheet-group-picker");
+    sheet([&] { model->setShowMigrationSheet(true); }, "sheet-migration");
 }
 
 TEST_F(Screenshots, AllDocumentsWithTheInspectorHidden) {
@@ -226,7 +284,8 @@ TEST_F(Screenshots, AnErrorAlert) {
     fillLibrary();
     show();
     window->activateWindow();
-    model->setErrorMessage("Die Sicherung konnte nicht angelegt werden: Auf dem Zielordner ist kein Platz mehr.");
+    model->setErrorMessage(
+        "Die Sicherung konnte nicht angelegt werden: Auf dem Zielordner ist kein Platz mehr.");
     ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
     settle(200);
     save(grabWindow(), "error-alert");
@@ -237,8 +296,34 @@ TEST_F(Screenshots, TheSettingsWindow) {
     fillLibrary();
     SettingsView* settings = showSettingsWindow(*model, {});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+    const QStringList names{"general", "classification", "ocr", "migration", "backup", "about"};
+    ASSERT_EQ(settings->tabs()->count(), names.size());
+    for (int tab = 0; tab < names.size(); ++tab) {
+        settings->tabs()->setCurrentIndex(tab);
+        settle();
+        save(settings->grab().toImage(), "settings-" + names[tab]);
+    }
+    model->setShowDuplicates(true);
+    ASSERT_TRUE(waitUntil([&] { return settings->duplicateSheet() != nullptr; }));
     settle();
-    save(settings->grab().toImage(), "settings");
+    save(grabWindow(settings), "sheet-duplicates");
+    model->setShowDuplicates(false);
+    settle(200);
+}
+
+TEST_F(Screenshots, TheHelpAndLicenceWindows) {
+    HelpView* help = showHelpWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+    settle();
+    save(help->grab().toImage(), "help");
+    help->resize(help->minimumSizeHint());
+    settle();
+    save(help->grab().toImage(), "help-least");
+
+    LicensesView* licences = showLicensesWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(licences));
+    settle();
+    save(licences->grab().toImage(), "licences");
 }
 
 }  // namespace
