@@ -71,7 +71,9 @@ TEST(ColorTest, FixedColoursStayOnALightPaletteAndReadOnADarkOne) {
         const QColor shown = Color::readable(colour, dark);
         EXPECT_GE(Color::contrast(shown, dark.color(QPalette::Window)), 4.5) << name;
         EXPECT_GE(Color::contrast(shown, dark.color(QPalette::Base)), 4.5) << name;
-        if (colour.hslSaturationF() > 0.1f) EXPECT_NEAR(shown.hslHueF(), colour.hslHueF(), 0.02) << name;
+        if (colour.hslSaturationF() > 0.1f) {
+            EXPECT_NEAR(shown.hslHueF(), colour.hslHueF(), 0.02) << name;
+        }
     }
     EXPECT_EQ(Color::brakkaRed(dark), Color::readable(Color::brakkaRed(), dark));
     // The dark red of PDF badges falls far short on a dark window as it is.
