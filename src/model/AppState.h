@@ -495,9 +495,10 @@ private:
     // The ids of listedDocuments(), and the first of them.
     DocumentIDs listedIDs() const;
     OptionalID firstListedID() const;
-    // Counts the stored files missing among `files` on the utility pool and writes missingFileCount
-    // when the count arrives, unless a newer count was started or another library is open by then.
-    void countMissingFiles(std::vector<StoredDocumentFile> files);
+    // Lists the stored files of the first 100,000 documents and counts those missing on the utility
+    // pool, and writes missingFileCount when the count arrives, unless a newer count was started or
+    // another library is open by then. A failed listing leaves its text in the library's last error.
+    void countMissingFiles();
 
     // ---- Migration control ----
     // Where the migration's report belongs: only there can it be undone.
