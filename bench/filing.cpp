@@ -5,7 +5,6 @@
 // handling events in all (the longest single event too) and how many documents were filed.
 #include <QCoreApplication>
 #include <QTemporaryDir>
-#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -16,39 +15,13 @@
 #include "support/BenchLibrary.h"
 #include "support/BenchModel.h"
 #include "support/BenchSupport.h"
+#include "support/TimedApplication.h"
 
 using namespace tessora;
 
 namespace {
 
-// Adds up the time the GUI thread spends delivering events (timers, queued results), outermost
-// deliveries only.
-class TimedApplication : public QCoreApplication {
-public:
-    using QCoreApplication::QCoreApplication;
-
-    double busy = 0;
-    double longest = 0;
-
-    bool notify(QObject* receiver, QEvent* event) override {
-        if (QThread::currentThread() != thread()) return QCoreApplication::notify(receiver, event);
-        if (depth_++ > 0) {
-            const bool result = QCoreApplication::notify(receiver, event);
-            --depth_;
-            return result;
-        }
-        const double start = bench::now();
-        const bool result = QCoreApplication::notify(receiver, event);
-        --depth_;
-        const double spent = bench::now() - start;
-        busy += spent;
-        longest = std::max(longest, spent);
-        return result;
-    }
-
-private:
-    int depth_ = 0;
-};
+using TimedApplication = bench::TimedApplication<QCoreApplication>;
 
 struct Run {
     double total = 0;    // from the call until `finished`
@@ -59,7 +32,7 @@ struct Run {
 // Calls `start` and handles events until `finished` holds (at most two minutes).
 Run measure(TimedApplication& app, const std::function<void()>& start,
             const std::function<bool()>& finished) {
-    app.busy = app.longest = 0;
+    app.reset();
     const double begin = bench::now();
     start();
     const double call = bench::now() - begin;

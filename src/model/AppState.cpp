@@ -15,9 +15,9 @@ AppState::AppState(Dependencies dependencies, QObject* parent)
       setupSelectedPath_(LibraryLocation::defaultURL()),
       importFollowUp_(std::make_shared<ImportFollowUp>()),
       migrationScript_(std::move(dependencies.migrationScript)),
-      clock_(dependencies.clock ? std::move(dependencies.clock)
-                                : std::shared_ptr<const ImportClock>(&ImportClock::system(),
-                                                                     [](const ImportClock*) {})),
+      clock_(dependencies.clock
+                 ? std::move(dependencies.clock)
+                 : std::shared_ptr<const ImportClock>(&ImportClock::system(), [](const ImportClock*) {})),
       recognizePage_(std::move(dependencies.recognizePage)),
       timings_(dependencies.timings),
       panels_(std::move(dependencies.panels)) {
@@ -27,7 +27,7 @@ AppState::AppState(Dependencies dependencies, QObject* parent)
 AppState::~AppState() {
     // Work still under way finds its receiver gone; the handles tell loops that poll them to stop.
     for (const OptionalTask* task : {&missingFileTask_, &toastTask_, &modelTask_, &setupTask_, &followUpTask_,
-                                     &deferredRescanTask_, &ocrTask_})
+                                     &deferredRescanTask_, &ocrTask_, &openingTask_})
         if (*task) (*task)->cancel();
 }
 

@@ -140,16 +140,26 @@ public:
     // default location, and the choice of the library folder (TESSORA_LIBRARY_DIR, the saved folder,
     // or the setup view). Never fails: failures end in setupMessage.
     void start();
-    // Opens the library in the folder and activates it. Throws: "Im Ordner wurde keine
-    // tessora-Bibliothek gefunden." without a database file, and the library's opening errors.
-    void openLibrary(const QString& url, bool persist);
-    // Checks the folder, creates a library in it and activates it. Throws the check's errors and
-    // warnings (one per line) and the failures of creating and opening.
-    void createLibrary(const QString& url, bool persist);
-    // Makes an opened library the current one: remembers its folder (saved when `persist`), selects
-    // the inbox with an empty selection, forgets what named the previous library's documents and
-    // groups (the suggestion cache, the documents waiting for auto-filing, the duplicate groups, the
-    // group picker's action) and closes the sheets that showed them, and reloads every list; cannot fail.
+    // How an opening ended, on the GUI thread: absent after the activation, else the description of
+    // the failure. Not called for an opening that closeLibrary() stopped.
+    using OpeningDone = std::function<void(const OptionalText& failure)>;
+    // Opens the library in the folder and activates it. The opening (its schema upgrade, full-text
+    // index and checks) and the library's own first steps of the activation run on the user-initiated
+    // pool while libraryOpening is true; the activation follows on the GUI thread, then `done`. Returns
+    // at once. Failures: "Im Ordner wurde keine tessora-Bibliothek gefunden." without a database file
+    // (reported before this returns), and the library's opening errors. Nothing happens while another
+    // opening is under way.
+    void openLibrary(const QString& url, bool persist, OpeningDone done = {});
+    // Checks the folder, creates a library in it and activates it, the opening as in openLibrary().
+    // Failures: the check's errors and warnings (one per line, reported before this returns) and those
+    // of creating and opening.
+    void createLibrary(const QString& url, bool persist, OpeningDone done = {});
+    // Makes an opened library the current one: resets the OCR that an earlier run had queued, moves
+    // orphaned stored files aside, remembers its folder (saved when `persist`), selects the inbox with
+    // an empty selection, forgets what named the previous library's documents and groups (the
+    // suggestion cache, the documents waiting for auto-filing, the duplicate groups, the group picker's
+    // action) and closes the sheets that showed them, and reloads every list; cannot fail. Everything
+    // on the calling (GUI) thread: openLibrary() is the way that keeps the GUI thread free.
     void activate(LibraryPtr library, const QString& url, bool persist);
     // (Re)starts the watcher of the import folder; an import folder that cannot be made sets errorMessage.
     void startImportWatcher();
@@ -411,6 +421,8 @@ public:
     TESSORA_FIELD(SettingsPtr, settings);
     TESSORA_OBSERVED(OptionalText, errorMessage, ErrorMessage);
     TESSORA_OBSERVED(bool, libraryReady, LibraryReady) = false;
+    // An opening runs on a pool thread (openLibrary(), createLibrary()); libraryReady is false meanwhile.
+    TESSORA_OBSERVED(bool, libraryOpening, LibraryOpening) = false;
     TESSORA_OBSERVED(QString, setupSelectedPath, SetupSelectedPath);
     TESSORA_OBSERVED(OptionalText, setupMessage, SetupMessage);
     TESSORA_OBSERVED(OptionalText, legacyLibraryURL, LegacyLibraryURL);
@@ -483,9 +495,10 @@ private:
     // The ids of listedDocuments(), and the first of them.
     DocumentIDs listedIDs() const;
     OptionalID firstListedID() const;
-    // Counts the stored files missing among `files` on the utility pool and writes missingFileCount
-    // when the count arrives, unless a newer count was started or another library is open by then.
-    void countMissingFiles(std::vector<StoredDocumentFile> files);
+    // Lists the stored files of the first 100,000 documents and counts those missing on the utility
+    // pool, and writes missingFileCount when the count arrives, unless a newer count was started or
+    // another library is open by then. A failed listing leaves its text in the library's last error.
+    void countMissingFiles();
 
     // ---- Migration control ----
     // Where the migration's report belongs: only there can it be undone.
@@ -610,18 +623,41 @@ private:
     // repaints but takes no user input, under the panels' progress notice `title`, so that the steps
     // after it still follow the copy. Rethrows here what `work` threw.
     void waitForBlockingWork(const QString& title, std::function<void()> work);
-    // Closes the open library and opens `folder`, saved as the library folder; when that fails, opens
-    // the previous folder again the same way. The descriptions of the failures, absent where it worked.
+    // The descriptions of a switch's failures, absent where it worked.
     struct LibrarySwitch {
         OptionalText openError;
         OptionalText reopenError;
     };
-    LibrarySwitch switchLibrary(const QString& folder);
+    // Closes the open library and opens `folder` as openLibrary() does, saved as the library folder;
+    // when that fails, opens the previous folder again the same way; then `done` with the
+    // descriptions of the failures. Not called when closing stopped the opening.
+    void switchLibrary(const QString& folder, std::function<void(const LibrarySwitch&)> done);
     // Changes the first entry of documents with the id in place (documentsChanged()); nothing when the
     // document is not in the list.
     void patchListedDocument(qint64 documentID, const std::function<void(LibraryDocument&)>& change);
     // True while waitForBlockingWork waits: a restore, an export and a switch of libraries do nothing.
     bool blockingWorkActive_ = false;
+
+    // ---- Opening a library off the GUI thread (AppStateStartup.cpp) ----
+    // What an opening hands back from its pool thread: the library and the number of orphaned files it
+    // moved aside, or the description of its failure.
+    struct OpenedLibrary {
+        LibraryPtr library;
+        qint64 orphans = 0;
+        OptionalText failure;
+    };
+    // The activation's steps that act on the library alone and grow with it, in their order: the OCR
+    // an earlier run had queued is forgotten, the orphaned stored files move aside; the number moved.
+    // Any thread.
+    static qint64 prepareActivation(Library& library);
+    // The rest of activate(), on the GUI thread, after prepareActivation().
+    void activatePrepared(LibraryPtr library, const QString& url, bool persist, qint64 orphans);
+    // Runs `open` and prepareActivation() on the user-initiated pool, then activates on the GUI thread
+    // and calls `done`; see openLibrary().
+    void openInBackground(const QString& url, bool persist, std::function<LibraryPtr()> open,
+                          OpeningDone done);
+    // The opening under way; closing cancels it and waits for it, and its library is closed unused.
+    OptionalTask openingTask_;
 
     ModelTimings timings_;
     std::shared_ptr<PlatformPanels> panels_;

@@ -125,12 +125,13 @@ void AppState::restoreBackup() {
     // Closed meanwhile (the application is ending): the checked copy stays where it is.
     if (!library_) return;
 
-    const LibrarySwitch result = switchLibrary(target);
-    if (result.openError)
-        setErrorMessage(QStringLiteral("Wiederherstellung konnte nicht geöffnet werden: ") +
-                        *result.openError);
-    else
-        showToast(QStringLiteral("Sicherung wiederhergestellt."), false);
+    switchLibrary(target, [this](const LibrarySwitch& result) {
+        if (result.openError)
+            setErrorMessage(QStringLiteral("Wiederherstellung konnte nicht geöffnet werden: ") +
+                            *result.openError);
+        else
+            showToast(QStringLiteral("Sicherung wiederhergestellt."), false);
+    });
 }
 
 }  // namespace tessora

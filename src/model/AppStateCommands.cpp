@@ -233,36 +233,33 @@ void AppState::chooseAnotherLibrary() {
         setErrorMessage(QStringLiteral("Im gewählten Ordner liegt keine tessora-Bibliothek."));
         return;
     }
-    const LibrarySwitch result = switchLibrary(chosen);
-    if (!result.openError) return;
-    if (result.reopenError) {
-        setSetupSelectedPath(current);
-        setSetupMessage(QStringLiteral("Die Bibliothek konnte nicht geöffnet werden: ") +
-                        *result.reopenError);
-    }
-    setErrorMessage(QStringLiteral("Die andere Bibliothek konnte nicht geöffnet werden: ") +
-                    *result.openError);
+    switchLibrary(chosen, [this, current](const LibrarySwitch& result) {
+        if (!result.openError) return;
+        if (result.reopenError) {
+            setSetupSelectedPath(current);
+            setSetupMessage(QStringLiteral("Die Bibliothek konnte nicht geöffnet werden: ") +
+                            *result.reopenError);
+        }
+        setErrorMessage(QStringLiteral("Die andere Bibliothek konnte nicht geöffnet werden: ") +
+                        *result.openError);
+    });
 }
 
-AppState::LibrarySwitch AppState::switchLibrary(const QString& folder) {
+void AppState::switchLibrary(const QString& folder, std::function<void(const LibrarySwitch&)> done) {
     Q_ASSERT(library_);
     const QString previous = library_->rootURL();
     // Runs still holding the closed library are stopped by the closing and never reach its database.
     // The watcher goes on until the activation of whichever library opens replaces it.
     closeOpenLibrary();
-    LibrarySwitch result;
-    try {
-        openLibrary(folder, true);
-        return result;
-    } catch (const UserError& error) {
-        result.openError = error.errorDescription();
-    }
-    try {
-        openLibrary(previous, true);
-    } catch (const UserError& error) {
-        result.reopenError = error.errorDescription();
-    }
-    return result;
+    openLibrary(folder, true, [this, previous, done](const OptionalText& openError) {
+        if (!openError) {
+            done({});
+            return;
+        }
+        openLibrary(previous, true, [openError, done](const OptionalText& reopenError) {
+            done({openError, reopenError});
+        });
+    });
 }
 
 }  // namespace tessora

@@ -1,7 +1,8 @@
 // The read side of the model: every list is read again from the library after each change (never
 // patched), the selection is repaired against what is listed, and the full-text search replaces the
 // scope's list while its text is not blank. All of it runs on the GUI thread and reads the library
-// synchronously; only the test of the stored files, which grows with the library, runs on a pool.
+// synchronously; only the listing and test of the stored files, which grow with the library, run on a
+// pool.
 #include <QThread>
 #include <algorithm>
 
@@ -35,18 +36,21 @@ void AppState::reloadAll() {
     Library& library = *library_;
     library.clearLastError();
 
-    setFolderNodes(library.folderTree());
+    // The tree's counts are those of the sidebar: one read serves both.
+    LibraryCounts counts = library.counts();
+    setFolderNodes(library.folderTree(counts));
     setFlatFolders(library.allFolders());
     setFolderPaths(library.folderPathMap());
-    setCounts(library.counts());
+    setCounts(std::move(counts));
     setOcrCandidateCount(library.countDocumentsNeedingOCR());
     TagCounts tags;
     for (auto& [name, count] : library.allTags()) tags.push_back({std::move(name), count});
     setTagList(std::move(tags));
     setRulesList(library.rules());
-    countMissingFiles(library.storedFiles(storedFileTestLimit));
     if (isSearchActive()) setSearchHits(library.search(searchText_, searchHitLimit, searchFilter_));
     reloadDocuments();
+    // Last: its listing holds the database for a while, which the reads above need not wait for.
+    countMissingFiles();
 
     if (const std::optional<QString> failure = library.lastError()) {
         setErrorMessage(QStringLiteral("Die Bibliothek konnte nicht vollständig gelesen werden: ") +
@@ -55,15 +59,15 @@ void AppState::reloadAll() {
     }
 }
 
-void AppState::countMissingFiles(std::vector<StoredDocumentFile> files) {
+void AppState::countMissingFiles() {
     if (missingFileTask_) missingFileTask_->cancel();
     const TaskHandle task;
     missingFileTask_ = task;
     runInBackground(
         TaskPriority::utility, this,
-        [library = library_, files = std::move(files), task]() -> std::optional<qint64> {
+        [library = library_, task]() -> std::optional<qint64> {
             qint64 missing = 0;
-            for (const StoredDocumentFile& file : files) {
+            for (const StoredDocumentFile& file : library->storedFiles(storedFileTestLimit)) {
                 if (task.isCancelled()) return std::nullopt;
                 if (!library->files().existingFile(file.uuid, file.filename)) ++missing;
             }

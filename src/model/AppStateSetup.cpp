@@ -190,8 +190,9 @@ void AppState::createLibraryAtSetupPath() {
         setSetupMessage((check.errors + check.warnings).join(QLatin1Char('\n')));
         return;
     }
-    if (const auto failure = failureOf([&] { createLibrary(folderURL(setupSelectedPath_), true); }))
-        setSetupMessage(*failure);
+    createLibrary(folderURL(setupSelectedPath_), true, [this](const OptionalText& failure) {
+        if (failure) setSetupMessage(*failure);
+    });
 }
 
 void AppState::openLibraryAtSetupPath() {
@@ -201,8 +202,9 @@ void AppState::openLibraryAtSetupPath() {
         setSetupMessage(QStringLiteral("Im gewählten Ordner wurde keine tessora-Bibliothek gefunden."));
         return;
     }
-    if (const auto failure = failureOf([&] { openLibrary(folderURL(setupSelectedPath_), true); }))
-        setSetupMessage(*failure);
+    openLibrary(folderURL(setupSelectedPath_), true, [this](const OptionalText& failure) {
+        if (failure) setSetupMessage(*failure);
+    });
 }
 
 void AppState::chooseExistingLibrary() {
@@ -255,10 +257,12 @@ void AppState::adoptLegacyLibraryAtSetupPath() {
             }
             setSetupMessage(std::nullopt);
             setLegacyLibraryURL(std::nullopt);
-            // A library opened while the copy ran stays the open one (also while it is being closed);
-            // the copy waits in its folder.
-            if (libraryReady_) return;
-            if (const auto opening = failureOf([&] { openLibrary(target, true); })) setSetupMessage(*opening);
+            // A library opened (or opening) while the copy ran stays the open one (also while it is
+            // being closed); the copy waits in its folder.
+            if (libraryReady_ || libraryOpening_) return;
+            openLibrary(target, true, [this](const OptionalText& opening) {
+                if (opening) setSetupMessage(*opening);
+            });
         });
 }
 

@@ -2,11 +2,16 @@
 // of the library folder at start-up, opening, creating and activating a library, the import-folder
 // watcher, the two delayed tasks after every activation, and closing.
 //
-// Opening blocks the GUI thread (the lock, the schema upgrade, the full-text index): the user waits for
-// it anyway, and nothing else can be shown before it. Closing is the delicate part: runs of the model
-// hold the library by reference on pool threads, so closing first tells them to stop, lets go of the
-// library so that their answers find it gone, and waits a bounded time for them to finish their step
-// before the database goes; a run that still works after that finds every statement failing.
+// Opening grows with the library (the lock, the schema upgrade that rebuilds the full-text index, the
+// integrity check, the orphaned files): it runs on a pool thread while the window shows that the library
+// is being opened, and only the activation comes back to the GUI thread, in the order it always had. An
+// opening cannot be stopped half-way, so closing during one marks it stopped and waits for it; the
+// library it opened is then closed unused.
+//
+// Closing is the delicate part: runs of the model hold the library by reference on pool threads, so
+// closing first tells them to stop, lets go of the library so that their answers find it gone, and waits
+// a bounded time for them to finish their step before the database goes; a run that still works after
+// that finds every statement failing.
 #include <QCoreApplication>
 #include <QThread>
 
@@ -51,28 +56,26 @@ void AppState::start() {
 
     if (!runtimeFolder.isEmpty()) {
         const QString url = folderURL(runtimeFolder);
-        try {
-            if (holdsLibrary(url))
-                openLibrary(url, false);
-            else
-                createLibrary(url, false);
-        } catch (const UserError& error) {
+        const OpeningDone failed = [this, url](const OptionalText& failure) {
+            if (!failure) return;
             setSetupSelectedPath(url);
-            setSetupMessage(error.errorDescription());
-        }
+            setSetupMessage(*failure);
+        };
+        if (holdsLibrary(url))
+            openLibrary(url, false, failed);
+        else
+            createLibrary(url, false, failed);
         return;
     }
 
     if (!savedFolder.isEmpty()) {
         const QString url = folderURL(savedFolder);
         if (holdsLibrary(url)) {
-            try {
-                openLibrary(url, true);
-            } catch (const UserError& error) {
+            openLibrary(url, true, [this, savedFolder](const OptionalText& failure) {
+                if (!failure) return;
                 setSetupSelectedPath(savedFolder);
-                setSetupMessage(QStringLiteral("Die Bibliothek konnte nicht geöffnet werden: ") +
-                                error.errorDescription());
-            }
+                setSetupMessage(QStringLiteral("Die Bibliothek konnte nicht geöffnet werden: ") + *failure);
+            });
         } else {
             setSetupSelectedPath(savedFolder);
             setSetupMessage(QStringLiteral("Der gespeicherte Bibliotheksordner „") +
@@ -86,25 +89,100 @@ void AppState::start() {
     setSetupSelectedPath(LibraryLocation::defaultURL());
 }
 
-void AppState::openLibrary(const QString& url, bool persist) {
+void AppState::openLibrary(const QString& url, bool persist, OpeningDone done) {
     Q_ASSERT(QThread::currentThread() == thread());
-    if (!holdsLibrary(url))
-        throw LibraryLocationError::invalid(
-            QStringLiteral("Im Ordner wurde keine tessora-Bibliothek gefunden."));
-    activate(std::make_shared<Library>(url), url, persist);
+    if (openingTask_) return;
+    if (!holdsLibrary(url)) {
+        if (done) done(QStringLiteral("Im Ordner wurde keine tessora-Bibliothek gefunden."));
+        return;
+    }
+    openInBackground(
+        url, persist, [url] { return std::make_shared<Library>(url); }, std::move(done));
 }
 
-void AppState::createLibrary(const QString& url, bool persist) {
+void AppState::createLibrary(const QString& url, bool persist, OpeningDone done) {
     Q_ASSERT(QThread::currentThread() == thread());
+    if (openingTask_) return;
     const LibraryLocationCheck check = LibraryLocation::check(url);
-    if (!check.errors.isEmpty() || check.isNonEmpty)
-        throw LibraryLocationError::invalid((check.errors + check.warnings).join(QLatin1Char('\n')));
-    LibraryLocation::createStructure(url);
-    activate(std::make_shared<Library>(url), url, persist);
+    if (!check.errors.isEmpty() || check.isNonEmpty) {
+        if (done) done((check.errors + check.warnings).join(QLatin1Char('\n')));
+        return;
+    }
+    try {
+        LibraryLocation::createStructure(url);
+    } catch (const UserError& error) {
+        if (done) done(error.errorDescription());
+        return;
+    }
+    openInBackground(
+        url, persist, [url] { return std::make_shared<Library>(url); }, std::move(done));
+}
+
+void AppState::openInBackground(const QString& url, bool persist, std::function<LibraryPtr()> open,
+                                OpeningDone done) {
+    const TaskHandle task;
+    openingTask_ = task;
+    setLibraryOpening(true);
+    runInBackground(
+        TaskPriority::userInitiated, this,
+        [open = std::move(open), task] {
+            OpenedLibrary opened;
+            try {
+                opened.library = open();
+            } catch (const UserError& error) {
+                opened.failure = error.errorDescription();
+                return opened;
+            } catch (const std::exception& error) {
+                opened.failure = QString::fromLocal8Bit(error.what());
+                return opened;
+            }
+            // Closed meanwhile: nobody will use it.
+            if (task.isCancelled()) {
+                opened.library->close();
+                return opened;
+            }
+            opened.orphans = prepareActivation(*opened.library);
+            return opened;
+        },
+        [this, task, url, persist, done = std::move(done)](OpenedLibrary opened) {
+            if (task.isCancelled()) {
+                if (opened.library) opened.library->close();
+                return;
+            }
+            openingTask_.reset();
+            if (opened.failure) {
+                setLibraryOpening(false);
+                if (done) done(opened.failure);
+                return;
+            }
+            // The library window takes over from the notice of the opening without the setup view
+            // coming up in between.
+            activatePrepared(std::move(opened.library), url, persist, opened.orphans);
+            setLibraryOpening(false);
+            if (done) done(std::nullopt);
+        });
 }
 
 void AppState::activate(LibraryPtr library, const QString& url, bool persist) {
     Q_ASSERT(QThread::currentThread() == thread());
+    const qint64 orphans = prepareActivation(*library);
+    activatePrepared(std::move(library), url, persist, orphans);
+}
+
+qint64 AppState::prepareActivation(Library& library) {
+    // OCR that an earlier run had queued is forgotten; the launch task of the activation queues it again.
+    try {
+        library.db().run(QStringLiteral("UPDATE documents SET ocr_status = '' WHERE ocr_status = 'pending'"));
+    } catch (const UserError&) {
+    }
+    try {
+        return library.quarantineOrphanedFiles();
+    } catch (const UserError&) {
+        return 0;
+    }
+}
+
+void AppState::activatePrepared(LibraryPtr library, const QString& url, bool persist, qint64 orphans) {
     // A follow-up check still running for the previous library drops its result.
     importFollowUp_->reset();
     library_ = std::move(library);
@@ -130,18 +208,6 @@ void AppState::activate(LibraryPtr library, const QString& url, bool persist) {
     folderPickerHandler_ = nullptr;
     setShowFolderPicker(false);
     setShowNewFolderSheet(false);
-
-    // OCR that an earlier run had queued is forgotten; the launch task below queues it again.
-    try {
-        library_->db().run(
-            QStringLiteral("UPDATE documents SET ocr_status = '' WHERE ocr_status = 'pending'"));
-    } catch (const UserError&) {
-    }
-    qint64 orphans = 0;
-    try {
-        orphans = library_->quarantineOrphanedFiles();
-    } catch (const UserError&) {
-    }
 
     reloadAll();
     startImportWatcher();
@@ -198,6 +264,13 @@ void AppState::closeLibrary() {
 void AppState::closeOpenLibrary() {
     stopFollowUpChecks();
     stopRunsForClosing();
+    if (openingTask_) {
+        // Its answer closes what it opened. It cannot stop half-way, so the wait lets it end its
+        // transaction here rather than while the application goes.
+        std::exchange(openingTask_, std::nullopt)->cancel();
+        setLibraryOpening(false);
+        waitForBackgroundWork(this, timings_.closeWaitLimit);
+    }
     if (library_) {
         Q_EMIT libraryWillClose();
         // From here on the answers of running work, and every operation, find no library open.

@@ -204,6 +204,8 @@ public:
     std::vector<FolderContent> folderSubtree(qint64 id);
     // The top-level groups with their subgroups and document counts.
     std::vector<FolderNode> folderTree();
+    // The same with the per-group counts of counts(), read by the caller just before.
+    std::vector<FolderNode> folderTree(const LibraryCounts& counts);
     // Every group's path: the names from the top down joined by " › ", at most 32 names.
     QHash<qint64, QString> folderPathMap();
     // Tag names with the number of documents not in the trash that carry them.

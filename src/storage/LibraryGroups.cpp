@@ -159,9 +159,10 @@ std::vector<Library::FolderContent> Library::folderSubtree(qint64 id) {
     });
 }
 
-std::vector<FolderNode> Library::folderTree() {
-    const LibraryCounts numbers = counts();
-    return FolderTree::build(allFolders(), numbers.perFolder);
+std::vector<FolderNode> Library::folderTree() { return folderTree(counts()); }
+
+std::vector<FolderNode> Library::folderTree(const LibraryCounts& counts) {
+    return FolderTree::build(allFolders(), counts.perFolder);
 }
 
 QHash<qint64, QString> Library::folderPathMap() { return FolderTree::paths(allFolders()); }

@@ -224,6 +224,7 @@ TEST_F(AppStateBackupTest, ARestoredCopyBesideTheBackupBecomesTheLibrary) {
     // Restored into the folder that holds the backup: the copy lies beside it.
     panels->openAnswers = {{backup}, {dir.file("Sicherungen")}};
     model->restoreBackup();
+    ASSERT_TRUE(openingEnds());
     EXPECT_FALSE(model->errorMessage()) << message().toStdString();
     const QStringList restored = entriesOf(dir.file("Sicherungen")).filter(restorePrefix);
     ASSERT_EQ(restored.size(), 1);

@@ -312,6 +312,7 @@ TEST_F(AppStateCommandsTest, SwitchingOpensTheChosenLibraryOrReturnsToTheOpenOne
 
     panels->openAnswers = {{locked->rootURL()}, {other}};
     model->chooseAnotherLibrary();
+    ASSERT_TRUE(openingEnds());
     ASSERT_TRUE(model->library());
     EXPECT_EQ(model->library()->rootURL(), previous);
     EXPECT_EQ(model->errorMessage(), "Die andere Bibliothek konnte nicht geöffnet werden: " +
@@ -321,6 +322,11 @@ TEST_F(AppStateCommandsTest, SwitchingOpensTheChosenLibraryOrReturnsToTheOpenOne
 
     model->clearError();
     model->chooseAnotherLibrary();
+    // The chosen library opens in the background, with none ready meanwhile.
+    EXPECT_TRUE(model->libraryOpening());
+    EXPECT_FALSE(model->libraryReady());
+    EXPECT_FALSE(model->library());
+    ASSERT_TRUE(openingEnds());
     ASSERT_TRUE(model->library());
     EXPECT_EQ(model->library()->rootURL(), other);
     EXPECT_FALSE(model->errorMessage());

@@ -42,6 +42,7 @@ struct AppStateSetupTest : ModelFixture {
     void adopt() {
         model->adoptLegacyLibraryAtSetupPath();
         settleBackgroundWork();
+        ASSERT_TRUE(openingEnds());
     }
 };
 
@@ -106,6 +107,7 @@ TEST_F(AppStateSetupTest, CreatingAtTheProposedFolder) {
     const QString cloud = dir.write("Dropbox/Archiv/alt.txt", "x").section('/', 0, -2);
     propose(cloud);
     model->createLibraryAtSetupPath();
+    ASSERT_TRUE(openingEnds());
     EXPECT_EQ(model->setupMessage(), cloudWarning + "\n" + foreignFilesWarning);
     EXPECT_FALSE(QFileInfo::exists(cloud + "/tessora.sqlite"));
     EXPECT_FALSE(model->libraryReady());
@@ -115,6 +117,7 @@ TEST_F(AppStateSetupTest, CreatingAtTheProposedFolder) {
     panels->openAnswers.push_back({full});
     model->chooseSetupFolder();
     model->createLibraryAtSetupPath();
+    ASSERT_TRUE(openingEnds());
     ASSERT_TRUE(model->libraryReady());
     EXPECT_EQ(model->library()->rootURL(), full + "/tessora");
     EXPECT_EQ(model->settings()->libraryRootPath(), full + "/tessora");
@@ -125,6 +128,7 @@ TEST_F(AppStateSetupTest, CreatingAtTheProposedFolder) {
     const QString existing = makeClosedLibrary(dir.file("Bibliothek"), 2);
     propose(existing);
     model->createLibraryAtSetupPath();
+    ASSERT_TRUE(openingEnds());
     ASSERT_TRUE(model->libraryReady());
     EXPECT_EQ(model->documents().size(), 2u);
 }
@@ -133,12 +137,14 @@ TEST_F(AppStateSetupTest, OpeningAtTheProposedFolderNeedsALibraryThatPassesTheCh
     const QString empty = dir.file("Leer");
     propose(empty);
     model->openLibraryAtSetupPath();
+    ASSERT_TRUE(openingEnds());
     EXPECT_EQ(model->setupMessage(), "Im gewählten Ordner wurde keine tessora-Bibliothek gefunden.");
 
     // A library in a place the check forbids is not opened either.
     const QString cloud = makeClosedLibrary(dir.file("Dropbox/Bibliothek"));
     propose(cloud);
     model->openLibraryAtSetupPath();
+    ASSERT_TRUE(openingEnds());
     EXPECT_EQ(model->setupMessage(), "Im gewählten Ordner wurde keine tessora-Bibliothek gefunden.");
     EXPECT_FALSE(model->libraryReady());
 
@@ -147,6 +153,7 @@ TEST_F(AppStateSetupTest, OpeningAtTheProposedFolderNeedsALibraryThatPassesTheCh
     const Library holder(held);
     propose(held);
     model->openLibraryAtSetupPath();
+    ASSERT_TRUE(openingEnds());
     EXPECT_EQ(model->setupMessage(), "Die Bibliothek ist bereits in einer anderen tessora-Instanz geöffnet.");
     EXPECT_FALSE(model->libraryReady());
 }
@@ -156,6 +163,7 @@ TEST_F(AppStateSetupTest, ChoosingAnExistingLibrary) {
     QDir().mkpath(notALibrary);
     panels->openAnswers.push_back({notALibrary});
     model->chooseExistingLibrary();
+    ASSERT_TRUE(openingEnds());
     EXPECT_EQ(model->setupSelectedPath(), notALibrary);
     EXPECT_EQ(model->setupMessage(), "Im Ordner „~/Irgendwo“ wurde keine tessora-Bibliothek gefunden.");
     const PlatformPanels::OpenPanel& asked = panels->openRequests.back();
@@ -166,11 +174,13 @@ TEST_F(AppStateSetupTest, ChoosingAnExistingLibrary) {
 
     panels->openAnswers.push_back({});
     model->chooseExistingLibrary();
+    ASSERT_TRUE(openingEnds());
     EXPECT_EQ(model->setupSelectedPath(), notALibrary);
 
     const QString library = makeClosedLibrary(dir.file("Bibliothek"));
     panels->openAnswers.push_back({library});
     model->chooseExistingLibrary();
+    ASSERT_TRUE(openingEnds());
     ASSERT_TRUE(model->libraryReady());
     EXPECT_EQ(model->settings()->libraryRootPath(), library);
     QDir(notALibrary).removeRecursively();
@@ -203,6 +213,7 @@ TEST_F(AppStateSetupTest, AdoptionCopiesTheOldLibraryAndOpensTheCopy) {
     model->adoptLegacyLibraryAtSetupPath();
     EXPECT_EQ(model->setupMessage(), "Die bestehende Bibliothek wird übernommen …");
     settleBackgroundWork();
+    ASSERT_TRUE(openingEnds());
 
     ASSERT_TRUE(model->libraryReady()) << model->setupMessage().value_or("").toStdString();
     EXPECT_EQ(model->library()->rootURL(), target);

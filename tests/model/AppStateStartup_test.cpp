@@ -43,6 +43,7 @@ TEST_F(AppStateStartupTest, StartUpChoosesTheLibraryFolder) {
 
     // Without a saved folder: the setup view proposes the default folder.
     model->start();
+    ASSERT_TRUE(openingEnds());
     EXPECT_FALSE(model->libraryReady());
     EXPECT_FALSE(model->library());
     EXPECT_EQ(model->setupSelectedPath(), LibraryLocation::defaultURL());
@@ -52,6 +53,7 @@ TEST_F(AppStateStartupTest, StartUpChoosesTheLibraryFolder) {
     model = makeModel(testTimings());
     model->settings()->setLibraryRootPath(saved);
     model->start();
+    ASSERT_TRUE(openingEnds());
     ASSERT_TRUE(model->libraryReady());
     EXPECT_EQ(model->library()->rootURL(), saved);
     EXPECT_EQ(model->documents().size(), 1u);
@@ -63,6 +65,7 @@ TEST_F(AppStateStartupTest, StartUpChoosesTheLibraryFolder) {
         const ScopedEnvironment variable("TESSORA_LIBRARY_DIR", "");
         model = makeModel(testTimings());
         model->start();
+        ASSERT_TRUE(openingEnds());
         ASSERT_TRUE(model->libraryReady());
         EXPECT_EQ(model->library()->rootURL(), saved);
         model->closeLibrary();
@@ -74,6 +77,7 @@ TEST_F(AppStateStartupTest, StartUpChoosesTheLibraryFolder) {
         const ScopedEnvironment variable("TESSORA_LIBRARY_DIR", runtime);
         model = makeModel(testTimings());
         model->start();
+        ASSERT_TRUE(openingEnds());
     }
     ASSERT_TRUE(model->libraryReady());
     EXPECT_EQ(model->library()->rootURL(), runtime);
@@ -114,6 +118,7 @@ TEST_F(AppStateStartupTest, StartUpFailuresLeaveTheSetupViewWithTheirReason) {
         std::optional<ScopedEnvironment> variable;
         if (c.variable) variable.emplace("TESSORA_LIBRARY_DIR", *c.variable);
         model->start();
+        ASSERT_TRUE(openingEnds());
         EXPECT_FALSE(model->libraryReady());
         EXPECT_FALSE(model->library());
         EXPECT_EQ(model->setupSelectedPath(), c.selected);
@@ -126,6 +131,7 @@ TEST_F(AppStateStartupTest, StartUpFailuresLeaveTheSetupViewWithTheirReason) {
     model = makeModel(testTimings());
     model->settings()->setLibraryRootPath(saved);
     model->start();
+    ASSERT_TRUE(openingEnds());
     EXPECT_FALSE(model->libraryReady());
     EXPECT_EQ(model->setupSelectedPath(), saved);
     EXPECT_EQ(model->setupMessage(),
@@ -139,6 +145,7 @@ TEST_F(AppStateStartupTest, ALibraryAtTheOldLocationIsOfferedUnlessItIsTheOneInU
 
     model->settings()->setLibraryRootPath(saved);
     model->start();
+    ASSERT_TRUE(openingEnds());
     EXPECT_FALSE(model->legacyLibraryURL());
     model->closeLibrary();
 
@@ -147,6 +154,7 @@ TEST_F(AppStateStartupTest, ALibraryAtTheOldLocationIsOfferedUnlessItIsTheOneInU
         model = makeModel(testTimings());
         model->settings()->setLibraryRootPath(current);
         model->start();
+        ASSERT_TRUE(openingEnds());
         EXPECT_TRUE(model->libraryReady());
         EXPECT_EQ(model->legacyLibraryURL(),
                   current == legacy ? AppState::OptionalText() : AppState::OptionalText(legacy))
@@ -176,6 +184,7 @@ TEST_F(AppStateStartupTest, ActivationRemembersTheFolderAndStartsAfresh) {
     QSignalSpy ready(model.get(), &AppState::libraryReadyChanged);
 
     model->openLibrary(root + "/./", true);
+    ASSERT_TRUE(openingEnds());
     ASSERT_TRUE(model->libraryReady());
     EXPECT_EQ(ready.count(), 1);
     EXPECT_EQ(settingsRoot(), root);
@@ -191,6 +200,121 @@ TEST_F(AppStateStartupTest, ActivationRemembersTheFolderAndStartsAfresh) {
     ASSERT_TRUE(model->watcher());
     EXPECT_TRUE(model->watcher()->isWatching());
     EXPECT_FALSE(model->errorMessage());
+}
+
+TEST_F(AppStateStartupTest, AnOpeningRunsInTheBackgroundAndThenActivatesInItsOrder) {
+    const QString root = makeClosedLibrary(dir.file("Bibliothek"), 2);
+    {
+        Library made(root);
+        made.files().store(dir.write("quelle.pdf", "%PDF-1.4\n%%EOF\n"), uuid::newText(), "Waise.pdf");
+        made.setOCRStatusBatch({made.documents(LibraryScope::inbox(), DocumentSort::addedDesc, 10)[0].id},
+                               "pending");
+    }
+    QStringList steps;
+    QObject::connect(model.get(), &AppState::libraryOpeningChanged, model.get(),
+                     [&] { steps << (model->libraryOpening() ? "opening" : "opened"); });
+    QObject::connect(model.get(), &AppState::libraryReadyChanged, model.get(), [&] {
+        steps << (model->libraryReady() ? "ready" : "not ready");
+        if (model->libraryReady())
+            steps << QStringLiteral("%1 documents, toast %2")
+                         .arg(model->documents().size())
+                         .arg(model->toast() ? "shown" : "absent");
+    });
+    std::vector<AppState::OptionalText> answers;
+    model->openLibrary(root, true, [&](const AppState::OptionalText& failure) {
+        answers.push_back(failure);
+        steps << "done";
+    });
+    // Returns before the library is open: nothing of it is current yet.
+    EXPECT_TRUE(model->libraryOpening());
+    EXPECT_FALSE(model->libraryReady());
+    EXPECT_FALSE(model->library());
+    // A second request meanwhile is not taken up.
+    bool secondAnswered = false;
+    model->openLibrary(root, true, [&](const AppState::OptionalText&) { secondAnswered = true; });
+    model->createLibrary(dir.file("Neu"), true,
+                         [&](const AppState::OptionalText&) { secondAnswered = true; });
+
+    ASSERT_TRUE(openingEnds());
+    // Ready before the lists were read; the activation's lists and toast came before its end and the
+    // answer.
+    EXPECT_EQ(steps, (QStringList{"opening", "ready", "0 documents, toast absent", "opened", "done"}));
+    EXPECT_EQ(answers, std::vector<AppState::OptionalText>{std::nullopt});
+    EXPECT_FALSE(secondAnswered);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("Neu")));
+    ASSERT_TRUE(model->library());
+    EXPECT_EQ(model->library()->rootURL(), root);
+    EXPECT_EQ(model->documents().size(), 2u);
+    for (const LibraryDocument& document : model->documents()) EXPECT_EQ(document.ocrStatus, "");
+    ASSERT_TRUE(model->toast());
+    EXPECT_EQ(model->toast()->message, "1 Datei verwaist nach Files/Orphaned verschoben.");
+    EXPECT_EQ(settingsRoot(), root);
+}
+
+TEST_F(AppStateStartupTest, AFailedOpeningAnswersWithItsReasonAndLeavesNothingOpen) {
+    const QString held = makeClosedLibrary(dir.file("Belegt"));
+    const Library holder(held);
+    const QString foreign = dir.write("Fremd/Notizen.txt", "eigene Datei").section('/', 0, -2);
+    struct Case {
+        const char* what;
+        std::function<void(AppState::OpeningDone)> open;
+        QString reason;
+        bool answeredAtOnce;
+    };
+    const std::vector<Case> cases = {
+        {"a folder without a library", [&](auto done) { model->openLibrary(foreign, true, done); },
+         "Im Ordner wurde keine tessora-Bibliothek gefunden.", true},
+        {"a library held elsewhere", [&](auto done) { model->openLibrary(held, true, done); },
+         LibraryError::locked().errorDescription(), false},
+        {"a folder of foreign files to create in",
+         [&](auto done) { model->createLibrary(foreign, true, done); },
+         "Der Ordner enthält bereits Dateien aus einer früheren oder unvollständigen Bibliothek. Bitte einen "
+         "leeren Ordner wählen oder die Datenbank reparieren.",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<AppState::OptionalText> answers;
+        c.open([&](const AppState::OptionalText& failure) { answers.push_back(failure); });
+        EXPECT_EQ(answers.size(), c.answeredAtOnce ? 1u : 0u);
+        ASSERT_TRUE(openingEnds());
+        EXPECT_EQ(answers, std::vector<AppState::OptionalText>{c.reason});
+        EXPECT_FALSE(model->libraryReady());
+        EXPECT_FALSE(model->library());
+    }
+    EXPECT_FALSE(model->settings()->libraryRootPath().contains("Belegt"));
+}
+
+TEST_F(AppStateStartupTest, ClosingDuringAnOpeningWaitsForItAndClosesWhatItOpened) {
+    const QString root = makeClosedLibrary(dir.file("Bibliothek"));
+    // By the model's closing (a quit), and by the model going away with the application's end.
+    for (const bool quit : {true, false}) {
+        SCOPED_TRACE(quit ? "quit" : "model gone");
+        model = makeModel(testTimings());
+        model->settings()->setLibraryRootPath(root);
+        QSignalSpy ready(model.get(), &AppState::libraryReadyChanged);
+        model->start();
+        ASSERT_TRUE(model->libraryOpening());
+        if (quit) {
+            ASSERT_TRUE(
+                QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+            EXPECT_FALSE(model->libraryOpening());
+            EXPECT_EQ(backgroundWorkInFlight(model.get()), 0) << "the opening ended while closing waited";
+        } else {
+            model.reset();
+        }
+        settleBackgroundWork();
+        if (model) {
+            EXPECT_EQ(ready.count(), 0);
+            EXPECT_FALSE(model->library());
+            EXPECT_FALSE(model->libraryOpening());
+            EXPECT_FALSE(model->setupMessage());
+        }
+        // Nothing holds the library any more, and it is whole.
+        Library again(root);
+        EXPECT_EQ(again.documents(LibraryScope::inbox(), DocumentSort::addedDesc, 10).size(), 1u);
+        again.close();
+    }
 }
 
 TEST_F(AppStateStartupTest, OrphanedStoredFilesAreMovedAsideWithAToast) {
@@ -211,6 +335,7 @@ TEST_F(AppStateStartupTest, OrphanedStoredFilesAreMovedAsideWithAToast) {
         }
         model = makeModel(testTimings());
         model->openLibrary(root, true);
+        ASSERT_TRUE(openingEnds());
         if (orphans == 0) {
             EXPECT_FALSE(model->toast());
         } else {
@@ -257,6 +382,7 @@ TEST_F(AppStateStartupTest, TheLaunchTasksFollowTheirSettings) {
         model->settings()->setAutoOCREnabled(c.autoOCR);
         model->settings()->setOcrOnLaunch(c.ocrOnLaunch);
         model->createLibrary(root, true);
+        ASSERT_TRUE(openingEnds());
         QList<int> delays;
         for (const QTimer* timer : model->findChildren<QTimer*>()) delays << timer->interval();
         EXPECT_EQ(delays.contains(60001), c.expectImport);
@@ -292,6 +418,7 @@ TEST_F(AppStateStartupTest, QuittingTheApplicationClosesTheLibrary) {
     makeClosedLibrary(dir.file("Gespeichert"));
     model->settings()->setLibraryRootPath(dir.file("Gespeichert"));
     model->start();
+    ASSERT_TRUE(openingEnds());
     ASSERT_TRUE(model->libraryReady());
     const std::shared_ptr<Library> opened = model->library();
     ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));

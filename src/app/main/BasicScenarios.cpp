@@ -62,6 +62,11 @@ bool expect(ScriptedScenario& s, const QString& name) {
 }
 
 bool firstPaint(ScriptedScenario& s, const QString& argument) {
+    if (argument == QLatin1String("window")) {
+        s.addStep(
+            "main window", [] { return true; }, [&s] { s.quitAfterFirstPaintOf(&s.window()); });
+        return true;
+    }
     if (!argument.isEmpty()) return false;
     s.addStep(
         "library window", [&s] { return libraryShown(s); },

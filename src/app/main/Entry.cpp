@@ -32,6 +32,25 @@
 
 namespace tessora {
 
+namespace {
+
+// Files handed in while a library is being opened wait for the opening, as they did when the opening
+// held the GUI thread.
+void importWhenOpened(AppState& state, const QStringList& files) {
+    if (!state.libraryOpening()) {
+        state.importFiles(files, std::nullopt, DocumentState::inbox);
+        return;
+    }
+    auto waiting = std::make_shared<QMetaObject::Connection>();
+    *waiting = QObject::connect(&state, &AppState::libraryOpeningChanged, &state, [&state, files, waiting] {
+        if (state.libraryOpening()) return;
+        QObject::disconnect(*waiting);
+        state.importFiles(files, std::nullopt, DocumentState::inbox);
+    });
+}
+
+}  // namespace
+
 WindowParts libraryWindowParts() {
     WindowParts parts;
     parts.makeSetupView = [](AppState& state, QWidget* parent) {
@@ -131,9 +150,8 @@ int runApplication(int argc, char** argv) {
     auto* window = new MainWindow(*state, updater);
     QObject::connect(&instance, &SingleInstance::activationRequested, &delegate,
                      &AppDelegate::applicationShouldHandleReopen);
-    QObject::connect(&instance, &SingleInstance::filesOpened, state, [state](const QStringList& paths) {
-        state->importFiles(paths, std::nullopt, DocumentState::inbox);
-    });
+    QObject::connect(&instance, &SingleInstance::filesOpened, state,
+                     [state](const QStringList& paths) { importWhenOpened(*state, paths); });
 
     std::unique_ptr<ScriptedScenario> scenario;
     if (parser.isSet(scenarioOption)) {
@@ -143,7 +161,7 @@ int runApplication(int argc, char** argv) {
 
     window->showCentred();
     delegate.applicationDidFinishLaunching();
-    if (!files.isEmpty()) state->importFiles(files, std::nullopt, DocumentState::inbox);
+    if (!files.isEmpty()) importWhenOpened(*state, files);
     if (scenario) scenario->start();
 
     const int code = QApplication::exec();

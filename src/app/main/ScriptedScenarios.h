@@ -19,6 +19,8 @@ bool importAndSearch(ScriptedScenario& s, const QString& word);
 bool expect(ScriptedScenario& s, const QString& name);
 //   first-paint               "painted" once the library window's document list column has been
 //                             drawn, then the application quits.
+//   first-paint:window        the same once the main window has first been drawn, whatever it shows
+//                             (the notice of the library's opening).
 bool firstPaint(ScriptedScenario& s, const QString& argument);
 //   first-day:<folder>        (an absolute path) the first day with a new library, from the setup view
 //                             on: the files of <folder> dropped onto the window ("ready <import folder>" for

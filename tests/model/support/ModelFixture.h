@@ -90,6 +90,12 @@ struct ModelFixture : ::testing::Test {
         });
     }
 
+    // Waits until the opening that the model runs in the background (if any) has ended: activated, or
+    // failed with its message; whether it ended in time.
+    bool openingEnds() {
+        return waitUntil([&] { return !model->libraryOpening(); });
+    }
+
     // Opens the library in the folder `name` of the test and activates it.
     Library& openLibrary(const QString& name = QStringLiteral("Bibliothek")) {
         const QString root = dir.file(name);

@@ -111,7 +111,6 @@ struct InspectorTest : DetailFixture {
 
     // Three autosave delays: long enough for any autosave still pending to have run.
     void waitPastAutosave() { QTest::qWait(int(3 * model->timings().inspectorAutosave.count())); }
-
 };
 
 }  // namespace
@@ -318,6 +317,7 @@ TEST_F(InspectorTest, PendingTagsAreWrittenBeforeTheLibraryClosesAndNeverIntoThe
     window->hide();
     const QString other = makeClosedLibrary(dir.file(QStringLiteral("Andere")));
     model->openLibrary(other, false);
+    ASSERT_TRUE(openingEnds());
     ASSERT_TRUE(model->library());
     window->show();
     retype("tags", QStringLiteral("fremd"));

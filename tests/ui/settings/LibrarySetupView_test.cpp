@@ -185,7 +185,7 @@ TEST_F(LibrarySetupViewTest, CreatingAndOpeningFromTheView) {
     model->setSetupSelectedPath(folder);
     show();
     click("primaryAction");
-    ASSERT_TRUE(model->libraryReady());
+    ASSERT_TRUE(test::waitUntil([&] { return model->libraryReady(); }));
     EXPECT_TRUE(QFileInfo::exists(folder + "/tessora.sqlite"));
     EXPECT_EQ(model->settings()->libraryRootPath(), folder);
     model->closeLibrary();
@@ -194,7 +194,7 @@ TEST_F(LibrarySetupViewTest, CreatingAndOpeningFromTheView) {
     model->setSetupSelectedPath(library);
     EXPECT_EQ(primary().text(), "Bibliothek öffnen");
     click("primaryAction");
-    ASSERT_TRUE(model->libraryReady());
+    ASSERT_TRUE(test::waitUntil([&] { return model->libraryReady(); }));
     EXPECT_EQ(model->library()->rootURL(), library);
     EXPECT_EQ(model->documents().size(), 3u);
 }

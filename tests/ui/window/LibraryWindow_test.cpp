@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -15,6 +16,7 @@
 
 #include "model/support/ModelFixture.h"
 #include "support/Printers.h"
+#include "ui/window/BusyIndicator.h"
 #include "ui/window/ContentView.h"
 #include "ui/window/DocumentDrag.h"
 #include "ui/window/DocumentListView.h"
@@ -365,6 +367,48 @@ TEST_F(ContentViewTest, TheSetupViewWhileNoLibraryIsReadyAndAFreshLibraryWindowE
     ASSERT_TRUE(content.libraryWindow());
     EXPECT_EQ(fakes.setupViewsMade, 2);
     EXPECT_EQ(fakes.sheetPresentations, 2);
+}
+
+TEST_F(ContentViewTest, AnOpeningShowsItsNoticeAndNothingToActOnUntilTheLibraryWindowTakesOver) {
+    const QString root = makeClosedLibrary(dir.file("Bibliothek"), 2);
+    ContentView content(*model, fakes.parts());
+    content.show();
+    ASSERT_TRUE(content.setupView());
+    QPointer<QWidget> setup = content.setupView();
+
+    model->openLibrary(root, true);
+    ASSERT_TRUE(content.openingView());
+    EXPECT_TRUE(content.openingView()->isVisible());
+    EXPECT_FALSE(content.setupView());
+    EXPECT_FALSE(content.libraryWindow());
+    EXPECT_TRUE(setup && setup->isHidden());
+    QStringList texts;
+    for (const QLabel* label : content.openingView()->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_EQ(texts, QStringList{"Bibliothek wird geöffnet …"});
+    EXPECT_TRUE(content.openingView()->findChild<BusyIndicator*>());
+    EXPECT_TRUE(content.openingView()->findChildren<QAbstractButton*>().isEmpty());
+    EXPECT_TRUE(content.openingView()->findChildren<QLineEdit*>().isEmpty());
+    QPointer<QWidget> notice = content.openingView();
+
+    ASSERT_TRUE(openingEnds());
+    ASSERT_TRUE(content.libraryWindow());
+    EXPECT_FALSE(content.openingView());
+    EXPECT_FALSE(content.setupView());
+    EXPECT_EQ(fakes.setupViewsMade, 1) << "no setup view between the notice and the library window";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(notice);
+
+    // A failed opening ends in the setup view with its message.
+    model->closeLibrary();
+    const Library holder(root);
+    model->openLibrary(root, true, [this](const AppState::OptionalText& failure) {
+        if (failure) model->setSetupMessage(*failure);
+    });
+    EXPECT_TRUE(content.openingView());
+    ASSERT_TRUE(openingEnds());
+    EXPECT_FALSE(content.openingView());
+    ASSERT_TRUE(content.setupView());
+    EXPECT_EQ(model->setupMessage(), LibraryError::locked().errorDescription());
 }
 
 }  // namespace
