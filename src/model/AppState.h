@@ -214,8 +214,10 @@ public:
     void selectSidebar(const OptionalSidebarItem& item);
     // Stores a different order and reloads the list unless a search is active.
     void setSort(DocumentSort sort);
-    // Runs the full-text search of searchText under searchFilter (at most 200 hits) and repairs the
-    // selection; nothing while the trimmed search text is empty.
+    // Runs the full-text search of searchText under searchFilter (at most 200 hits) on the user-initiated
+    // pool; once it is back, stores the hits and repairs the selection, unless the text, the filter or
+    // the library changed meanwhile or a newer search started. Nothing while the trimmed search text is
+    // empty (a search under way is then dropped).
     void performSearch();
 
     // Derived values, computed on every read. They change with the signals of the properties they read:
@@ -662,6 +664,9 @@ private:
     ModelTimings timings_;
     std::shared_ptr<PlatformPanels> panels_;
     OptionalTask missingFileTask_;  // the count of missing stored files under way
+    OptionalTask searchTask_;       // the search under way
+    // Stores the hits of the current search and repairs the selection against them.
+    void showSearchHits(SearchHits hits);
 };
 
 }  // namespace tessora

@@ -1,8 +1,8 @@
 // The read side of the model: every list is read again from the library after each change (never
 // patched), the selection is repaired against what is listed, and the full-text search replaces the
 // scope's list while its text is not blank. All of it runs on the GUI thread and reads the library
-// synchronously; only the listing and test of the stored files, which grow with the library, run on a
-// pool.
+// synchronously, except what grows with the library: the listing and test of the stored files and the
+// search started by typing run on a pool.
 #include <QThread>
 #include <algorithm>
 
@@ -47,7 +47,12 @@ void AppState::reloadAll() {
     for (auto& [name, count] : library.allTags()) tags.push_back({std::move(name), count});
     setTagList(std::move(tags));
     setRulesList(library.rules());
-    if (isSearchActive()) setSearchHits(library.search(searchText_, searchHitLimit, searchFilter_));
+    if (isSearchActive()) {
+        // Newer than any search still under way.
+        if (searchTask_) searchTask_->cancel();
+        searchTask_.reset();
+        setSearchHits(library.search(searchText_, searchHitLimit, searchFilter_));
+    }
     reloadDocuments();
     // Last: its listing holds the database for a while, which the reads above need not wait for.
     countMissingFiles();
@@ -120,8 +125,28 @@ void AppState::setSort(DocumentSort sort) {
 
 void AppState::performSearch() {
     Q_ASSERT(QThread::currentThread() == thread());
+    if (searchTask_) searchTask_->cancel();
+    searchTask_.reset();
     if (!library_ || !isSearchActive()) return;
-    setSearchHits(library_->search(searchText_, searchHitLimit, searchFilter_));
+    // A short prefix matches nearly every document, and ranking them all takes longer than a keystroke
+    // may: the search reads on a pool, and only the newest answer for the text still typed is shown.
+    const TaskHandle task;
+    searchTask_ = task;
+    runInBackground(
+        TaskPriority::userInitiated, this,
+        [library = library_, text = searchText_, filter = searchFilter_] {
+            return library->search(text, searchHitLimit, filter);
+        },
+        [this, library = library_, text = searchText_, filter = searchFilter_, task](SearchHits hits) {
+            if (task.isCancelled() || library != library_ || text != searchText_ || filter != searchFilter_)
+                return;
+            searchTask_.reset();
+            showSearchHits(std::move(hits));
+        });
+}
+
+void AppState::showSearchHits(SearchHits found) {
+    setSearchHits(std::move(found));
     DocumentIDs hits;
     for (const SearchHit& hit : searchHits_) hits.insert(hit.document.id);
     DocumentIDs selection = selectedDocumentIDs_ & hits;

@@ -284,7 +284,8 @@ void AppState::closeOpenLibrary() {
 void AppState::stopRunsForClosing() {
     for (const CancellationFlagPtr* flag : {&importFlag_, &ocrFlag_, &migrationFlag_})
         if (*flag) (*flag)->cancel();
-    for (const OptionalTask* task : {&modelTask_, &followUpTask_, &deferredRescanTask_, &missingFileTask_})
+    for (const OptionalTask* task :
+         {&modelTask_, &followUpTask_, &deferredRescanTask_, &missingFileTask_, &searchTask_})
         if (*task) (*task)->cancel();
     // The documents waiting for OCR are the closing library's: their ids name other documents in the
     // next one. Their "pending" is forgotten when this library is opened again.

@@ -128,6 +128,7 @@ TEST_F(TessoraCommandsTest, DocumentItemsFollowTheSelectionAndTheUndoRecord) {
     for (const Case& c : cases) {
         model->setSearchText(c.search);
         model->isSearchActive() ? model->performSearch() : model->reloadDocuments();
+        settleBackgroundWork();
         model->setSelectedDocumentIDs(c.selection);
         EXPECT_EQ(switched(), c.enabled) << c.name;
     }

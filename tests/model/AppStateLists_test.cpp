@@ -32,6 +32,7 @@ TEST_F(AppStateListsTest, WithoutALibraryNothingHappensAndLookUpsStillAnswer) {
     model->setSort(DocumentSort::nameAsc);
     model->setSearchText("Rechnung");
     model->performSearch();
+    settleBackgroundWork();
     EXPECT_EQ(counts.count(), 0);
     EXPECT_EQ(model->sidebarSelection(), SidebarItem::inbox());
     EXPECT_EQ(model->sort(), DocumentSort::addedDesc);
@@ -158,6 +159,7 @@ TEST_F(AppStateListsTest, SwitchingTheScopeEndsTheSearchAndSelectsTheFirstDocume
     model->reloadAll();
     model->setSearchText("Police");
     model->performSearch();
+    settleBackgroundWork();
     ASSERT_EQ(model->searchHits().size(), 2u);
 
     model->selectSidebar(SidebarItem::folder(group));
@@ -169,6 +171,7 @@ TEST_F(AppStateListsTest, SwitchingTheScopeEndsTheSearchAndSelectsTheFirstDocume
     // The same scope again leaves search, hits and selection alone.
     model->setSearchText("Police");
     model->performSearch();
+    settleBackgroundWork();
     model->setSelectedDocumentIDs({inbox});
     model->selectSidebar(SidebarItem::folder(group));
     EXPECT_EQ(model->searchText(), "Police");
@@ -180,6 +183,49 @@ TEST_F(AppStateListsTest, SwitchingTheScopeEndsTheSearchAndSelectsTheFirstDocume
     EXPECT_EQ(ids(model->documents()), std::vector<qint64>{inbox});
 }
 
+TEST_F(AppStateListsTest, OnlyTheAnswerForTheTextStillTypedIsShown) {
+    openLibrary();
+    const qint64 police = addDocument({.name = "Police", .text = "Police Versicherung"});
+    const qint64 invoice = addDocument({.name = "Rechnung", .text = "Rechnung Strom"});
+    model->reloadAll();
+    const auto hitIDs = [this] { return ids(model->searchHits()); };
+
+    // Typed on before the first answer came: only the second search's hits are shown.
+    model->setSearchText("Police");
+    model->performSearch();
+    model->setSearchText("Rechnung");
+    model->performSearch();
+    EXPECT_TRUE(model->searchHits().empty()) << "the hits arrive from the pool";
+    settleBackgroundWork();
+    EXPECT_EQ(hitIDs(), std::vector<qint64>{invoice});
+    EXPECT_EQ(model->selectedDocumentIDs(), (QSet<qint64>{invoice}));
+
+    // A text changed without a new search, a changed filter or an emptied field drop the answer.
+    model->setSearchText("Police");
+    model->performSearch();
+    model->setSearchText("Police Versicherung");
+    settleBackgroundWork();
+    EXPECT_EQ(hitIDs(), std::vector<qint64>{invoice});
+    model->performSearch();
+    model->setSearchFilter(SearchFilter::inbox);
+    settleBackgroundWork();
+    EXPECT_EQ(hitIDs(), std::vector<qint64>{invoice});
+    model->setSearchFilter(SearchFilter::all);
+    model->performSearch();
+    model->setSearchText("");
+    model->performSearch();
+    settleBackgroundWork();
+    EXPECT_EQ(hitIDs(), std::vector<qint64>{invoice});
+
+    // A reload while a search is under way answers at once, and the older answer is dropped.
+    model->setSearchText("Police");
+    model->performSearch();
+    model->reloadAll();
+    EXPECT_EQ(hitIDs(), std::vector<qint64>{police});
+    settleBackgroundWork();
+    EXPECT_EQ(hitIDs(), std::vector<qint64>{police});
+}
+
 TEST_F(AppStateListsTest, SortTakesEffectWhenTheSearchEnds) {
     openLibrary();
     const qint64 b = addDocument({.name = "Beta", .text = "Vertrag", .addedAt = 2});
@@ -187,6 +233,7 @@ TEST_F(AppStateListsTest, SortTakesEffectWhenTheSearchEnds) {
     model->reloadAll();
     model->setSearchText("Vertrag");
     model->performSearch();
+    settleBackgroundWork();
     QSignalSpy documents(model.get(), &AppState::documentsChanged);
     model->setSort(DocumentSort::nameAsc);
     EXPECT_EQ(model->sort(), DocumentSort::nameAsc);
@@ -230,6 +277,7 @@ TEST_F(AppStateListsTest, SearchCoversWhatItsFilterSays) {
         model->setSearchText("Rechnung");
         model->setSelectedDocumentIDs({999});  // not among the hits: the first hit is selected instead
         model->performSearch();
+        settleBackgroundWork();
         std::vector<qint64> found = ids(model->searchHits());
         std::sort(found.begin(), found.end());
         EXPECT_EQ(found, c.found) << searchFilter::text(c.filter).toStdString();
@@ -241,6 +289,7 @@ TEST_F(AppStateListsTest, SearchCoversWhatItsFilterSays) {
     model->setSearchFilter(SearchFilter::all);
     model->setSelectedDocumentIDs({filedText});
     model->performSearch();
+    settleBackgroundWork();
     EXPECT_EQ(model->selectedDocumentIDs(), (QSet<qint64>{filedText}));
     ASSERT_TRUE(model->snippet(filedText));
     EXPECT_TRUE(model->snippet(filedText)->contains("⟦Rechnung⟧"));
@@ -262,6 +311,7 @@ TEST_F(AppStateListsTest, BlankSearchTextIsNoSearch) {
     model->setSearchText(" \n\t ");
     EXPECT_FALSE(model->isSearchActive());
     model->performSearch();
+    settleBackgroundWork();
     EXPECT_TRUE(model->searchHits().empty());
     EXPECT_EQ(model->scopeSubtitle(), "");
     EXPECT_FALSE(model->snippet(model->documents().front().id));

@@ -164,6 +164,7 @@ TEST_F(DocumentListViewTest, SortMenuOrFilterMenuWithTheTitles) {
 
     model->setSearchText(" Rechnung ");
     model->performSearch();
+    settleBackgroundWork();
     EXPECT_EQ(text("documentListTitle"), "Suchergebnisse");
     EXPECT_EQ(text("documentListSubtitle"), "Treffer für „ Rechnung “");
     EXPECT_FALSE(shown("sortMenu"));
@@ -174,6 +175,7 @@ TEST_F(DocumentListViewTest, SortMenuOrFilterMenuWithTheTitles) {
     // Choosing a filter searches; choosing the current one again searches again.
     addDocument({.name = "Gamma", .text = "Rechnung Wasser", .addedAt = 300});
     emit filter->activated(int(SearchFilter::all));
+    settleBackgroundWork();
     EXPECT_EQ(names().size(), 3);
     QTest::keyClick(filter, Qt::Key_Down);
     EXPECT_EQ(model->searchFilter(), SearchFilter::pdf);
@@ -238,6 +240,7 @@ TEST_F(DocumentListViewTest, EmptyStatesByScopeAndSearch) {
     EXPECT_TRUE(listShown());
     model->setSearchText("  Zzyzx ");
     model->performSearch();
+    settleBackgroundWork();
     EXPECT_FALSE(listShown());
     EXPECT_EQ(text("emptyTitle"), "Keine Treffer");
     EXPECT_EQ(text("emptyDescription"),
@@ -272,6 +275,7 @@ TEST_F(DocumentListViewTest, OnboardingWhileNoDocumentLiesOutsideTheTrash) {
     model->selectSidebar(SidebarItem::inbox());
     model->setSearchText("nichts");
     model->performSearch();
+    settleBackgroundWork();
     EXPECT_FALSE(onboarding());
     EXPECT_EQ(text("emptyTitle"), "Keine Treffer");
 
@@ -310,6 +314,7 @@ TEST_F(DocumentListViewTest, FooterCountsMissingFilesScansAndTheFilingButton) {
     // The filing button: in the inbox (also while searching) as long as something is listed.
     model->setSearchText("Rechnung");
     model->performSearch();
+    settleBackgroundWork();
     EXPECT_EQ(text("documentCount"), "2 Dokumente");
     EXPECT_EQ(text("footerSearch"), "· Treffer für „Rechnung“");
     EXPECT_TRUE(shown("fileConfident"));
