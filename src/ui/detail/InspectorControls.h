@@ -13,8 +13,8 @@ class QVBoxLayout;
 // The small views the inspector is made of. GUI thread only.
 namespace tessora {
 
-// One titled section: the title in capitals (full Unicode upper-casing: "STICHWÖRTER") in the caption
-// font, semibold, secondary, then the section's content, 6 apart.
+// A titled group of inspector rows: a small, muted heading in capitals above its content. The heading
+// is upper-cased by Qt, so umlauts stay ("STICHWÖRTER").
 class InspectorSection : public QWidget {
     Q_OBJECT
 
@@ -28,8 +28,8 @@ private:
     QVBoxLayout* content_;
 };
 
-// A rounded box (corner radius 6) filled with the text colour at a low opacity around one widget,
-// padded on all edges.
+// A faint rounded backdrop behind one widget, tinted from the text colour so that it suits light and
+// dark palettes alike.
 class FilledBox : public QWidget {
     Q_OBJECT
 
@@ -43,8 +43,8 @@ private:
     qreal opacity_;
 };
 
-// The "Ablage" button: a symbol, where the document lies (one line, cut in the middle when too long)
-// and the up-and-down chevrons, on a filled rounded box; pressing it opens its menu.
+// The "Ablage" button: where the document lies, behind its symbol and ahead of a chevron that hints at
+// the menu a press opens. A long group path is shortened in the middle, so its last group stays readable.
 class PlacementButton : public QToolButton {
     Q_OBJECT
 
@@ -64,8 +64,8 @@ private:
     QString path_;
 };
 
-// The rating: five plain star buttons, filled up to the rating, and "n von 5 Sternen" at the end.
-// Star n is checked, for assistive technologies "ausgewählt", only when n is the rating.
+// Five star buttons filled up to the rating, with a summary such as "3 von 5 Sternen" behind them. Only
+// the star of the current rating counts as checked, so a screen reader names exactly one as selected.
 class RatingStars : public QWidget {
     Q_OBJECT
 
@@ -87,9 +87,9 @@ private:
     qint64 rating_ = 0;
 };
 
-// A long plain text, read-only and selectable for copying, as high as all its wrapped lines: it has no
-// scroll bars of its own, the view around it scrolls. Its lines are laid out once for each width it
-// gets, and only the lines in view are drawn, so a text of many thousand lines stays quick.
+// A long read-only text that can be selected and copied. It grows to the height of its wrapped lines and
+// leaves scrolling to the inspector around it. Lines are laid out once per width and only the visible
+// ones are drawn, so a text of many thousand lines stays quick.
 class FullTextView : public QPlainTextEdit {
     Q_OBJECT
 
@@ -111,7 +111,8 @@ private:
     int fittedWidth_ = -1;
 };
 
-// A small bordered button at the end of a row of its own; the row shows while the button applies.
+// A small button right-aligned on a row of its own; callers hide the row while the button has nothing
+// to do.
 class TrailingButton : public QWidget {
     Q_OBJECT
 

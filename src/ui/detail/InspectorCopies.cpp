@@ -64,8 +64,8 @@ std::optional<double> InspectorCopies::chosenDate() const {
 QDate InspectorCopies::day() const { return QDateTime::fromMSecsSinceEpoch(milliseconds(docDate)).date(); }
 
 void InspectorCopies::chooseDay(const QDate& day) {
-    // Whole days (and a change of daylight saving time) are added to the synced instant in whole
-    // milliseconds, so its time of day, fractions of a second included, is kept as stored.
+    // Shifting the synced instant by whole milliseconds (days, plus any daylight-saving hour) keeps its
+    // time of day exactly as stored, fractions of a second included.
     const qint64 synced = milliseconds(syncedDate_);
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(synced);
     const QDateTime moved(day, local.time());
@@ -78,8 +78,8 @@ QString InspectorCopies::joinedTags(const QStringList& tags) { return tags.join(
 
 QStringList InspectorCopies::parsedTags(const QString& tagsText) {
     QStringList tags;
-    for (const QString& piece : tagsText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QString tag = trimmedOfBlanks(piece);
+    for (const QString& entry : tagsText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString tag = trimmedOfBlanks(entry);
         if (!tag.isEmpty()) tags << tag;
     }
     return tags;

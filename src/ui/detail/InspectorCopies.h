@@ -9,11 +9,11 @@
 
 namespace tessora {
 
-// The inspector's editing copies of one document's name, tags, comment, sender, type and date, and the
-// tests that tell which copy differs from the stored value. The copies are what the fields show and
-// what a save writes; a reload of the document does not touch them, only sync() does. Texts compare by
-// canonical equivalence, as typed (untrimmed); dates compare as exact instants, seconds since 1970.
-// A plain value; any thread.
+// What the inspector's fields hold while the user edits a document: name, tags, comment, sender, type
+// and date, with the checks that tell which of them differ from what is stored. A save writes these
+// values; reloading the document leaves them alone so typing is never lost, and only sync() replaces
+// them. Texts are compared in Unicode normal form as typed, without trimming; dates as exact instants in
+// seconds since 1970. A plain value; any thread.
 struct InspectorCopies {
     QString name;
     QString tagsText;  // the tags as one text, joined by ", "
@@ -36,7 +36,7 @@ struct InspectorCopies {
     bool nameCanBeSaved(const LibraryDocument& document) const;
     bool tagsChanged(const LibraryDocument& document) const;
     bool commentChanged(const LibraryDocument& document) const;
-    // Sender, type or chosen date differ; no date equals only no date.
+    // Sender, type or chosen date differ; a missing date equals only a missing date.
     bool metadataChanged(const LibraryDocument& document) const;
 
     // The chosen date: docDate while hasDocDate, else none.
@@ -49,8 +49,8 @@ struct InspectorCopies {
 
     // The stored tags as the tag copy shows them.
     static QString joinedTags(const QStringList& tags);
-    // The tag text split at every ",", each piece trimmed of blanks and tabs (not of line breaks), empty
-    // pieces dropped; order and repetitions kept.
+    // The tags typed as one text: split at commas, blanks and tabs trimmed from each (line breaks stay),
+    // empty entries dropped; order and repetitions as typed.
     static QStringList parsedTags(const QString& tagsText);
     // The text without blanks and tabs at both ends.
     static QString trimmedOfBlanks(const QString& text);

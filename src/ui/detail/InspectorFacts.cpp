@@ -9,8 +9,8 @@ namespace {
 
 const QString dash = QStringLiteral("–");
 
-// An identifier of the previous application is shown by its start; the ellipsis stands after it
-// whatever its length.
+// Identifiers taken over from another program are long and opaque: their start is enough to tell them
+// apart, and the ellipsis always follows, so nobody takes a short one for complete.
 QString sourceIDText(const QString& sourceID) {
     return unicode::leftGraphemes(sourceID, 13) + QStringLiteral("…");
 }
