@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "app/main/Entry.h"
+#include "app/main/ScenarioWidgets.h"
 #include "app/main/ScriptedScenario.h"
 #include "app/main/ScriptedScenarios.h"
 #include "ui/detail/DetailView.h"
@@ -38,6 +39,8 @@
 namespace tessora::ScriptedScenarios {
 
 namespace {
+
+using namespace ScenarioWidgets;
 
 // The files of the first day: the scan and the text PDF dropped onto the window, the file the test puts
 // into the import folder, and the later document like the filed invoices.
@@ -63,9 +66,6 @@ struct Seen {
     bool dragging = false;  // a drag of a document row is under way
 };
 
-// The label's or button's text as one line.
-QString oneLine(QString text) { return text.replace(QLatin1Char('\n'), QLatin1Char(' ')); }
-
 // Notes in `seen` each new text of the capsule's label while the capsule is on show, whenever the model
 // signals a change (after the overlay, which connected first, has followed it).
 template <typename Capsule>
@@ -83,15 +83,6 @@ void note(ScriptedScenario& s, const std::shared_ptr<Seen>& seen, QStringList Se
     });
 }
 
-// The shown widget of the type with the object name within `root`; null when there is none.
-template <typename Widget = QWidget>
-Widget* shown(const QWidget* root, const QString& name) {
-    if (!root) return nullptr;
-    for (Widget* widget : root->findChildren<Widget*>(name))
-        if (widget->isVisible()) return widget;
-    return nullptr;
-}
-
 // The sheet (a window-modal dialog) on show with the title; null while none is.
 QDialog* sheet(const QString& title) {
     for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -101,25 +92,6 @@ QDialog* sheet(const QString& title) {
             if (child->isVisible() && child->windowTitle() == title) return child;
     }
     return nullptr;
-}
-
-// Types the text into the widget key by key; letters beyond ASCII (umlauts, dashes) come as the key of
-// a German keyboard or, without one, as their text alone, as an input method sends them.
-void type(QWidget* widget, const QString& text) {
-    for (const QChar character : text) {
-        if (character.unicode() < 0x80) {
-            QTest::keyClicks(widget, QString(character));
-            continue;
-        }
-        const QChar upper = character.toUpper();
-        const auto key = upper.unicode() < 0x100 ? Qt::Key(upper.unicode()) : Qt::Key_unknown;
-        QTest::sendKeyEvent(QTest::Press, widget, key, QString(character), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, widget, key, QString(character), Qt::NoModifier);
-    }
-}
-
-void click(QWidget* widget, QPoint at = {}) {
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at.isNull() ? widget->rect().center() : at);
 }
 
 // Scrolls the widget into the inspector's view and clicks it, as a user would.
@@ -174,16 +146,10 @@ bool filedIn(const ScriptedScenario& s, const QString& name, const QString& grou
     return !listedRow(s, name).isValid() && groupCount(s, group) == count;
 }
 
-// The detail column's document pane; null while it shows another case.
-DocumentDetailView* pane(const ScriptedScenario& s) {
-    auto* detail = qobject_cast<DetailView*>(s.libraryWindow()->detailColumn());
-    return detail ? detail->documentPane() : nullptr;
-}
-
 // The document pane of the named document, once it is on show.
 DocumentDetailView* paneOf(const ScriptedScenario& s, const QString& name) {
-    DocumentDetailView* shownPane = pane(s);
-    return shownPane && shownPane->isVisible() && shownPane->document().name == name ? shownPane : nullptr;
+    DocumentDetailView* pane = shownPane(s);
+    return pane && pane->document().name == name ? pane : nullptr;
 }
 
 // The inspector of the named document, once it is on show.
@@ -274,13 +240,6 @@ bool markDrawn(PDFViewer& viewer) {
             if (colour.red() - colour.blue() > 150 && colour.green() > colour.red() / 2) return true;
         }
     return false;
-}
-
-// The message of the toast on show; empty while none is.
-QString shownToast(const ScriptedScenario& s) {
-    ToastView* toast = s.libraryWindow()->overlay()->toastView();
-    auto* message = shown<QLabel>(toast, "toastMessage");
-    return toast->isVisible() && message ? oneLine(message->text()) : QString();
 }
 
 bool active(const ScriptedScenario& s) { return QApplication::activeWindow() == &s.window(); }

@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "app/main/Entry.h"
+#include "app/main/ScenarioWidgets.h"
 #include "app/main/ScriptedScenario.h"
 #include "app/main/ScriptedScenarios.h"
 #include "ui/detail/DetailView.h"
@@ -39,6 +40,8 @@
 namespace tessora::ScriptedScenarios {
 
 namespace {
+
+using namespace ScenarioWidgets;
 
 const QString documentName = QStringLiteral("Stromrechnung");
 const QString noteText = QStringLiteral("Zählerstand im Januar ablesen");
@@ -65,14 +68,6 @@ struct SecondDay {
 // Runs `act` from the event loop, after the step that asked for it.
 void later(ScriptedScenario& s, std::function<void()> act) { QTimer::singleShot(0, &s, std::move(act)); }
 
-template <typename Widget>
-Widget* shownChild(const QWidget* parent, const QString& name = {}) {
-    if (!parent) return nullptr;
-    for (Widget* child : parent->findChildren<Widget*>(name))
-        if (child->isVisible()) return child;
-    return nullptr;
-}
-
 template <typename Window>
 Window* shownWindow() {
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -93,18 +88,9 @@ QAbstractButton* buttonTitled(const QWidget* parent, const QString& title) {
     return nullptr;
 }
 
-void click(QWidget* widget, QPoint at = {}) { QTest::mouseClick(widget, Qt::LeftButton, {}, at); }
-
-DocumentDetailView* documentPane(const ScriptedScenario& s) {
-    LibraryWindow* library = s.libraryWindow();
-    auto* detail = library ? qobject_cast<DetailView*>(library->detailColumn()) : nullptr;
-    DocumentDetailView* pane = detail ? detail->documentPane() : nullptr;
-    return pane && pane->isVisible() ? pane : nullptr;
-}
-
 // The pane's viewer once it shows the document's stored file.
 PDFViewer* shownPDF(const ScriptedScenario& s) {
-    DocumentDetailView* pane = documentPane(s);
+    DocumentDetailView* pane = shownPane(s);
     const AppState::LibraryPtr library = s.state().library();
     if (!pane || !library || pane->document().name != documentName) return nullptr;
     PDFViewer* viewer = pane->pdfView();
@@ -135,27 +121,7 @@ double yellowShare(PDFViewer* viewer, const QRectF& area) {
 }
 
 QAbstractButton* pdfTool(const ScriptedScenario& s, const char* name) {
-    return shownChild<QAbstractButton>(documentPane(s), QLatin1String(name));
-}
-
-// The message of the toast the library window shows; empty while it shows none.
-QString shownToast(const ScriptedScenario& s) {
-    LibraryWindow* library = s.libraryWindow();
-    ToastView* toast = library ? library->overlay()->toastView() : nullptr;
-    const auto* message = toast && toast->isVisible() ? toast->findChild<QLabel*>("toastMessage") : nullptr;
-    return message ? message->text().replace(QLatin1Char('\n'), QLatin1Char(' ')) : QString();
-}
-
-// Types the text key by key; a letter beyond ASCII ("ä") as its own key with its text, as a German
-// keyboard sends it.
-void type(QWidget* widget, const QString& text) {
-    for (const QChar letter : text) {
-        if (letter.unicode() < 0x80)
-            QTest::keyClick(widget, char(letter.unicode()));
-        else
-            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(letter.toUpper().unicode()), QString(letter),
-                                Qt::NoModifier);
-    }
+    return shown<QAbstractButton>(shownPane(s), QLatin1String(name));
 }
 
 bool active(const QWidget* window) { return window && QApplication::activeWindow() == window; }
@@ -409,7 +375,7 @@ void addPDFSteps(ScriptedScenario& s) {
     s.addStep(
         "the stored bookmark",
         [&s] {
-            DocumentDetailView* pane = documentPane(s);
+            DocumentDetailView* pane = shownPane(s);
             if (!pane) return false;
             for (const DocumentBookmark& bookmark : pane->bookmarks())
                 if (bookmark.label == bookmarkLabel && bookmark.pageIndex == 1) return true;
@@ -426,25 +392,25 @@ void addHelpSteps(ScriptedScenario& s, const std::shared_ptr<SecondDay>& run) {
         [&s] { QTest::keyClick(&s.window(), Qt::Key_F1); });
     s.addStep(
         "the help window", [] { return active(shownWindow<HelpView>()); },
-        [] { click(shownChild<QLineEdit>(shownWindow<HelpView>(), "helpSearch")); });
+        [] { click(shown<QLineEdit>(shownWindow<HelpView>(), "helpSearch")); });
     s.addStep(
         "the help's search field with the keyboard",
         [] {
-            const auto* field = shownChild<QLineEdit>(shownWindow<HelpView>(), "helpSearch");
+            const auto* field = shown<QLineEdit>(shownWindow<HelpView>(), "helpSearch");
             return field && QApplication::focusWidget() == field;
         },
         [] { type(QApplication::focusWidget(), helpQuery); });
     s.addStep(
         "the topic " + helpQuery + " listed",
         [] {
-            const auto* list = shownChild<QTreeView>(shownWindow<HelpView>(), "helpTopics");
+            const auto* list = shown<QTreeView>(shownWindow<HelpView>(), "helpTopics");
             return list && !list->model()
                                 ->match(list->model()->index(0, 0), Qt::DisplayRole, helpQuery, 1,
                                         Qt::MatchExactly | Qt::MatchRecursive)
                                 .isEmpty();
         },
         [] {
-            auto* list = shownChild<QTreeView>(shownWindow<HelpView>(), "helpTopics");
+            auto* list = shown<QTreeView>(shownWindow<HelpView>(), "helpTopics");
             const QModelIndex row = list->model()
                                         ->match(list->model()->index(0, 0), Qt::DisplayRole, helpQuery, 1,
                                                 Qt::MatchExactly | Qt::MatchRecursive)
@@ -454,12 +420,12 @@ void addHelpSteps(ScriptedScenario& s, const std::shared_ptr<SecondDay>& run) {
     s.addStep(
         "the shortcut of " + backupCommand,
         [] {
-            const auto* page = shownChild<HelpTopicView>(shownWindow<HelpView>());
+            const auto* page = shown<HelpTopicView>(shownWindow<HelpView>());
             return page && page->topicID() == u"shortcuts" && shortcutRow(page, backupCommand);
         },
         [&s, run] {
             HelpView* help = shownWindow<HelpView>();
-            const QString keys = *shortcutRow(shownChild<HelpTopicView>(help), backupCommand);
+            const QString keys = *shortcutRow(shown<HelpTopicView>(help), backupCommand);
             const QHash<QString, QKeySequence> shortcuts = menuShortcuts(s.window());
             run->backupShortcut = shortcuts.value(keys);
             const QAction* item = s.window().commands()->action(QStringLiteral("Sicherung"),
@@ -468,7 +434,7 @@ void addHelpSteps(ScriptedScenario& s, const std::shared_ptr<SecondDay>& run) {
                 return s.fail("the menu item has not the shortcut the help shows: " + keys);
             s.say("help shows " + keys + " for " + backupCommand);
             // And every other shortcut the page lists belongs to an item of the menus.
-            const QList<std::pair<QString, QString>> rows = tableRows(shownChild<HelpTopicView>(help));
+            const QList<std::pair<QString, QString>> rows = tableRows(shown<HelpTopicView>(help));
             for (const auto& [shown, action] : rows)
                 if (!shortcuts.contains(shown))
                     return s.fail("no menu item has the shortcut " + shown + " the help gives for " + action);
@@ -500,7 +466,7 @@ void addBackupSteps(ScriptedScenario& s, const std::shared_ptr<SecondDay>& run) 
         "the settings window", [] { return active(shownWindow<SettingsView>()); },
         [&s] { clickSettingsTab(s, QStringLiteral("Sicherung")); });
     const auto settingsButton = [](const char* name) {
-        return shownChild<QPushButton>(shownWindow<SettingsView>(), QLatin1String(name));
+        return shown<QPushButton>(shownWindow<SettingsView>(), QLatin1String(name));
     };
     s.addStep(
         "the restore button", [settingsButton] { return settingsButton("restoreBackup") != nullptr; },
@@ -525,14 +491,13 @@ void addBackupSteps(ScriptedScenario& s, const std::shared_ptr<SecondDay>& run) 
         "the restored library in the settings",
         [&s] {
             const SettingsView* settings = shownWindow<SettingsView>();
-            const auto* library = shownChild<QLineEdit>(settings, "libraryPath");
-            const auto* import = shownChild<QLineEdit>(settings, "importPath");
+            const auto* library = shown<QLineEdit>(settings, "libraryPath");
+            const auto* import = shown<QLineEdit>(settings, "importPath");
             const QString root = s.state().library()->rootURL();
             return library && import && library->toolTip() == root && import->toolTip() == root + "/Import";
         },
         [&s] {
-            s.say("settings show " +
-                  shownChild<QLineEdit>(shownWindow<SettingsView>(), "libraryPath")->toolTip());
+            s.say("settings show " + shown<QLineEdit>(shownWindow<SettingsView>(), "libraryPath")->toolTip());
             clickDocumentRow(s);
         });
     // The restored copy shows the marks and keeps the bookmark.

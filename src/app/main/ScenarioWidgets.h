@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+namespace tessora {
+
+class DocumentDetailView;
+class ScriptedScenario;
+
+// What the scripted scenarios use to find widgets and to click and type into them as a user would.
+// GUI thread only.
+namespace ScenarioWidgets {
+
+// The first shown widget of the type (with the object name, when one is given) within `root`; null
+// when there is none or no root.
+template <typename Widget = QWidget>
+Widget* shown(const QWidget* root, const QString& name = {}) {
+    if (!root) return nullptr;
+    for (Widget* widget : root->findChildren<Widget*>(name))
+        if (widget->isVisible()) return widget;
+    return nullptr;
+}
+
+// The text with its line breaks as blanks, as one line of a report.
+QString oneLine(QString text);
+
+// A left click at `at`, or in the widget's middle.
+void click(QWidget* widget, QPoint at = {});
+
+// Types the text into the widget key by key; letters beyond ASCII (umlauts, dashes) come as the key of
+// a German keyboard or, without one, as their text alone, as an input method sends them.
+void type(QWidget* widget, const QString& text);
+
+// The message of the toast the library window shows, as one line; empty while it shows none.
+QString shownToast(const ScriptedScenario& s);
+
+// The document pane of the detail column while it is on show; null otherwise.
+DocumentDetailView* shownPane(const ScriptedScenario& s);
+
+}  // namespace ScenarioWidgets
+}  // namespace tessora
