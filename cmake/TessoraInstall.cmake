@@ -9,3 +9,6 @@ install(FILES ${PROJECT_SOURCE_DIR}/src/ui/window/resources/tessora.svg
 if(TARGET tessora)
   install(TARGETS tessora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+if(TARGET tessora-pdf-reader)
+  install(TARGETS tessora-pdf-reader RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/tessora)
+endif()

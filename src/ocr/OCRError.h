@@ -9,7 +9,15 @@ namespace tessora {
 // The failures of the OCR of a document and of the searchable-PDF writer.
 class OCRError : public UserError {
 public:
-    enum class Kind { pageUnavailable, unreadablePDF, cancelled, noTextFound, writeFailed, notPDF };
+    enum class Kind {
+        pageUnavailable,
+        unreadablePDF,
+        cancelled,
+        noTextFound,
+        writeFailed,
+        notPDF,
+        passwordProtected
+    };
 
     // `pageIndex` is zero-based; the text names the page from 1.
     static OCRError pageUnavailable(int pageIndex) { return OCRError(Kind::pageUnavailable, pageIndex); }
@@ -18,6 +26,7 @@ public:
     static OCRError noTextFound() { return OCRError(Kind::noTextFound); }
     static OCRError writeFailed() { return OCRError(Kind::writeFailed); }
     static OCRError notPDF() { return OCRError(Kind::notPDF); }
+    static OCRError passwordProtected() { return OCRError(Kind::passwordProtected); }
 
     Kind kind() const noexcept { return kind_; }
     // The zero-based page index of pageUnavailable, else -1.
@@ -44,6 +53,9 @@ private:
                 return QStringLiteral("Das durchsuchbare PDF konnte nicht geschrieben werden.");
             case Kind::notPDF:
                 return QStringLiteral("OCR wird nur für PDF-Dateien angeboten.");
+            case Kind::passwordProtected:
+                return QStringLiteral(
+                    "Das PDF ist durch ein Passwort geschützt. Die Texterkennung kann es nicht bearbeiten.");
         }
         return {};
     }

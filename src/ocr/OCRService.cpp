@@ -1,6 +1,7 @@
 #include "ocr/OCRService.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 
 #include "ocr/VisionOCR.h"
 #include "platform/Unicode.h"
@@ -11,6 +12,17 @@ namespace tessora {
 
 namespace {
 double now() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
+
+OCRDocumentResult outcomeOf(qint64 documentID, const SearchablePDFResult& result) {
+    OCRDocumentResult outcome;
+    outcome.documentID = documentID;
+    outcome.pageCount = result.pageCount;
+    outcome.recognizedPages = result.recognizedPages;
+    outcome.confidence = result.confidence;
+    outcome.textLength = unicode::graphemeCount(result.text);
+    outcome.duration = result.duration;
+    return outcome;
+}
 }  // namespace
 
 OCRService::OCRService(std::shared_ptr<Library> library)
@@ -54,25 +66,28 @@ OCRDocumentResult OCRService::process(qint64 documentID, const QStringList& lang
         throw OCRError::noTextFound();
     }
 
+    const FeatureMap features = Tokenizer::features(result.text, document->name);
+    if (result.data.isEmpty()) {
+        // No page received a text layer: the stored file stays as it is, byte for byte.
+        library.db().transaction([&] {
+            library.finishOCR(documentID, result.text, QStringLiteral("vision-ocr"), features.terms,
+                              features.tokenCount, result.pageCount, QFileInfo(*stored).size(),
+                              result.confidence);
+        });
+        return outcomeOf(documentID, result);
+    }
+
     // The copy is needed only to keep the original: the new file takes the stored one's place only
     // after its row is committed, so there is nothing to put back.
     if (keepOriginal && !original && !files.backup(uuid, filename)) throw OCRError::unreadablePDF();
 
-    const FeatureMap features = Tokenizer::features(result.text, document->name);
     const QString staged = files.stage(result.data, filename, QStringLiteral(".pdf"));
     library.replaceStoredFile(documentID, {uuid, filename}, staged, !keepOriginal, [&] {
         library.finishOCR(documentID, result.text, QStringLiteral("vision-ocr"), features.terms,
                           features.tokenCount, result.pageCount, result.data.size(), result.confidence);
     });
 
-    OCRDocumentResult outcome;
-    outcome.documentID = documentID;
-    outcome.pageCount = result.pageCount;
-    outcome.recognizedPages = result.recognizedPages;
-    outcome.confidence = result.confidence;
-    outcome.textLength = unicode::graphemeCount(result.text);
-    outcome.duration = result.duration;
-    return outcome;
+    return outcomeOf(documentID, result);
 }
 
 }  // namespace tessora

@@ -12,6 +12,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFMatrix.hh>
+#include <qpdf/QPDFNameTreeObjectHelper.hh>
 #include <qpdf/QPDFOutlineDocumentHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -22,6 +23,7 @@
 #include "ocr/VisionOCR.h"
 #include "platform/PDFText.h"
 #include "platform/Unicode.h"
+#include "text/PDFReading.h"
 
 namespace tessora::SearchablePDF {
 
@@ -102,6 +104,34 @@ std::unique_ptr<QPDF> openSource(const QString& path) {
     pdf->processFile(QFile::encodeName(path).constData());
     QPDFPageDocumentHelper(*pdf).pushInheritedAttributesToPage();
     return pdf;
+}
+
+// The new page of each source page, by the source page's object.
+using PageMap = std::map<QPDFObjGen, QPDFObjectHandle>;
+
+// A value of the source as a value of `out`. Indirect objects go through qpdf's copy, which leaves
+// references to the source's pages inside them null, as the source's pages are not part of `out`; a
+// direct reference to a page becomes its new page (null when it has none); direct arrays and
+// dictionaries are rebuilt around their copied items.
+QPDFObjectHandle copiedValue(QPDF& out, QPDFObjectHandle value, const PageMap& pages = {}) {
+    if (value.isIndirect()) {
+        if (value.isPageObject()) {
+            const auto found = pages.find(value.getObjGen());
+            return found == pages.end() ? QPDFObjectHandle::newNull() : found->second;
+        }
+        return out.copyForeignObject(value);
+    }
+    if (value.isArray()) {
+        std::vector<QPDFObjectHandle> items;
+        for (QPDFObjectHandle item : value.aitems()) items.push_back(copiedValue(out, item, pages));
+        return QPDFObjectHandle::newArray(items);
+    }
+    if (value.isDictionary()) {
+        QPDFObjectHandle copy = QPDFObjectHandle::newDictionary();
+        for (const auto& [key, item] : value.ditems()) copy.replaceKey(key, copiedValue(out, item, pages));
+        return copy;
+    }
+    return value.unsafeShallowCopy();
 }
 
 // --- destinations, for outline items and links ---
@@ -338,6 +368,89 @@ void copyOutline(QPDF& source, QPDF& out, Destinations& destinations) {
     out.getRoot().replaceKey("/Outlines", newRoot);
 }
 
+// --- document-level entries ---
+
+// Catalog entries that are built for the new pages (page tree, outline, form, names, destinations), and
+// those that describe the source's own pages and content streams and would be wrong on the new ones:
+// the structure tree with its marked-content claim, article threads and the signatures' permissions.
+const std::set<std::string>& rebuiltEntries() {
+    static const std::set<std::string> entries = {"/Type",     "/Pages",   "/Outlines",   "/AcroForm",
+                                                  "/Names",    "/Dests",   "/OpenAction", "/StructTreeRoot",
+                                                  "/MarkInfo", "/Threads", "/Perms",      "/Legal"};
+    return entries;
+}
+
+// A name tree of destinations with each destination moved onto the new pages; one whose page is gone
+// is left out.
+QPDFObjectHandle translatedDestinationTree(QPDF& source, QPDF& out, QPDFObjectHandle tree,
+                                           Destinations& destinations) {
+    QPDFNameTreeObjectHelper translated = QPDFNameTreeObjectHelper::newEmpty(out);
+    for (const auto& [name, dest] : QPDFNameTreeObjectHelper(tree, source)) {
+        QPDFObjectHandle moved = destinations.translate(dest);
+        if (!moved.isNull()) translated.insert(name, moved);
+    }
+    return out.makeIndirectObject(translated.getObjectHandle());
+}
+
+// Carries the source catalog's entries over that the new document can still use: embedded files and
+// every other name tree, page labels (the pages keep their order), XMP metadata, the language,
+// viewer preferences, optional content, the form's own entries beside its fields, and the named and
+// opening destinations, moved onto the new pages.
+void copyDocumentEntries(QPDF& source, QPDF& out, Destinations& destinations, const PageMap& pages) {
+    QPDFObjectHandle from = source.getRoot();
+    QPDFObjectHandle to = out.getRoot();
+    for (const auto& [key, value] : from.ditems())
+        if (!rebuiltEntries().count(key)) to.replaceKey(key, copiedValue(out, value, pages));
+
+    QPDFObjectHandle names = from.getKey("/Names");
+    if (names.isDictionary()) {
+        QPDFObjectHandle copy = QPDFObjectHandle::newDictionary();
+        for (const auto& [key, value] : names.ditems()) {
+            copy.replaceKey(key, key == "/Dests" ? translatedDestinationTree(source, out, value, destinations)
+                                                 : copiedValue(out, value, pages));
+        }
+        to.replaceKey("/Names", copy);
+    }
+    QPDFObjectHandle dests = from.getKey("/Dests");
+    if (dests.isDictionary()) {
+        QPDFObjectHandle copy = QPDFObjectHandle::newDictionary();
+        for (const auto& [key, value] : dests.ditems()) {
+            QPDFObjectHandle moved = destinations.translate(value);
+            if (!moved.isNull()) copy.replaceKey(key, moved);
+        }
+        to.replaceKey("/Dests", out.makeIndirectObject(copy));
+    }
+    QPDFObjectHandle opening = from.getKey("/OpenAction");
+    if (opening.isArray()) {
+        QPDFObjectHandle moved = destinations.translate(opening);
+        if (!moved.isNull()) to.replaceKey("/OpenAction", moved);
+    } else if (opening.isDictionary()) {
+        if (opening.getKey("/S").isNameAndEquals("/GoTo")) {
+            QPDFObjectHandle moved = destinations.translate(opening.getKey("/D"));
+            if (!moved.isNull()) {
+                QPDFObjectHandle action = QPDFObjectHandle::parse("<< /S /GoTo >>");
+                action.replaceKey("/D", moved);
+                to.replaceKey("/OpenAction", action);
+            }
+        } else {
+            to.replaceKey("/OpenAction", copiedValue(out, opening, pages));
+        }
+    }
+
+    // The fields came over with their widgets; the form's defaults (resources, appearance) follow.
+    QPDFObjectHandle form = from.getKey("/AcroForm");
+    if (form.isDictionary()) {
+        QPDFObjectHandle newForm = to.getKey("/AcroForm");
+        if (!newForm.isDictionary()) {
+            newForm = out.makeIndirectObject(QPDFObjectHandle::parse("<< /Fields [] >>"));
+            to.replaceKey("/AcroForm", newForm);
+        }
+        for (const auto& [key, value] : form.ditems())
+            if (key != "/Fields" && key != "/CO" && !newForm.hasKey(key))
+                newForm.replaceKey(key, copiedValue(out, value, pages));
+    }
+}
+
 // --- pages ---
 
 // The shown part of the page (its crop box, upright) at `scale` pixels per point, annotations hidden.
@@ -352,6 +465,43 @@ QImage render(Poppler::Page& page, const Rectangle& shown, double scale) {
     return image;
 }
 
+// The source page's crop, trim, bleed and art boxes and its user unit on the new page, the boxes moved
+// with the content. A box that does not overlap the media box is left out, as viewers ignore it.
+void copyPageBoxes(QPDFPageObjectHelper& sourcePage, const Rectangle& media, const PageGeometry& geometry,
+                   QPDFObjectHandle page) {
+    QPDFObjectHandle source = sourcePage.getObjectHandle();
+    for (const char* key : {"/CropBox", "/TrimBox", "/BleedBox", "/ArtBox"}) {
+        QPDFObjectHandle box = source.getKey(key);
+        if (!box.isRectangle()) continue;
+        const Rectangle r = normalised(box.getArrayAsRectangle());
+        const Rectangle inside(std::max(r.llx, media.llx), std::max(r.lly, media.lly),
+                               std::min(r.urx, media.urx), std::min(r.ury, media.ury));
+        if (inside.urx <= inside.llx || inside.ury <= inside.lly) continue;
+        page.replaceKey(
+            key, QPDFObjectHandle::newFromRectangle(normalised(geometry.matrix.transformRectangle(inside))));
+    }
+    QPDFObjectHandle unit = source.getKey("/UserUnit");
+    if (unit.isNumber()) page.replaceKey("/UserUnit", unit.unsafeShallowCopy());
+}
+
+// A dictionary entry of `dictionary` that may be changed without changing the source: a direct copy of
+// the one there, else a new one.
+QPDFObjectHandle subDictionary(QPDFObjectHandle dictionary, const std::string& key) {
+    QPDFObjectHandle existing = dictionary.getKey(key);
+    QPDFObjectHandle own =
+        existing.isDictionary() ? existing.shallowCopy() : QPDFObjectHandle::newDictionary();
+    dictionary.replaceKey(key, own);
+    return own;
+}
+
+QPDFObjectHandle pageResources(QPDF& out, QPDFPageObjectHelper& sourcePage) {
+    QPDFObjectHandle source = sourcePage.getObjectHandle().getKey("/Resources");
+    if (!source.isDictionary()) return QPDFObjectHandle::newDictionary();
+    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+    for (const auto& [key, value] : source.ditems()) resources.replaceKey(key, copiedValue(out, value));
+    return resources;
+}
+
 QPDFObjectHandle makePage(QPDF& out, QPDFPageObjectHelper& sourcePage, const Rectangle& media,
                           const PageGeometry& geometry, const std::vector<OCRTextLine>& lines,
                           QPDFObjectHandle& font, std::set<char16_t>& codes) {
@@ -359,10 +509,11 @@ QPDFObjectHandle makePage(QPDF& out, QPDFPageObjectHelper& sourcePage, const Rec
     form.getDict().replaceKey("/BBox", QPDFObjectHandle::newFromRectangle(media));
     form.getDict().removeKey("/Matrix");
 
-    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
-    QPDFObjectHandle forms = QPDFObjectHandle::newDictionary();
+    // The source page's resources stay on the new page beside the two of its own, for annotations whose
+    // appearance draws with them.
+    QPDFObjectHandle resources = pageResources(out, sourcePage);
+    QPDFObjectHandle forms = subDictionary(resources, "/XObject");
     forms.replaceKey(std::string(1, '/').append(pageFormName), out.copyForeignObject(form));
-    resources.replaceKey("/XObject", forms);
 
     std::string content = "q\n";
     content.append(geometry.matrix.unparse()).append(" cm\n/").append(pageFormName).append(" Do\nQ\n");
@@ -372,9 +523,7 @@ QPDFObjectHandle makePage(QPDF& out, QPDFPageObjectHelper& sourcePage, const Rec
         if (!font.isInitialized()) font = InvisibleText::makeFont(out);
         for (const OCRTextLine& line : lines)
             for (const QChar c : line.text) codes.insert(c.unicode());
-        QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
-        fonts.replaceKey(std::string(1, '/').append(fontName), font);
-        resources.replaceKey("/Font", fonts);
+        subDictionary(resources, "/Font").replaceKey(std::string(1, '/').append(fontName), font);
         content.append(text.constData(), size_t(text.size()));
     }
 
@@ -382,6 +531,7 @@ QPDFObjectHandle makePage(QPDF& out, QPDFPageObjectHelper& sourcePage, const Rec
     page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
     page.replaceKey("/MediaBox",
                     QPDFObjectHandle::newFromRectangle(Rectangle(0, 0, geometry.width, geometry.height)));
+    copyPageBoxes(sourcePage, media, geometry, page);
     page.replaceKey("/Resources", resources);
     page.replaceKey("/Contents", out.newStream(content));
     QPDFPageObjectHelper helper(out.makeIndirectObject(page));
@@ -414,7 +564,11 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
     QElapsedTimer clock;
     clock.start();
 
-    const std::unique_ptr<Poppler::Document> document = PDFText::open(path);
+    // A file poppler does not get through in bounded time counts as unreadable, as it could not be
+    // rendered either.
+    if (!PDFReading::opensWithinLimits(path)) throw OCRError::unreadablePDF();
+    const std::unique_ptr<Poppler::Document> document = PDFText::openReadable(path);
+    if (!document && PDFText::lockedPageCount(path)) throw OCRError::passwordProtected();
     if (!document || document->numPages() <= 0) throw OCRError::unreadablePDF();
     document->setRenderHint(Poppler::Document::Antialiasing);
     document->setRenderHint(Poppler::Document::TextAntialiasing);
@@ -483,12 +637,30 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
             if (progress) progress(i + 1, pageCount);
         }
         if (newPages.empty()) throw OCRError::unreadablePDF();
-        if (font.isInitialized()) InvisibleText::mapCodes(font, codes);
+        SearchablePDFResult result;
+        result.recognizedPages = int(recognizedTexts.size());
+        result.confidence = result.recognizedPages > 0 ? confidenceSum / result.recognizedPages : 0.0;
+        const auto finished = [&](const Poppler::Document& readBack) {
+            result.text = PDFText::pagesText(readBack, std::numeric_limits<qsizetype>::max()).trimmed();
+            if (result.text.isEmpty()) result.text = recognizedTexts.join(QStringLiteral("\n\n"));
+            result.duration = double(clock.nsecsElapsed()) / 1e9;
+            return result;
+        };
+        if (!font.isInitialized()) {
+            // No page received a text layer: there is nothing to write, the file stays as it is.
+            result.pageCount = pageCount;
+            return finished(*document);
+        }
+        InvisibleText::mapCodes(font, codes);
 
         copyDocumentAttributes(*source, out);
         Destinations destinations(*source, newPages, geometry);
         copyAnnotations(*source, out, newPages, geometry, destinations);
         copyOutline(*source, out, destinations);
+        PageMap pages;
+        for (size_t i = 0; i < newPages.size(); ++i)
+            pages.emplace(sourcePages[i].getObjectHandle().getObjGen(), newPages[i]);
+        copyDocumentEntries(*source, out, destinations, pages);
 
         QPDFWriter writer(out);
         writer.setOutputMemory();
@@ -497,19 +669,13 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
         writer.setObjectStreamMode(qpdf_o_generate);
         writer.write();
         const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-        SearchablePDFResult result;
         result.data =
             QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
 
         const std::unique_ptr<Poppler::Document> written = PDFText::openData(result.data);
         if (!written) throw OCRError::writeFailed();
         result.pageCount = written->numPages();
-        result.recognizedPages = int(recognizedTexts.size());
-        result.confidence = result.recognizedPages > 0 ? confidenceSum / result.recognizedPages : 0.0;
-        result.text = PDFText::pagesText(*written, std::numeric_limits<qsizetype>::max()).trimmed();
-        if (result.text.isEmpty()) result.text = recognizedTexts.join(QStringLiteral("\n\n"));
-        result.duration = double(clock.nsecsElapsed()) / 1e9;
-        return result;
+        return finished(*written);
     } catch (const UserError&) {
         throw;
     } catch (const std::exception&) {

@@ -13,15 +13,17 @@ namespace tessora {
 
 // A PDF rewritten with an invisible text layer over its recognised pages.
 struct SearchablePDFResult {
-    // The complete new PDF file.
+    // The complete new PDF file; empty when no page received a text layer, as the file is then to
+    // stay as it is.
     QByteArray data;
-    // The new PDF's page count, as read back from `data`.
+    // The new PDF's page count, as read back from `data` (the source's when `data` is empty).
     int pageCount = 0;
     // The number of pages that were recognised and gave text.
     int recognizedPages = 0;
     // The mean of the recognised pages' confidences, 0 to 1; 0 when no page was recognised.
     double confidence = 0;
-    // The new PDF's text as read back from it, else the recognised page texts.
+    // The new PDF's text as read back from it (the source's when `data` is empty), else the
+    // recognised page texts.
     QString text;
     // Seconds from the start of the call until the result was complete.
     double duration = 0;
@@ -37,9 +39,11 @@ using IsCancelled = std::function<bool()>;
 // Reads the PDF at `path` and builds a new one in which every page is redrawn unrotated from
 // (0, 0), and every page whose own text holds fewer than 20 characters is rendered, recognised
 // (VisionOCR::recognize with `languages`) and overlaid with the recognised lines as invisible,
-// searchable text. Document attributes, annotations and up to 32 levels of outline are carried
-// over. The file is only read. Throws OCRError or VisionOCRError; both callbacks run on the
-// caller's thread.
+// searchable text. Each new page keeps the source page's boxes and user unit, so it shows what the
+// source page showed. Document attributes, annotations, up to 32 levels of outline and the catalog's
+// entries that still apply (embedded files, form, page labels, metadata, language, named
+// destinations) are carried over. The file is only read. Throws OCRError or VisionOCRError; both callbacks
+// run on the caller's thread.
 SearchablePDFResult makeSearchable(const QString& path, const QStringList& languages,
                                    const Progress& progress, const IsCancelled& isCancelled);
 

@@ -6,6 +6,10 @@
 #include <QStringList>
 #include <QVariant>
 #include <mutex>
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include "platform/Unicode.h"
 
@@ -43,11 +47,64 @@ void silencePoppler() {
     });
 }
 
+// Whether poppler sees no page, or a page of no size.
+bool needsRewrite(const Poppler::Document& document) {
+    const int pages = document.numPages();
+    if (pages <= 0) return true;
+    for (int index = 0; index < pages; ++index) {
+        const std::unique_ptr<Poppler::Page> page = document.page(index);
+        if (page && page->pageSizeF().isEmpty()) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::unique_ptr<Poppler::Document> open(const QString& path) {
     silencePoppler();
     return unlessLocked(Poppler::Document::load(path));
+}
+
+std::unique_ptr<Poppler::Document> openReadable(const QString& path) {
+    std::unique_ptr<Poppler::Document> document = open(path);
+    if (!document || !needsRewrite(*document)) return document;
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processFile(QFile::encodeName(path).constData());
+        QPDFPageDocumentHelper pages(pdf);
+        pages.pushInheritedAttributesToPage();
+        const std::vector<QPDFPageObjectHelper> all = pages.getAllPages();
+        if (all.empty()) return document;
+        // One flat page tree that counts the pages qpdf found (their inherited entries are on them now).
+        QPDFObjectHandle tree = pdf.getRoot().getKey("/Pages");
+        std::vector<QPDFObjectHandle> kids;
+        for (QPDFPageObjectHelper page : all) {
+            QPDFObjectHandle object = page.getObjectHandle();
+            object.replaceKey("/Parent", tree);
+            kids.push_back(object);
+            QPDFObjectHandle crop = object.getKey("/CropBox");
+            if (!crop.isRectangle()) continue;
+            const QPDFObjectHandle::Rectangle c = crop.getArrayAsRectangle();
+            const QPDFObjectHandle::Rectangle m = page.getMediaBox().getArrayAsRectangle();
+            const bool overlaps = std::max(c.llx, c.urx) > std::min(m.llx, m.urx) &&
+                                  std::min(c.llx, c.urx) < std::max(m.llx, m.urx) &&
+                                  std::max(c.lly, c.ury) > std::min(m.lly, m.ury) &&
+                                  std::min(c.lly, c.ury) < std::max(m.lly, m.ury);
+            if (!overlaps) object.removeKey("/CropBox");
+        }
+        tree.replaceKey("/Kids", QPDFObjectHandle::newArray(kids));
+        tree.replaceKey("/Count", QPDFObjectHandle::newInteger(qlonglong(kids.size())));
+        QPDFWriter writer(pdf);
+        writer.setOutputMemory();
+        writer.write();
+        const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+        std::unique_ptr<Poppler::Document> rewritten = openData(
+            QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize())));
+        return rewritten && rewritten->numPages() > 0 ? std::move(rewritten) : std::move(document);
+    } catch (const std::exception&) {
+        return document;
+    }
 }
 
 std::unique_ptr<Poppler::Document> openData(const QByteArray& data) {

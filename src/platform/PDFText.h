@@ -15,6 +15,11 @@ namespace tessora::PDFText {
 // Opens a PDF file with poppler (whose own messages are silenced); null when the file cannot be
 // opened as a PDF or is locked by a password.
 std::unique_ptr<Poppler::Document> open(const QString& path);
+// The same, except for a file in which poppler would see no page while qpdf reads pages from its page
+// tree (a /Count of 0 or none at all), or a page of no size (a crop box outside the media box, which
+// poppler cuts down to nothing): then qpdf's rewrite of the file is opened, with a sound page tree
+// and without such crop boxes, so that those pages show their media box.
+std::unique_ptr<Poppler::Document> openReadable(const QString& path);
 // The same for PDF bytes held in memory.
 std::unique_ptr<Poppler::Document> openData(const QByteArray& data);
 // For a PDF file that a password locks (it opens, but nothing in it can be decrypted): its page

@@ -5,15 +5,14 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QXmlStreamReader>
 #include <cstring>
 #include <functional>
 
 #include "platform/BinaryPlist.h"
+#include "platform/BoundedProcess.h"
 #include "platform/CharsetDecoder.h"
 #include "platform/HTMLText.h"
 #include "platform/PDFText.h"
@@ -224,35 +223,12 @@ QByteArray webArchiveText(const QString& path, const Limits& limits) {
 // Runs an external converter and collects its standard output, at most `maxOutputBytes`;
 // empty when it cannot be started or runs out of time (then it is killed).
 QByteArray runConverter(const QString& program, const QStringList& arguments, const Limits& limits) {
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    QElapsedTimer clock;
-    clock.start();
-    process.start(program, arguments, QIODevice::ReadOnly);
-    if (!process.waitForStarted(limits.timeoutMs)) return {};
-    QByteArray output;
-    const auto stop = [&process] {
-        process.kill();
-        process.waitForFinished();
-    };
-    while (true) {
-        output += process.read(limits.maxOutputBytes - output.size());
-        if (output.size() >= limits.maxOutputBytes) {
-            stop();
-            return output;
-        }
-        if (process.state() == QProcess::NotRunning) {
-            output += process.read(limits.maxOutputBytes - output.size());
-            return output;
-        }
-        const qint64 left = limits.timeoutMs - clock.elapsed();
-        if (left <= 0) {
-            stop();
-            return {};
-        }
-        process.waitForReadyRead(int(left));
-    }
+    BoundedProcess::Limits bounds;
+    bounds.time = std::chrono::milliseconds(limits.timeoutMs);
+    bounds.maxOutputBytes = limits.maxOutputBytes;
+    BoundedProcess::Outcome outcome = BoundedProcess::run(program, arguments, bounds);
+    if (outcome.failedToStart || outcome.timedOut) return {};
+    return std::move(outcome.output);
 }
 
 QByteArray docText(const QString& path, const Limits& limits) {

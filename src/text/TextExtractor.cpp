@@ -1,15 +1,12 @@
 #include "text/TextExtractor.h"
 
-#include <poppler-qt6.h>
-
-#include <QDateTime>
 #include <QFile>
 #include <QSet>
 
-#include "platform/PDFText.h"
 #include "platform/RTFReader.h"
 #include "platform/TextConversion.h"
 #include "platform/Unicode.h"
+#include "text/PDFReading.h"
 
 namespace tessora::TextExtractor {
 
@@ -47,24 +44,7 @@ namespace detail {
 qint64 byteBound(qsizetype maxCharacters) { return qint64(maxCharacters) * 8; }
 
 ExtractedText extractPDF(const QString& path, qsizetype maxCharacters) {
-    ExtractedText extracted;
-    const auto document = PDFText::open(path);
-    if (!document) {
-        // A file locked by a password opens too, but only its page count can be read.
-        const std::optional<int> lockedPages = PDFText::lockedPageCount(path);
-        if (!lockedPages) return {};
-        extracted.pageCount = *lockedPages;
-        extracted.source = QStringLiteral("pdf");
-        return extracted;
-    }
-    extracted.pageCount = document->numPages();
-    extracted.source = QStringLiteral("pdf");
-    const QString title = document->info(QStringLiteral("Title"));
-    if (!title.isNull()) extracted.title = title;
-    const QDateTime created = document->creationDate();
-    if (created.isValid()) extracted.creationDate = double(created.toMSecsSinceEpoch()) / 1000.0;
-    extracted.text = PDFText::pagesText(*document, maxCharacters);
-    return extracted;
+    return PDFReading::read(path, maxCharacters);
 }
 
 ExtractedText extractPlain(const QString& path, const QString& ext, qsizetype maxCharacters) {

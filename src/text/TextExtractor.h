@@ -17,7 +17,8 @@ inline constexpr qsizetype kMaxCharacters = 2'000'000;
 ExtractedText extract(const QString& path);
 
 // The text layers of a PDF's pages joined by "\n\n", with its page count, title and creation
-// date, source "pdf"; the empty result when the file cannot be opened or is locked.
+// date, source "pdf"; the empty result when the file cannot be opened or is locked. Read by the PDF
+// reader under its limits (PDFReading.h): a file beyond them gives no text.
 ExtractedText extractPDF(const QString& path);
 
 // An RTF file (`ext` "rtf") as RTF when it is one, source "rtf"; otherwise the file's text in

@@ -13,6 +13,7 @@
 #include "import/ImportFollowUp.h"
 #include "import/ImportService.h"
 #include "storage/Library.h"
+#include "support/PDFFixtures.h"
 #include "support/TempDir.h"
 
 namespace tessora::test {
@@ -40,27 +41,14 @@ struct ImportFixture : ::testing::Test {
     // A one-page PDF with the text in its content, as a scanner without OCR would not write it.
     static QByteArray minimalPDF(const QByteArray& text) {
         const QByteArray stream = "BT /F1 12 Tf 72 720 Td (" + text + ") Tj ET";
-        QList<QByteArray> objects = {
+        return handWrittenPDF({
             "<< /Type /Catalog /Pages 2 0 R >>",
             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
             "/Resources << /Font << /F1 5 0 R >> >> >>",
             "<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream + "\nendstream",
             "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-        };
-        QByteArray pdf = "%PDF-1.4\n";
-        QList<qsizetype> offsets;
-        for (int i = 0; i < objects.size(); ++i) {
-            offsets << pdf.size();
-            pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-        }
-        const qsizetype xref = pdf.size();
-        pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-        for (qsizetype offset : offsets)
-            pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-        pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
-               " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-        return pdf;
+        });
     }
 
     QString storedPath(const LibraryDocument& document) {

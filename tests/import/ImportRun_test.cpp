@@ -12,7 +12,9 @@
 #include "FakeClock.h"
 #include "ImportFixture.h"
 #include "import/ImportService.h"
+#include "support/PDFFixtures.h"
 #include "support/Printers.h"
+#include "text/PDFReading.h"
 
 using namespace tessora;
 using test::ImportFixture;
@@ -193,4 +195,26 @@ TEST_F(ImportRunTest, KilledMidBatchLeavesAnOpenableLibraryWithEveryEarlierDocum
     }
     // A copy cut short by the kill belongs to no document: it is moved aside, never counted.
     EXPECT_GE(documentCount(), static_cast<qint64>(imported.size()));
+}
+
+// A PDF that poppler walks without end is imported without text within the reader's time limit, and
+// the run goes on with the next file.
+TEST_F(ImportRunTest, APDFPopplerDoesNotGetThroughIsImportedWithoutText) {
+    const PDFReading::Limits before = PDFReading::defaultLimits();
+    PDFReading::Limits limits = before;
+    limits.time = std::chrono::seconds(2);
+    PDFReading::setDefaultLimits(limits);
+    const QString endless = write("formular.pdf", test::duplicateKidsPDF());
+    const QString normal = write("vertrag.pdf", minimalPDF("Vertrag"));
+    test::FakeClock clock(std::max(changedAt(endless), changedAt(normal)) + 3600);
+    ImportService service(library, nullptr, clock);
+    const ImportReport report =
+        service.importBatch({endless, normal}, std::nullopt, DocumentState::inbox, true, {}, {});
+    PDFReading::setDefaultLimits(before);
+
+    ASSERT_EQ(report.importedIDs.size(), 2u);
+    EXPECT_TRUE(report.failed.empty());
+    EXPECT_EQ(library->document(report.importedIDs[0])->name, "formular");
+    EXPECT_EQ(library->documentText(report.importedIDs[0]), "");
+    EXPECT_EQ(library->documentText(report.importedIDs[1]).trimmed(), "Vertrag");
 }

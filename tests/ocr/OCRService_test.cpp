@@ -178,3 +178,19 @@ TEST_F(OCRServiceTest, AnInterruptedRewriteIsUndoneBeforeTheNewLayerIsBuilt) {
     EXPECT_TRUE(text.contains("Neue Erkennung"));
     EXPECT_FALSE(text.contains("Zwischenstand"));
 }
+
+// Pages that carry their own text get no text layer: the stored file stays byte for byte as it was,
+// and no copy of it is made, while the text and the status are stored.
+TEST_F(OCRServiceTest, WithoutAnyTextLayerTheFileStaysAsItWas) {
+    const QByteArray pdf = test::textPDF({"Erste Seite mit genug Text", "Zweite Seite mit genug Text"});
+    const qint64 id = addStored(pdf);
+    const OCRDocumentResult result = run(id, "Erkannt", /*keepOriginal=*/true);
+    EXPECT_EQ(result.recognizedPages, 0);
+    EXPECT_EQ(readAll(stored(id)), pdf);
+    EXPECT_FALSE(QFileInfo::exists(original(id)));
+    const LibraryDocument d = doc(id);
+    EXPECT_EQ(d.ocrStatus, "done");
+    EXPECT_EQ(d.size, pdf.size());
+    EXPECT_EQ(d.pageCount, 2);
+    EXPECT_EQ(column(id, "text"), "Erste Seite mit genug Text\n\nZweite Seite mit genug Text");
+}

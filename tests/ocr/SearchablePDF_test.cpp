@@ -8,7 +8,13 @@
 #include <QStandardPaths>
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
+#include <qpdf/QPDFEFStreamObjectHelper.hh>
+#include <qpdf/QPDFEmbeddedFileDocumentHelper.hh>
+#include <qpdf/QPDFFileSpecObjectHelper.hh>
+#include <qpdf/QPDFNameTreeObjectHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageLabelDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
@@ -17,6 +23,7 @@
 #include "platform/PDFText.h"
 #include "support/PDFFixtures.h"
 #include "support/TempDir.h"
+#include "text/PDFReading.h"
 
 using namespace tessora;
 
@@ -130,20 +137,19 @@ TEST(SearchablePDF, PagesWithTwentyCharactersAreKeptAndShorterOnesRecognised) {
     EXPECT_EQ(words(pageTextOf(result.data, 2)), "abcdefghij Erkannt");
 }
 
-TEST(SearchablePDF, DocumentWithTextEverywhereIsRewrittenWithoutRecognition) {
+// Without a text layer on any page there is nothing to write: no data, the source's own text.
+TEST(SearchablePDF, DocumentWithTextEverywhereIsLeftAsItIs) {
     test::TempDir dir;
     const QString path =
         dir.write("text.pdf", test::textPDF({"Erste Seite mit genug Text", "Zweite Seite mit genug Text"}));
     FakeRecognizer fake;
     const SearchablePDFResult result = run(path, fake.function());
     EXPECT_TRUE(fake.images.empty());
+    EXPECT_TRUE(result.data.isEmpty());
     EXPECT_EQ(result.pageCount, 2);
     EXPECT_EQ(result.recognizedPages, 0);
     EXPECT_EQ(result.confidence, 0.0);
     EXPECT_EQ(result.text, "Erste Seite mit genug Text\n\nZweite Seite mit genug Text");
-    auto written = parsed(result.data);
-    for (auto& page : QPDFPageDocumentHelper(*written).getAllPages())
-        EXPECT_NE(pageContent(page).find("/TessoraPage Do"), std::string::npos);
 }
 
 TEST(SearchablePDF, RecognisedTextsStandInWhenNothingCanBeReadBack) {
@@ -267,6 +273,7 @@ TEST(SearchablePDF, RotatedPagesBecomeUprightUnrotatedPagesRenderedAtTheScale) {
     QByteArray pdf = test::scannedPDF(pages);
     const QString path = dir.write("rotated.pdf", pdf);
     FakeRecognizer fake;
+    fake.lines.push_back({"Seite", QRectF(0.1, 0.1, 0.5, 0.1), 1.0f});
     const SearchablePDFResult result = run(path, fake.function());
     ASSERT_EQ(fake.images.size(), 3u);
     EXPECT_EQ(fake.images[0], QSize(1667, 833));  // 400 · 300 / 72 rounded, upright
@@ -391,7 +398,7 @@ QByteArray annotatedPDF() {
         return helper.getObjectHandle();
     };
     QPDFObjectHandle first = addPage("[100 50 300 350]", 0, "110 200", "Die erste Seite hat genug Text");
-    QPDFObjectHandle second = addPage("[0 0 200 300]", 90, "10 200", "Die zweite Seite hat genug Text");
+    QPDFObjectHandle second = addPage("[0 0 200 300]", 90, "10 200", "Kurz");
 
     QPDFObjectHandle note = pdf.makeIndirectObject(
         QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Text /Rect [110 60 130 80] /Contents (Notiz) >>"));
@@ -471,8 +478,9 @@ TEST(SearchablePDF, AnnotationsOutlineAndAttributesFollowTheMovedContent) {
     test::TempDir dir;
     const QString path = dir.write("annotated.pdf", annotatedPDF());
     FakeRecognizer fake;
+    fake.lines.push_back({"Zweite Seite", QRectF(0.1, 0.1, 0.5, 0.1), 1.0f});
     const SearchablePDFResult result = run(path, fake.function());
-    EXPECT_TRUE(fake.images.empty());
+    EXPECT_EQ(fake.images.size(), 1u);
     auto written = parsed(result.data);
     auto pages = QPDFPageDocumentHelper(*written).getAllPages();
     ASSERT_EQ(pages.size(), 2u);
@@ -604,4 +612,204 @@ TEST(SearchablePDF, OtherReadersExtractTheSameText) {
     };
     for (const auto& [reader, lines] : readers)
         EXPECT_EQ(lines.join('\n').toStdString(), texts.join('\n').toStdString()) << reader;
+}
+
+namespace {
+
+QImage rendered(const QByteArray& data, int index) {
+    auto document = PDFText::openData(data);
+    if (!document) return {};
+    auto page = document->page(index);
+    return page ? page->renderToImage(36, 36).convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+// The share of pixels of two images of one size whose colour differs noticeably; 1 for other sizes.
+double differingShare(const QImage& a, const QImage& b) {
+    if (a.isNull() || a.size() != b.size()) return 1;
+    qint64 differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                    std::abs(qBlue(p) - qBlue(q)) >
+                96)
+                ++differing;
+        }
+    return double(differing) / (double(a.width()) * a.height());
+}
+
+}  // namespace
+
+// A page shows after the OCR what it showed before: its crop box hides what it hid, upright or turned,
+// and its other boxes and its user unit stay.
+TEST(SearchablePDF, CroppedPagesLookAsBefore) {
+    test::TempDir dir;
+    std::vector<test::TextPage> pages;
+    for (int rotate : {0, 90}) {
+        test::TextPage page;
+        page.mediaBox = QRectF(0, 0, 300, 200);
+        page.cropBox = QRectF(60, 40, 120, 110);
+        page.rotate = rotate;
+        page.lines = {"Oben verborgen", "Innen", "", "", "", "", "Unten verborgen"};
+        page.start = QPointF(70, 170);
+        page.fontPoints = 14;
+        pages.push_back(page);
+    }
+    const QByteArray source = test::textPagesPDF(pages);
+    QPDF pdf;
+    pdf.processMemoryFile("source", source.constData(), size_t(source.size()));
+    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+        QPDFObjectHandle object = page.getObjectHandle();
+        object.replaceKey("/TrimBox", QPDFObjectHandle::newFromRectangle({70, 50, 170, 140}));
+        object.replaceKey("/BleedBox", QPDFObjectHandle::newFromRectangle({65, 45, 175, 145}));
+        object.replaceKey("/ArtBox", QPDFObjectHandle::newFromRectangle({80, 60, 160, 130}));
+        object.replaceKey("/UserUnit", QPDFObjectHandle::newReal(2.0, 1));
+    }
+    const QByteArray bytes = test::written(pdf);
+    const QString path = dir.write("beschnitten.pdf", bytes);
+    FakeRecognizer fake;
+    fake.lines.push_back({"Innen", QRectF(0.1, 0.5, 0.5, 0.1), 1.0f});
+    const SearchablePDFResult result = run(path, fake.function());
+    ASSERT_FALSE(result.data.isEmpty());
+
+    for (int index : {0, 1}) {
+        SCOPED_TRACE(index);
+        EXPECT_LT(differingShare(rendered(bytes, index), rendered(result.data, index)), 0.01);
+        EXPECT_EQ(words(pageTextOf(result.data, index)).count("verborgen"), 0);
+    }
+    auto written = parsed(result.data);
+    QPDFObjectHandle upright = QPDFPageDocumentHelper(*written).getAllPages()[0].getObjectHandle();
+    expectNear(numbers(upright.getKey("/CropBox")), {60, 40, 180, 150}, "crop box");
+    expectNear(numbers(upright.getKey("/TrimBox")), {70, 50, 170, 140}, "trim box");
+    expectNear(numbers(upright.getKey("/BleedBox")), {65, 45, 175, 145}, "bleed box");
+    expectNear(numbers(upright.getKey("/ArtBox")), {80, 60, 160, 130}, "art box");
+    EXPECT_DOUBLE_EQ(upright.getKey("/UserUnit").getNumericValue(), 2.0);
+}
+
+namespace {
+
+// One page with little text, a text field with its widget, an attachment, page labels, XMP metadata,
+// a language, viewer preferences and a named destination on the page.
+QByteArray documentWithEntries() {
+    const QByteArray base = test::textPDF({"Kurz"});
+    QPDF pdf;
+    pdf.processMemoryFile("base", base.constData(), size_t(base.size()));
+    QPDFObjectHandle root = pdf.getRoot();
+    QPDFObjectHandle page = QPDFPageDocumentHelper(pdf).getAllPages()[0].getObjectHandle();
+
+    QPDFEmbeddedFileDocumentHelper(pdf).replaceEmbeddedFile(
+        "anhang.txt",
+        QPDFFileSpecObjectHelper::createFileSpec(
+            pdf, "anhang.txt", QPDFEFStreamObjectHelper::createEFStream(pdf, std::string("Anhang"))));
+    root.replaceKey("/PageLabels", QPDFObjectHandle::parse("<< /Nums [0 << /S /r /St 3 >>] >>"));
+    root.replaceKey("/Metadata", pdf.newStream("<x:xmpmeta xmlns:x='adobe:ns:meta/'/>"));
+    root.getKey("/Metadata").getDict().replaceKey("/Type", QPDFObjectHandle::newName("/Metadata"));
+    root.replaceKey("/Lang", QPDFObjectHandle::newString("de-DE"));
+    root.replaceKey("/ViewerPreferences", QPDFObjectHandle::parse("<< /DisplayDocTitle true >>"));
+
+    QPDFObjectHandle dests = QPDFObjectHandle::parse("<< /Names [(Anfang) [null /XYZ 0 200 0]] >>");
+    dests.getKey("/Names").getArrayItem(1).setArrayItem(0, page);
+    root.getKey("/Names").replaceKey("/Dests", pdf.makeIndirectObject(dests));  // made with the attachment
+
+    QPDFObjectHandle helvetica = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
+    QPDFObjectHandle field = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /V (Wert) /Rect [20 20 120 40] "
+        "/DA (/Helv 10 Tf 0 g) >>"));
+    field.replaceKey("/P", page);
+    page.replaceKey("/Annots", QPDFObjectHandle::newArray({field}));
+    QPDFObjectHandle form = QPDFObjectHandle::parse("<< /DA (/Helv 0 Tf 0 g) /NeedAppearances true >>");
+    form.replaceKey("/Fields", QPDFObjectHandle::newArray({field}));
+    form.replaceKey("/DR", QPDFObjectHandle::parse("<< /Font << >> >>"));
+    form.getKey("/DR").getKey("/Font").replaceKey("/Helv", helvetica);
+    root.replaceKey("/AcroForm", form);
+    return test::written(pdf);
+}
+
+}  // namespace
+
+// What the document holds beyond its pages stays with it, and the new file is sound.
+TEST(SearchablePDF, DocumentLevelEntriesAreCarriedOver) {
+    test::TempDir dir;
+    const QString path = dir.write("eintraege.pdf", documentWithEntries());
+    FakeRecognizer fake;
+    fake.lines.push_back({"Erkannt", QRectF(0.1, 0.5, 0.5, 0.1), 1.0f});
+    const SearchablePDFResult result = run(path, fake.function());
+    auto written = parsed(result.data);
+    QPDFObjectHandle root = written->getRoot();
+    QPDFObjectHandle page = QPDFPageDocumentHelper(*written).getAllPages()[0].getObjectHandle();
+
+    QPDFEmbeddedFileDocumentHelper attachments(*written);
+    ASSERT_EQ(attachments.getEmbeddedFiles().size(), 1u);
+    auto attachment = attachments.getEmbeddedFile("anhang.txt");
+    ASSERT_TRUE(attachment);
+    EXPECT_EQ(attachment->getEmbeddedFileStream().getStreamData()->getSize(), 6u);
+    QPDFPageLabelDocumentHelper labels(*written);
+    ASSERT_TRUE(labels.hasPageLabels());
+    EXPECT_EQ(labels.getLabelForPage(0).getKey("/S").getName(), "/r");
+    EXPECT_EQ(root.getKey("/Metadata").getDict().getKey("/Type").getName(), "/Metadata");
+    EXPECT_EQ(root.getKey("/Lang").getUTF8Value(), "de-DE");
+    EXPECT_TRUE(root.getKey("/ViewerPreferences").getKey("/DisplayDocTitle").getBoolValue());
+
+    QPDFObjectHandle anfang;
+    ASSERT_TRUE(QPDFNameTreeObjectHelper(root.getKey("/Names").getKey("/Dests"), *written)
+                    .findObject("Anfang", anfang));
+    EXPECT_EQ(anfang.getArrayItem(0).getObjGen(), page.getObjGen());
+
+    QPDFAcroFormDocumentHelper forms(*written);
+    std::vector<QPDFFormFieldObjectHelper> fields = forms.getFormFields();
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(fields[0].getValueAsString(), "Wert");
+    EXPECT_TRUE(root.getKey("/AcroForm").getKey("/DR").getKey("/Font").hasKey("/Helv"));
+    EXPECT_TRUE(root.getKey("/AcroForm").getKey("/NeedAppearances").getBoolValue());
+
+    // Sound as qpdf's check reads it: every object and stream decodes without a warning.
+    QPDFWriter check(*written);
+    check.setOutputMemory();
+    check.setDecodeLevel(qpdf_dl_all);
+    check.write();
+    EXPECT_FALSE(written->anyWarnings());
+    auto document = PDFText::openData(result.data);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->page(0)->label(), "iii");
+}
+
+// A file the OCR cannot work on ends the call with an error that says why, and never hangs: one locked
+// by a password, and one poppler would walk without end.
+TEST(SearchablePDF, FilesTheOCRCannotWorkOnEndWithTheirError) {
+    test::TempDir dir;
+    const QByteArray plain = test::scannedPDF({test::ScanPage{}});
+    QPDF pdf;
+    pdf.processMemoryFile("plain", plain.constData(), size_t(plain.size()));
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.setR6EncryptionParameters("geheim", "owner", true, true, true, true, true, true, qpdf_r3p_full,
+                                     true);
+    writer.write();
+    auto locked = writer.getBufferSharedPointer();
+    const PDFReading::Limits before = PDFReading::defaultLimits();
+    PDFReading::Limits limits = before;
+    limits.time = std::chrono::seconds(2);
+    PDFReading::setDefaultLimits(limits);
+
+    const std::vector<std::tuple<const char*, QByteArray, OCRError::Kind>> cases{
+        {"locked.pdf",
+         QByteArray(reinterpret_cast<const char*>(locked->getBuffer()), qsizetype(locked->getSize())),
+         OCRError::Kind::passwordProtected},
+        {"endless.pdf", test::duplicateKidsPDF(), OCRError::Kind::unreadablePDF},
+    };
+    FakeRecognizer fake;
+    for (const auto& [name, bytes, kind] : cases) {
+        SCOPED_TRACE(name);
+        std::optional<OCRError::Kind> raised;
+        try {
+            run(dir.write(name, bytes), fake.function());
+        } catch (const OCRError& error) {
+            raised = error.kind();
+        }
+        EXPECT_EQ(raised, kind);
+    }
+    PDFReading::setDefaultLimits(before);
+    EXPECT_EQ(OCRError::passwordProtected().errorDescription(),
+              "Das PDF ist durch ein Passwort geschützt. Die Texterkennung kann es nicht bearbeiten.");
 }

@@ -9,8 +9,6 @@
 
 namespace tessora::test {
 
-namespace {
-
 QByteArray written(QPDF& pdf) {
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
@@ -18,6 +16,24 @@ QByteArray written(QPDF& pdf) {
     auto buffer = writer.getBufferSharedPointer();
     return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
 }
+
+QByteArray handWrittenPDF(const std::vector<QByteArray>& objects) {
+    QByteArray pdf = "%PDF-1.7\n";
+    std::vector<qsizetype> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += QByteArray::number(qsizetype(i) + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(qsizetype(objects.size()) + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(qsizetype(objects.size()) + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+namespace {
 
 QPDFObjectHandle newPage(QPDF& pdf, double width, double height, const std::string& content,
                          QPDFObjectHandle resources) {
@@ -118,6 +134,28 @@ QByteArray textPDF(const QStringList& pageTexts) {
         pages.push_back(page);
     }
     return textPagesPDF(pages);
+}
+
+QByteArray duplicateKidsPDF(int levels) {
+    // Written by hand: qpdf would not keep a kid listed twice.
+    std::vector<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+    };
+    for (int level = 0; level < levels; ++level) {
+        const int number = 4 + level;
+        QByteArray field = "<< /T (f" + QByteArray::number(level) + ")";
+        if (level + 1 < levels) {
+            const QByteArray kid = QByteArray::number(number + 1) + " 0 R";
+            field += " /Kids [" + kid + ' ' + kid + ']';
+        } else {
+            field += " /FT /Tx";
+        }
+        if (level > 0) field += " /Parent " + QByteArray::number(number - 1) + " 0 R";
+        objects.push_back(field + " >>");
+    }
+    return handWrittenPDF(objects);
 }
 
 }  // namespace tessora::test

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+class QPDF;
+
 namespace tessora::test {
 
 // One page of a scanned fixture: lines of text drawn in DejaVu Sans (at 300 dpi) onto a white image
@@ -44,5 +46,15 @@ QByteArray textPagesPDF(const std::vector<TextPage>& pages);
 
 // A PDF with one page of 200 × 200 points per text, each drawn in Helvetica (WinAnsi).
 QByteArray textPDF(const QStringList& pageTexts);
+
+// The bytes qpdf writes for the document.
+QByteArray written(QPDF& pdf);
+
+// A PDF of the given objects, numbered from 1 (the first is the catalog), with a cross-reference table.
+QByteArray handWrittenPDF(const std::vector<QByteArray>& objects);
+
+// A valid one-page PDF whose form-field tree lists the same kid twice on each of `levels` levels, so
+// that a walk over every path visits 2^levels fields; poppler does not get through it.
+QByteArray duplicateKidsPDF(int levels = 30);
 
 }  // namespace tessora::test

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Fixtures.h"
+#include "support/PDFFixtures.h"
 #include "support/TempDir.h"
 
 using namespace tessora;
@@ -133,6 +134,41 @@ TEST(TextExtractor, PdfTextOfTurnedAndOffsetPagesIsRead) {
         test::writePdf(dir.file("seite.pdf"), spec);
         EXPECT_EQ(TextExtractor::extractPDF(dir.file("seite.pdf")).text.trimmed(), "Kontoauszug Sparkasse")
             << "rotate " << rotate << ", origin " << origin;
+    }
+}
+
+namespace {
+
+// A one-page PDF written by hand, with the given page tree node and boxes, showing "Hallo Welt".
+QByteArray helloPDF(const QByteArray& pages, const QByteArray& boxes) {
+    const QByteArray content = "BT /F1 12 Tf 20 100 Td (Hallo Welt) Tj ET";
+    return test::handWrittenPDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        pages,
+        "<< /Type /Page /Parent 2 0 R " + boxes + " /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    });
+}
+
+}  // namespace
+
+// Pages poppler alone would not read: a page tree that counts no page while qpdf reads one from its
+// kids, and a crop box beside the media box, which poppler cuts down to nothing (the media box is read).
+TEST(TextExtractor, PdfPagesPopplerAloneWouldMissAreRead) {
+    TempDir dir;
+    const QByteArray media = "/MediaBox [0 0 200 200]";
+    const std::vector<std::tuple<const char*, QByteArray, QByteArray>> cases = {
+        {"count 0", "<< /Type /Pages /Kids [3 0 R] /Count 0 >>", media},
+        {"no count", "<< /Type /Pages /Kids [3 0 R] >>", media},
+        {"crop box outside", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", media + " /CropBox [300 300 500 500]"},
+    };
+    for (const auto& [name, pages, boxes] : cases) {
+        SCOPED_TRACE(name);
+        const ExtractedText extracted =
+            TextExtractor::extractPDF(dir.write(QString::fromLatin1(name) + ".pdf", helloPDF(pages, boxes)));
+        EXPECT_EQ(extracted.pageCount, 1);
+        EXPECT_EQ(extracted.text.trimmed(), "Hallo Welt");
     }
 }
 

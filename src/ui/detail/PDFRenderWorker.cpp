@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/PDFText.h"
+#include "text/PDFReading.h"
 
 namespace tessora {
 
@@ -136,7 +137,9 @@ void PDFRenderWorker::run() {
 }
 
 void PDFRenderWorker::openNow(const QString& path, int generation) {
-    document_ = PDFText::open(path);
+    // A file poppler does not get through in bounded time is not opened here, where it would keep the
+    // worker busy for good; the viewer shows it as not readable.
+    document_ = PDFReading::opensWithinLimits(path) ? PDFText::openReadable(path) : nullptr;
     documentGeneration_ = generation;
     documentPath_ = path;
     renderedSinceOpen_ = false;

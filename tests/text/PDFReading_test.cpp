@@ -1,0 +1,90 @@
+#include "text/PDFReading.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "Fixtures.h"
+#include "support/PDFFixtures.h"
+#include "support/TempDir.h"
+#include "text/TextExtractor.h"
+
+using namespace tessora;
+using tessora::test::TempDir;
+
+namespace {
+
+// A stand-in for the reader: a shell script that notes each run in `runs`, then does `body`.
+QString standIn(const TempDir& dir, const QString& name, const QByteArray& body) {
+    const QString path = dir.write(
+        name + ".sh", "#!/bin/sh\necho run >> \"" + dir.file(name + ".runs").toUtf8() + "\"\n" + body + '\n');
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+int runs(const TempDir& dir, const QString& name) {
+    QFile file(dir.file(name + ".runs"));
+    return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+}
+
+}  // namespace
+
+// Whatever stops the reader before it ends by itself, the file comes back without text (keeping what
+// the reader wrote of its attributes), and it is not handed to the reader again, neither for its text
+// nor for opening it.
+TEST(PDFReading, AReaderThatDoesNotEndGivesNoTextAndIsNotTriedAgain) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        QByteArray body;
+        qint64 pageCount;
+        std::optional<QString> source;
+    };
+    const std::vector<Case> cases = {
+        {"never-returns", "exec sleep 600", 0, std::nullopt},
+        {"hangs-after-attributes", "printf 'source pdf\\npages 7\\ntitle SGFsbG8=\\n'\nexec sleep 600", 7,
+         "pdf"},
+        // 128 MB of text in a shell allowed 64 MB: it fails as soon as the limit is reached.
+        {"runs-out-of-memory", "x=x; i=0; while [ $i -lt 27 ]; do x=$x$x; i=$((i+1)); done", 0, std::nullopt},
+        {"crashes", "printf 'source pdf\\npages 2\\ntitle SGFsbG8=\\ntext\\nHal'\nkill -SEGV $$", 2, "pdf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pdf = dir.write(QString::fromLatin1(c.name) + ".pdf", test::textPDF({"Hallo"}));
+        PDFReading::Limits limits;
+        limits.time = std::chrono::seconds(c.body.startsWith("x=") ? 600 : 1);
+        limits.addressSpaceBytes = 64 * 1024 * 1024;
+        limits.program = standIn(dir, c.name, c.body);
+
+        const ExtractedText extracted = PDFReading::read(pdf, 1000, limits);
+        EXPECT_TRUE(extracted.text.isEmpty());
+        EXPECT_EQ(extracted.pageCount, c.pageCount);
+        EXPECT_EQ(extracted.source, c.source);
+        EXPECT_EQ(extracted.title, c.source ? std::optional<QString>("Hallo") : std::nullopt);
+
+        EXPECT_FALSE(PDFReading::read(pdf, 1000, limits).source.has_value());
+        EXPECT_FALSE(PDFReading::opensWithinLimits(pdf, limits));
+        EXPECT_EQ(runs(dir, c.name), 1);
+    }
+}
+
+// The file whose form-field tree poppler walks without end is read next to a normal one: it comes
+// back without text, the next file with all of it, and neither the viewer nor the OCR may open it.
+TEST(PDFReading, AFilePopplerDoesNotGetThroughIsReadWithinTheLimits) {
+    TempDir dir;
+    const QString endless = dir.write("formular.pdf", test::duplicateKidsPDF());
+    const QString normal = dir.write("brief.pdf", test::textPDF({"Sehr geehrte Damen"}));
+    const PDFReading::Limits before = PDFReading::defaultLimits();
+    PDFReading::Limits limits = before;
+    limits.time = std::chrono::seconds(2);
+    PDFReading::setDefaultLimits(limits);
+
+    const ExtractedText endlessText = TextExtractor::extract(endless);
+    const ExtractedText normalText = TextExtractor::extract(normal);
+    EXPECT_TRUE(endlessText.text.isEmpty());
+    EXPECT_EQ(normalText.text.trimmed(), "Sehr geehrte Damen");
+    EXPECT_EQ(normalText.pageCount, 1);
+    EXPECT_FALSE(PDFReading::opensWithinLimits(endless));
+    EXPECT_TRUE(PDFReading::opensWithinLimits(normal));
+    PDFReading::setDefaultLimits(before);
+}
