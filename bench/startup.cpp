@@ -1,8 +1,8 @@
 // The start of the program on a library of 100,000 documents (500 groups, 1,000 tags): from the start
 // of the process to the first drawing of the library window's document list, and to the first drawing
 // of the main window at all (the notice of the opening, which runs off the GUI thread), offscreen,
-// measured from outside the program, which reports each drawing through its hidden scenario
-// "first-paint" and then ends. One start after the library was made warms the system's caches; the figures
+// measured from outside the program: the scenario program, which is the program with a scripted
+// scenario beside it, reports each drawing through its scenario "first-paint" and then ends. One start after the library was made warms the system's caches; the figures
 // are the starts after it. Beside them, the bare opening of the same library in this process (its schema
 // upgrade with the full-text index rebuild and its integrity check, which every opening runs): the difference
 // is what the program adds on top of it.

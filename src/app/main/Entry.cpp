@@ -15,7 +15,6 @@
 #include "app/SingleInstance.h"
 #include "app/UpdatePrompts.h"
 #include "app/WidgetPanels.h"
-#include "app/main/ScriptedScenario.h"
 #include "storage/AppInfo.h"
 #include "ui/detail/DetailView.h"
 #include "ui/detail/DocumentDetailView.h"
@@ -113,7 +112,7 @@ void MainWindow::showEvent(QShowEvent* event) {
     updater_.startUpdater();
 }
 
-int runApplication(int argc, char** argv) {
+int runApplication(int argc, char** argv, const CompanionFactory& makeCompanion) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tessora"));
     QApplication::setApplicationDisplayName(QStringLiteral("tessora"));
@@ -129,9 +128,6 @@ int runApplication(int argc, char** argv) {
     parser.addPositionalArgument(QStringLiteral("dateien"),
                                  QStringLiteral("Dateien, die in den Posteingang importiert werden"),
                                  QStringLiteral("[dateien …]"));
-    QCommandLineOption scenarioOption(ScriptedScenario::optionName, QString(), QStringLiteral("ablauf"));
-    scenarioOption.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOption(scenarioOption);
     parser.process(application);
     const QStringList files =
         SingleInstance::filesFromArguments(parser.positionalArguments(), QDir::currentPath());
@@ -153,20 +149,20 @@ int runApplication(int argc, char** argv) {
     QObject::connect(&instance, &SingleInstance::filesOpened, state,
                      [state](const QStringList& paths) { importWhenOpened(*state, paths); });
 
-    std::unique_ptr<ScriptedScenario> scenario;
-    if (parser.isSet(scenarioOption)) {
-        scenario = ScriptedScenario::make(parser.value(scenarioOption), *window, *state);
-        if (!scenario) return 2;
+    std::unique_ptr<RunCompanion> companion;
+    if (makeCompanion) {
+        companion = makeCompanion(*window, *state);
+        if (!companion) return 2;
     }
 
     window->showCentred();
     delegate.applicationDidFinishLaunching();
     if (!files.isEmpty()) importWhenOpened(*state, files);
-    if (scenario) scenario->start();
+    if (companion) companion->start();
 
     const int code = QApplication::exec();
 
-    scenario.reset();
+    companion.reset();
     QList<QPointer<QWidget>> windows;
     for (QWidget* widget : QApplication::topLevelWidgets()) windows.append(widget);
     for (const QPointer<QWidget>& widget : windows)

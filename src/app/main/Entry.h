@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 #include <QSize>
+#include <functional>
+#include <memory>
 
 #include "app/TessoraCommands.h"
 #include "app/UpdaterModel.h"
@@ -52,8 +54,19 @@ private:
     TessoraCommands* commands_ = nullptr;
 };
 
+// Something that runs beside the windows for the whole run (a program built from this library may drive
+// the windows, as the end-to-end tests do): made once the main window exists, started once it shows, and
+// destroyed before the windows are.
+class RunCompanion {
+public:
+    virtual ~RunCompanion() = default;
+    virtual void start() = 0;
+};
+// Makes the companion of one run; null ends the run before the window shows, with exit code 2.
+using CompanionFactory = std::function<std::unique_ptr<RunCompanion>(MainWindow&, AppState&)>;
+
 // The whole run of the process: the application object, the hand-over to an instance that runs
 // already, the model and its start, the windows, the event loop and the end. Its exit code.
-int runApplication(int argc, char** argv);
+int runApplication(int argc, char** argv, const CompanionFactory& makeCompanion = {});
 
 }  // namespace tessora

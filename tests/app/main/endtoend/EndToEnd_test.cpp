@@ -1,10 +1,11 @@
 // Runs the program as a user starts it, on an X server of its own, and drives it through its scripted
-// scenarios (the hidden option --test-scenario): a new library, a PDF dropped into its import folder by
+// scenarios (the scenario program, --test-scenario): a new library, a PDF dropped into its import folder by
 // this test, a search for one of its words, Strg+Q, and a second start that finds the library again.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include "ScenarioProgram.h"
 #include "support/PDFFixtures.h"
@@ -43,6 +44,22 @@ TEST(EndToEndTest, ImportSearchQuitAndOpenAgain) {
     Program second(library, "expect:Stromrechnung");
     EXPECT_TRUE(second.lineStartingWith("found ", startLimitMs)) << second.report();
     EXPECT_EQ(second.exitCode(30000), 0) << second.report();
+}
+
+// The shipped program knows no scenario: the option is refused as any unknown option is, before a window or a
+// library is made.
+TEST(EndToEndTest, ShippedProgramHasNoScenarioOption) {
+    TempDir dir;
+    QProcess shipped;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TESSORA_LIBRARY_DIR", dir.file("Bibliothek"));
+    shipped.setProcessEnvironment(environment);
+    shipped.start(TESSORA_SHIPPED_PROGRAM, {"--test-scenario=first-paint"});
+    ASSERT_TRUE(shipped.waitForFinished(30000));
+    EXPECT_EQ(shipped.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(shipped.exitCode(), 0);
+    EXPECT_TRUE(QString::fromLocal8Bit(shipped.readAllStandardError()).contains("test-scenario"));
+    EXPECT_FALSE(QDir(dir.file("Bibliothek")).exists());
 }
 
 }  // namespace

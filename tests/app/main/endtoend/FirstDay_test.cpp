@@ -1,4 +1,4 @@
-// The first day with the real program, on an X server of its own, as a user spends it (the hidden
+// The first day with the real program, on an X server of its own, as a user spends it (the
 // scenario first-day): the setup view of an empty home, a new library, a scan and a text PDF dropped onto
 // the window and a third file put into the import folder by this test, the scan recognised and found by
 // one of its words, groups made in the sidebar, documents filed by drag and drop and through the group

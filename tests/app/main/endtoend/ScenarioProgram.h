@@ -1,7 +1,7 @@
 #pragma once
 
-// One start of the real program under the test's X server, driven by one of its hidden scenarios
-// (--test-scenario), with its standard output read line by line. The program inherits the test's private
+// One start of the real program under the test's X server, driven by one of its scenarios (the scenario
+// program, --test-scenario), with its standard output read line by line. The program inherits the test's private
 // home, so a test program's first start meets an empty home.
 #include <QDeadlineTimer>
 #include <QProcess>

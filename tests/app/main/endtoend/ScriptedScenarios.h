@@ -6,7 +6,7 @@ namespace tessora {
 
 class ScriptedScenario;
 
-// The scenarios of --test-scenario. Each adds its steps to the run and answers false when its argument
+// The scenarios of the scenario program (--test-scenario). Each adds its steps to the run and answers false when its argument
 // does not suit it.
 namespace ScriptedScenarios {
 

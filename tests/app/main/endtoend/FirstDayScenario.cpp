@@ -16,9 +16,9 @@
 #include <memory>
 
 #include "app/main/Entry.h"
-#include "app/main/ScenarioWidgets.h"
-#include "app/main/ScriptedScenario.h"
-#include "app/main/ScriptedScenarios.h"
+#include "app/main/endtoend/ScenarioWidgets.h"
+#include "app/main/endtoend/ScriptedScenario.h"
+#include "app/main/endtoend/ScriptedScenarios.h"
 #include "ui/detail/DetailView.h"
 #include "ui/detail/DocumentDetailView.h"
 #include "ui/detail/ElidedLabel.h"

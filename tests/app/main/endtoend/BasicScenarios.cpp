@@ -3,8 +3,8 @@
 #include <QTest>
 
 #include "app/main/Entry.h"
-#include "app/main/ScriptedScenario.h"
-#include "app/main/ScriptedScenarios.h"
+#include "app/main/endtoend/ScriptedScenario.h"
+#include "app/main/endtoend/ScriptedScenarios.h"
 #include "ui/window/DocumentListView.h"
 #include "ui/window/LibraryWindow.h"
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/main/Entry.h"
 #include "model/AppState.h"
 
 class QWidget;
@@ -18,13 +19,14 @@ namespace tessora {
 class LibraryWindow;
 class MainWindow;
 
-// Scripted runs of the real application, for its end-to-end tests and its benchmarks, chosen with the
-// hidden option --test-scenario=<name>[:<argument>]. A scenario drives the windows as a user would (keys,
-// clicks and drops through QTest and posted events), reports its steps as lines on standard output and
-// ends the application: by Strg+Q once every step happened, or with exit code 3 and a line on standard
+// Scripted runs of the real application, for its end-to-end tests and its benchmarks: the scenario
+// program (ScenarioMain.cpp) is the program with one of them, chosen with
+// --test-scenario=<name>[:<argument>]. A scenario drives the windows as a user would (keys, clicks and
+// drops through QTest and posted events), reports its steps as lines on standard output and ends the
+// application: by Strg+Q once every step happened, or with exit code 3 and a line on standard
 // error when a step did not happen within its time. The scenarios themselves are in ScriptedScenarios.h.
 // GUI thread only.
-class ScriptedScenario : public QObject {
+class ScriptedScenario : public QObject, public RunCompanion {
     Q_OBJECT
 
 public:
@@ -40,7 +42,7 @@ public:
     static std::unique_ptr<ScriptedScenario> make(const QString& value, MainWindow& window, AppState& state);
 
     // Runs the steps from the event loop on.
-    void start();
+    void start() override;
 
     // For the scenarios. A step waits until `ready` holds (polled every 50 ms, failing the run once it
     // has not held within stepLimitMs), then runs `act` once; the steps run in the order added.

@@ -1,9 +1,9 @@
-#include "app/main/ScenarioWidgets.h"
+#include "app/main/endtoend/ScenarioWidgets.h"
 
 #include <QLabel>
 #include <QTest>
 
-#include "app/main/ScriptedScenario.h"
+#include "app/main/endtoend/ScriptedScenario.h"
 #include "ui/detail/DetailView.h"
 #include "ui/detail/DocumentDetailView.h"
 #include "ui/window/LibraryWindow.h"

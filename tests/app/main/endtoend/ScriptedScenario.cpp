@@ -1,4 +1,4 @@
-#include "app/main/ScriptedScenario.h"
+#include "app/main/endtoend/ScriptedScenario.h"
 
 #include <QApplication>
 #include <QListView>
@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "app/main/Entry.h"
-#include "app/main/ScriptedScenarios.h"
+#include "app/main/endtoend/ScriptedScenarios.h"
 #include "ui/window/ContentView.h"
 #include "ui/window/DocumentListView.h"
 #include "ui/window/LibraryWindow.h"
