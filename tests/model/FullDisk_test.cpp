@@ -113,7 +113,7 @@ TEST_F(FullDiskTest, AnImportThatDoesNotFitLeavesTheLibraryAsItWas) {
         EXPECT_EQ(error.errorDescription(),
                   "Die Datei „Gross.txt“ konnte nicht im Bestand angelegt werden (" + noSpace + ").");
     }
-    onDisk.reset();
+    onDisk->close();
     Library reopened(full + "/Bibliothek");
     EXPECT_EQ(reopened.db().scalarInt("SELECT COUNT(*) FROM documents"), 1);
     const LibraryDocument document = *reopened.document(kept.documentID);

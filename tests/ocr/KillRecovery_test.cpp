@@ -312,8 +312,9 @@ void expectSound(const QString& folder, const Reported& reported) {
     EXPECT_EQ(leftovers(backups).join(", ").toStdString(), "");
 
     // An export carries its name only when complete; the next export removes what one cut short left.
-    if (reported.exported || QFileInfo::exists(paths.exports + "/Export"))
+    if (reported.exported || QFileInfo::exists(paths.exports + "/Export")) {
         EXPECT_TRUE(QFileInfo::exists(paths.exports + "/Export/metadaten.csv")) << "a partial export";
+    }
     LibraryExport::make(paths.exports + "/Danach",
                         [&](const QString& into) { LibraryExport::writeInto(*library, {}, into); });
     EXPECT_EQ(leftovers(paths.exports).join(", ").toStdString(), "");
