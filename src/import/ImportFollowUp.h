@@ -22,6 +22,8 @@ class ImportFollowUp {
 public:
     // How long a source stays watched after its import or its last change, in seconds.
     static constexpr double watchDuration = 180.0;
+    // Replacements of one source that may fail in a row before its watch is given up with a warning.
+    static constexpr int maxFailedReplacements = 5;
 
     struct Entry {
         qint64 documentID = 0;
@@ -29,6 +31,7 @@ public:
         ImportFileSignature signature;          // the source when the stored copy was last made from it
         double deadline = 0;                    // when the watch ends if the source stays unchanged
         std::optional<QString> removeOriginal;  // moved to the trash at the end: the path as passed
+        int failedReplacements = 0;             // replacements in a row that failed
     };
 
     // What one check did.

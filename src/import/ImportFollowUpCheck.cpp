@@ -8,6 +8,7 @@
 
 #include "import/ImportFollowUp.h"
 #include "import/ImportService.h"
+#include "platform/UserError.h"
 #include "storage/FileStoreError.h"
 #include "storage/Library.h"
 
@@ -94,11 +95,20 @@ ImportFollowUp::Outcome ImportFollowUp::check(const std::shared_ptr<Library>& li
         ReplaceOutcome replaced;
         try {
             replaced = service.replaceContent(entry.documentID, entry.source);
-        } catch (const std::exception&) {
-            // Tried again at the next pass, against the old signature.
-            kept.push_back(std::move(entry));
+        } catch (const std::exception& error) {
+            // Tried again at the next pass, against the old signature, until it has failed too often.
+            if (++entry.failedReplacements < maxFailedReplacements) {
+                kept.push_back(std::move(entry));
+                continue;
+            }
+            ++outcome.completed;
+            outcome.warnings << QStringLiteral(
+                                    "„%1“ wurde nach dem Import verändert und konnte nicht "
+                                    "aktualisiert werden: %2")
+                                    .arg(QFileInfo(entry.source).fileName(), describe(error));
             continue;
         }
+        entry.failedReplacements = 0;
         switch (replaced) {
             case ReplaceOutcome::replaced:
                 outcome.updatedIDs.push_back(entry.documentID);

@@ -89,7 +89,7 @@ ImportFileResult ImportService::importOne(const QString& path, const ImportMetad
     qint64 id = 0;
     // Until the row is committed the document folder is marked as unsettled: a kill on the way leaves
     // a folder that the next opening takes away and that never makes the library look incomplete.
-    if (!store.beginAdding(uuid)) throw FileStoreError::createFailed(name);
+    if (!store.beginAdding(uuid, source)) throw FileStoreError::createFailed(name);
     try {
         store.store(file, name, uuid, filename);
 

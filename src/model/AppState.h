@@ -499,8 +499,11 @@ private:
     OptionalID firstListedID() const;
     // Lists the stored files of the first 100,000 documents and counts those missing on the utility
     // pool, and writes missingFileCount when the count arrives, unless a newer count was started or
-    // another library is open by then. A failed listing leaves its text in the library's last error.
+    // another library is open by then; a failed listing is then shown like a failed read of the reload.
     void countMissingFiles();
+    // Shows the library's last failed read ("Die Bibliothek konnte nicht vollständig gelesen werden: …")
+    // and clears it; nothing when no read failed.
+    void showFailedRead();
 
     // ---- Migration control ----
     // Where the migration's report belongs: only there can it be undone.

@@ -11,35 +11,15 @@
 #include "model/AppState.h"
 #include "model/DatedFolderName.h"
 #include "model/ModelTasks.h"
+#include "model/RestoreCopy.h"
 #include "platform/FileSystemError.h"
 #include "platform/Paths.h"
-#include "platform/Uuid.h"
 
 namespace tessora {
 
 namespace {
 
 const QString databaseName = QStringLiteral("tessora.sqlite");
-
-// Copies the backup `source` into the new folder `target` through a hidden sibling of it, which takes
-// the target's name only once it has opened as a library and passed the quick check. Throws the
-// failure's error; the sibling is gone then.
-void copyAndCheckBackup(const QString& source, const QString& target) {
-    const QString work = QFileInfo(target).path() + QStringLiteral("/.tessora-restore-") + uuid::newText();
-    try {
-        paths::copyEntry(source, work);
-        {
-            Library copy(work);
-            copy.db().quickCheck();
-            copy.close();
-        }
-        if (const int error = paths::renameWithoutReplacing(work, target); error != 0)
-            throw FileSystemError::folderNotCreated(target, error);
-    } catch (...) {
-        paths::removeTree(work);
-        throw;
-    }
-}
 
 }  // namespace
 
@@ -117,7 +97,7 @@ void AppState::restoreBackup() {
 
     try {
         waitForBlockingWork(QStringLiteral("Sicherung wird wiederhergestellt …"),
-                            [source, target] { copyAndCheckBackup(source, target); });
+                            [source, target] { copyBackupForRestore(source, target); });
     } catch (const UserError& error) {
         setErrorMessage(QStringLiteral("Wiederherstellung fehlgeschlagen: ") + error.errorDescription());
         return;

@@ -13,6 +13,7 @@
 #include "platform/RegularFile.h"
 #include "platform/TemporaryFile.h"
 #include "platform/Uuid.h"
+#include "platform/WorkFolder.h"
 
 namespace tessora {
 
@@ -20,13 +21,18 @@ namespace {
 
 const QString renameButton = QStringLiteral("Umbenennen");
 
+const QString exportPrefix = QStringLiteral(".tessora-export-");
+
 // Copies the file at `stored` over `target` through a hidden file beside the target, so that an
 // existing file there is replaced only by a complete copy. Throws FileSystemError naming the target.
 void replaceWithCopy(const QString& stored, const QString& target) {
     const RegularFile source(stored);
     if (!source.isOpen()) throw FileSystemError::notCopied(stored, source.error());
     try {
-        TemporaryFile copy(QFileInfo(target).path(), QStringLiteral(".tessora-export-") + uuid::newText());
+        // What single exports cut short left in that folder goes first.
+        const QString folder = QFileInfo(target).path();
+        WorkFolder::removeAbandoned(folder, exportPrefix, WorkFolder::Kind::files);
+        TemporaryFile copy(folder, exportPrefix + uuid::newText());
         copy.copyFrom(source.descriptor());
         copy.commit(target);
     } catch (const FileSystemError& error) {

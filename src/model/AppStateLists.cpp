@@ -57,10 +57,15 @@ void AppState::reloadAll() {
     // Last: its listing holds the database for a while, which the reads above need not wait for.
     countMissingFiles();
 
-    if (const std::optional<QString> failure = library.lastError()) {
+    showFailedRead();
+}
+
+void AppState::showFailedRead() {
+    if (!library_) return;
+    if (const std::optional<QString> failure = library_->lastError()) {
         setErrorMessage(QStringLiteral("Die Bibliothek konnte nicht vollständig gelesen werden: ") +
                         *failure);
-        library.clearLastError();
+        library_->clearLastError();
     }
 }
 
@@ -82,6 +87,8 @@ void AppState::countMissingFiles() {
             if (!missing || task.isCancelled() || library != library_) return;
             missingFileTask_.reset();
             setMissingFileCount(*missing);
+            // The listing read after the reload had shown its failures.
+            showFailedRead();
         });
 }
 

@@ -17,7 +17,7 @@
 #include "model/ModelTasks.h"
 #include "platform/FileSystemError.h"
 #include "platform/Paths.h"
-#include "platform/Uuid.h"
+#include "platform/WorkFolder.h"
 
 namespace tessora {
 
@@ -87,35 +87,33 @@ bool onSameFileSystem(const QString& a, const QString& b) {
            first.st_dev == second.st_dev;
 }
 
-// The hidden working folder of one adoption (mode 0700), removed with everything in it when the object
-// goes. It lies beside the target, so that a failure leaves the target as it was; where the target's
-// parent is another file system (the target is a mount point) or cannot be written, it lies inside the
-// target, so that moving the copy in is a rename either way.
-class WorkingFolder {
+// The hidden working folder of one adoption (mode 0700, locked while the adoption runs), removed with
+// everything in it when the object goes. It lies beside the target, so that a failure leaves the
+// target as it was; where the target's parent is another file system (the target is a mount point) or
+// cannot be written, it lies inside the target, so that moving the copy in is a rename either way.
+// What adoptions cut short left in that place goes first.
+class AdoptionFolder {
 public:
-    explicit WorkingFolder(const QString& target) {
-        const QString name = QStringLiteral(".tessora-adoption-") + uuid::newText();
+    explicit AdoptionFolder(const QString& target) {
         const QString parent = QFileInfo(target).path();
-        if (onSameFileSystem(parent, target) && make(inside(parent, name)) == 0) return;
-        if (const int error = make(inside(target, name)); error != 0)
-            throw FileSystemError::folderNotCreated(inside(target, name), error);
+        if (onSameFileSystem(parent, target)) {
+            try {
+                WorkFolder::removeAbandoned(parent, adoptionPrefix);
+                folder_.emplace(parent, adoptionPrefix);
+                return;
+            } catch (const FileSystemError&) {
+                // inside the target, then
+            }
+        }
+        WorkFolder::removeAbandoned(target, adoptionPrefix);
+        folder_.emplace(target, adoptionPrefix);
     }
-    ~WorkingFolder() {
-        if (!path_.isEmpty()) paths::removeTree(path_);
-    }
-    WorkingFolder(const WorkingFolder&) = delete;
-    WorkingFolder& operator=(const WorkingFolder&) = delete;
 
-    const QString& path() const { return path_; }
+    const QString& path() const { return folder_->path(); }
 
 private:
-    // 0, or the errno value of the failure.
-    int make(const QString& path) {
-        if (::mkdir(native(path).constData(), 0700) != 0) return errno;
-        path_ = path;
-        return 0;
-    }
-    QString path_;
+    static inline const QString adoptionPrefix = QStringLiteral(".tessora-adoption-");
+    std::optional<WorkFolder> folder_;
 };
 
 // Moves the checked copy from the working folder into the target, the database last, so that the
@@ -280,7 +278,7 @@ void AppState::copyLegacyLibrary(const QString& source, const QString& target) {
         throw LibraryLocationError::invalid(QStringLiteral(
             "Im Zielordner liegen bereits Dateien in „Files“. Bitte wählen Sie einen leeren Ordner."));
 
-    const WorkingFolder work(to);
+    const AdoptionFolder work(to);
     for (const QString& name : {databaseName, walName, shmName, storeName})
         if (paths::existsAt(inside(from, name)))
             paths::copyEntry(inside(from, name), inside(work.path(), name));

@@ -14,6 +14,10 @@ public:
 
     int code() const noexcept { return code_; }
 
+    // The reason for an errno value as the sentences give it: a full disk or quota and a missing right
+    // in plain words, every other value in the system's own text.
+    static QString reason(int code);
+
     // "Der Ordner „<path>“ konnte nicht angelegt werden (<reason>)."
     static FileSystemError folderNotCreated(const QString& path, int code);
     // "Der Ordner „<path>“ konnte nicht gelesen werden (<reason>)."

@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <filesystem>
+#include <vector>
 
 #include "platform/FileSystemError.h"
 
@@ -31,9 +31,47 @@ std::optional<QString> realPath(const QString& path) {
     return QFile::decodeName(buffer);
 }
 
+constexpr size_t copyChunk = 1024 * 1024;
+
 bool isDirectory(const QString& path) {
     struct stat info {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Copies the regular file `from` to the new file `to` with `mode`; 0, or the errno value of the first
+// failing call (a full disk stays ENOSPC). A partial copy is removed again.
+int copyFile(const QByteArray& from, const QByteArray& to, mode_t mode) {
+    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (in < 0) return errno;
+    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
+    int error = 0;
+    std::vector<char> buffer(copyChunk);
+    while (error == 0) {
+        const ssize_t count = ::read(in, buffer.data(), buffer.size());
+        if (count < 0) {
+            if (errno != EINTR) error = errno;
+            continue;
+        }
+        if (count == 0) break;
+        for (ssize_t done = 0; done < count && error == 0;) {
+            const ssize_t written = ::write(out, buffer.data() + done, size_t(count - done));
+            if (written < 0) {
+                if (errno != EINTR) error = errno;
+            } else {
+                done += written;
+            }
+        }
+    }
+    if (error == 0 && ::fchmod(out, mode) != 0) error = errno;
+    if (::close(out) != 0 && error == 0) error = errno;
+    ::close(in);
+    if (error != 0) ::unlink(to.constData());
+    return error;
 }
 
 }  // namespace
@@ -128,10 +166,8 @@ void copyEntry(const QString& from, const QString& to) {
         if (::symlink(link.constData(), target.constData()) != 0)
             throw FileSystemError::notCopied(from, errno);
     } else if (S_ISREG(info.st_mode)) {
-        std::error_code error;
-        std::filesystem::copy_file(source.constData(), target.constData(),
-                                   std::filesystem::copy_options::none, error);
-        if (error) throw FileSystemError::notCopied(from, error.value());
+        if (const int error = copyFile(source, target, info.st_mode & 07777); error != 0)
+            throw FileSystemError::notCopied(from, error);
     } else if (S_ISDIR(info.st_mode)) {
         // Writable for the copy until its entries are in; then the source's mode.
         if (::mkdir(target.constData(), 0700) != 0) throw FileSystemError::notCopied(from, errno);

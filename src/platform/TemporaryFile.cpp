@@ -1,6 +1,7 @@
 #include "platform/TemporaryFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,8 +26,9 @@ TemporaryFile::TemporaryFile(const QString& folder, const QString& name)
     : path_(folder + QLatin1Char('/') + name) {
     fd_ = ::open(native(path_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, fileMode);
     if (fd_ < 0) throw FileSystemError::notWritten(path_, errno);
-    // Exactly 0600 whatever the umask, before any byte is written.
-    if (::fchmod(fd_, fileMode) != 0) {
+    // Exactly 0600 whatever the umask, before any byte is written; locked while it is written, so that
+    // WorkFolder::removeAbandoned leaves it alone.
+    if (::fchmod(fd_, fileMode) != 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         const int code = errno;
         ::close(fd_);
         ::unlink(native(path_).constData());

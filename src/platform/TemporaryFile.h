@@ -8,8 +8,9 @@ namespace tessora {
 // A hidden file beside a target that takes the target's new content and replaces it by rename once the
 // content is complete and on the disk; until then the target stays exactly as it was, so a crash or a
 // failed write never damages it. A file that was not committed is deleted again when the object goes.
-// The file has mode 0600 from its first moment, whatever the umask. Every failure throws
-// FileSystemError naming the temporary file, with the errno value as its code. One thread at a time.
+// The file has mode 0600 from its first moment, whatever the umask, and is locked (flock) until it is
+// committed or goes, so a file that a killed process left can be told from one being written. Every failure
+// throws FileSystemError naming the temporary file, with the errno value as its code. One thread at a time.
 class TemporaryFile {
 public:
     // Creates `folder`/`name`, which must not exist yet (a symbolic link there is never followed).

@@ -145,8 +145,13 @@ public:
     // Checkpoints and closes; a second close does nothing. Never called from inside an operation.
     void close();
 
-    // Counts the documents of a database file without opening it for writing.
+    // Counts the documents of a database file without opening it for writing. Documents still only in
+    // the write-ahead log are counted in a private copy of both files, made in a hidden folder
+    // ".tessora-probe-…" beside the database (on its file system, under the library's lock) and removed
+    // right afterwards; when no copy can be made (a full disk), through a read-only connection.
     static ReadOnlyProbe probeDocumentCount(const QString& path);
+    // Removes what probes of the database at `path` left beside it when their process died.
+    static void removeAbandonedProbes(const QString& path);
 
     // Runs an SQL script without results (internal to the storage layer).
     void exec(const QString& sql);

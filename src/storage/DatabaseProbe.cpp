@@ -1,6 +1,5 @@
 // Counting the documents of a library file without opening it for writing.
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -8,12 +7,15 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include "platform/Uuid.h"
+#include "platform/FileSystemError.h"
+#include "platform/WorkFolder.h"
 #include "storage/Database.h"
 
 namespace tessora {
 
 namespace {
+
+const QString probePrefix = QStringLiteral(".tessora-probe-");
 
 QString fileURI(const QString& path, const QList<std::pair<QString, QString>>& items) {
     QUrl url = QUrl::fromLocalFile(path);
@@ -61,15 +63,21 @@ Database::ReadOnlyProbe Database::probeDocumentCount(const QString& path) {
     const QFileInfo wal(path + "-wal");
     if (!wal.exists() || wal.size() <= 0) return answer(first);
 
-    const QString folder = QDir::tempPath() + "/tessora-probe-" + uuid::newText();
-    ReadOnlyProbe result = answer(first);
-    if (::mkdir(QFile::encodeName(folder).constData(), 0700) == 0) {
-        const QString copy = folder + "/probe.sqlite";
+    try {
+        const WorkFolder folder(wal.path(), probePrefix);
+        const QString copy = folder.path() + "/probe.sqlite";
         if (QFile::copy(path, copy) && QFile::copy(wal.filePath(), copy + "-wal"))
-            result = answer(countDocuments(fileURI(copy, {}), SQLITE_OPEN_READWRITE));
+            return answer(countDocuments(fileURI(copy, {}), SQLITE_OPEN_READWRITE));
+    } catch (const FileSystemError&) {
     }
-    QDir(folder).removeRecursively();
-    return result;
+    // No room for the copy: SQLite reads the log itself (it may create the shared-memory file).
+    if (const auto count = countDocuments(fileURI(path, {{"mode", "ro"}}), SQLITE_OPEN_READONLY))
+        return answer(count);
+    return answer(first);
+}
+
+void Database::removeAbandonedProbes(const QString& path) {
+    WorkFolder::removeAbandoned(QFileInfo(path).path(), probePrefix);
 }
 
 }  // namespace tessora

@@ -68,6 +68,15 @@ QStringList visibleEntries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
 }
 
+// Whether the import marker at `marker` names a source file that still exists.
+bool sourceStillThere(const QString& marker) {
+    QFile file(marker);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray source = file.read(64 * 1024);
+    struct stat info {};
+    return !source.isEmpty() && ::stat(source.constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool isPrefixFolderName(const QString& name) { return unicode::graphemeCount(name) == 2; }
 
 bool isControlCharacter(char32_t c) {
@@ -238,10 +247,10 @@ QString FileStore::store(const RegularFile& input, const QString& name, const QS
         TemporaryFile copy(workFolder(), QStringLiteral(".tessora-store-") + uuid::newText());
         copy.copyFrom(input.descriptor());
         copy.commit(at.file);
-    } catch (const StepFailed&) {
-        throw FileStoreError::createFailed(name);
-    } catch (const FileSystemError&) {
-        throw FileStoreError::createFailed(name);
+    } catch (const StepFailed& failure) {
+        throw FileStoreError::createFailed(name, failure.code);
+    } catch (const FileSystemError& failure) {
+        throw FileStoreError::createFailed(name, failure.code());
     }
     struct stat status {};
     if (::lstat(native(at.file).constData(), &status) != 0 || S_ISLNK(status.st_mode)) {
@@ -258,21 +267,28 @@ void FileStore::remove(const QString& uuid) {
     ::unlink(native(markerPath(removingPrefix, component)).constData());
 }
 
-bool FileStore::createMarker(const QString& prefix, const QString& component) const {
+bool FileStore::createMarker(const QString& prefix, const QString& component,
+                             const QByteArray& content) const {
     try {
         workFolder();
     } catch (const FileSystemError&) {
         return false;
     }
-    // An empty file; it reaches the disk with the stored file that is written after it.
-    const int fd = ::open(native(markerPath(prefix, component)).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, fileMode);
+    // It reaches the disk with the stored file that is written after it; a marker whose content was
+    // lost reads as one that names nothing.
+    const QByteArray path = native(markerPath(prefix, component));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, fileMode);
     if (fd < 0) return false;
+    const bool written =
+        content.isEmpty() || ::write(fd, content.constData(), size_t(content.size())) == content.size();
     ::close(fd);
-    return true;
+    if (!written) ::unlink(path.constData());
+    return written;
 }
 
-bool FileStore::beginAdding(const QString& uuid) { return createMarker(addingPrefix, safeComponent(uuid)); }
+bool FileStore::beginAdding(const QString& uuid, const QString& source) {
+    return createMarker(addingPrefix, safeComponent(uuid), native(source));
+}
 
 void FileStore::finishAdding(const QString& uuid) {
     ::unlink(native(markerPath(addingPrefix, safeComponent(uuid))).constData());
@@ -294,15 +310,16 @@ bool FileStore::hasUnfinishedWork() const {
     return paths::existsAt(root_ + QLatin1Char('/') + workFolderName);
 }
 
-void FileStore::finishUnfinishedWork(const std::function<QSet<QString>()>& knownUUIDs,
-                                     const QSet<QString>& keptStaged) {
+qint64 FileStore::finishUnfinishedWork(const std::function<QSet<QString>()>& knownUUIDs,
+                                       const QSet<QString>& keptStaged) {
     const QString work = root_ + QLatin1Char('/') + workFolderName;
     QStringList names;
     try {
         names = paths::entries(work);
     } catch (const FileSystemError&) {
-        return;
+        return 0;
     }
+    qint64 moved = 0;
     // Read only when there is a marker: after most runs the work folder is empty.
     std::optional<QSet<QString>> knownFolders;
     bool keptAny = false;
@@ -325,12 +342,14 @@ void FileStore::finishUnfinishedWork(const std::function<QSet<QString>()>& known
             return knownFolders->contains(component);
         };
         if (folder && paths::existsAt(*folder) && !known()) {
-            // No row names the folder: an import that did not commit, or a removal that did.
-            if (adding && !visibleEntries(*folder).isEmpty()) {
+            // No row names the folder: an import that did not commit, or a removal that did. An
+            // import's copy is only worth keeping when its source has gone meanwhile.
+            if (adding && !visibleEntries(*folder).isEmpty() && !sourceStillThere(path)) {
                 if (!moveToOrphaned(*folder, component)) {
                     keptAny = true;  // stays marked, so that it never counts as a document
                     continue;
                 }
+                ++moved;
             } else {
                 paths::removeTree(*folder);
             }
@@ -338,6 +357,7 @@ void FileStore::finishUnfinishedWork(const std::function<QSet<QString>()>& known
         ::unlink(native(path).constData());
     }
     if (!keptAny) ::rmdir(native(work).constData());
+    return moved;
 }
 
 QString FileStore::stage(const RegularFile& input, const QString& name, const QString& suffix) {
@@ -357,10 +377,10 @@ QString FileStore::staged(const QString& name, const QString& suffix,
         TemporaryFile copy(workFolder(), stagedPrefix + uuid::newText() + suffix);
         fill(copy);
         return copy.keep();
-    } catch (const StepFailed&) {
-        throw FileStoreError::createFailed(name);
-    } catch (const FileSystemError&) {
-        throw FileStoreError::createFailed(name);
+    } catch (const StepFailed& failure) {
+        throw FileStoreError::createFailed(name, failure.code);
+    } catch (const FileSystemError& failure) {
+        throw FileStoreError::createFailed(name, failure.code());
     }
 }
 

@@ -49,10 +49,10 @@ public:
     // Deletes the document folder with everything in it, and its markers; failures are ignored.
     void remove(const QString& uuid);
 
-    // Marks the document folder of `uuid` as one whose row is not committed yet: called before the
-    // folder is created, undone by finishAdding() once the row is committed (or by remove()). False
-    // when the marker cannot be written.
-    bool beginAdding(const QString& uuid);
+    // Marks the document folder of `uuid` as one whose row is not committed yet, copied from the file
+    // at `source` (which stays untouched until then): called before the folder is created, undone by
+    // finishAdding() once the row is committed (or by remove()). False when the marker cannot be written.
+    bool beginAdding(const QString& uuid, const QString& source);
     void finishAdding(const QString& uuid);
     // Marks an existing document folder as one whose row is about to be deleted; remove() drops the
     // marker with the folder. Failures are ignored.
@@ -60,12 +60,13 @@ public:
     // True when the work folder exists: an operation may have been interrupted.
     bool hasUnfinishedWork() const;
     // Finishes what interrupted operations left, at the opening of the library: a marked folder that
-    // no row names is removed, or moved into "Orphaned" when an import marked it and it holds a visible
-    // file; every marker is dropped, and every temporary or staged file of the work folder except those
-    // named in `keptStaged`. The work folder goes when nothing is left in it. `knownUUIDs` gives the
-    // uuid texts of all rows; it is called once, at the first marker, and what it throws is thrown.
-    void finishUnfinishedWork(const std::function<QSet<QString>()>& knownUUIDs,
-                              const QSet<QString>& keptStaged);
+    // no row names is removed, unless an import marked it, it holds a visible file and the import's
+    // source is gone: then it is moved into "Orphaned" as the only copy left. Every marker is dropped,
+    // and every temporary or staged file of the work folder except those named in `keptStaged`. The
+    // work folder goes when nothing is left in it. `knownUUIDs` gives the uuid texts of all rows; it is
+    // called once, at the first marker, and what it throws is thrown. The number of folders moved.
+    qint64 finishUnfinishedWork(const std::function<QSet<QString>()>& knownUUIDs,
+                                const QSet<QString>& keptStaged);
 
     // A complete copy of a file (opened and tested by the caller, read from its start) or of bytes in
     // the work folder, hidden, under a new name ending in `suffix`; its path. It waits there to be put
@@ -79,6 +80,10 @@ public:
     static void discard(const QString& staged);
     // The path of a staged file by its name.
     QString stagedPath(const QString& name) const;
+    // The hidden work folder, created when missing: where a write that replaces a stored file keeps its
+    // temporary file (a name starting with ".tessora-"), so that the next opening removes what an
+    // interrupted one left. Throws FileSystemError.
+    QString workFolder() const;
 
     // Moves the document folders whose names are UUIDs of no known document into "Orphaned" and returns
     // how many moved. `knownUUIDs` are the texts of the database's uuid column, in whatever case.
@@ -137,11 +142,10 @@ private:
     // `name`.
     QString staged(const QString& name, const QString& suffix,
                    const std::function<void(TemporaryFile&)>& fill) const;
-    // The work folder, created when missing. Throws FileSystemError.
-    QString workFolder() const;
     QString markerPath(const QString& prefix, const QString& component) const;
-    // Creates the marker `prefix` + `component` in the work folder; false when that fails.
-    bool createMarker(const QString& prefix, const QString& component) const;
+    // Creates the marker `prefix` + `component` in the work folder, holding `content`; false when that
+    // fails.
+    bool createMarker(const QString& prefix, const QString& component, const QByteArray& content = {}) const;
     // Whether the work folder of the store root `folder` marks the document folder `entry`.
     static bool isUnsettled(const QString& folder, const QString& entry);
     // The names of the document folders of uuid texts.

@@ -3,6 +3,7 @@
 #include <QString>
 #include <cerrno>
 
+#include "platform/FileSystemError.h"
 #include "platform/UserError.h"
 
 namespace tessora {
@@ -12,11 +13,15 @@ class FileStoreError : public UserError {
 public:
     enum class Kind { unreadable, createFailed, unstable, incomplete };
 
-    FileStoreError(Kind kind, QString name)
-        : UserError(text(kind, name)), kind_(kind), name_(std::move(name)) {}
+    FileStoreError(Kind kind, QString name, int code = 0)
+        : UserError(text(kind, name, code)), kind_(kind), name_(std::move(name)) {}
 
     static FileStoreError unreadable(const QString& name) { return {Kind::unreadable, name}; }
     static FileStoreError createFailed(const QString& name) { return {Kind::createFailed, name}; }
+    // The same for a failure with the errno value `code`, whose reason ends the text (a full disk).
+    static FileStoreError createFailed(const QString& name, int code) {
+        return {Kind::createFailed, name, code};
+    }
     static FileStoreError unstable(const QString& name) { return {Kind::unstable, name}; }
     static FileStoreError incomplete(const QString& name) { return {Kind::incomplete, name}; }
     // The refusal of a source whose opening for reading failed with the errno value `error`: a file that
@@ -30,11 +35,14 @@ public:
     const QString& name() const noexcept { return name_; }
 
 private:
-    static QString text(Kind kind, const QString& name) {
+    static QString text(Kind kind, const QString& name, int code) {
         switch (kind) {
             case Kind::unreadable:
                 return QStringLiteral("Die Datei „%1“ konnte nicht gelesen werden.").arg(name);
             case Kind::createFailed:
+                if (code != 0)
+                    return QStringLiteral("Die Datei „%1“ konnte nicht im Bestand angelegt werden (%2).")
+                        .arg(name, FileSystemError::reason(code));
                 return QStringLiteral("Die Datei „%1“ konnte nicht im Bestand angelegt werden.").arg(name);
             case Kind::unstable:
                 return QStringLiteral(

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/Paths.h"
 
@@ -132,6 +133,8 @@ Library::Library(const QString& root) : rootURL_(QDir::cleanPath(QFileInfo(root)
     const QString storePath = rootURL_ + QLatin1Char('/') + storeName;
 
     libraryLock_ = std::make_unique<LibraryLock>(rootURL_);
+    // Under the lock nothing of an earlier opening is still at work.
+    Database::removeAbandonedProbes(databasePath);
 
     // An incomplete copy of a library: document files without the database that knows them.
     if (FileStore::hasAnyFiles(storePath)) {
@@ -217,9 +220,10 @@ qint64 Library::quarantineOrphanedFiles() {
     try {
         known = documentUUIDs();
     } catch (const UserError&) {
-        return 0;
+        return std::exchange(quarantinedAtOpening_, 0);
     }
-    return files_->quarantineOrphans(known);
+    // Counted once, with what the opening moved there.
+    return files_->quarantineOrphans(known) + std::exchange(quarantinedAtOpening_, 0);
 }
 
 }  // namespace tessora

@@ -89,7 +89,8 @@ public:
     void validateSchema();
 
     // Moves the document folders of the store that belong to no document (in any state) into
-    // "Files/Orphaned"; the number moved. Nothing moves when the documents cannot be read.
+    // "Files/Orphaned"; the number moved, together with the folders the opening moved there (counted
+    // by the first call only). Nothing moves when the documents cannot be read.
     qint64 quarantineOrphanedFiles();
 
     // Puts a staged file (FileStore::stage) in place of a document's stored file together with the
@@ -253,6 +254,9 @@ private:
     // Term text to its id in `terms`: filled at opening, grown as features are written. Used only under
     // the database's lock (the opening, transaction bodies), so it needs no lock of its own.
     TermCache termCache_;
+
+    // Folders the opening moved into "Orphaned", until quarantineOrphanedFiles() reports them.
+    qint64 quarantinedAtOpening_ = 0;
 
     mutable std::mutex lastErrorMutex_;
     std::optional<QString> lastError_;

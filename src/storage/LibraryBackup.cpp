@@ -1,8 +1,6 @@
 // The backup copy of an open library: a verified copy of the whole folder in a new folder outside it.
-#include <fcntl.h>
-#include <sys/file.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +12,7 @@
 
 #include "platform/FileSystemError.h"
 #include "platform/Paths.h"
-#include "platform/Uuid.h"
+#include "platform/WorkFolder.h"
 #include "storage/Database.h"
 #include "storage/FileStore.h"
 #include "storage/Library.h"
@@ -32,45 +30,6 @@ bool isDatabaseFile(const QString& name) {
 }
 
 const QString workingPrefix = QStringLiteral(".tessora-backup-");
-
-// A backup holds a lock on its working folder while it runs: a working folder that can be locked was
-// left by a backup that did not finish.
-class WorkingFolderLock {
-public:
-    explicit WorkingFolderLock(const QString& folder)
-        : fd_(::open(QFile::encodeName(folder).constData(),
-                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) {
-        locked_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
-    }
-    ~WorkingFolderLock() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    WorkingFolderLock(const WorkingFolderLock&) = delete;
-    WorkingFolderLock& operator=(const WorkingFolderLock&) = delete;
-    bool locked() const { return locked_; }
-
-private:
-    int fd_;
-    bool locked_ = false;
-};
-
-// Removes the working folders of backups into `parent` that were cut short; nothing else is touched.
-void removeStaleWorkingFolders(const QString& parent) {
-    QStringList names;
-    try {
-        names = paths::entries(parent);
-    } catch (const FileSystemError&) {
-        return;
-    }
-    for (const QString& name : names) {
-        if (!name.startsWith(workingPrefix) || !uuid::canonical(name.mid(workingPrefix.size()))) continue;
-        const QString folder = parent + QLatin1Char('/') + name;
-        struct stat info {};
-        if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
-        const WorkingFolderLock lock(folder);
-        if (lock.locked()) paths::removeTree(folder);
-    }
-}
 
 using StoredFiles = std::vector<std::pair<QString, QString>>;
 
@@ -109,47 +68,52 @@ void Library::makeBackup(const QString& target) {
 
     db().checkpoint();
 
-    // Everything is written into a hidden sibling that gets the backup's name only once verified.
+    // Everything is written into a hidden sibling that gets the backup's name only once verified; what
+    // backups cut short left there goes first.
     const QString parent = QFileInfo(destination).path();
-    removeStaleWorkingFolders(parent);
-    const QString work = parent + QLatin1Char('/') + workingPrefix + uuid::newText();
-    if (::mkdir(QFile::encodeName(work).constData(), 0700) != 0)
-        throw FileSystemError::folderNotCreated(destination, errno);
-    const WorkingFolderLock running(work);
+    WorkFolder::removeAbandoned(parent, workingPrefix);
+    std::optional<WorkFolder> running;
+    try {
+        running.emplace(parent, workingPrefix);
+    } catch (const FileSystemError& error) {
+        throw FileSystemError::folderNotCreated(destination, error.code());
+    }
+    const QString work = running->path();
     try {
         db().backupTo(work + QLatin1Char('/') + databaseName);
-        // The copied database is checked while the other files are copied; a failure of either waits
-        // for the other before the working folder goes.
-        std::future<StoredFiles> checked =
-            std::async(std::launch::async, checkDatabase, work + QLatin1Char('/') + databaseName);
-        try {
-            const QStringList names = paths::entries(root);
-            for (const QString& name : names)
-                if (!isDatabaseFile(name))
-                    paths::copyEntry(root + QLatin1Char('/') + name, work + QLatin1Char('/') + name);
-        } catch (...) {
-            checked.wait();
-            throw;
-        }
-
-        if (const qint64 missing = missingFiles(work, checked.get()); missing > 0)
-            throw LibraryError::database(
-                QStringLiteral(
-                    "Sicherung unvollständig: %1 Dokumente ohne Datei. Bitte während eines Imports "
-                    "erneut sichern.")
-                    .arg(missing));
-
-        struct stat info {};
-        if (::stat(QFile::encodeName(root).constData(), &info) == 0)
-            ::chmod(QFile::encodeName(work).constData(), info.st_mode & 07777);
-        if (const int error = paths::renameWithoutReplacing(work, destination); error != 0) {
-            if (error == EEXIST || error == ENOTEMPTY)
-                throw LibraryError::database(QStringLiteral("Sicherungsziel existiert bereits."));
-            throw FileSystemError::folderNotCreated(destination, error);
-        }
-    } catch (...) {
-        paths::removeTree(work);
+    } catch (const SQLiteError& error) {
+        // The copy is what ran out of room, not the library's database.
+        if ((error.code() & 0xff) == SQLITE_FULL)
+            throw FileSystemError::notCopied(root + QLatin1Char('/') + databaseName, ENOSPC);
         throw;
+    }
+    // The copied database is checked while the other files are copied; a failure of either waits for
+    // the other before the working folder goes.
+    std::future<StoredFiles> checked =
+        std::async(std::launch::async, checkDatabase, work + QLatin1Char('/') + databaseName);
+    try {
+        const QStringList names = paths::entries(root);
+        for (const QString& name : names)
+            if (!isDatabaseFile(name))
+                paths::copyEntry(root + QLatin1Char('/') + name, work + QLatin1Char('/') + name);
+    } catch (...) {
+        checked.wait();
+        throw;
+    }
+
+    if (const qint64 missing = missingFiles(work, checked.get()); missing > 0)
+        throw LibraryError::database(
+            QStringLiteral("Sicherung unvollständig: %1 Dokumente ohne Datei. Bitte während eines Imports "
+                           "erneut sichern.")
+                .arg(missing));
+
+    struct stat info {};
+    if (::stat(QFile::encodeName(root).constData(), &info) == 0)
+        ::chmod(QFile::encodeName(work).constData(), info.st_mode & 07777);
+    if (const int error = running->moveTo(destination); error != 0) {
+        if (error == EEXIST || error == ENOTEMPTY)
+            throw LibraryError::database(QStringLiteral("Sicherungsziel existiert bereits."));
+        throw FileSystemError::folderNotCreated(destination, error);
     }
 }
 

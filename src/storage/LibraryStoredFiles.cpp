@@ -106,7 +106,7 @@ void Library::finishInterruptedWork() {
     }
 
     if (files_->hasUnfinishedWork())
-        files_->finishUnfinishedWork([this] { return documentUUIDs(); }, keptStaged);
+        quarantinedAtOpening_ = files_->finishUnfinishedWork([this] { return documentUUIDs(); }, keptStaged);
 }
 
 }  // namespace tessora

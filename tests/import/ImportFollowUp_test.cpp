@@ -148,10 +148,24 @@ TEST_F(FollowUpTest, FailedDatabaseUpdatePutsTheStoredFileBack) {
     EXPECT_EQ(*library->document(id), before);
     EXPECT_EQ(storedBytes(before), original);
     EXPECT_EQ(folderEntries(before), QStringList{before.filename});
-    // The check keeps trying at later passes.
-    EXPECT_TRUE(pass(60).updatedIDs.empty());
-    ASSERT_EQ(entries().size(), 1u);
-    EXPECT_NE(entries()[0].signature, ImportService::signature(source));
+    // The check keeps trying at later passes, against the old signature, up to its bound; then it gives
+    // the watch up with a warning.
+    for (int attempt = 1; attempt < ImportFollowUp::maxFailedReplacements; ++attempt) {
+        const ImportFollowUp::Outcome outcome = pass(60 + attempt);
+        EXPECT_TRUE(outcome.updatedIDs.empty());
+        EXPECT_EQ(outcome.warnings, QStringList{});
+        ASSERT_EQ(entries().size(), 1u);
+        EXPECT_NE(entries()[0].signature, ImportService::signature(source));
+    }
+    const ImportFollowUp::Outcome last = pass(70);
+    EXPECT_EQ(last.completed, 1);
+    EXPECT_TRUE(entries().empty());
+    ASSERT_EQ(last.warnings.size(), 1);
+    EXPECT_TRUE(last.warnings[0].startsWith(
+        "„Scan.pdf“ wurde nach dem Import verändert und konnte nicht aktualisiert werden: SQLite-Fehler "))
+        << last.warnings[0].toStdString();
+    EXPECT_TRUE(last.warnings[0].endsWith("abgelehnt"));
+    EXPECT_EQ(*library->document(id), before);
 }
 
 TEST_F(FollowUpTest, UnchangedOriginalGoesToTheTrashWhenTheWatchEndsOnlyWhenAsked) {

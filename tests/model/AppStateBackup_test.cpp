@@ -6,6 +6,7 @@
 #include "model/support/CommandsSupport.h"
 #include "model/support/ModelFixture.h"
 #include "platform/Paths.h"
+#include "platform/Uuid.h"
 
 namespace tessora::test {
 namespace {
@@ -221,7 +222,9 @@ TEST_F(AppStateBackupTest, ARestoredCopyBesideTheBackupBecomesTheLibrary) {
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
 
-    // Restored into the folder that holds the backup: the copy lies beside it.
+    // Restored into the folder that holds the backup: the copy lies beside it. What a restore cut short
+    // left there goes.
+    dir.write("Sicherungen/.tessora-restore-" + uuid::newText() + "/Bibliothek/tessora.sqlite", "halb");
     panels->openAnswers = {{backup}, {dir.file("Sicherungen")}};
     model->restoreBackup();
     ASSERT_TRUE(openingEnds());

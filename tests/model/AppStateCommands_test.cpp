@@ -7,6 +7,7 @@
 #include "model/support/CommandsSupport.h"
 #include "model/support/ModelFixture.h"
 #include "platform/Paths.h"
+#include "platform/Uuid.h"
 
 namespace tessora::test {
 namespace {
@@ -248,6 +249,9 @@ TEST_F(AppStateCommandsTest, ExportingADocumentWritesOrReplacesTheChosenFileAndR
     const QString existing =
         dir.write("Ablage/alt.pdf", "alter Inhalt, der viel länger ist als die neue Datei");
     const QString nowhere = dir.file("Fehlt/neu.pdf");
+
+    // What an export cut short left in the folder goes.
+    dir.write("Ablage/.tessora-export-" + uuid::newText(), "%PDF-1.4 halb");
 
     panels->saveAnswers = {std::nullopt, fresh, existing, nowhere};
     for (int i = 0; i < 4; ++i) model->exportDocument(document(id));

@@ -9,6 +9,7 @@
 #include "model/DatedFolderName.h"
 #include "model/support/CommandsSupport.h"
 #include "model/support/ModelFixture.h"
+#include "platform/Uuid.h"
 
 namespace tessora::test {
 namespace {
@@ -140,7 +141,9 @@ TEST_F(AppStateExportTest, AnExportIsRefusedWhileImportingInsideTheLibraryOrOver
                       "Exportieren");
 }
 
-TEST_F(AppStateExportTest, TheFirstCopyThatFailsStopsTheExportWithoutATable) {
+// A partial export never carries the export's name: it is written into a hidden folder that takes the
+// name only when complete and goes when the export fails, as does what an export cut short left there.
+TEST_F(AppStateExportTest, TheFirstCopyThatFailsStopsTheExportAndLeavesNothing) {
     openLibrary();
     // A group path longer than a path may be: its folder cannot be made.
     std::optional<qint64> deepest;
@@ -149,11 +152,12 @@ TEST_F(AppStateExportTest, TheFirstCopyThatFailsStopsTheExportWithoutATable) {
     addDocument({.name = "Tief", .state = DocumentState::filed, .folder = deepest, .addedAt = 100});
     model->reloadAll();
 
-    const QString exported = exportInto(folder("Exporte"));
-    ASSERT_FALSE(exported.isEmpty());
+    const QString chosen = folder("Exporte");
+    dir.write("Exporte/.tessora-export-" + uuid::newText() + "/Posteingang/Halb.pdf", "%PDF");
+    EXPECT_TRUE(exportInto(chosen).isEmpty());
     EXPECT_TRUE(message().startsWith("Export fehlgeschlagen: Der Ordner „")) << message().toStdString();
     EXPECT_FALSE(model->toast());
-    EXPECT_EQ(filesBelow(exported), QStringList{"Posteingang/Zuerst.pdf"});
+    EXPECT_EQ(entriesOf(chosen), QStringList{});
 }
 
 TEST(ExportTable, EveryFieldIsQuotedAndNoneCanRunAsAFormula) {

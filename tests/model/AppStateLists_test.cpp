@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include "model/support/ModelFixture.h"
 
@@ -107,6 +109,24 @@ TEST_F(AppStateListsTest, FailedReadsShowTheLastFailureOnce) {
     model->reloadAll();
     ASSERT_TRUE(model->errorMessage());
     EXPECT_TRUE(model->errorMessage()->contains("folders"));
+    EXPECT_FALSE(library->lastError());
+}
+
+// The stored files are listed after the reload, on a pool: a failure of that listing is shown too.
+TEST_F(AppStateListsTest, AFailedListingOfTheStoredFilesIsShown) {
+    openLibrary();
+    addDocument({});
+    QThreadPool& pool = BackgroundPools::pool(TaskPriority::utility);
+    QSemaphore gate;
+    const int threads = pool.maxThreadCount();
+    for (int i = 0; i < threads; ++i) pool.start([&] { gate.acquire(); });
+    model->reloadAll();
+    EXPECT_FALSE(model->errorMessage());
+    library->db().exec("ALTER TABLE documents RENAME COLUMN filename TO file_name");
+    gate.release(threads);
+    ASSERT_TRUE(waitUntil([&] { return model->errorMessage().has_value(); }));
+    EXPECT_TRUE(model->errorMessage()->startsWith("Die Bibliothek konnte nicht vollständig gelesen werden: "))
+        << model->errorMessage()->toStdString();
     EXPECT_FALSE(library->lastError());
 }
 

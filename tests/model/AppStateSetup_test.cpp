@@ -7,6 +7,7 @@
 #include "model/ModelTasks.h"
 #include "model/support/ModelFixture.h"
 #include "platform/Paths.h"
+#include "platform/Uuid.h"
 #include "support/Printers.h"
 
 namespace tessora::test {
@@ -204,6 +205,8 @@ TEST_F(AppStateSetupTest, AdoptionCopiesTheOldLibraryAndOpensTheCopy) {
     const QString target = dir.file("Ziel");
     QDir().mkpath(target + "/Import");
     dir.write("Ziel/tessora.sqlite-wal", "alter Rest");
+    // What an adoption cut short left beside the target goes.
+    dir.write(".tessora-adoption-" + uuid::newText() + "/tessora.sqlite", "halb");
     propose(target);
     model->adoptLegacyLibraryAtSetupPath();
     EXPECT_EQ(model->setupMessage(), "Die bestehende Bibliothek wird übernommen …");

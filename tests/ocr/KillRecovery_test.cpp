@@ -1,6 +1,8 @@
-// A process killed at random moments of imports, OCR, a backup, a removal and a content replacement
-// leaves a library that opens, passes the integrity check, holds every document it reported with a
-// file that agrees with its row, and keeps no leftover of the program's own after the next opening.
+// A process killed at random moments of imports, OCR, a backup, a removal, a content replacement, an
+// export, a restore's copy and the probe of an opening leaves a library that
+// opens, passes the integrity check, holds every document it reported with a file that agrees with its
+// row, and keeps no leftover of the program's own after the next opening or the next run of the same
+// operation.
 #include <gtest/gtest.h>
 #include <poppler-qt6.h>
 #include <signal.h>
@@ -17,8 +19,11 @@
 #include <thread>
 
 #include "import/ImportService.h"
+#include "model/LibraryExport.h"
+#include "model/RestoreCopy.h"
 #include "ocr/OCRService.h"
 #include "platform/PDFText.h"
+#include "platform/Paths.h"
 #include "storage/FileStore.h"
 #include "storage/Library.h"
 #include "support/PDFFixtures.h"
@@ -31,8 +36,9 @@ namespace {
 const QString recognizedWords = QStringLiteral("Kontoauszug Sparkasse Girokonto");
 
 // The moments a kill aims at: each line the child writes when it reaches one, in order.
-const QStringList phases = {"phase import", "phase ocr",    "page 3/3",      "phase ocr-keep",
-                            "phase backup", "phase delete", "phase replace", "done"};
+const QStringList phases = {"phase import", "phase ocr",     "page 3/3",      "phase ocr-keep",
+                            "phase backup", "phase delete",  "phase replace",
+                            "phase export", "phase restore", "phase probe",   "done"};
 
 void say(const QString& line) {
     std::printf("%s\n", qPrintable(line));
@@ -40,9 +46,15 @@ void say(const QString& line) {
 }
 
 struct Paths {
-    QString library, sources, backup;
+    QString library, sources, backup, exports, restores, probed, probedCopy;
     static Paths in(const QString& folder) {
-        return {folder + "/Bibliothek", folder + "/Quellen", folder + "/Sicherungen/Sicherung"};
+        return {folder + "/Bibliothek",
+                folder + "/Quellen",
+                folder + "/Sicherungen/Sicherung",
+                folder + "/Exporte",
+                folder + "/Wiederherstellungen",
+                folder + "/Erprobt",
+                folder + "/Erprobt-Kopie"};
     }
 };
 
@@ -97,6 +109,27 @@ TEST(KillRecoveryChild, RunsUntilKilled) {
     say(QStringLiteral("replaced %1 %2")
             .arg(ids["Wachsend.txt"])
             .arg(*library->document(ids["Wachsend.txt"])->contentHash));
+
+    say("phase export");
+    LibraryExport::make(paths.exports + "/Export",
+                        [&](const QString& into) { LibraryExport::writeInto(*library, {}, into); });
+    say("exported");
+
+    say("phase restore");
+    copyBackupForRestore(paths.backup, paths.restores + "/Wiederhergestellt");
+    say("restored");
+
+    // A library as a crash leaves it, its documents only in the write-ahead log: its opening counts
+    // them in a copy of the log.
+    {
+        Library probed(paths.probed);
+        probed.db().exec("PRAGMA wal_autocheckpoint = 0");
+        ImportService(std::shared_ptr<Library>(&probed, [](Library*) {
+        })).importOne(paths.sources + "/Mittel.txt", {}, true, false);
+        paths::copyEntry(paths.probed, paths.probedCopy);
+    }
+    say("phase probe");
+    Library{paths.probedCopy};
     say("done");
 }
 
@@ -107,7 +140,7 @@ struct Reported {
     std::map<qint64, QString> imported;  // id → content hash
     std::set<qint64> recognized, deleting, deleted;
     std::map<qint64, QString> replaced;  // id → new content hash
-    bool backup = false;
+    bool backup = false, exported = false, restored = false;
     QStringList phasesSeen;
 };
 
@@ -157,6 +190,8 @@ private:
         if (words.size() == 2 && words[0] == "deleted") reported_.deleted.insert(words[1].toLongLong());
         if (words.size() == 3 && words[0] == "replaced") reported_.replaced[words[1].toLongLong()] = words[2];
         if (line == "backup") reported_.backup = true;
+        if (line == "exported") reported_.exported = true;
+        if (line == "restored") reported_.restored = true;
     }
 
     QProcess process_;
@@ -179,6 +214,7 @@ struct KillRecoveryTest : ::testing::Test {
         dir.write("Vorlagen/Notiz.txt", "Einkaufsliste Milch Brot");
         dir.write("Vorlagen/Wachsend.txt", "Protokoll Anfang");
         dir.write("Vorlagen/Wachsend voll.txt", "Protokoll Anfang und der ganze Rest der Sitzung");
+        dir.write("Vorlagen/Mittel.txt", big.left(4 << 20));
     }
 
     // A fresh folder for one run, with its sources.
@@ -187,6 +223,8 @@ struct KillRecoveryTest : ::testing::Test {
         const Paths paths = Paths::in(folder);
         QDir().mkpath(paths.sources);
         QDir().mkpath(QFileInfo(paths.backup).path());
+        QDir().mkpath(paths.exports);
+        QDir().mkpath(paths.restores);
         for (const QString& name : QDir(dir.file("Vorlagen")).entryList(QDir::Files))
             QFile::copy(dir.file("Vorlagen/" + name), paths.sources + "/" + name);
         return folder;
@@ -272,6 +310,27 @@ void expectSound(const QString& folder, const Reported& reported) {
     }
     library->makeBackup(backups + "/Danach");
     EXPECT_EQ(leftovers(backups).join(", ").toStdString(), "");
+
+    // An export carries its name only when complete; the next export removes what one cut short left.
+    if (reported.exported || QFileInfo::exists(paths.exports + "/Export")) {
+        EXPECT_TRUE(QFileInfo::exists(paths.exports + "/Export/metadaten.csv")) << "a partial export";
+    }
+    LibraryExport::make(paths.exports + "/Danach",
+                        [&](const QString& into) { LibraryExport::writeInto(*library, {}, into); });
+    EXPECT_EQ(leftovers(paths.exports).join(", ").toStdString(), "");
+
+    // The same for a restore's copy, which is a library only when checked.
+    if (reported.restored || QFileInfo::exists(paths.restores + "/Wiederhergestellt")) {
+        EXPECT_NO_THROW(Library(paths.restores + "/Wiederhergestellt").db().quickCheck());
+    }
+    copyBackupForRestore(backups + "/Danach", paths.restores + "/Danach");
+    EXPECT_EQ(leftovers(paths.restores).join(", ").toStdString(), "");
+
+    // An opening killed while its probe copied the database: the next opening removes the copy.
+    if (reported.phasesSeen.contains("phase probe")) {
+        EXPECT_NO_THROW(Library{paths.probedCopy}) << "the probed library does not open";
+        EXPECT_EQ(leftovers(paths.probedCopy).join(", ").toStdString(), "");
+    }
 }
 
 }  // namespace
@@ -299,8 +358,10 @@ TEST_F(KillRecoveryTest, AKillAtAnyMomentLeavesASoundLibrary) {
 
     // The aims of one pass; the end of the first OCR run, where the new file takes the old one's
     // place, is aimed at more often than the rest.
-    const QStringList aims = {"phase import", "phase ocr",    "page 3/3", "phase ocr-keep", "page 3/3",
-                              "phase backup", "phase delete", "page 3/3", "phase replace"};
+    const QStringList aims = {"phase import",  "phase ocr",        "page 3/3",     "phase ocr-keep",
+                              "page 3/3",      "phase backup",     "phase delete", "page 3/3",
+                              "phase replace", "phase export", "phase restore",
+                              "phase probe"};
     const int rounds = qEnvironmentVariableIntValue("TESSORA_TEST_KILL_ROUNDS") > 0
                            ? qEnvironmentVariableIntValue("TESSORA_TEST_KILL_ROUNDS")
                            : 4 * int(aims.size());
@@ -310,11 +371,14 @@ TEST_F(KillRecoveryTest, AKillAtAnyMomentLeavesASoundLibrary) {
     SCOPED_TRACE("TESSORA_TEST_KILL_SEED=" + std::to_string(seed));
     std::mt19937 random(seed);
     for (int round = 1; round <= rounds; ++round) {
-        // Every other pass aims at the last quarter of each phase, where the commits and renames lie.
+        // Every other pass aims at the last quarter of each phase, where the commits and renames lie; the
+        // probe's copy lies in the first fifth of the opening.
         const QString phase = aims[(round - 1) % aims.size()];
         const bool tail = ((round - 1) / aims.size()) % 2 == 1;
-        const double delay =
-            std::uniform_real_distribution<double>(tail ? 0.75 * length[phase] : 0, length[phase])(random);
+        const auto [from, to] = phase == "phase probe" ? std::pair(0.0, 0.2 * length[phase])
+                                : tail                 ? std::pair(0.75 * length[phase], length[phase])
+                                                       : std::pair(0.0, length[phase]);
+        const double delay = std::uniform_real_distribution<double>(from, to)(random);
         SCOPED_TRACE(
             QStringLiteral("round %1: killed %2 s after %3").arg(round).arg(delay).arg(phase).toStdString());
         const QString folder = freshRun(round);

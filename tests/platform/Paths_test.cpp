@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 
 #include "platform/FileSystemError.h"
 #include "support/TempDir.h"
@@ -101,4 +102,17 @@ TEST(PathsTest, CopyEntryKeepsModesAndLinks) {
     EXPECT_FALSE(QFileInfo::exists(dir.file("to")));
     EXPECT_TRUE(QFileInfo::exists(dir.file("from/Files/AB/doc.pdf")));
     EXPECT_TRUE(QFileInfo::exists(dir.file("elsewhere/keep.txt")));
+}
+
+// A full disk, a quota and a missing right are named in plain words, with the file's name.
+TEST(PathsTest, FailuresNameTheFileAndTheirCause) {
+    const std::pair<int, QString> cases[] = {
+        {ENOSPC, "Nicht genügend freier Speicherplatz"}, {EDQUOT, "Nicht genügend freier Speicherplatz"},
+        {EACCES, "Keine Berechtigung"},                  {EPERM, "Keine Berechtigung"},
+        {EROFS, "Der Datenträger ist schreibgeschützt"},
+    };
+    for (const auto& [code, reason] : cases)
+        EXPECT_EQ(FileSystemError::notCopied("/daten/Brief.pdf", code).errorDescription(),
+                  "„/daten/Brief.pdf“ konnte nicht kopiert werden (" + reason + ").")
+            << code;
 }

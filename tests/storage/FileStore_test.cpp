@@ -412,7 +412,7 @@ TEST(FileStoreFiles, DocumentFileTests) {
 TEST(FileStoreFiles, UnsettledFoldersAreNoDocumentFiles) {
     Store s;
     const QString other = "1B2C3D4E-0000-4000-8000-000000000001";
-    ASSERT_TRUE(s.store.beginAdding(uuidLower));
+    ASSERT_TRUE(s.store.beginAdding(uuidLower, s.source("neu")));
     s.store.store(s.source("neu"), uuidUpper, "a.pdf");
     s.store.store(s.source("alt"), other, "b.pdf");
     s.store.beginRemoving(other);

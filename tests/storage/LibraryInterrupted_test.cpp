@@ -63,28 +63,43 @@ struct InterruptedTest : ::testing::Test {
 }  // namespace
 
 // An import killed before its row was committed: its folder never makes the library look like an
-// incomplete copy, and the next opening moves a complete copy aside or removes what is no copy.
+// incomplete copy, and the next opening removes it, since its source is still where it was; only a
+// copy whose source has gone meanwhile is kept in "Orphaned", and counted with the orphans.
 TEST_F(InterruptedTest, AnImportCutShortNeverMakesTheLibraryRefuseToOpen) {
     struct Case {
         const char* name;
-        std::function<void(const QString& uuid)> leave;
+        bool sourceGone;
+        std::function<void(const QString& uuid, const QString& source)> leave;
         QStringList after;  // the store's entries after the next opening ("U" for the uuid)
+        qint64 orphans;
+    };
+    const auto copy = [&](const QString& uuid, const QString& source) {
+        library->files().store(source, uuid, "scan.pdf");
     };
     const std::vector<Case> cases = {
-        {"a complete visible copy",
-         [&](const QString& uuid) { library->files().store(dir.write("q.pdf", "%PDF"), uuid, "scan.pdf"); },
-         {"Orphaned", "Orphaned/U", "Orphaned/U/scan.pdf", "UU"}},
-        {"an empty document folder", [&](const QString& uuid) { QDir().mkpath(folderOf(uuid)); }, {"UU"}},
-        {"nothing but the marker", [](const QString&) {}, {}},
+        {"a complete copy of a source still there", false, copy, {"UU"}, 0},
+        {"a complete copy whose source has gone",
+         true,
+         copy,
+         {"Orphaned", "Orphaned/U", "Orphaned/U/scan.pdf", "UU"},
+         1},
+        {"an empty document folder",
+         true,
+         [&](const QString& uuid, const QString&) { QDir().mkpath(folderOf(uuid)); },
+         {"UU"},
+         0},
+        {"nothing but the marker", true, [](const QString&, const QString&) {}, {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QDir(files()).removeRecursively();
         reopen();
         const QString uuid = uuid::newText();
-        ASSERT_TRUE(library->files().beginAdding(uuid));
-        c.leave(uuid);
+        const QString source = dir.write("Quellen/scan.pdf", "%PDF");
+        ASSERT_TRUE(library->files().beginAdding(uuid, source));
+        c.leave(uuid, source);
         EXPECT_FALSE(FileStore::hasAnyFiles(files()));
+        if (c.sourceGone) QFile::remove(source);
         reopen();  // no row and files in the store, yet it opens
         EXPECT_EQ(documents(), 0);
         QStringList expected;
@@ -92,14 +107,37 @@ TEST_F(InterruptedTest, AnImportCutShortNeverMakesTheLibraryRefuseToOpen) {
             expected << QString(entry).replace("UU", uuid.left(2)).replace("U", uuid);
         expected.sort();
         EXPECT_EQ(storeEntries(), expected.join(", ").toStdString());
+        EXPECT_EQ(library->quarantineOrphanedFiles(), c.orphans);
+        EXPECT_EQ(library->quarantineOrphanedFiles(), 0) << "counted once";
     }
 
     // A committed import whose marker was not dropped yet keeps its folder in place.
     const auto [id, uuid] = add();
-    ASSERT_TRUE(library->files().beginAdding(uuid));
+    ASSERT_TRUE(library->files().beginAdding(uuid, dir.file("quelle.pdf")));
     reopen();
     EXPECT_EQ(readAll(folderOf(uuid) + "/brief.pdf"), "%PDF gespeichert");
     EXPECT_FALSE(QFileInfo::exists(files() + "/.tessora-work"));
+}
+
+// The working files of a probe of the database and of an annotation write that died with their
+// process go at the next opening; nothing else in the folder is touched.
+TEST_F(InterruptedTest, WorkingFilesOfRunsCutShortGoAtTheNextOpening) {
+    add();
+    const QStringList left = {root + "/.tessora-probe-" + uuid::newText() + "/probe.sqlite",
+                              files() + "/.tessora-work/.tessora-annotation-" + uuid::newText() + ".pdf"};
+    const QStringList kept = {root + "/.tessora-probe-Notizen/x", root + "/Eigenes/.tessora-probe-x"};
+    library.reset();
+    for (const QString& path : left + kept) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    reopen();
+    for (const QString& path : left) EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_EQ(QDir(root).entryList({".tessora-probe-*"}, QDir::AllEntries | QDir::Hidden),
+              QStringList{".tessora-probe-Notizen"});
+    for (const QString& path : kept) EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_EQ(documents(), 1);
 }
 
 TEST_F(InterruptedTest, ARemovalCutShortIsFinishedOrUndoneByTheRow) {
@@ -125,7 +163,7 @@ TEST_F(InterruptedTest, ARemovalCutShortIsFinishedOrUndoneByTheRow) {
 TEST_F(InterruptedTest, AnOpeningThatIsRefusedSettlesNothing) {
     add();
     const auto [id, uuid] = add();
-    ASSERT_TRUE(library->files().beginAdding(uuid));  // committed, the marker not dropped yet
+    ASSERT_TRUE(library->files().beginAdding(uuid, dir.file("quelle.pdf")));  // committed, marker kept
     library.reset();
     for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(root + "/tessora.sqlite" + suffix);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -249,5 +250,14 @@ TEST(SchemaTest, ProbeCountsWithoutWriting) {
             {QString::number(i)});
     ASSERT_GT(QFileInfo(path + "-wal").size(), 0);
     EXPECT_EQ(Database::probeDocumentCount(path), Database::ReadOnlyProbe::makeCount(3));
-    EXPECT_TRUE(QDir(QDir::tempPath()).entryList({"tessora-probe-*"}).isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"junk.sqlite", "tessora.sqlite", "tessora.sqlite-shm", "tessora.sqlite-wal"}));
+
+    // Where no copy fits (a full disk), the file itself is read without writing to it.
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(Database::probeDocumentCount(path), Database::ReadOnlyProbe::makeCount(3));
+    }
+    QFile::setPermissions(dir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }

@@ -1,5 +1,6 @@
-// Shared main of every test program: a private home (so settings, the trash and the
-// standard folders never touch the user's own) and a QApplication on the offscreen
+// Shared main of every test program: a private temporary folder (TMPDIR), so that nothing another
+// process left in the shared one can change a test's outcome, a private home in it (so settings, the
+// trash and the standard folders never touch the user's own) and a QApplication on the offscreen
 // platform, so widget and painting tests run without a display.
 #include <gtest/gtest.h>
 
@@ -10,7 +11,10 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
-    QTemporaryDir home(QDir::tempPath() + "/tessora-test-home-XXXXXX");
+    QTemporaryDir temporary(QDir::tempPath() + "/tessora-test-run-XXXXXX");
+    if (!temporary.isValid()) return 2;
+    setenv("TMPDIR", QFile::encodeName(temporary.path()).constData(), 1);
+    QTemporaryDir home(QDir::tempPath() + "/home-XXXXXX");
     if (!home.isValid()) return 2;
     const QByteArray homePath = home.path().toUtf8();
     setenv("HOME", homePath.constData(), 1);

@@ -119,10 +119,10 @@ private:
     TemporaryFile& file_;
 };
 
-// Writes the whole document beside `url` and renames it over the file.
-bool writeBack(QPDF& pdf, const QString& url) {
+// Writes the whole document into `workFolder` (beside `url` when empty) and renames it over the file.
+bool writeBack(QPDF& pdf, const QString& url, const QString& workFolder) {
     try {
-        TemporaryFile file(QFileInfo(url).absolutePath(),
+        TemporaryFile file(workFolder.isEmpty() ? QFileInfo(url).absolutePath() : workFolder,
                            QStringLiteral(".tessora-annotation-") + uuid::newText() + QStringLiteral(".pdf"));
         ToFile output(file);
         QPDFWriter writer(pdf);
@@ -140,7 +140,7 @@ bool writeBack(QPDF& pdf, const QString& url) {
 
 }  // namespace
 
-bool addHighlights(const QString& url, const QList<Highlight>& highlights) {
+bool addHighlights(const QString& url, const QList<Highlight>& highlights, const QString& workFolder) {
     std::unique_ptr<QPDF> pdf = openDocument(url);
     if (!pdf) return false;
     try {
@@ -157,10 +157,10 @@ bool addHighlights(const QString& url, const QList<Highlight>& highlights) {
     } catch (const std::exception&) {
         return false;
     }
-    return writeBack(*pdf, url);
+    return writeBack(*pdf, url, workFolder);
 }
 
-bool addNote(const QString& url, int pageIndex, const QString& text) {
+bool addNote(const QString& url, int pageIndex, const QString& text, const QString& workFolder) {
     std::unique_ptr<QPDF> pdf = openDocument(url);
     if (!pdf) return false;
     try {
@@ -184,7 +184,7 @@ bool addNote(const QString& url, int pageIndex, const QString& text) {
     } catch (const std::exception&) {
         return false;
     }
-    return writeBack(*pdf, url);
+    return writeBack(*pdf, url, workFolder);
 }
 
 namespace detail {

@@ -8,11 +8,13 @@
 namespace tessora::PDFAnnotations {
 
 // Writes highlight and note annotations permanently into a stored PDF file. The library database is
-// never touched: the annotations live only inside the file. The new file is written beside the old one
-// as a hidden temporary file (mode 0600) that replaces it by rename once it is complete and on the
-// disk, so an interrupted write leaves the old file as it was (a killed writer may leave its hidden
-// temporary file behind). Nothing throws; every failure gives false. Any thread, one write per file at
-// a time; a viewer that holds the file open keeps reading the old content until it reopens the file.
+// never touched: the annotations live only inside the file. The new file is written as a hidden
+// temporary file ".tessora-annotation-…" (mode 0600) into `workFolder`, which must lie on the file's
+// file system (the library's work folder, whose leftovers the next opening removes), or beside the file
+// when none is given; it replaces the file by rename once it is complete and on the disk, so an
+// interrupted write leaves the old file as it was. Nothing throws; every failure gives false. Any thread, one
+// write per file at a time; a viewer that holds the file open keeps reading the old content until it reopens
+// the file.
 
 // One highlight request: the page's index from 0 and a rectangle in that page's own coordinate space
 // (PDF user space in points, as its media box is given: origin and axes of the page, not of the page
@@ -28,13 +30,13 @@ struct Highlight {
 // height, or not finite) or the document has no page at its index. True when the file was written
 // with at least one new highlight; false when it cannot be read as a PDF, when no request is usable
 // (then the file is not written at all) or when writing fails.
-bool addHighlights(const QString& url, const QList<Highlight>& highlights);
+bool addHighlights(const QString& url, const QList<Highlight>& highlights, const QString& workFolder = {});
 
 // Adds a Text annotation with the note icon to the page at `pageIndex`: 24 × 24 points whose lower left
 // corner is the middle of the page's media box, in yellow, holding `text` unchanged as its contents.
 // True when the file was written with the note; false, with the file unchanged, when it cannot be read
 // as a PDF, has no page at that index or cannot be written.
-bool addNote(const QString& url, int pageIndex, const QString& text);
+bool addNote(const QString& url, int pageIndex, const QString& text, const QString& workFolder = {});
 
 namespace detail {
 

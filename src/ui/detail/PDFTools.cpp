@@ -156,6 +156,16 @@ std::optional<QString> PDFTools::storedFile() const {
     return library->files().existingFile(document.uuid, document.filename);
 }
 
+QString PDFTools::workFolder() const {
+    const auto& library = state_.library();
+    if (!library) return {};
+    try {
+        return library->files().workFolder();
+    } catch (const UserError&) {
+        return {};  // written beside the file then
+    }
+}
+
 PDFViewer* PDFTools::viewerOf(const QString& url) const {
     PDFViewer* viewer = pane_.pdfView();
     return viewer && viewer->loadedURL() == url ? viewer : nullptr;
@@ -223,7 +233,7 @@ void PDFTools::addPDFHighlight() {
         state_.setErrorMessage(selectFirstText);
         return;
     }
-    if (ocrPendingOrRunning() || !PDFAnnotations::addHighlights(*url, highlights)) {
+    if (ocrPendingOrRunning() || !PDFAnnotations::addHighlights(*url, highlights, workFolder())) {
         state_.setErrorMessage(highlightFailedText);
         return;
     }
@@ -256,7 +266,8 @@ void PDFTools::addPDFNote() {
 
     // While the prompt was open the model went on: the pane may show another document by now, or the
     // OCR queue may have taken this one.
-    if (storedFile() != url || ocrPendingOrRunning() || !PDFAnnotations::addNote(*url, page, *answer)) {
+    if (storedFile() != url || ocrPendingOrRunning() ||
+        !PDFAnnotations::addNote(*url, page, *answer, workFolder())) {
         state_.setErrorMessage(noteFailedText);
         return;
     }

@@ -77,6 +77,8 @@ private:
 
     // The current document's stored file; absent without a library or when it is missing.
     std::optional<QString> storedFile() const;
+    // The library's work folder for the temporary file of an annotation write; empty without one.
+    QString workFolder() const;
     // The pane's viewer while it holds `url`; else null.
     PDFViewer* viewerOf(const QString& url) const;
     // The document waits in the OCR queue, is being recognised, or its row says it is queued.

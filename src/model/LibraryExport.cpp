@@ -1,0 +1,106 @@
+// The export of a library: one folder per group path with copies of the stored files, "Posteingang"
+// for documents without a group, and the table "metadaten.csv", written into a hidden folder that takes
+// the export's name when complete.
+#include "model/LibraryExport.h"
+
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QSet>
+
+#include "model/AppState.h"
+#include "platform/FileSystemError.h"
+#include "platform/Paths.h"
+#include "platform/TemporaryFile.h"
+#include "platform/Uuid.h"
+#include "platform/WorkFolder.h"
+#include "storage/FileStore.h"
+#include "storage/Formatting.h"
+#include "storage/Library.h"
+
+namespace tessora::LibraryExport {
+
+namespace {
+
+constexpr qint64 exportDocumentLimit = 100000;
+
+const QString inboxFolder = QStringLiteral("Posteingang");
+const QString exportWorkPrefix = QStringLiteral(".tessora-export-");
+
+// The process's file mode mask, read without changing it (umask(2) would change it for every thread
+// for a moment); 022 when the system does not tell.
+mode_t currentUmask() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:")) return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+    return 022;
+}
+
+const QString pathSeparator = QStringLiteral(" › ");
+const QString tableName = QStringLiteral("metadaten.csv");
+const QString tableHeader =
+    QStringLiteral("Name;Gruppe;Dokumentdatum;Absender;Typ;Stichwörter;Bewertung;Kommentar\n");
+
+// The first name in `folder` that nothing uses: the name itself, else base-2.ext, base-3.ext, …
+QString freeName(const QString& folder, const QString& name) {
+    if (!paths::existsAt(folder + QLatin1Char('/') + name)) return folder + QLatin1Char('/') + name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const bool hasExtension = dot > 0 && dot < name.size() - 1;
+    const QString base = hasExtension ? name.left(dot) : name;
+    const QString extension = hasExtension ? name.mid(dot) : QString();
+    for (qint64 n = 2;; ++n) {
+        const QString candidate =
+            folder + QLatin1Char('/') + base + QLatin1Char('-') + QString::number(n) + extension;
+        if (!paths::existsAt(candidate)) return candidate;
+    }
+}
+
+}  // namespace
+
+void make(const QString& folder, const std::function<void(const QString& into)>& write) {
+    const QString parent = QFileInfo(folder).path();
+    paths::createFolders(parent);
+    WorkFolder::removeAbandoned(parent, exportWorkPrefix);
+    WorkFolder work(parent, exportWorkPrefix);
+    // The export's own mode, as a folder made for it would have.
+    ::chmod(QFile::encodeName(work.path()).constData(), 0777 & ~currentUmask());
+    write(work.path());
+    // Never over a folder of that name that appeared meanwhile.
+    if (const int error = work.moveTo(folder); error != 0)
+        throw FileSystemError::folderNotCreated(folder, error);
+}
+
+void writeInto(Library& library, const QHash<qint64, QString>& folderPaths, const QString& into) {
+    QString table = tableHeader;
+    QSet<QString> madeFolders;
+    for (const LibraryDocument& document :
+         library.documents(LibraryScope::all(), DocumentSort::addedDesc, exportDocumentLimit)) {
+        const auto stored = library.files().existingFile(document.uuid, document.filename);
+        if (!stored) continue;
+        const auto path = document.folderID ? folderPaths.constFind(*document.folderID) : folderPaths.cend();
+        const bool grouped = path != folderPaths.cend();
+        const QString group = grouped ? *path : inboxFolder;
+
+        QString target = into;
+        for (const QString& level : grouped ? group.split(pathSeparator) : QStringList{inboxFolder})
+            target += QLatin1Char('/') + FileStore::sanitize(level);
+        if (!madeFolders.contains(target)) {
+            paths::createFolders(target);
+            madeFolders.insert(target);
+        }
+        paths::copyEntry(*stored, freeName(target, FileStore::sanitize(document.filename)));
+
+        table += AppState::csvRow(
+            {document.name, group,
+             document.docDate ? Formatting::date(*document.docDate) : QStringLiteral("–"),
+             document.correspondent, document.documentType, document.tags.join(QLatin1Char(' ')),
+             QString::number(document.rating), document.comment});
+    }
+    const QByteArray bytes = table.toUtf8();
+    TemporaryFile file(into, QStringLiteral(".tessora-table-") + uuid::newText());
+    file.write(bytes.constData(), std::size_t(bytes.size()));
+    file.commit(into + QLatin1Char('/') + tableName);
+}
+
+}  // namespace tessora::LibraryExport

@@ -1,0 +1,34 @@
+// The copy of a backup that a restore makes and checks before it switches to it.
+#include "model/RestoreCopy.h"
+
+#include <QFileInfo>
+
+#include "platform/FileSystemError.h"
+#include "platform/Paths.h"
+#include "platform/WorkFolder.h"
+#include "storage/Library.h"
+
+namespace tessora {
+
+namespace {
+
+const QString restorePrefix = QStringLiteral(".tessora-restore-");
+
+}  // namespace
+
+void copyBackupForRestore(const QString& source, const QString& target) {
+    const QString parent = QFileInfo(target).path();
+    WorkFolder::removeAbandoned(parent, restorePrefix);
+    const WorkFolder work(parent, restorePrefix);
+    const QString copy = work.path() + QStringLiteral("/Bibliothek");
+    paths::copyEntry(source, copy);
+    {
+        Library opened(copy);
+        opened.db().quickCheck();
+        opened.close();
+    }
+    if (const int error = paths::renameWithoutReplacing(copy, target); error != 0)
+        throw FileSystemError::folderNotCreated(target, error);
+}
+
+}  // namespace tessora

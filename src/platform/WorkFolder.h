@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+namespace tessora {
+
+// The hidden folder in which one run of an operation writes what is to appear under a name only once
+// it is complete ("<parent>/<prefix><UUID>", mode 0700). The run holds an exclusive lock on it for as
+// long as the object lives, so a later run can tell a folder that was abandoned (its process died)
+// from one that is in use. The folder is removed with everything in it when the object goes, unless
+// it was moved to its final name.
+class WorkFolder {
+public:
+    // Throws FileSystemError::folderNotCreated naming `parent` when the folder cannot be made.
+    WorkFolder(const QString& parent, const QString& prefix);
+    ~WorkFolder();
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    const QString& path() const { return path_; }
+    // Renames the folder to `target`, never over anything there; 0, or the errno value of the failure.
+    // Afterwards the folder is no longer removed (the lock stays until the object goes).
+    int moveTo(const QString& target);
+
+    // What removeAbandoned removes: folders of this class, or TemporaryFile files.
+    enum class Kind { folders, files };
+    // Removes every entry of `parent` of that kind named `prefix`, a UUID and possibly a suffix starting
+    // with "." that no running process holds locked. Nothing else is touched; a folder that cannot be
+    // listed is left alone.
+    static void removeAbandoned(const QString& parent, const QString& prefix, Kind kind = Kind::folders);
+
+private:
+    QString path_;
+    int lock_ = -1;
+    bool moved_ = false;
+};
+
+}  // namespace tessora

@@ -1,0 +1,129 @@
+// A full disk: every copy the program writes fails with the real cause, names the file, leaves nothing
+// under a name the user chose and nothing of its own behind, and the library stays as it was.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <cerrno>
+#include <cstring>
+
+#include "import/ImportService.h"
+#include "model/support/CommandsSupport.h"
+#include "model/support/ModelFixture.h"
+#include "platform/Paths.h"
+#include "storage/FileStoreError.h"
+
+namespace tessora::test {
+namespace {
+
+const QString noSpace = QStringLiteral("Nicht genügend freier Speicherplatz");
+
+struct FullDiskTest : ModelFixture {
+    QString full = dir.file("Voll");
+    bool mounted = false;
+
+    // A small file system of its own at `full`; the test is skipped where none can be mounted (no
+    // right to mount, no tmpfs).
+    void SetUp() override {
+        QDir().mkpath(full);
+        if (::mount("tmpfs", QFile::encodeName(full).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    "size=2m,mode=0700") != 0)
+            GTEST_SKIP() << "no small file system can be mounted here (" << std::strerror(errno)
+                         << "); the full-disk behaviour is not tested";
+        mounted = true;
+    }
+    void TearDown() override {
+        if (mounted) ::umount2(QFile::encodeName(full).constData(), MNT_DETACH);
+    }
+
+    // A document whose stored file is larger than the small file system.
+    qint64 largeDocument() {
+        const qint64 id = addDocument({.name = "Gross"});
+        storeContent(id, QByteArray(3 << 20, 'x'));
+        model->reloadAll();
+        return id;
+    }
+    std::string message() const { return model->errorMessage().value_or("no message").toStdString(); }
+    // Everything on the small file system, hidden entries included.
+    QStringList onFullDisk() const {
+        QStringList found;
+        QDirIterator it(full, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) found << QDir(full).relativeFilePath(it.next());
+        return found;
+    }
+};
+
+TEST_F(FullDiskTest, CopiesOutOfTheLibraryFailWithTheCauseAndLeaveNothing) {
+    openLibrary();
+    const qint64 id = largeDocument();
+    const QString stored = paths::abbreviatedHome(storedPath(id));
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        QString expected;  // the message
+    };
+    const std::vector<Case> cases = {
+        {"export of the library",
+         [&] {
+             panels->openAnswers = {{full}};
+             model->exportLibrary();
+         },
+         "Export fehlgeschlagen: „" + stored + "“ konnte nicht kopiert werden (" + noSpace + ")."},
+        {"export of one document",
+         [&] {
+             panels->saveAnswers = {full + "/Gross.pdf"};
+             model->exportDocument(*library->document(id));
+         },
+         "Export fehlgeschlagen: Die Datei „" + paths::abbreviatedHome(full + "/Gross.pdf") +
+             "“ konnte nicht geschrieben werden (" + noSpace + ")."},
+        {"backup",
+         [&] {
+             panels->openAnswers = {{full}};
+             model->createBackup();
+             ASSERT_TRUE(waitUntil([&] { return !model->backupInProgress(); }));
+         },
+         "Sicherung fehlgeschlagen: „" + stored + "“ konnte nicht kopiert werden (" + noSpace + ")."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model->clearError();
+        c.run();
+        EXPECT_EQ(message(), c.expected.toStdString());
+        EXPECT_EQ(onFullDisk(), QStringList{});
+    }
+    // The library's own file is untouched.
+    EXPECT_EQ(FileStore::hash(storedPath(id)),
+              FileStore::hash(dir.write("vergleich", QByteArray(3 << 20, 'x'))));
+}
+
+TEST_F(FullDiskTest, AnImportThatDoesNotFitLeavesTheLibraryAsItWas) {
+    auto onDisk = std::make_shared<Library>(full + "/Bibliothek");
+    ImportService importer(onDisk);
+    const QString small = dir.write("Quellen/Notiz.txt", "Einkaufsliste Milch Brot");
+    const QString large = dir.write("Quellen/Gross.txt", QByteArray(3 << 20, 'x'));
+    const ImportFileResult kept = importer.importOne(small, {}, true, false);
+    ASSERT_EQ(kept.kind, ImportFileResult::Kind::imported);
+
+    try {
+        importer.importOne(large, {}, true, false);
+        ADD_FAILURE() << "the import did not fail";
+    } catch (const FileStoreError& error) {
+        EXPECT_EQ(error.errorDescription(),
+                  "Die Datei „Gross.txt“ konnte nicht im Bestand angelegt werden (" + noSpace + ").");
+    }
+    onDisk->close();
+    Library reopened(full + "/Bibliothek");
+    EXPECT_EQ(reopened.db().scalarInt("SELECT COUNT(*) FROM documents"), 1);
+    const LibraryDocument document = *reopened.document(kept.documentID);
+    EXPECT_TRUE(reopened.files().existingFile(document.uuid, document.filename));
+    QStringList files;
+    QDirIterator it(full + "/Bibliothek/Files", QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) files << QFileInfo(it.next()).fileName();
+    EXPECT_EQ(files, QStringList{"Notiz.txt"});
+}
+
+}  // namespace
+}  // namespace tessora::test

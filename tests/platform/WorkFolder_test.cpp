@@ -1,0 +1,70 @@
+#include "platform/WorkFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <optional>
+
+#include "platform/TemporaryFile.h"
+#include "platform/Uuid.h"
+#include "support/TempDir.h"
+
+using namespace tessora;
+
+// What a run cut short left goes; what a running one holds, and every name not of the pattern, stays.
+TEST(WorkFolderTest, OnlyAbandonedEntriesOfThePatternAreRemoved) {
+    test::TempDir dir;
+    const QString prefix = ".tessora-export-";
+    const QString uuid = uuid::newText();
+    const WorkFolder running(dir.path(), prefix);
+    dir.write(QFileInfo(running.path()).fileName() + "/Teil.pdf", "x");
+    TemporaryFile writing(dir.path(), prefix + uuid::newText() + ".pdf");
+    using Kind = WorkFolder::Kind;
+    struct Entry {
+        QString name;
+        std::optional<Kind> removedBy;
+    };
+    const std::vector<Entry> entries = {
+        {prefix + uuid::newText() + "/Posteingang/Brief.pdf", Kind::folders},  // an abandoned folder
+        {prefix + uuid::newText(), Kind::files},                               // an abandoned file
+        {prefix + uuid::newText() + ".pdf", Kind::files},                      // the same with a suffix
+        {prefix + "Urlaub.pdf", std::nullopt},
+        {prefix + uuid + "x", std::nullopt},
+        {"tessora-Export-1.2.25, 10-00/metadaten.csv", std::nullopt},
+        {"Mein" + prefix + uuid::newText(), std::nullopt},
+    };
+    for (const Entry& entry : entries) ASSERT_FALSE(dir.write(entry.name, "x").isEmpty());
+
+    for (const Kind kind : {Kind::folders, Kind::files}) {
+        WorkFolder::removeAbandoned(dir.path(), prefix, kind);
+        for (const Entry& entry : entries) {
+            const bool gone = entry.removedBy && (*entry.removedBy == Kind::folders || kind == Kind::files);
+            EXPECT_EQ(QFileInfo::exists(dir.file(entry.name.section('/', 0, 0))), !gone)
+                << entry.name.toStdString() << " after the sweep of " << int(kind);
+        }
+    }
+    EXPECT_TRUE(QFileInfo::exists(running.path() + "/Teil.pdf"));
+    EXPECT_TRUE(QFileInfo::exists(writing.path()));
+}
+
+// A finished run's folder takes its final name, never over what is there; an unfinished one goes.
+TEST(WorkFolderTest, AFolderMovesToItsNameOrGoes) {
+    test::TempDir dir;
+    QString left;
+    {
+        WorkFolder work(dir.path(), ".tessora-backup-");
+        left = work.path();
+        dir.write("Besetzt/x", "x");
+        EXPECT_EQ(work.moveTo(dir.file("Besetzt")), EEXIST);
+        EXPECT_EQ(work.moveTo(dir.file("Sicherung")), 0);
+    }
+    EXPECT_TRUE(QFileInfo(dir.file("Sicherung")).isDir());
+    {
+        const WorkFolder unfinished(dir.path(), ".tessora-backup-");
+        left = unfinished.path();
+    }
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"Besetzt", "Sicherung"}));
+}
