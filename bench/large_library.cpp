@@ -187,6 +187,7 @@ int main(int argc, char** argv) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }
+    const double afterStart = bench::statusMemoryMiB("VmRSS");
     LibraryWindow& libraryWindow = *window->content()->libraryWindow();
     QWidget* list = documentList(*window);
     SidebarView& sidebar = *libraryWindow.sidebar();
@@ -302,6 +303,15 @@ int main(int argc, char** argv) {
     report("file one document (to list and counts)", filingSteps, 100);
     report("scroll the list a viewport", scrolls, 100);
     if (model->errorMessage()) std::printf("error: %s\n", qPrintable(*model->errorMessage()));
+
+    // Idle: every rebuild ended, the window drawn, nothing under way for a few seconds.
+    settle(*model);
+    const double idleUntil = bench::now() + 3;
+    while (bench::now() < idleUntil) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    std::printf(
+        "resident memory (/proc/self/status VmRSS): after the start's classifier rebuild %.0f MiB, "
+        "idle after the steps %.0f MiB (aim: idle under 250 MiB), peak (VmHWM) %.0f MiB\n",
+        afterStart, bench::statusMemoryMiB("VmRSS"), bench::statusMemoryMiB("VmHWM"));
 
     model->closeLibrary();
     window.reset();

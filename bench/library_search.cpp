@@ -1,6 +1,8 @@
 // Full-text search, document lists, counts, the group tree and the training data of a library of
 // 100,000 documents of real text (manual pages), each against the same statements run directly through
-// the sqlite3 C API on the same file: the floor that the library's own work is measured against.
+// the sqlite3 C API on the same file: the floor that the library's own work is measured against. The
+// training data are the exception: their statements alone are printed beside them without a ratio, since
+// the library reads the features in another way than one plain statement does.
 // The search is also run as one plain statement that ranks every match with FTS5's bm25() after
 // reading its document row, and its hits are compared with the library's: same documents, same order,
 // same snippets.
@@ -238,8 +240,11 @@ int main() {
         [&] {
             for (const SQLQuery& q : training) floor.run(q);
         });
+    // The statements above read what trainingData() reads, but not in its way (it reads the features in
+    // pieces while it builds its maps), so they are no floor: both times are printed without a ratio.
     std::printf("training data: %zu documents\n", trainingDocs);
-    print("trainingData()", trainLib, trainFloor);
+    std::printf("%-40s library %9.3f ms   its statements alone %9.3f ms   (no ratio)\n", "trainingData()",
+                trainLib * 1000, trainFloor * 1000);
     if (library.lastError()) std::printf("last error: %s\n", qPrintable(*library.lastError()));
     std::printf("peak memory: %.0f MiB\n", bench::peakMemoryMiB());
     bench::printLoad("library_search", "end");

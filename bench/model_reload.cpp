@@ -1,6 +1,11 @@
 // The application model's reload and search on a library of 100,000 documents with 500 groups and
 // 1,000 tags, each against the library reads it is made of, called directly: what the model adds on
 // top of them (comparing, storing and announcing the lists) is the difference.
+//
+// The floor of reloadAll() makes exactly the reads the reload makes on the GUI thread (the counts once,
+// serving the group tree too, and no listing of the stored files, which the reload leaves to a pool).
+// performSearch() reads on a pool: it is timed from the call to its hits delivered on the GUI thread,
+// against library.search() with the same text. Model and floor take turns run by run.
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -10,6 +15,7 @@
 
 #include "model/AppState.h"
 #include "model/BackgroundPools.h"
+#include "model/ModelTasks.h"
 #include "storage/Library.h"
 #include "support/BenchLibrary.h"
 #include "support/BenchModel.h"
@@ -83,21 +89,21 @@ int main(int argc, char** argv) {
         qint64 scans = 0;
         std::vector<std::pair<QString, qint64>> tags;
         std::vector<FilingRule> rules;
-        std::vector<StoredDocumentFile> files;
         std::vector<LibraryDocument> documents;
     };
     std::optional<Reads> kept;
     const auto reloadReads = [&](const LibraryScope& scope) {
         library.clearLastError();
-        kept = Reads{library.folderTree(),
-                     library.allFolders(),
-                     library.folderPathMap(),
-                     library.counts(),
-                     library.countDocumentsNeedingOCR(),
-                     library.allTags(),
-                     library.rules(),
-                     library.storedFiles(100000),
-                     library.documents(scope, DocumentSort::addedDesc, 1000)};
+        Reads reads;
+        reads.counts = library.counts();
+        reads.tree = library.folderTree(reads.counts);
+        reads.folders = library.allFolders();
+        reads.paths = library.folderPathMap();
+        reads.scans = library.countDocumentsNeedingOCR();
+        reads.tags = library.allTags();
+        reads.rules = library.rules();
+        reads.documents = library.documents(scope, DocumentSort::addedDesc, 1000);
+        kept = std::move(reads);
         library.lastError();
     };
     const auto between = [&] {
@@ -173,11 +179,17 @@ int main(int argc, char** argv) {
         for (int w = 0; w < n; ++w) query << words[qsizetype(random() % quint32(words.size()))];
         const QString typed = query.join(' ');
         model.setSearchText(typed);
-        model.setSearchHits({});
-        model.performSearch();
+        // To the hits delivered: the search's answer is queued for the GUI thread before its work ends.
+        const auto searched = [&] {
+            model.setSearchHits({});
+            model.performSearch();
+            while (backgroundWorkInFlight(&model) > 0)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QCoreApplication::sendPostedEvents();
+        };
+        searched();
         library.search(typed, 200, SearchFilter::all);
-        model.setSearchHits({});
-        searchModel.push_back(timed([&] { model.performSearch(); }));
+        searchModel.push_back(timed(searched));
         hits += qint64(model.searchHits().size());
         searchLibrary.push_back(timed([&] { library.search(typed, 200, SearchFilter::all); }));
     }

@@ -3,9 +3,17 @@
 // of the main window at all (the notice of the opening, which runs off the GUI thread), offscreen,
 // measured from outside the program: the scenario program, which is the program with a scripted
 // scenario beside it, reports each drawing through its scenario "first-paint" and then ends. One start after the library was made warms the system's caches; the figures
-// are the starts after it. Beside them, the bare opening of the same library in this process (its schema
-// upgrade with the full-text index rebuild and its integrity check, which every opening runs): the difference
-// is what the program adds on top of it.
+// are the starts after it.
+//
+// The floor is the one piece of work that every opening must do and that grows with the library: the
+// full-text index rebuilt in one transaction, through the sqlite3 C API on the same file with the
+// library's connection settings. The ratio of the start to the drawn list over that floor is what the
+// program adds on top of it (process start, lock, schema upgrade, integrity check, lists, window).
+// Beside it the bare opening of the library in this process (Library's constructor) and the integrity
+// check alone, without ratios: they are parts of the start, not the same work. Each round runs every
+// side once, in the same order.
+#include <sqlite3.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -52,6 +60,24 @@ double startToFirstPaint(const QString& library, const QString& home,
     return painted;
 }
 
+// Seconds of one SQL script on its own connection to the file, with the library's connection settings.
+double timedScript(const QString& database, const char* script) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(QFile::encodeName(database).constData(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        return -1;
+    }
+    sqlite3_exec(db,
+                 "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; "
+                 "PRAGMA temp_store = MEMORY;",
+                 nullptr, nullptr, nullptr);
+    const double start = bench::now();
+    const int result = sqlite3_exec(db, script, nullptr, nullptr, nullptr);
+    const double seconds = bench::now() - start;
+    sqlite3_close(db);
+    return result == SQLITE_OK ? seconds : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,6 +103,9 @@ int main(int argc, char** argv) {
     std::vector<double> times;
     std::vector<double> windows;
     std::vector<double> openings;
+    std::vector<double> rebuilds;
+    std::vector<double> checks;
+    const QString database = root + "/tessora.sqlite";
     for (int i = 0; i < runs; ++i) {
         const double ms = startToFirstPaint(root, home);
         if (ms < 0) {
@@ -93,12 +122,26 @@ int main(int argc, char** argv) {
         const double start = bench::now();
         Library(root).close();
         openings.push_back((bench::now() - start) * 1000);
+        const double rebuild = timedScript(
+            database, "BEGIN IMMEDIATE; INSERT INTO documents_fts(documents_fts) VALUES('rebuild'); COMMIT;");
+        const double check = timedScript(database, "PRAGMA quick_check;");
+        if (rebuild < 0 || check < 0) {
+            std::fprintf(stderr, "run %d: the floor's statements failed\n", i + 1);
+            return 1;
+        }
+        rebuilds.push_back(rebuild * 1000);
+        checks.push_back(check * 1000);
     }
     std::printf("process start to the first drawn library window, 100,000 documents (%d starts):\n", runs);
     std::printf("  median %8.1f ms   fastest %8.1f ms   slowest %8.1f ms\n", bench::percentile(times, 50),
                 bench::percentile(times, 0), bench::percentile(times, 100));
-    std::printf("  of which the bare opening of the library: median %8.1f ms\n",
-                bench::percentile(openings, 50));
+    std::printf("  floor, the bare full-text rebuild in one transaction: median %8.1f ms   ratio %.2f\n",
+                bench::percentile(rebuilds, 50),
+                bench::percentile(times, 50) / bench::percentile(rebuilds, 50));
+    std::printf(
+        "  beside it: the library's opening in this process median %8.1f ms, "
+        "PRAGMA quick_check alone median %8.1f ms\n",
+        bench::percentile(openings, 50), bench::percentile(checks, 50));
     std::printf("process start to the first drawn main window (the library still opening):\n");
     std::printf("  median %8.1f ms   fastest %8.1f ms   slowest %8.1f ms   (aim: under 1500 ms)\n",
                 bench::percentile(windows, 50), bench::percentile(windows, 0),

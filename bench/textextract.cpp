@@ -1,9 +1,10 @@
-// Text extraction from real PDFs, one file after another as the import works, against two floors that
-// do the same work on equal terms: one pdftotext process over all pages of all files (merged into one
-// PDF with pdfunite, so that no process start-up is counted), and poppler's Page::text called directly
-// on every page of every file. One pdftotext process per file, whose time is mostly process start-up,
-// is printed beside them. The PDFs are made at run time from the system's manual pages (groff's PDF
-// output), plus the PDFs under /usr/share/doc; nothing of them is kept.
+// Text extraction from real PDFs, one file after another as the import works, against its floor:
+// poppler's Page::text called directly on every page of every file, which gives the same text. Beside
+// it, without a ratio, pdftotext as a peer whose output is not the same (its layout drops and merges
+// characters differently): one process over all pages of all files (merged into one PDF with pdfunite,
+// so that no process start-up is counted) and one process per file, whose time is mostly process
+// start-up. The PDFs are made at run time from the system's manual pages (groff's PDF output), plus the
+// PDFs under /usr/share/doc; nothing of them is kept.
 #include <poppler-qt6.h>
 
 #include <QApplication>
@@ -141,15 +142,15 @@ int main(int argc, char** argv) {
         "(per file median %.1f ms, p95 %.1f ms, max %.1f ms)\n",
         ours, qlonglong(ourPages), qlonglong(ourCharacters), bench::percentile(perFile, 50) * 1000,
         bench::percentile(perFile, 95) * 1000, bench::percentile(perFile, 100) * 1000);
+    std::printf("textextract: floor, poppler Page::text called directly: %.2f s, %lld characters\n", poppler,
+                qlonglong(popplerChars));
+    std::printf("textextract: ratio to the floor %.2f (aim <= 1.20)\n", ours / poppler);
     std::printf(
-        "textextract: floor 1, one pdftotext process over the merged pages: %.2f s, %lld characters\n",
+        "textextract: peer, one pdftotext process over the merged pages: %.2f s, %lld characters "
+        "(other output, no ratio)\n",
         oneProcess, qlonglong(mergedCharacters));
-    std::printf("textextract: floor 2, poppler Page::text called directly: %.2f s, %lld characters\n",
-                poppler, qlonglong(popplerChars));
-    std::printf("textextract: one pdftotext process per file: %.2f s, %lld characters\n", processPerFile,
-                qlonglong(perFileCharacters));
-    std::printf("textextract: ratio to floor 1 %.2f (aim <= 1.20), to floor 2 %.2f\n", ours / oneProcess,
-                ours / poppler);
+    std::printf("textextract: peer, one pdftotext process per file: %.2f s, %lld characters\n",
+                processPerFile, qlonglong(perFileCharacters));
     std::printf("textextract: peak memory %.0f MiB\n", bench::peakMemoryMiB());
     bench::printLoad("textextract", "end");
     return 0;

@@ -36,6 +36,8 @@ double cpuSeconds();
 double peakMemoryMiB();
 // Resident set size of this process now, in MiB.
 double residentMemoryMiB();
+// A memory line of /proc/self/status in MiB ("VmRSS" now, "VmHWM" its peak); 0 when it cannot be read.
+double statusMemoryMiB(const char* field);
 // The p-th percentile (0..100) of a list of values (copied and sorted).
 double percentile(std::vector<double> values, double p);
 

@@ -1,5 +1,5 @@
 // Backup and restore of the whole library. A backup is the library's own verified copy, made on the
-// utility pool while the user goes on working. A restore copies the chosen backup into a hidden folder
+// utility priority while the user goes on working. A restore copies the chosen backup into a hidden folder
 // beside its new dated place, opens and checks that copy there, and only then gives it its name and
 // switches to it; the backup itself is never opened. Whatever fails, only a folder that this run created
 // itself is removed, never one that existed before.
@@ -49,7 +49,7 @@ void AppState::createBackup() {
     showToast(QStringLiteral("Sicherung läuft …"), false);
     // The copy removes its own working folder when it fails, so nothing is left to remove here.
     runInBackground(
-        TaskPriority::utility, this,
+        TaskPriority::utility, TaskLength::run, this,
         [library = library_, target]() -> OptionalText {
             try {
                 library->makeBackup(target);

@@ -31,7 +31,7 @@ void AppState::waitForBlockingWork(const QString& title, std::function<void()> w
     blockingWorkActive_ = true;
     // The locals outlive the work: this function returns only once `finished` is set.
     runInBackground(
-        TaskPriority::userInitiated, this,
+        TaskPriority::userInitiated, TaskLength::run, this,
         [&failure, work = std::move(work)] {
             try {
                 work();

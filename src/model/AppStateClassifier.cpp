@@ -11,6 +11,7 @@
 
 #include "model/AppState.h"
 #include "model/ModelTasks.h"
+#include "platform/FreedMemory.h"
 
 namespace tessora {
 
@@ -52,8 +53,12 @@ void AppState::rebuildModel() {
                 }
                 runInBackground(
                     TaskPriority::utility, this,
-                    [classifier = classifier_, data = std::move(*data), rules = std::move(rules)] {
-                        return classifier->rebuild(data, rules);
+                    [classifier = classifier_, data = std::move(*data), rules = std::move(rules)]() mutable {
+                        const ModelStats stats = classifier->rebuild(data, rules);
+                        // The training data are not kept: what they and the rebuild took goes back.
+                        data = TrainingData();
+                        releaseFreedMemory();
+                        return stats;
                     },
                     [this, task, library, stillCurrent](ModelStats stats) {
                         if (!stillCurrent()) return;

@@ -3,8 +3,8 @@
 //
 // A file import, a folder tree and the text index rebuild share importState and importFlag, so only one
 // of them runs at a time; what arrives meanwhile is ignored, except a scan, which is remembered and
-// repeated shortly after the next file import. Every run does its file work on the utility pool
-// through one ImportService and reports each file with a progress hop; its completion, back on the GUI
+// repeated shortly after the next file import. Every run does its file work on a utility thread of its
+// own through one ImportService and reports each file with a progress hop; its completion, back on the GUI
 // thread, reloads the lists, hands new scans to the OCR queue, marks the other new inbox documents for
 // auto-filing and shows the summary. The work that grows with the files also stays off the GUI thread
 // where the run could have done it there: listing and hashing the import folder before a scan's run,
@@ -176,7 +176,7 @@ void AppState::runFileImport(const QStringList& files, OptionalID folderID, Docu
     const bool trashOriginals = settings_->trashOriginalsAfterImport();
 
     runInBackground(
-        TaskPriority::utility, this,
+        TaskPriority::utility, TaskLength::run, this,
         [library = library_, followUp = importFollowUp_, clock = clock_, files, folderID, state,
          trashOriginals, flag, progress = importProgressHop(flag)] {
             ImportService service(library, followUp, *clock);
@@ -229,7 +229,7 @@ void AppState::importFolderTree(const QString& path) {
     const bool trashOriginals = settings_->trashOriginalsAfterImport();
 
     runInBackground(
-        TaskPriority::utility, this,
+        TaskPriority::utility, TaskLength::run, this,
         [library = library_, followUp = importFollowUp_, clock = clock_, folder, trashOriginals, flag,
          progress = importProgressHop(flag)] {
             ImportService service(library, followUp, *clock);

@@ -76,7 +76,7 @@ void AppState::runLegacyImport(const QString& sourceAppName) {
     const QString script =
         migrationScript_.isEmpty() ? LegacyImportService::defaultScriptPath() : migrationScript_;
     runInBackground(
-        TaskPriority::userInitiated, this,
+        TaskPriority::userInitiated, TaskLength::run, this,
         [library, flag, self, script, sourceAppName,
          clock = clock_]() -> std::variant<MigrationReport, QString> {
             // Each phase reaches the model as a small call of its own; one arriving after its run

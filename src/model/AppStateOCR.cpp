@@ -1,8 +1,9 @@
 // The OCR queue: which documents may enter it, and the loop that recognises them one at a time.
 //
-// The loop lives on the GUI thread and hands one document after another to the OCR service on the
-// utility pool; requests made while it runs join the queue. A cancel empties the queue at once but lets
-// the document in the service stop on its own before its next page, so no half-written file is left.
+// The loop lives on the GUI thread and hands one document after another to the OCR service on a
+// utility thread of its own; requests made while it runs join the queue. A cancel empties the queue at
+// once but lets the document in the service stop on its own before its next page, so no half-written
+// file is left.
 // Every step first checks that its run is still the one in ocrTask: a run that was replaced by a newer
 // one ends quietly without touching the queue's state.
 #include <QDateTime>
@@ -148,7 +149,7 @@ void AppState::recogniseNextDocument(const OCRRunPtr& run) {
         const bool wasInInbox = document->state == DocumentState::inbox;
         const QPointer<QObject> self(this);
         runInBackground(
-            TaskPriority::utility, this,
+            TaskPriority::utility, TaskLength::run, this,
             [this, self, run, id, name = document->name, claims = documentClaims_]() -> OCRAttempt {
                 const CancellationFlagPtr& flag = run->flag;
                 // Late reports of a cancelled run or of an earlier document change nothing.

@@ -245,7 +245,7 @@ void AppState::adoptLegacyLibraryAtSetupPath() {
     setupTask_ = TaskHandle();
     adoptionCopying_ = true;
     runInBackground(
-        TaskPriority::userInitiated, this,
+        TaskPriority::userInitiated, TaskLength::run, this,
         [source, target] { return failureOf([&] { copyLegacyLibrary(source, target); }); },
         [this, target](const OptionalText& failure) {
             adoptionCopying_ = false;

@@ -124,7 +124,7 @@ void AppState::openInBackground(const QString& url, bool persist, std::function<
     openingTask_ = task;
     setLibraryOpening(true);
     runInBackground(
-        TaskPriority::userInitiated, this,
+        TaskPriority::userInitiated, TaskLength::run, this,
         [open = std::move(open), task] {
             OpenedLibrary opened;
             try {
@@ -211,6 +211,11 @@ void AppState::activatePrepared(LibraryPtr library, const QString& url, bool per
 
     reloadAll();
     startImportWatcher();
+    if (library_->db().fullTextRebuildFailed())
+        setErrorMessage(
+            QStringLiteral("Der Textindex konnte nicht neu aufgebaut werden: Nicht genügend freier "
+                           "Speicherplatz. Die Suche verwendet den bisherigen Index, bis der Neuaufbau beim "
+                           "nächsten Öffnen der Bibliothek gelingt."));
     if (orphans > 0)
         showToast(fileCount(orphans) + QStringLiteral(" verwaist nach Files/Orphaned verschoben."), false);
     rebuildModel();

@@ -1,5 +1,5 @@
 // A document's stored text: reading it, extracting it again for one document on the GUI thread, and
-// the rebuild of the whole text index, an import-like run on the utility pool that shares the import's
+// the rebuild of the whole text index, an import-like run on a utility thread that shares the import's
 // progress and cancellation. Either way only the text, its source and counts and the term features are
 // replaced; the modification time and the OCR status stay.
 #include <QThread>
@@ -63,7 +63,7 @@ void AppState::rebuildTextIndex() {
     setImportState(ImportState{QStringLiteral("Textindex wird neu aufgebaut"), 0, total, {}});
 
     runInBackground(
-        TaskPriority::utility, this,
+        TaskPriority::utility, TaskLength::run, this,
         [library = library_, flag, claims = documentClaims_, progress = importProgressHop(flag)] {
             const Documents documents =
                 library->documents(LibraryScope::all(), DocumentSort::addedDesc, rebuildDocumentLimit);

@@ -1,36 +1,51 @@
-// The two thread pools of the model's background work.
+// The thread pools of the model's background work.
 #include "model/BackgroundPools.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
 #include <QThreadPool>
+#include <array>
 
 namespace tessora::BackgroundPools {
 
 namespace {
 
-QThreadPool* makePool(const char* name, QThread::Priority priority) {
+// Far more than the runs that can be under way at once (one import-like run, one OCR document, one
+// migration, one backup, one opening, one copy), so a run never waits for a thread.
+constexpr int runThreads = 64;
+
+QThreadPool* makePool(const char* name, QThread::Priority priority, int threads) {
     auto* pool = new QThreadPool(QCoreApplication::instance());
     pool->setObjectName(QString::fromLatin1(name));
     pool->setThreadPriority(priority);
-    pool->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+    pool->setMaxThreadCount(threads);
     return pool;
+}
+
+std::array<QThreadPool*, 4> pools() {
+    static const std::array<QThreadPool*, 4> all{
+        makePool("utility", QThread::LowPriority, std::max(2, QThread::idealThreadCount())),
+        makePool("userInitiated", QThread::NormalPriority, std::max(2, QThread::idealThreadCount())),
+        makePool("utility runs", QThread::LowPriority, runThreads),
+        makePool("userInitiated runs", QThread::NormalPriority, runThreads),
+    };
+    return all;
 }
 
 }  // namespace
 
-QThreadPool& pool(TaskPriority priority) {
-    static QThreadPool* const utility = makePool("utility", QThread::LowPriority);
-    static QThreadPool* const userInitiated = makePool("userInitiated", QThread::NormalPriority);
-    return priority == TaskPriority::utility ? *utility : *userInitiated;
+QThreadPool& pool(TaskPriority priority, TaskLength length) {
+    const int index = (length == TaskLength::run ? 2 : 0) + (priority == TaskPriority::utility ? 0 : 1);
+    return *pools()[size_t(index)];
 }
 
 bool waitForDone(int msecs) {
     const QDeadlineTimer deadline(msecs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(msecs));
     const auto remaining = [&] { return deadline.isForever() ? -1 : int(deadline.remainingTime()); };
-    return pool(TaskPriority::utility).waitForDone(remaining()) &&
-           pool(TaskPriority::userInitiated).waitForDone(remaining());
+    for (QThreadPool* pool : pools())
+        if (!pool->waitForDone(remaining())) return false;
+    return true;
 }
 
 }  // namespace tessora::BackgroundPools

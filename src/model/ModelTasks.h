@@ -74,15 +74,16 @@ private:
 
 }  // namespace detail
 
-// Runs `work()` on the pool of `priority`, then `done(result)` (or `done()` when work returns nothing)
-// on the GUI thread, dropped when `receiver` is gone by then. `work` must not throw: it catches what it
-// expects and turns it into its result. The work counts as in flight for `receiver` until it has
-// returned (see above). Call on the GUI thread.
+// Runs `work()` on the pool of `priority` and `length`, then `done(result)` (or `done()` when work
+// returns nothing) on the GUI thread, dropped when `receiver` is gone by then. A run (TaskLength::run)
+// gets a thread of its own, so the steps of both priorities never wait behind it. `work` must not
+// throw: it catches what it expects and turns it into its result. The work counts as in flight for
+// `receiver` until it has returned (see above). Call on the GUI thread.
 template <typename Work, typename Done>
-void runInBackground(TaskPriority priority, QObject* receiver, Work&& work, Done&& done) {
+void runInBackground(TaskPriority priority, TaskLength length, QObject* receiver, Work&& work, Done&& done) {
     // The future is not kept: the result travels through `done`.
     static_cast<void>(QtConcurrent::run(
-        &BackgroundPools::pool(priority),
+        &BackgroundPools::pool(priority, length),
         [guard = QPointer<QObject>(receiver), ticket = detail::InFlightTicket(receiver),
          work = std::forward<Work>(work), done = std::forward<Done>(done)]() mutable {
             if constexpr (std::is_void_v<std::invoke_result_t<Work&>>) {
@@ -96,6 +97,12 @@ void runInBackground(TaskPriority priority, QObject* receiver, Work&& work, Done
             // After the post: once nothing is in flight, every answer is already queued.
             ticket.finish();
         }));
+}
+
+// A step: short work on the pool of `priority`.
+template <typename Work, typename Done>
+void runInBackground(TaskPriority priority, QObject* receiver, Work&& work, Done&& done) {
+    runInBackground(priority, TaskLength::step, receiver, std::forward<Work>(work), std::forward<Done>(done));
 }
 
 // How many works of `receiver` are in flight (started through runInBackground and not yet returned).

@@ -170,7 +170,7 @@ Database::Database(const QString& path) : path_(path) {
     handle_ = openConnection(nativePath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
 
     try {
-        if (existed) validate();
+        const bool existingLibrary = existed && validate();
         ::chmod(nativePath.constData(), 0600);
         exec(QStringLiteral("PRAGMA foreign_keys = ON;"));
         exec(QStringLiteral("PRAGMA journal_mode = WAL;"));
@@ -181,7 +181,7 @@ Database::Database(const QString& path) : path_(path) {
         // the disk) every few imported documents; after 4,000 pages (16 MB) the pages that many
         // documents share are copied once, and an import runs a quarter faster.
         exec(QStringLiteral("PRAGMA wal_autocheckpoint = %1;").arg(checkpointPages));
-        migrate();
+        upgrade(existingLibrary);
         exec(QStringLiteral("PRAGMA application_id = %1;").arg(applicationID));
     } catch (...) {
         sqlite3_close(handle_);
@@ -191,7 +191,7 @@ Database::Database(const QString& path) : path_(path) {
 }
 
 Database::Database(const QString& path, ReadOnly)
-    : handle_(openConnection(QFile::encodeName(path), SQLITE_OPEN_READONLY)), path_(path) {}
+    : handle_(openConnection(QFile::encodeName(path), SQLITE_OPEN_READONLY)), path_(path), readOnly_(true) {}
 
 Database::~Database() {
     std::lock_guard lock(mutex_);
@@ -302,9 +302,7 @@ void Database::afterTransaction(std::function<void(bool committed)> done) {
 }
 
 void Database::quickCheck() {
-    auto rows = query(QStringLiteral("PRAGMA quick_check"), {},
-                      [](const SQLiteStatement& s) { return s.columnText(0); });
-    const QString answer = rows.empty() ? QStringLiteral("unbekannt") : rows.front();
+    const QString answer = integrityAnswer();
     if (answer != QLatin1String("ok"))
         throw SQLiteError(11, QStringLiteral("Integritätsprüfung: ") + answer, "quick_check");
 }
@@ -326,9 +324,12 @@ void Database::close() {
 
 void Database::closeHandle() {
     if (!handle_) return;
-    char* error = nullptr;
-    sqlite3_exec(handle_, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, &error);
-    if (error) sqlite3_free(error);
+    // A reading connection copies no log: it may not write, and its checkpoint would wait for a writer.
+    if (!readOnly_) {
+        char* error = nullptr;
+        sqlite3_exec(handle_, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, &error);
+        if (error) sqlite3_free(error);
+    }
     sqlite3_close(handle_);
     handle_ = nullptr;
 }

@@ -81,6 +81,8 @@ public:
     Database& operator=(const Database&) = delete;
 
     const QString& path() const { return path_; }
+    // Whether this opening left the full-text index as it was because the disk had no room to rebuild it.
+    bool fullTextRebuildFailed() const { return fullTextRebuildFailed_; }
     bool isOpen() const;
 
     // Runs the statement and turns every row into a value with `reader(const SQLiteStatement&)`.
@@ -178,12 +180,22 @@ private:
     bool insideOperation() const;
     void closeHandle();
 
-    void validate();
-    void migrate();
+    // Whether the file already holds a library (which the upgrade checks); throws for a file that is none.
+    bool validate();
+    // The upgrade with the full-text rebuild, beside the integrity check of an existing library.
+    void upgrade(bool existingLibrary);
+    // One upgrade transaction; `beforeCommit` may throw to roll it back.
+    void migrate(const std::function<void()>& beforeCommit, bool rebuildIndex);
+    // The first answer of PRAGMA quick_check ("unbekannt" for none).
+    QString integrityAnswer();
+    void repairFullTextIndex();
     void ensureColumn(const QString& table, const QString& name, const QString& definition);
 
     sqlite3* handle_ = nullptr;
     QString path_;
+    bool readOnly_ = false;
+    bool currentLayout_ = false;  // the file was stamped with the current user version
+    bool fullTextRebuildFailed_ = false;
     bool inTransaction_ = false;
     std::vector<std::function<void(bool)>> afterTransaction_;
     mutable std::recursive_mutex mutex_;

@@ -170,10 +170,12 @@ QHash<qint64, QString> Library::folderPathMap() { return FolderTree::paths(allFo
 std::vector<std::pair<QString, qint64>> Library::allTags() {
     return readOrEmpty([&] {
         return db_->query(
+            // The trash's ids are read once from the state index; joining every tagged document's row
+            // to test its state would read a row per tag link.
             QStringLiteral("SELECT t.name, COUNT(dt.document_id)\n"
                            "FROM tags t\n"
                            "JOIN document_tags dt ON dt.tag_id = t.id\n"
-                           "JOIN documents d ON d.id = dt.document_id AND d.state <> 'trash'\n"
+                           "WHERE dt.document_id NOT IN (SELECT id FROM documents WHERE state = 'trash')\n"
                            "GROUP BY t.id\n"
                            "ORDER BY t.name COLLATE NOCASE"),
             {}, [](const SQLiteStatement& row) { return std::pair(row.columnText(0), row.columnInt(1)); });

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <algorithm>
 #include <charconv>
+#include <future>
 
 #include "storage/Database.h"
 
@@ -152,7 +153,7 @@ QString timestampText(double seconds) {
 
 }  // namespace
 
-void Database::validate() {
+bool Database::validate() {
     auto readInt = [this](const QString& sql) {
         auto rows = query(sql, {}, [](const SQLiteStatement& s) { return s.columnInt(0); });
         return rows.empty() ? qint64(0) : rows.front();
@@ -163,7 +164,7 @@ void Database::validate() {
         [](const SQLiteStatement& s) { return s.columnText(0); });
     const QSet<QString> tables(names.begin(), names.end());
     const qint32 version = qint32(readInt(QStringLiteral("PRAGMA user_version")));
-    if (tables.isEmpty()) return;  // an empty file is a new library
+    if (tables.isEmpty()) return false;  // an empty file is a new library
 
     if (appID == quint32(applicationID)) {
         if (version > userVersion)
@@ -178,15 +179,17 @@ void Database::validate() {
             throw SQLiteError(26, QStringLiteral("Im Ordner liegt keine tessora-Bibliothek."),
                               "application_id");
     }
+    currentLayout_ = appID == quint32(applicationID) && version == userVersion;
+    return true;
+}
 
-    auto check = [this] {
-        auto rows = query(QStringLiteral("PRAGMA quick_check"), {},
-                          [](const SQLiteStatement& s) { return s.columnText(0); });
-        return rows.empty() ? QStringLiteral("unbekannt") : rows.front();
-    };
-    if (check() == QLatin1String("ok")) return;
+QString Database::integrityAnswer() {
+    auto rows = query(QStringLiteral("PRAGMA quick_check"), {},
+                      [](const SQLiteStatement& s) { return s.columnText(0); });
+    return rows.empty() ? QStringLiteral("unbekannt") : rows.front();
+}
 
-    // The usual damage lies in the full-text index: build it anew and look again.
+void Database::repairFullTextIndex() {
     try {
         exec(QString::fromLatin1(dropTriggers) + QStringLiteral("DROP TABLE IF EXISTS documents_fts;\n") +
              ftsTable(false) +
@@ -195,9 +198,79 @@ void Database::validate() {
     } catch (const SQLiteError&) {
         // Whatever the repair could not make is created by the upgrade.
     }
-    const QString answer = check();
-    if (answer != QLatin1String("ok"))
-        throw SQLiteError(11, QStringLiteral("Integritätsprüfung: ") + answer, "quick_check");
+}
+
+namespace {
+
+// The integrity check's answer was not "ok": the upgrade is rolled back and the file repaired.
+struct DamagedFile {};
+
+// The full-text rebuild found no room on the disk: the upgrade is rolled back.
+struct NoRoomForIndex {};
+
+bool isDiskFull(const SQLiteError& error) { return (error.code() & 0xff) == 13; }
+
+}  // namespace
+
+void Database::upgrade(bool existingLibrary) {
+    const auto upgradeKeepingIndexWhenFull = [this](const std::function<void()>& beforeCommit) {
+        try {
+            migrate(beforeCommit, true);
+        } catch (const NoRoomForIndex&) {
+            // The library opens with the index it has; the next opening tries again.
+            fullTextRebuildFailed_ = true;
+            if (!currentLayout_) migrate({}, false);
+        }
+    };
+    if (!existingLibrary) {
+        upgradeKeepingIndexWhenFull({});
+        return;
+    }
+    // The integrity check reads the file as it was before the upgrade, on a connection of its own,
+    // while the upgrade rebuilds the full-text index; the upgrade commits only once the check passed.
+    // The upgrade begins once the check holds its snapshot: a reader that comes later to a log that was
+    // never written would have to wait for the upgrade's write lock to set up its index.
+    std::promise<void> snapshot;
+    std::future<void> snapshotTaken = snapshot.get_future();
+    std::future<std::optional<QString>> check =
+        std::async(std::launch::async, [path = path_, &snapshot]() -> std::optional<QString> {
+            bool told = false;
+            try {
+                Database reader(path, ReadOnly{});
+                reader.exec(QStringLiteral("BEGIN; SELECT COUNT(*) FROM sqlite_master;"));
+                snapshot.set_value();
+                told = true;
+                QString answer = reader.integrityAnswer();
+                reader.exec(QStringLiteral("COMMIT;"));
+                return answer;
+            } catch (const SQLiteError&) {
+                if (!told) snapshot.set_value();
+                return std::nullopt;  // checked on this connection instead
+            }
+        });
+    snapshotTaken.wait();
+    std::optional<QString> answer;
+    const auto checked = [&] {
+        if (!answer) answer = check.get();
+        if (!answer) answer = integrityAnswer();
+        return *answer == QLatin1String("ok");
+    };
+    try {
+        upgradeKeepingIndexWhenFull([&] {
+            if (!checked()) throw DamagedFile{};
+        });
+        return;
+    } catch (const DamagedFile&) {
+    } catch (const SQLiteError&) {
+        // A damaged file may fail the upgrade before the check has answered.
+        if (checked()) throw;
+    }
+    // The usual damage lies in the full-text index: build it anew and look again.
+    repairFullTextIndex();
+    const QString again = integrityAnswer();
+    if (again != QLatin1String("ok"))
+        throw SQLiteError(11, QStringLiteral("Integritätsprüfung: ") + again, "quick_check");
+    upgradeKeepingIndexWhenFull({});
 }
 
 void Database::ensureColumn(const QString& table, const QString& name, const QString& definition) {
@@ -207,7 +280,7 @@ void Database::ensureColumn(const QString& table, const QString& name, const QSt
     exec(QStringLiteral("ALTER TABLE ") + table + " ADD COLUMN " + name + " " + definition + ";");
 }
 
-void Database::migrate() {
+void Database::migrate(const std::function<void()>& beforeCommit, bool rebuildIndex) {
     exec(QStringLiteral("BEGIN IMMEDIATE;"));
     try {
         exec(QString::fromLatin1(createTables) + ftsTable(true) + triggers(true));
@@ -228,10 +301,24 @@ void Database::migrate() {
         exec(triggers(true));
         run(QStringLiteral("INSERT OR IGNORE INTO meta(key, value) VALUES('created_at', ?)"),
             {timestampText(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0)});
-        if (scalarInt(QStringLiteral("SELECT COUNT(*) FROM documents")).value_or(0) > 0)
-            exec(QStringLiteral("INSERT INTO documents_fts(documents_fts) VALUES('rebuild');"));
-        exec(QStringLiteral("PRAGMA user_version = %1;").arg(userVersion));
-        exec(QStringLiteral("COMMIT;"));
+        bool noRoom = false;
+        if (rebuildIndex && scalarInt(QStringLiteral("SELECT COUNT(*) FROM documents")).value_or(0) > 0) {
+            try {
+                exec(QStringLiteral("INSERT INTO documents_fts(documents_fts) VALUES('rebuild');"));
+            } catch (const SQLiteError& error) {
+                if (!isDiskFull(error)) throw;
+                noRoom = true;
+            }
+        }
+        if (!noRoom) exec(QStringLiteral("PRAGMA user_version = %1;").arg(userVersion));
+        if (beforeCommit) beforeCommit();
+        if (noRoom) throw NoRoomForIndex{};
+        try {
+            exec(QStringLiteral("COMMIT;"));
+        } catch (const SQLiteError& error) {
+            if (!rebuildIndex || !isDiskFull(error)) throw;
+            throw NoRoomForIndex{};
+        }
     } catch (...) {
         try {
             exec(QStringLiteral("ROLLBACK;"));

@@ -10,6 +10,7 @@
 #include "model/support/ModelTestAccess.h"
 #include "platform/Paths.h"
 #include "support/Printers.h"
+#include "support/SmallFileSystem.h"
 
 namespace tessora::test {
 namespace {
@@ -351,6 +352,34 @@ TEST_F(AppStateStartupTest, OrphanedStoredFilesAreMovedAsideWithAToast) {
     }
 }
 
+TEST_F(AppStateStartupTest, ANearlyFullDiskOpensTheLibraryAndSaysOnceThatTheTextIndexStaysAsItWas) {
+    test::SmallFileSystem disk(8 << 20);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why().toStdString();
+    const QString root = makeClosedLibrary(disk.path() + "/Bibliothek");
+    {
+        // A text whose full-text entry needs far more room than will be left.
+        QStringList words;
+        for (int i = 0; i < 30000; ++i) words << QStringLiteral("wort%1").arg(i * 7919 % 1000003);
+        Library made(root);
+        made.db().run("UPDATE documents SET text = ?", {words.join(' ')});
+    }
+    disk.fillLeaving(40 << 10);
+    model->openLibrary(root, true, {});
+    ASSERT_TRUE(openingEnds());
+    ASSERT_TRUE(model->libraryReady());
+    EXPECT_EQ(
+        model->errorMessage(),
+        "Der Textindex konnte nicht neu aufgebaut werden: Nicht genügend freier Speicherplatz. Die Suche "
+        "verwendet den bisherigen Index, bis der Neuaufbau beim nächsten Öffnen der Bibliothek gelingt.");
+    model->setErrorMessage(std::nullopt);
+    model->reloadAll();
+    EXPECT_FALSE(model->errorMessage());
+    model->setSearchText("wort7919");
+    model->performSearch();
+    EXPECT_TRUE(waitUntil([&] { return model->searchHits().size() == 1; }));
+    model->closeLibrary();
+}
+
 TEST_F(AppStateStartupTest, AnImportFolderThatCannotBeMadeLeavesTheLibraryOpenWithoutWatcher) {
     const QString root = dir.file("Bibliothek");
     auto opened = std::make_shared<Library>(root);
@@ -451,7 +480,7 @@ struct SteppingRun {
 
     void start(AppState& model, const CancellationFlagPtr& flag, const QString& name, int stepMilliseconds) {
         runInBackground(
-            TaskPriority::utility, &model,
+            TaskPriority::utility, TaskLength::run, &model,
             [this, library = model.library(), flag, name, stepMilliseconds] {
                 for (int step = 0; step < 10000 && !flag->cancelled(); ++step) {
                     QThread::msleep(stepMilliseconds);  // the step's work, then what it found is written
@@ -518,7 +547,7 @@ TEST_F(AppStateStartupTest, ClosingWaitsBoundedlyAndAStepThatEndsLaterWritesNoth
     std::atomic<bool> release{false}, stepStarted{false}, wroteAfterClose{false}, answerFoundALibrary{false};
     std::optional<QString> failure;
     runInBackground(
-        TaskPriority::utility, &m,
+        TaskPriority::utility, TaskLength::run, &m,
         [&, library = m.library(), flag = ModelTestAccess::ocrFlag(m)] {
             stepStarted = true;
             while (!release) QThread::msleep(1);

@@ -17,30 +17,58 @@ namespace {
 
 TEST(ModelTasksTest, WorkRunsOnItsPoolAndItsResultComesBackOnTheGuiThread) {
     QObject receiver;
-    for (TaskPriority priority : {TaskPriority::utility, TaskPriority::userInitiated}) {
-        QThread* worker = nullptr;
-        QThread::Priority workerPriority = QThread::InheritPriority;
-        std::optional<int> result;
-        QThread* deliveredOn = nullptr;
-        runInBackground(
-            priority, &receiver,
-            [&] {
-                worker = QThread::currentThread();
-                workerPriority = worker->priority();
-                return 42;
-            },
-            [&](int value) {
-                deliveredOn = QThread::currentThread();
-                result = value;
-            });
-        ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
-        EXPECT_EQ(*result, 42);
-        EXPECT_NE(worker, QThread::currentThread());
-        EXPECT_EQ(deliveredOn, QThread::currentThread());
-        EXPECT_EQ(workerPriority,
-                  priority == TaskPriority::utility ? QThread::LowPriority : QThread::NormalPriority);
-    }
+    for (TaskLength length : {TaskLength::step, TaskLength::run})
+        for (TaskPriority priority : {TaskPriority::utility, TaskPriority::userInitiated}) {
+            QThread* worker = nullptr;
+            QThread::Priority workerPriority = QThread::InheritPriority;
+            std::optional<int> result;
+            QThread* deliveredOn = nullptr;
+            runInBackground(
+                priority, length, &receiver,
+                [&] {
+                    worker = QThread::currentThread();
+                    workerPriority = worker->priority();
+                    return 42;
+                },
+                [&](int value) {
+                    deliveredOn = QThread::currentThread();
+                    result = value;
+                });
+            ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+            EXPECT_EQ(*result, 42);
+            EXPECT_NE(worker, QThread::currentThread());
+            EXPECT_EQ(deliveredOn, QThread::currentThread());
+            EXPECT_EQ(workerPriority,
+                      priority == TaskPriority::utility ? QThread::LowPriority : QThread::NormalPriority);
+        }
     EXPECT_NE(&BackgroundPools::pool(TaskPriority::utility), QThreadPool::globalInstance());
+}
+
+TEST(ModelTasksTest, StepsOfBothPrioritiesNeverWaitBehindRuns) {
+    QObject receiver;
+    std::atomic<bool> release{false};
+    std::atomic<int> runsStarted{0};
+    // More runs of each priority than a step pool has threads, each holding its thread until released.
+    const int runs = BackgroundPools::pool(TaskPriority::utility).maxThreadCount() + 1;
+    for (TaskPriority priority : {TaskPriority::utility, TaskPriority::userInitiated})
+        for (int i = 0; i < runs; ++i)
+            runInBackground(
+                priority, TaskLength::run, &receiver,
+                [&] {
+                    ++runsStarted;
+                    while (!release) QThread::msleep(1);
+                },
+                [] {});
+    int stepsDone = 0;
+    for (TaskPriority priority : {TaskPriority::utility, TaskPriority::userInitiated})
+        runInBackground(
+            priority, &receiver, [] {}, [&] { ++stepsDone; });
+    const bool stepsEnded = waitUntil([&] { return stepsDone == 2; });
+    const bool everyRunStarted = waitUntil([&] { return runsStarted == 2 * runs; });
+    release = true;
+    settleBackgroundWork();
+    EXPECT_TRUE(stepsEnded);
+    EXPECT_TRUE(everyRunStarted);
 }
 
 TEST(ModelTasksTest, AResultForAReceiverThatIsGoneIsDropped) {

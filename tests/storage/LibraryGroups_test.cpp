@@ -189,6 +189,31 @@ TEST_F(LibraryGroupsTest, TreeCountsSortsAndPaths) {
     EXPECT_EQ(library.folder(privat)->documentCount, 0);
 }
 
+TEST_F(LibraryGroupsTest, TagCountsMatchTheJoinOfEveryTaggedRowOnTieHeavyData) {
+    // Many tags with equal counts, names that differ only beyond ASCII letter case or by case alone,
+    // tags carried only by trash documents and a tag no document carries.
+    const QStringList names{"a", "B", "b2", "Ärger", "ärger", "Z", "z1", "Öl", "öl", "ß", "nur Papierkorb"};
+    int n = 0;
+    for (const char* state : {"inbox", "filed", "trash", "filed", "trash", "inbox"})
+        for (int copies = 0; copies < 3; ++copies) {
+            QStringList tags;
+            for (int i = 0; i < names.size() - 1; ++i)
+                if ((i + n) % 3 != 0) tags << names[i];
+            if (QString(state) == "trash") tags << names.last();
+            add({.state = state, .tags = tags});
+            ++n;
+        }
+    library.db().run("INSERT INTO tags(name) VALUES('ohne Dokument')");
+
+    const auto joined = library.db().query(
+        "SELECT t.name, COUNT(dt.document_id) FROM tags t JOIN document_tags dt ON dt.tag_id = t.id "
+        "JOIN documents d ON d.id = dt.document_id AND d.state <> 'trash' GROUP BY t.id "
+        "ORDER BY t.name COLLATE NOCASE",
+        {}, [](const SQLiteStatement& row) { return std::pair(row.columnText(0), row.columnInt(1)); });
+    ASSERT_EQ(joined.size(), size_t(names.size() - 1));
+    EXPECT_EQ(library.allTags(), joined);
+}
+
 TEST_F(LibraryGroupsTest, TagsRulesAndBookmarks) {
     add({.state = "filed", .tags = {"Rechnung", "Strom"}});
     add({.state = "trash", .tags = {"Rechnung", "Alt"}});
