@@ -75,15 +75,11 @@ done
 # $1 is the name as a sed pattern.
 preference() {
     [ -n "$profile" ] && [ -f "$profile/prefs.js" ] && [ -r "$profile/prefs.js" ] || return 1
-    value=$(sed -n "s/^user_pref(\"$1\", \\(.*\\));[[:space:]]*\$/\\1/p" "$profile/prefs.js" | tail -n 1
-        printf x)
+    value=$(sed -n "s/^user_pref(\"$1\", \\(.*\\));[[:space:]]*\$/\\1/p" "$profile/prefs.js" | tail -n 1 |
+        sed '/^".*"$/ { s/^"//; s/"$//; s/\\\(.\)/\1/g; }'; printf x)
     value=${value%x}
     value=${value%"
 "}
-    case "$value" in
-        \"*\") value=$(printf '%s' "${value#\"}" | sed 's/"$//; s/\\\(.\)/\1/g'; printf x)
-            value=${value%x} ;;
-    esac
     [ -n "$value" ] || return 1
     printf '%s' "$value"
 }
