@@ -2,15 +2,31 @@
 #
 # Run by tessora in a private folder of its own (the working folder, removed afterwards) with umask
 # 077. "__OUTPUT_PATH__" stands for the path of the exchange file to write, "__SOURCE_APP__" for the
-# name of the chosen application entry. Zotero's own database is never opened: a copy of it in the
-# working folder is read, so a running Zotero is not disturbed. Failures end with a last line
+# name of the chosen application entry. Failures end with a last line
 # "TESSORA-ERROR <number> <message>" on standard error.
 #
-# One record per attachment with a stored or linked file that is not in Zotero's trash:
+# The data folder is the one Zotero itself uses: that of the default profile in profiles.ini (the
+# install's default, else the profile marked Default=1, else the only one), looked for in
+# ~/.zotero/zotero and then in the Flatpak's ~/.var/app/org.zotero.Zotero/.zotero/zotero. Its
+# preference dataDir counts only while useDataDir is true; otherwise it is ~/Zotero, or the Flatpak's
+# ~/.var/app/org.zotero.Zotero/Zotero when Zotero has no access to the home folder.
+#
+# Zotero's database is read through SQLite only, never as a plain file: one read transaction copies
+# it into the working folder (VACUUM INTO), so the copy is always a state Zotero committed, even
+# while Zotero writes. While Zotero holds its database locked (it does so while it runs) the read
+# fails and the user is asked to close Zotero. Zotero's files are left as they were; only while Zotero
+# has a database in write-ahead-log mode open does the read, like every reader, mark its place in
+# the log's shared index.
+#
+# One record per attachment with a stored or linked file that is not in Zotero's trash, from the
+# user's library and the group libraries (feeds are left out):
 #   0 "zotero:" library id ":" attachment key   1 title of the parent item, else of the attachment
-#   2 file name   3 collection path of the item's oldest collection, top first
-#   4 absolute file path   5 tags of the item and the attachment   6 abstract of the parent item
-#   7 web address   8, 9 date added and modified in local time   10 item type   11 rating 0
+#   2 file name   3 collection path of the item's oldest collection outside the trash, top first;
+#     for a group library below a top level named after the group   4 absolute file path
+#   5 tags of the item and the attachment, automatic ones (those Zotero added itself) like manual
+#     ones, since Zotero shows them as the item's tags as well   6 abstract of the parent item
+#   7 web address   8, 9 date added and modified in local time   10 item type   11 rating 0 (Zotero
+#     has no ratings)
 set -u
 
 output="__OUTPUT_PATH__"
@@ -26,58 +42,107 @@ case "$application" in
     *) fail 1 "Übernommen werden können nur Daten aus Zotero." ;;
 esac
 
-# The value of a string preference of the first Zotero profile that sets it (prefs.js holds lines
-# user_pref("name", "value"); with backslash escapes in the value). $1 is the name as a sed pattern.
-preference() {
-    for prefs in "$HOME"/.zotero/zotero/*/prefs.js "$HOME"/.var/app/org.zotero.Zotero/.zotero/zotero/*/prefs.js; do
-        [ -f "$prefs" ] && [ -r "$prefs" ] || continue
-        value=$(sed -n "s/^user_pref(\"$1\", \"\\(.*\\)\");[[:space:]]*\$/\\1/p" "$prefs" | head -n 1 |
-            sed 's/\\\(.\)/\1/g'; printf x)
-        value=${value%x}
-        value=${value%"
-"}
-        if [ -n "$value" ]; then
-            printf '%s' "$value"
-            return 0
-        fi
-    done
-    return 1
+# The folder of the profile Zotero starts with, as profiles.ini names it (relative to the file's
+# folder unless it starts with "/"); fails when the file names none.
+default_profile() {
+    awk '
+        /^\[/ { section = $0; next }
+        section ~ /^\[Install/ && /^Default=/ && install == "" { install = substr($0, 9) }
+        section ~ /^\[Profile/ && /^Path=/ { path[section] = substr($0, 6); profiles++; only = section }
+        section ~ /^\[Profile/ && /^Default=1$/ { marked = section }
+        END {
+            if (install != "") chosen = install
+            else if (marked != "") chosen = path[marked]
+            else if (profiles == 1) chosen = path[only]
+            if (chosen == "") exit 1
+            print chosen
+        }' "$1"
 }
 
-data=$(preference 'extensions\.zotero\.dataDir') || data="$HOME/Zotero"
+profile=""
+for root in "$HOME/.zotero/zotero" "$HOME/.var/app/org.zotero.Zotero/.zotero/zotero"; do
+    [ -f "$root/profiles.ini" ] && [ -r "$root/profiles.ini" ] || continue
+    chosen=$(default_profile "$root/profiles.ini") || continue
+    case "$chosen" in
+        /*) profile=$chosen ;;
+        *) profile="$root/$chosen" ;;
+    esac
+    break
+done
+
+# The value of a preference in the profile's prefs.js (lines user_pref("name", value);), the last one
+# when it is set twice; a string without its quotes and backslash escapes. Fails when it is not set.
+# $1 is the name as a sed pattern.
+preference() {
+    [ -n "$profile" ] && [ -f "$profile/prefs.js" ] && [ -r "$profile/prefs.js" ] || return 1
+    value=$(sed -n "s/^user_pref(\"$1\", \\(.*\\));[[:space:]]*\$/\\1/p" "$profile/prefs.js" | tail -n 1 |
+        sed '/^".*"$/ { s/^"//; s/"$//; s/\\\(.\)/\1/g; }'; printf x)
+    value=${value%x}
+    value=${value%"
+"}
+    [ -n "$value" ] || return 1
+    printf '%s' "$value"
+}
+
+data=""
+if [ "$(preference 'extensions\.zotero\.useDataDir')" = true ]; then
+    data=$(preference 'extensions\.zotero\.dataDir') || data=""
+fi
+if [ -z "$data" ]; then
+    for candidate in "$HOME/Zotero" "$HOME/.var/app/org.zotero.Zotero/Zotero"; do
+        [ -d "$candidate" ] || continue
+        [ -n "$data" ] || data=$candidate
+        if [ -e "$candidate/zotero.sqlite" ]; then
+            data=$candidate
+            break
+        fi
+    done
+fi
 base=$(preference 'extensions\.zotero\.baseAttachmentPath') || base=""
 
-[ -d "$data" ] || fail -600 "Kein Zotero-Datenordner gefunden."
+[ -n "$data" ] && [ -d "$data" ] || fail 2 "Kein Zotero-Datenordner gefunden."
 [ -r "$data" ] && [ -x "$data" ] || fail -1743 "Der Zotero-Datenordner darf nicht gelesen werden."
 database="$data/zotero.sqlite"
-[ -f "$database" ] || fail -600 "Im Zotero-Datenordner liegt keine Datenbank."
+[ -f "$database" ] || fail 2 "Im Zotero-Datenordner liegt keine Datenbank."
 [ -r "$database" ] || fail -1743 "Die Zotero-Datenbank darf nicht gelesen werden."
 command -v sqlite3 >/dev/null 2>&1 ||
     fail 127 "Das Programm sqlite3 fehlt. Bitte installieren Sie das Paket „sqlite3“."
 
-# The copy takes the journal or write-ahead log with it, so that it shows what Zotero last committed.
-work=$PWD
-cp "$database" "$work/zotero.sqlite" || fail 5 "Die Zotero-Datenbank konnte nicht kopiert werden."
-for suffix in -wal -journal; do
-    if [ -f "$database$suffix" ]; then
-        cp "$database$suffix" "$work/zotero.sqlite$suffix" ||
-            fail 5 "Die Zotero-Datenbank konnte nicht kopiert werden."
-    fi
-done
-
-sql() {
-    sqlite3 -batch -bail -init /dev/null "$work/zotero.sqlite" "$@"
+busy() {
+    fail 11 "Die Zotero-Datenbank ist gesperrt oder nicht lesbar. Bitte schließen Sie Zotero und starten Sie die Übernahme erneut."
 }
-
-check=$(sql 'PRAGMA quick_check;' 2>/dev/null)
-[ "$check" = ok ] ||
-    fail 11 "Die Kopie der Zotero-Datenbank ist nicht lesbar. Bitte schließen Sie Zotero und starten Sie die Übernahme erneut."
 
 # A text as an SQL string literal, exactly (trailing line breaks included).
 literal() {
     quoted=$(printf '%s' "$1" | sed "s/'/''/g"; printf x)
     printf "'%s'" "${quoted%x}"
 }
+
+# The copy, taken in one read transaction that waits up to 5 s for a commit of Zotero's to end.
+# The opening is read-only, with one exception: a database in write-ahead-log mode that Zotero has
+# closed has neither its log nor the log's index beside it, and a read-only connection would leave
+# both behind, empty, in Zotero's folder; a connection that may write removes them again when it
+# closes (VACUUM INTO writes only its target). A log without its index means that Zotero holds the
+# database in exclusive mode.
+work=$PWD
+copy() {
+    sqlite3 -batch -bail -init /dev/null "$@" -cmd '.timeout 5000' "$database" \
+        "VACUUM INTO $(literal "$work/zotero.sqlite");" >/dev/null 2>&1 || busy
+}
+if [ -e "$database-wal" ]; then
+    [ -e "$database-shm" ] || busy
+    copy -readonly
+elif [ ! -e "$database-journal" ] && [ "$(od -An -tu1 -j18 -N1 "$database" | tr -d ' ')" = 2 ]; then
+    copy
+else
+    copy -readonly
+fi
+
+sql() {
+    sqlite3 -batch -bail -init /dev/null "$work/zotero.sqlite" "$@"
+}
+
+[ "$(sql 'PRAGMA quick_check;' 2>/dev/null)" = ok ] || busy
 
 # A text column with the exchange file's separators turned into blanks.
 clean() {
@@ -105,7 +170,9 @@ CREATE TEMP VIEW itemTitle AS
 
 CREATE TEMP TABLE attachment AS
     SELECT a.itemID, a.parentItemID, coalesce(a.parentItemID, a.itemID) AS ownerID,
-           a.linkMode, a.path, i.key, i.libraryID
+           a.linkMode, a.path, i.key, i.libraryID,
+           CASE WHEN l.type = 'group' THEN (SELECT name FROM groups g WHERE g.libraryID = l.libraryID)
+           END AS groupName
     FROM itemAttachments a
     JOIN items i ON i.itemID = a.itemID
     JOIN libraries l ON l.libraryID = i.libraryID
@@ -114,16 +181,21 @@ CREATE TEMP TABLE attachment AS
       AND a.itemID NOT IN (SELECT itemID FROM deletedItems)
       AND (a.parentItemID IS NULL OR a.parentItemID NOT IN (SELECT itemID FROM deletedItems));
 
--- Collection paths from each collection up its parents, top first; a broken chain gives none.
+-- Collection paths from each collection up its parents, top first; a broken chain gives none, and
+-- so does a collection in Zotero's trash or below one there.
 CREATE TEMP TABLE collectionPath AS
-    WITH RECURSIVE chain(collectionID, parentID, path, depth) AS (
-        SELECT collectionID, parentCollectionID, $(clean collectionName), 0 FROM collections
+    WITH RECURSIVE chain(collectionID, parentID, path, trashed, depth) AS (
+        SELECT collectionID, parentCollectionID, $(clean collectionName),
+               collectionID IN (SELECT collectionID FROM deletedCollections), 0
+        FROM collections
         UNION ALL
         SELECT chain.collectionID, p.parentCollectionID,
-               $(clean p.collectionName) || char(28) || chain.path, chain.depth + 1
+               $(clean p.collectionName) || char(28) || chain.path,
+               chain.trashed OR p.collectionID IN (SELECT collectionID FROM deletedCollections),
+               chain.depth + 1
         FROM chain JOIN collections p ON p.collectionID = chain.parentID
         WHERE chain.depth < 64)
-    SELECT collectionID, path FROM chain WHERE parentID IS NULL;
+    SELECT collectionID, path FROM chain WHERE parentID IS NULL AND NOT trashed;
 
 CREATE TEMP TABLE record AS
     SELECT a.itemID AS itemID,
@@ -138,9 +210,9 @@ CREATE TEMP TABLE record AS
              WHEN a.path LIKE 'attachments:%' AND (SELECT baseDir FROM place) <> ''
                  THEN rtrim((SELECT baseDir FROM place), '/') || '/' || substr(a.path, 13)
              ELSE a.path END AS file,
-        (SELECT c.path FROM collectionPath c
-         WHERE c.collectionID = (SELECT min(collectionID) FROM collectionItems WHERE itemID = a.ownerID))
-            AS folder,
+        (SELECT c.path FROM collectionItems ci JOIN collectionPath c ON c.collectionID = ci.collectionID
+         WHERE ci.itemID = a.ownerID ORDER BY ci.collectionID LIMIT 1) AS collection,
+        a.groupName AS groupName,
         (SELECT group_concat(name, char(31)) FROM
             (SELECT DISTINCT $(clean t.name) AS name FROM itemTags it JOIN tags t ON t.tagID = it.tagID
              WHERE it.itemID IN (a.itemID, a.parentItemID) ORDER BY 1)) AS tags,
@@ -156,7 +228,9 @@ CREATE TEMP TABLE record AS
 SELECT writefile('records', coalesce((SELECT group_concat(line, '') FROM (
     SELECT $(clean id) || char(30) || $(clean name) || char(30)
         || $(clean "substr(relative, length(rtrim(relative, replace(relative, '/', ''))) + 1)") || char(30)
-        || coalesce(folder, '') || char(30) || $(clean file) || char(30) || coalesce(tags, '') || char(30)
+        || CASE WHEN groupName IS NULL THEN coalesce(collection, '')
+                ELSE $(clean groupName) || coalesce(char(28) || collection, '') END
+        || char(30) || $(clean file) || char(30) || coalesce(tags, '') || char(30)
         || $(clean comment) || char(30) || $(clean url) || char(30) || coalesce(created, '') || char(30)
         || coalesce(modified, '') || char(30) || $(clean type) || char(30) || '0' || char(29) || char(10)
         AS line

@@ -60,7 +60,7 @@ MigrationReport LegacyImportService::run(const QString& sourceAppName, const Pro
     try {
         folder.emplace(QStringLiteral("tessora-migration-"));
     } catch (const FileSystemError& error) {
-        throw MigrationError::appleScript(error.code(), error.errorDescription());
+        throw MigrationError::workFolder(error.errorDescription());
     }
     const QString exchangePath =
         folder->file(QStringLiteral("tessora-import-") + uuid::newText() + QStringLiteral(".tsv"));
@@ -153,6 +153,8 @@ void LegacyImportService::executeExport(const QString& exchangePath, const QStri
              {QStringLiteral("__SOURCE_APP__"), QStringLiteral("TESSORA_SOURCE_APP"), sourceAppName}});
     } catch (const ScriptError& error) {
         throw MigrationError::appleScript(error.code(), error.message());
+    } catch (const FileSystemError& error) {
+        throw MigrationError::workFolder(error.errorDescription());
     }
 }
 

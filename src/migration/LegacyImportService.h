@@ -73,8 +73,9 @@ public:
     // `isCancelled` is asked before each record; a cancelled run returns its report as far as it got.
     // The exchange file lives in a private folder that is removed on every way out.
     // Both callbacks are called on the calling thread; the last progress is importing(n, n, "").
-    // Throws MigrationError (and nothing else) when the script is missing or fails, the exchange
-    // file is missing or not UTF-8, or it holds no usable record; nothing is imported then.
+    // Throws MigrationError (and nothing else) when the run's private folder cannot be made, the
+    // script is missing or fails, the exchange file is missing or not UTF-8, or it holds no usable
+    // record; nothing is imported then.
     MigrationReport run(const QString& sourceAppName, const Progress& progress,
                         const IsCancelled& isCancelled);
 

@@ -51,6 +51,11 @@ MigrationError MigrationError::noDocuments() {
                                          "App geöffnet und enthält sie Dokumente?"));
 }
 
+MigrationError MigrationError::workFolder(const QString& detail) {
+    return MigrationError(Kind::workFolder, 0, detail,
+                          QStringLiteral("Die Übernahme konnte nicht beginnen: ") + detail);
+}
+
 QString MigrationError::emptyOrNotUTF8Detail() {
     return QStringLiteral("Die Datei ist leer oder nicht UTF-8-kodiert.");
 }

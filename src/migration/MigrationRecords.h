@@ -46,7 +46,7 @@ struct MigrationPhase {
 // The failure of a whole migration run.
 class MigrationError : public UserError {
 public:
-    enum class Kind { appleScript, unreadableExport, scriptMissing, noDocuments };
+    enum class Kind { appleScript, unreadableExport, scriptMissing, noDocuments, workFolder };
 
     // A failed run of the export script (it stands in for the automation of the previous
     // application): its error number and message.
@@ -54,13 +54,17 @@ public:
     static MigrationError unreadableExport(const QString& detail);
     static MigrationError scriptMissing();
     static MigrationError noDocuments();
+    // The run's own private folder (for the exchange file and the script) could not be made; the
+    // detail is the file system's sentence.
+    static MigrationError workFolder(const QString& detail);
 
     // The only detail ever given to unreadableExport.
     static QString emptyOrNotUTF8Detail();
 
     Kind kind() const { return kind_; }
     int code() const { return code_; }           // appleScript only
-    const QString& message() const { return message_; }  // appleScript: message; unreadableExport: detail
+    // appleScript: message; unreadableExport, workFolder: detail
+    const QString& message() const { return message_; }
 
 private:
     MigrationError(Kind kind, int code, QString message, QString description)

@@ -9,10 +9,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
-#include "platform/FileSystemError.h"
 #include "platform/PrivateFolder.h"
 #include "platform/TemporaryFile.h"
 
@@ -29,15 +26,9 @@ QString unknownError() { return QStringLiteral("Unbekannter Fehler"); }
 
 void writeScript(const QString& folder, const QString& name, const QString& text) {
     const QByteArray bytes = text.toUtf8();
-    try {
-        TemporaryFile file(folder, name);
-        file.write(bytes.constData(), size_t(bytes.size()));
-        file.keep();
-    } catch (const FileSystemError& error) {
-        throw ScriptError(error.code(), QStringLiteral("Das Skript konnte nicht geschrieben werden (") +
-                                            QString::fromLocal8Bit(std::strerror(error.code())) +
-                                            QStringLiteral(")."));
-    }
+    TemporaryFile file(folder, name);
+    file.write(bytes.constData(), size_t(bytes.size()));
+    file.keep();
 }
 
 QString lastLine(const QByteArray& errors) {
@@ -65,12 +56,7 @@ ScriptError failure(int exitCode, const QByteArray& errors) {
 }  // namespace
 
 void run(const QString& script, const std::vector<Value>& values, std::chrono::milliseconds timeLimit) {
-    std::optional<PrivateFolder> folder;
-    try {
-        folder.emplace(QStringLiteral("tessora-script-"));
-    } catch (const FileSystemError& error) {
-        throw ScriptError(error.code(), error.errorDescription());
-    }
+    const PrivateFolder folder(QStringLiteral("tessora-script-"));
 
     QString text = script;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -78,14 +64,14 @@ void run(const QString& script, const std::vector<Value>& values, std::chrono::m
         text.replace(value.placeholder, QStringLiteral("${") + value.variable + QLatin1Char('}'));
         environment.insert(value.variable, value.value);
     }
-    environment.insert(QStringLiteral("TMPDIR"), folder->path());
+    environment.insert(QStringLiteral("TMPDIR"), folder.path());
     const QString scriptName = QStringLiteral("script.sh");
-    writeScript(folder->path(), scriptName, text);
-    const QString scriptPath = folder->file(scriptName);
+    writeScript(folder.path(), scriptName, text);
+    const QString scriptPath = folder.file(scriptName);
 
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(folder->path());
+    process.setWorkingDirectory(folder.path());
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setChildProcessModifier([] {

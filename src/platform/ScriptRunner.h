@@ -50,8 +50,8 @@ struct Value {
 constexpr int timeoutCode = -1712;
 constexpr std::chrono::milliseconds defaultTimeLimit = std::chrono::minutes(10);
 
-// Throws ScriptError for a failed run, also when the private folder cannot be made or /bin/sh
-// cannot be started (then with the system's error number and a German sentence).
+// Throws ScriptError for a failed run, also when /bin/sh cannot be started, and FileSystemError when
+// the private folder or the script in it cannot be made: that failure is ours, not the script's.
 void run(const QString& script, const std::vector<Value>& values,
          std::chrono::milliseconds timeLimit = defaultTimeLimit);
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "MigrationFixture.h"
+#include "platform/FileSystemError.h"
 #include "storage/FileStoreError.h"
 
 using namespace tessora;
@@ -195,6 +196,27 @@ TEST_F(LegacyImportServiceTest, FailedRunsEndWithTheirErrorAndImportNothing) {
     }
     EXPECT_EQ(documentCount(), 0);
     EXPECT_TRUE(library->allFolders().empty());
+}
+
+TEST_F(LegacyImportServiceTest, WithoutItsPrivateFolderARunFailsInItsOwnWords) {
+    // A file where the temporary folder should be.
+    const QString notAFolder = dir.write("kein-ordner", "");
+    const QByteArray previous = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    std::optional<MigrationError> error;
+    try {
+        run(fakeScript(record({"u1", "A", "a.txt", "", source("a.txt", "a")})));
+    } catch (const MigrationError& failure) {
+        error = failure;
+    }
+    qputenv("TMPDIR", previous);
+    ASSERT_TRUE(error);
+    // Not a failure of the previous application.
+    EXPECT_EQ(error->errorDescription(),
+              QString::fromUtf8("Die Übernahme konnte nicht beginnen: ") +
+                  FileSystemError::folderNotCreated(notAFolder + "/tessora-migration-XXXXXX", ENOTDIR)
+                      .errorDescription());
+    EXPECT_EQ(documentCount(), 0);
 }
 
 TEST_F(LegacyImportServiceTest, TheExchangeFileLivesInAPrivateFolderRemovedOnEveryWayOut) {

@@ -5,9 +5,18 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QSet>
+#include <QThread>
+#include <variant>
 
 #include "MigrationFixture.h"
 #include "platform/ScriptRunner.h"
@@ -53,8 +62,13 @@ CREATE TABLE collections (collectionID INTEGER PRIMARY KEY, collectionName TEXT 
 CREATE TABLE collectionItems (collectionID INT NOT NULL, itemID INT NOT NULL, orderIndex INT NOT NULL DEFAULT 0,
     PRIMARY KEY (collectionID, itemID));
 CREATE TABLE deletedItems (itemID INTEGER PRIMARY KEY, dateDeleted DEFAULT CURRENT_TIMESTAMP NOT NULL);
+CREATE TABLE deletedCollections (collectionID INTEGER PRIMARY KEY,
+    dateDeleted DEFAULT CURRENT_TIMESTAMP NOT NULL);
+CREATE TABLE groups (groupID INTEGER PRIMARY KEY, libraryID INT NOT NULL UNIQUE, name TEXT NOT NULL,
+    description TEXT NOT NULL, version INT NOT NULL);
 
-INSERT INTO libraries VALUES (1, 'user', 1, 1), (2, 'feed', 0, 0);
+INSERT INTO libraries VALUES (1, 'user', 1, 1), (2, 'feed', 0, 0), (3, 'group', 1, 1);
+INSERT INTO groups VALUES (4711, 3, 'Arbeitsgruppe', '', 0);
 INSERT INTO itemTypes VALUES (2, 'book', NULL, 2), (4, 'journalArticle', NULL, 2), (14, 'attachment', NULL, 0),
     (17, 'case', NULL, 1);
 INSERT INTO fields VALUES (1, 'url', NULL), (90, 'abstractNote', NULL), (110, 'title', NULL),
@@ -62,7 +76,10 @@ INSERT INTO fields VALUES (1, 'url', NULL), (90, 'abstractNote', NULL), (110, 't
 INSERT INTO baseFieldMappings VALUES (17, 110, 111);
 
 INSERT INTO collections VALUES (1, 'Forschung', NULL, 1, 'COLL0001'), (2, 'Physik', 1, 1, 'COLL0002'),
-    (3, 'Archiv', NULL, 1, 'COLL0003');
+    (3, 'Archiv', NULL, 1, 'COLL0003'), (4, 'Alt', NULL, 1, 'COLL0004'), (5, 'Darunter', 4, 1, 'COLL0005'),
+    (6, 'Später', NULL, 1, 'COLL0006'), (7, 'Forschung', NULL, 3, 'COLL0007'), (8, 'Physik', 7, 3, 'COLL0008');
+-- In Zotero's trash: "Alt" and with it "Darunter".
+INSERT INTO deletedCollections (collectionID) VALUES (4);
 
 INSERT INTO items (itemID, itemTypeID, dateAdded, dateModified, libraryID, key) VALUES
     (10, 4, '2021-03-04 05:06:07', '2021-05-06 07:08:09', 1, 'PARENT01'),
@@ -76,12 +93,18 @@ INSERT INTO items (itemID, itemTypeID, dateAdded, dateModified, libraryID, key) 
     (18, 14, '2020-01-01 00:00:00', '2020-01-01 00:00:00', 1, 'LINKURL1'),
     (20, 17, '2019-02-03 04:05:06', '2019-02-03 04:05:06', 1, 'CASE0001'),
     (21, 14, '2019-02-03 04:05:07', '2019-02-03 04:05:07', 1, 'CASEATT1'),
-    (22, 14, '2019-02-03 04:05:07', '2019-02-03 04:05:07', 2, 'FEEDATT1');
+    (22, 14, '2019-02-03 04:05:07', '2019-02-03 04:05:07', 2, 'FEEDATT1'),
+    (23, 14, '2024-01-01 10:00:00', '2024-01-01 10:00:00', 1, 'INTRASH1'),
+    (24, 14, '2024-01-01 10:00:00', '2024-01-01 10:00:00', 1, 'HALFTRSH'),
+    (25, 4, '2024-02-01 10:00:00', '2024-02-01 10:00:00', 3, 'GROUPART'),
+    (26, 14, '2024-02-01 10:00:01', '2024-02-01 10:00:01', 3, 'GROUPATT'),
+    (27, 14, '2024-02-01 10:00:02', '2024-02-01 10:00:02', 3, 'GROUPLOS');
 INSERT INTO itemDataValues VALUES (1, 'Über Licht'), (2, 'Zeile eins' || char(10) || 'Zeile zwei'),
     (3, 'https://example.org/licht'), (4, 'Full Text PDF'), (5, 'Notiz.txt'), (6, 'Bericht'),
-    (7, 'Ba' || char(30) || 'sis'), (8, 'Weggeworfen'), (9, 'Urteil');
+    (7, 'Ba' || char(30) || 'sis'), (8, 'Weggeworfen'), (9, 'Urteil'), (10, 'Tief'), (11, 'Halb'),
+    (12, 'Gruppenartikel'), (13, 'Lose');
 INSERT INTO itemData VALUES (10, 110, 1), (10, 90, 2), (10, 1, 3), (11, 110, 4), (12, 110, 5), (13, 110, 6),
-    (14, 110, 7), (15, 110, 8), (20, 111, 9);
+    (14, 110, 7), (15, 110, 8), (20, 111, 9), (23, 110, 10), (24, 110, 11), (25, 110, 12), (27, 110, 13);
 INSERT INTO itemAttachments (itemID, parentItemID, linkMode, contentType, path) VALUES
     (11, 10, 0, 'text/plain', 'storage:licht.txt'),
     (12, NULL, 0, 'text/plain', 'storage:notiz.txt'),
@@ -91,11 +114,17 @@ INSERT INTO itemAttachments (itemID, parentItemID, linkMode, contentType, path) 
     (17, NULL, 0, 'text/plain', 'storage:gone.txt'),
     (18, NULL, 3, NULL, NULL),
     (21, 20, 0, 'text/plain', 'storage:urteil.txt'),
-    (22, NULL, 0, 'text/plain', 'storage:feed.txt');
+    (22, NULL, 0, 'text/plain', 'storage:feed.txt'),
+    (23, NULL, 0, 'text/plain', 'storage:tief.txt'),
+    (24, NULL, 0, 'text/plain', 'storage:halb.txt'),
+    (26, 25, 0, 'text/plain', 'storage:gruppe.txt'),
+    (27, NULL, 0, 'text/plain', 'storage:lose.txt');
 INSERT INTO deletedItems (itemID) VALUES (15), (17);
 INSERT INTO tags VALUES (1, 'Optik'), (2, 'gelesen');
+-- Type 1: a tag Zotero added itself, taken like the user's own.
 INSERT INTO itemTags VALUES (10, 1, 0), (11, 2, 0), (11, 1, 1);
-INSERT INTO collectionItems (collectionID, itemID) VALUES (3, 10), (2, 10), (3, 12);
+INSERT INTO collectionItems (collectionID, itemID) VALUES (3, 10), (2, 10), (3, 12), (5, 23), (4, 24), (6, 24),
+    (8, 25);
 )sql";
 
 double utc(int y, int mo, int d, int h, int mi, int s) {
@@ -106,6 +135,31 @@ QByteArray readAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// Runs SQL on a database file; the connection stays open as long as the object lives.
+struct Connection {
+    sqlite3* db = nullptr;
+    explicit Connection(const QString& file) {
+        EXPECT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 10000);
+    }
+    ~Connection() { sqlite3_close(db); }
+    void exec(const QByteArray& sql) {
+        char* error = nullptr;
+        const int result = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error);
+        EXPECT_EQ(result, SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+    }
+    QString text(const QByteArray& sql) {
+        sqlite3_stmt* statement = nullptr;
+        QString value;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+        return value;
+    }
+};
 
 // A private home (with a Zotero data folder where asked) and a time zone two hours east of UTC.
 struct ZoteroExportTest : MigrationFixture {
@@ -134,40 +188,89 @@ struct ZoteroExportTest : MigrationFixture {
     // Zotero's database and stored files in `data`.
     void makeZotero(const QString& data) {
         QDir().mkpath(data);
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(data + "/zotero.sqlite").constData(), &db), SQLITE_OK);
-        const QByteArray sql = QByteArray(schema).replace("@LINKED@", linked.toUtf8());
-        char* error = nullptr;
-        const int result = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error);
-        const std::string message = error ? error : "";
-        sqlite3_free(error);
-        sqlite3_close(db);
-        ASSERT_EQ(result, SQLITE_OK) << message;
-        for (const char* file : {"ATTACH01/licht.txt", "STAND001/notiz.txt", "TRASHATT/weg.txt",
-                                 "GONE0001/gone.txt", "CASEATT1/urteil.txt", "FEEDATT1/feed.txt"})
+        Connection(data + "/zotero.sqlite")
+            .exec("BEGIN;" + QByteArray(schema).replace("@LINKED@", linked.toUtf8()) + "COMMIT;");
+        for (const char* file :
+             {"ATTACH01/licht.txt", "STAND001/notiz.txt", "TRASHATT/weg.txt", "GONE0001/gone.txt",
+              "CASEATT1/urteil.txt", "FEEDATT1/feed.txt", "INTRASH1/tief.txt", "HALFTRSH/halb.txt",
+              "GROUPATT/gruppe.txt", "GROUPLOS/lose.txt"})
             dir.write(QString(data + "/storage/" + file).mid(dir.path().size() + 1),
                       QByteArray("Inhalt ") + file);
     }
 
     void writePrefs(const QByteArray& lines) {
+        dir.write("home/.zotero/zotero/profiles.ini", "[Profile0]\nName=default\nIsRelative=1\n"
+                                                      "Path=ab12cd34.default\nDefault=1\n");
         dir.write("home/.zotero/zotero/ab12cd34.default/prefs.js", lines);
     }
 
     static QByteArray prefsString(const QString& value) {
         return value.toUtf8().replace("\\", "\\\\").replace("\"", "\\\"");
     }
+    static QByteArray dataDirPrefs(const QString& data) {
+        return "user_pref(\"extensions.zotero.dataDir\", \"" + prefsString(data) +
+               "\");\nuser_pref(\"extensions.zotero.useDataDir\", true);\n";
+    }
+
+    // Every file below the home folder (Zotero's profiles and data) with its content.
+    QMap<QString, QByteArray> zoteroFiles() const {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(home, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            files.insert(file.mid(home.size()), readAll(file));
+        }
+        return files;
+    }
+    static QStringList names(const QMap<QString, QByteArray>& files) { return files.keys(); }
 
     // The exchange file the shipped script writes for the application name.
-    QByteArray exportFor(const QString& application) {
+    QByteArray exportOnce(const QString& application) {
         QFile resource(LegacyImportService::defaultScriptPath());
         EXPECT_TRUE(resource.open(QIODevice::ReadOnly));
         const QString output = dir.file("exchange.tsv");
+        QFile::remove(output);
         ScriptRunner::run(QString::fromUtf8(resource.readAll()),
                           {{"__OUTPUT_PATH__", "TESSORA_OUTPUT_PATH", output},
                            {"__SOURCE_APP__", "TESSORA_SOURCE_APP", application}});
         return readAll(output);
     }
+    // The same, leaving every file of Zotero's as it was.
+    std::vector<Row> exportFor(const QString& application) {
+        const auto before = zoteroFiles();
+        const QByteArray exchange = exportOnce(application);
+        const auto after = zoteroFiles();
+        EXPECT_EQ(names(after), names(before));
+        EXPECT_TRUE(after == before);
+        return LegacyImportService::parse(QString::fromUtf8(exchange));
+    }
+    // A whole migration from the shipped script, or the error it ended with; Zotero's files stay.
+    std::variant<MigrationReport, MigrationError> migrate(const QString& application = "zotero") {
+        const auto before = zoteroFiles();
+        std::variant<MigrationReport, MigrationError> outcome = MigrationError::noDocuments();
+        try {
+            outcome = run(LegacyImportService::defaultScriptPath(), application);
+        } catch (const MigrationError& error) {
+            outcome = error;
+        }
+        const auto after = zoteroFiles();
+        EXPECT_EQ(names(after), names(before));
+        EXPECT_TRUE(after == before);
+        return outcome;
+    }
+    // The text the user is shown for the migration's failure (none when it did not fail).
+    QString failure(const QString& application = "zotero") {
+        const auto outcome = migrate(application);
+        const auto* error = std::get_if<MigrationError>(&outcome);
+        return error ? error->errorDescription() : QString();
+    }
 };
+
+const Row* byID(const std::vector<Row>& rows, const QString& id) {
+    for (const Row& row : rows)
+        if (row.uuid == id) return &row;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -180,12 +283,14 @@ TEST_F(ZoteroExportTest, AttachmentsWithFilesOutsideTheTrashBecomeRecords) {
                "\");\nuser_pref(\"extensions.zotero.dataDir\", \"" + prefsString(data) +
                "\");\nuser_pref(\"extensions.zotero.useDataDir\", true);\n");
 
-    const QByteArray exchange = exportFor("Zotero");
+    const auto before = zoteroFiles();
+    const QByteArray exchange = exportOnce("Zotero");
+    EXPECT_TRUE(zoteroFiles() == before);
     // Zotero's UTC texts in local time, the item type in the reserved column.
     EXPECT_TRUE(exchange.contains("2021-03-04T07:06:07")) << exchange.toStdString();
     EXPECT_TRUE(exchange.contains(QByteArray("\x1ejournalArticle\x1e") + "0\x1d"));
 
-    const QString physics = QString("Forschung") + QChar(0x1C) + "Physik";
+    const QString physics = path({"Forschung", "Physik"});
     const QString abstract = "Zeile eins\nZeile zwei";
     const QString url = "https://example.org/licht";
     // clang-format off
@@ -205,6 +310,21 @@ TEST_F(ZoteroExportTest, AttachmentsWithFilesOutsideTheTrashBecomeRecords) {
         {"zotero:1:CASEATT1", "Urteil", "urteil.txt", "",
          data + "/storage/CASEATT1/urteil.txt", {}, "", "",
          utc(2019, 2, 3, 4, 5, 6), utc(2019, 2, 3, 4, 5, 6), 0},
+        // Only in a collection below one in Zotero's trash: no group.
+        {"zotero:1:INTRASH1", "Tief", "tief.txt", "",
+         data + "/storage/INTRASH1/tief.txt", {}, "", "",
+         utc(2024, 1, 1, 10, 0, 0), utc(2024, 1, 1, 10, 0, 0), 0},
+        // In a trashed and a kept collection: the kept one.
+        {"zotero:1:HALFTRSH", "Halb", "halb.txt", QString::fromUtf8("Später"),
+         data + "/storage/HALFTRSH/halb.txt", {}, "", "",
+         utc(2024, 1, 1, 10, 0, 0), utc(2024, 1, 1, 10, 0, 0), 0},
+        // A group library's items below its name, never among the user's collections.
+        {"zotero:3:GROUPATT", "Gruppenartikel", "gruppe.txt", path({"Arbeitsgruppe", "Forschung", "Physik"}),
+         data + "/storage/GROUPATT/gruppe.txt", {}, "", "",
+         utc(2024, 2, 1, 10, 0, 0), utc(2024, 2, 1, 10, 0, 0), 0},
+        {"zotero:3:GROUPLOS", "Lose", "lose.txt", "Arbeitsgruppe",
+         data + "/storage/GROUPLOS/lose.txt", {}, "", "",
+         utc(2024, 2, 1, 10, 0, 2), utc(2024, 2, 1, 10, 0, 2), 0},
     };
     // clang-format on
     EXPECT_EQ(LegacyImportService::parse(QString::fromUtf8(exchange)), expected);
@@ -212,59 +332,223 @@ TEST_F(ZoteroExportTest, AttachmentsWithFilesOutsideTheTrashBecomeRecords) {
 
 TEST_F(ZoteroExportTest, AMigrationFromTheDefaultDataFolderFilesTheCollectionTree) {
     makeZotero(home + "/Zotero");
-    const MigrationReport report = run(LegacyImportService::defaultScriptPath(), "org.zotero.Zotero");
-    EXPECT_EQ(report.imported, 4);
+    const auto outcome = migrate("org.zotero.Zotero");
+    ASSERT_TRUE(std::holds_alternative<MigrationReport>(outcome))
+        << std::get<MigrationError>(outcome).errorDescription().toStdString();
+    const MigrationReport& report = std::get<MigrationReport>(outcome);
+    EXPECT_EQ(report.imported, 8);
     EXPECT_EQ(report.skipped, 1);  // a path below the base folder, which no preference names
-    EXPECT_EQ(report.foldersCreated, 3);
+    // Forschung, Physik, Archiv, Später, and the group library's Arbeitsgruppe › Forschung › Physik.
+    EXPECT_EQ(report.foldersCreated, 7);
+    const auto folderOf = [&](const QString& id) {
+        const auto document = bySource(id);
+        EXPECT_TRUE(document) << id.toStdString();
+        return document ? library->folderPathMap().value(document->folderID.value_or(0)) : QString("?");
+    };
     const auto article = bySource("zotero:1:ATTACH01");
     ASSERT_TRUE(article);
     EXPECT_EQ(article->name, QString::fromUtf8("Über Licht"));
-    EXPECT_EQ(library->folderPathMap().value(article->folderID.value_or(0)),
-              QString::fromUtf8("Forschung › Physik"));
+    EXPECT_EQ(folderOf("zotero:1:ATTACH01"), QString::fromUtf8("Forschung › Physik"));
     EXPECT_EQ(article->comment, "Zeile eins\nZeile zwei");
     EXPECT_EQ(article->addedAt, utc(2021, 3, 4, 5, 6, 7));
     const auto note = bySource("zotero:1:STAND001");
     ASSERT_TRUE(note);
     EXPECT_EQ(note->name, "Notiz");
-    EXPECT_EQ(library->folderPathMap().value(note->folderID.value_or(0)), "Archiv");
+    EXPECT_EQ(folderOf("zotero:1:STAND001"), "Archiv");
+    EXPECT_EQ(folderOf("zotero:1:INTRASH1"), "");
+    EXPECT_EQ(folderOf("zotero:3:GROUPATT"), QString::fromUtf8("Arbeitsgruppe › Forschung › Physik"));
+    EXPECT_EQ(folderOf("zotero:3:GROUPLOS"), "Arbeitsgruppe");
     // Zotero's own files stay untouched beside the copy the script read.
     EXPECT_EQ(QDir(home + "/Zotero").entryList(QDir::Files), QStringList({"zotero.sqlite"}));
 }
 
-TEST_F(ZoteroExportTest, RefusalsAndUnreadableData) {
-    const auto failure = [&](const QString& application) -> std::optional<MigrationError> {
-        try {
-            run(LegacyImportService::defaultScriptPath(), application);
-        } catch (const MigrationError& error) {
-            return error;
-        }
-        return std::nullopt;
+TEST_F(ZoteroExportTest, TheDataFolderIsTheOneOfZoterosDefaultProfile) {
+    const QString zotero = ".zotero/zotero/";
+    const QString flatpak = ".var/app/org.zotero.Zotero/";
+    const QByteArray two = "[General]\nStartWithLastProfile=1\n\n[Profile0]\nName=alt\nIsRelative=1\n"
+                           "Path=aaaa.alt\n\n[Profile1]\nName=default\nIsRelative=1\nPath=zzzz.default\n";
+    const QByteArray alt = dataDirPrefs(home + "/Alt");
+    const QByteArray neu = dataDirPrefs(home + "/Neu");
+    const struct {
+        const char* what;
+        std::vector<std::pair<QString, QByteArray>> files;
+        QStringList databases;
+        QString expected;
+    } cases[] = {
+        {"dataDir left behind after going back to the default folder",
+         {{zotero + "profiles.ini", "[Profile0]\nName=default\nIsRelative=1\nPath=ab12.default\nDefault=1\n"},
+          {zotero + "ab12.default/prefs.js", "user_pref(\"extensions.zotero.dataDir\", \"" +
+                                                 prefsString(home + "/Alt") +
+                                                 "\");\nuser_pref(\"extensions.zotero.useDataDir\", false);\n"}},
+         {"Zotero", "Alt"},
+         "Zotero"},
+        {"the profile marked as default, not the first by name",
+         {{zotero + "profiles.ini", two + "Default=1\n"},
+          {zotero + "aaaa.alt/prefs.js", alt},
+          {zotero + "zzzz.default/prefs.js", neu}},
+         {"Alt", "Neu"},
+         "Neu"},
+        {"the install's default before the profile marked as default",
+         {{zotero + "profiles.ini", "[Install4F96D1932A9F858E]\nDefault=zzzz.default\nLocked=1\n\n" +
+                                        QByteArray(two).replace("Path=aaaa.alt\n", "Path=aaaa.alt\nDefault=1\n")},
+          {zotero + "aaaa.alt/prefs.js", alt},
+          {zotero + "zzzz.default/prefs.js", neu}},
+         {"Alt", "Neu"},
+         "Neu"},
+        {"a profile elsewhere, named by its absolute path",
+         {{zotero + "profiles.ini",
+           "[Profile0]\nName=default\nIsRelative=0\nPath=" + QFile::encodeName(home) + "/Profil\nDefault=1\n"},
+          {"Profil/prefs.js", neu}},
+         {"Zotero", "Neu"},
+         "Neu"},
+        {"the Flatpak's profile",
+         {{flatpak + zotero + "profiles.ini", "[Profile0]\nName=default\nIsRelative=1\nPath=f1.default\n"},
+          {flatpak + zotero + "f1.default/prefs.js", neu}},
+         {"Zotero", "Neu"},
+         "Neu"},
+        {"the Flatpak's own data folder, without access to the home folder", {}, {flatpak + "Zotero"},
+         flatpak + "Zotero"},
     };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir(home).removeRecursively() && QDir().mkpath(home));
+        for (const auto& [name, content] : c.files) dir.write("home/" + name, content);
+        for (const QString& database : c.databases) makeZotero(home + "/" + database);
+        const std::vector<Row> rows = exportFor("zotero");
+        const Row* article = byID(rows, "zotero:1:ATTACH01");
+        ASSERT_TRUE(article);
+        EXPECT_EQ(article->filePath, home + "/" + c.expected + "/storage/ATTACH01/licht.txt");
+    }
+}
 
-    auto error = failure("okular");
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->code(), 1);
-    EXPECT_EQ(error->message(), QString::fromUtf8("Übernommen werden können nur Daten aus Zotero."));
-
-    error = failure("zotero");  // no data folder in the home folder
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->code(), -600);
-    EXPECT_EQ(error->errorDescription(),
-              QString::fromUtf8("Die bisherige App konnte nicht gestartet werden."));
+TEST_F(ZoteroExportTest, RefusalsAndUnreadableDataTellTheUserWhatIsWrong) {
+    EXPECT_EQ(failure("okular"), QString::fromUtf8("Die bisherige App meldet einen Fehler (1): Übernommen "
+                                                   "werden können nur Daten aus Zotero."));
+    EXPECT_EQ(failure(),
+              QString::fromUtf8("Die bisherige App meldet einen Fehler (2): Kein Zotero-Datenordner gefunden."));
+    QDir().mkpath(home + "/Zotero");
+    EXPECT_EQ(failure(), QString::fromUtf8("Die bisherige App meldet einen Fehler (2): Im Zotero-Datenordner "
+                                           "liegt keine Datenbank."));
 
     dir.write("home/Zotero/zotero.sqlite", "keine Datenbank, vielleicht halb geschrieben");
-    error = failure("zotero");
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->code(), 11);
-    EXPECT_TRUE(error->message().contains(QString::fromUtf8("Bitte schließen Sie Zotero")))
-        << error->message().toStdString();
+    const QString unreadable = failure();
+    EXPECT_TRUE(unreadable.startsWith("Die bisherige App meldet einen Fehler (11): ")) << unreadable.toStdString();
+    EXPECT_TRUE(unreadable.contains(QString::fromUtf8("Bitte schließen Sie Zotero")));
 
     if (::geteuid() != 0) {  // the owner of every file reads it anyway
         QFile::setPermissions(home + "/Zotero/zotero.sqlite", QFileDevice::WriteOwner);
-        error = failure("zotero");
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->code(), -1743);
-        EXPECT_EQ(error->errorDescription(), MigrationError::appleScript(-1743, {}).errorDescription());
+        EXPECT_EQ(failure(), MigrationError::appleScript(-1743, {}).errorDescription());
     }
     EXPECT_EQ(documentCount(), 0);
+}
+
+TEST_F(ZoteroExportTest, WhileZoteroHoldsItsDatabaseTheUserIsAskedToCloseZotero) {
+    const QString data = home + "/Zotero";
+    const QString closeZotero = QString::fromUtf8(
+        "Die bisherige App meldet einen Fehler (11): Die Zotero-Datenbank ist gesperrt oder nicht lesbar. "
+        "Bitte schließen Sie Zotero und starten Sie die Übernahme erneut.");
+    const struct {
+        const char* what;
+        QByteArray holder;  // what Zotero's open connection ran; empty: none stays open
+        QByteArray before;  // run and closed before
+        QString expected;   // the user's error text, empty for a successful run
+    } cases[] = {
+        {"rollback journal, locked by a write in exclusive mode", "PRAGMA locking_mode = EXCLUSIVE;", "",
+         closeZotero},
+        {"write-ahead log, opened in exclusive mode",
+         "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = WAL;", "", closeZotero},
+        // Last, since it takes the documents over.
+        {"write-ahead log, closed by Zotero", "", "PRAGMA journal_mode = WAL;", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir(home).removeRecursively());
+        makeZotero(data);
+        if (!c.before.isEmpty()) Connection(data + "/zotero.sqlite").exec(c.before);
+        // Another process, since closing any descriptor of a file drops the locks this process holds.
+        QProcess zotero;
+        if (!c.holder.isEmpty()) {
+            zotero.start("sqlite3", {"-batch", "-init", "/dev/null", data + "/zotero.sqlite"});
+            ASSERT_TRUE(zotero.waitForStarted());
+            zotero.write(c.holder + "BEGIN IMMEDIATE; INSERT INTO tags (name) VALUES ('neu'); COMMIT;\n"
+                                    "SELECT 'bereit';\n");
+            QByteArray answer;
+            while (!(answer += zotero.readAllStandardOutput()).contains("bereit"))
+                ASSERT_TRUE(zotero.waitForReadyRead());
+        }
+        const auto outcome = migrate();
+        zotero.closeWriteChannel();
+        zotero.waitForFinished();
+        if (c.expected.isEmpty()) {
+            ASSERT_TRUE(std::holds_alternative<MigrationReport>(outcome));
+            EXPECT_EQ(std::get<MigrationReport>(outcome).imported, 8);
+        } else {
+            ASSERT_TRUE(std::holds_alternative<MigrationError>(outcome));
+            EXPECT_EQ(std::get<MigrationError>(outcome).errorDescription(), c.expected);
+        }
+    }
+}
+
+TEST_F(ZoteroExportTest, ACopyTakenWhileZoteroCommitsShowsOneOfItsCommits) {
+    const QString data = home + "/Zotero";
+    const QString database = data + "/zotero.sqlite";
+    // Each commit renames an item's title and its attachment's file alike. The title lies near the
+    // start of the file, the attachment at its end, behind 2 MB of other attachments, so that a copy
+    // that reads the file while a commit writes it can see the new path with the old title.
+    const QByteArray versioned = R"sql(
+        WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)
+        INSERT INTO itemAttachments (itemID, linkMode, contentType)
+            SELECT 100000 + i, 3, hex(zeroblob(50)) FROM n;
+        INSERT INTO items (itemID, itemTypeID, libraryID, key) VALUES (30, 4, 1, 'VERSION0'),
+            (200000, 14, 1, 'VERSATT1');
+        INSERT INTO itemDataValues VALUES (50, 'Version 0');
+        INSERT INTO itemData VALUES (30, 110, 50);
+        INSERT INTO itemAttachments (itemID, parentItemID, linkMode, path)
+            VALUES (200000, 30, 0, 'storage:v0.txt');
+    )sql";
+    const QByteArray commit =
+        "BEGIN IMMEDIATE; "
+        "UPDATE itemDataValues SET value = 'Version ' || (substr(value, 9) + 1) WHERE valueID = 50; "
+        "UPDATE itemAttachments SET path = 'storage:v' || "
+        "(SELECT substr(value, 9) FROM itemDataValues WHERE valueID = 50) || '.txt' WHERE itemID = 200000; "
+        "COMMIT;";
+    for (const QByteArray journal : {"DELETE", "WAL"}) {
+        SCOPED_TRACE(journal.toStdString());
+        ASSERT_TRUE(QDir(home).removeRecursively());
+        makeZotero(data);
+        Connection(database).exec(versioned + "PRAGMA journal_mode = " + journal + ";");
+
+        // Zotero, committing one change after the other for as long as the test lets it.
+        struct Writer : QProcess {
+            ~Writer() override {
+                if (state() != NotRunning) ::kill(-pid_t(processId()), SIGKILL);
+                waitForFinished();
+            }
+        } writer;
+        writer.setChildProcessModifier([] { ::setpgid(0, 0); });
+        writer.start("/bin/sh", {"-c", "{ echo 'PRAGMA synchronous = OFF;'; yes \"$0\"; } | "
+                                       "sqlite3 -batch -init /dev/null -cmd '.timeout 30000' \"$1\" >/dev/null",
+                                 QString::fromUtf8(commit), database});
+        ASSERT_TRUE(writer.waitForStarted());
+        {
+            Connection reader(database);
+            QDeadlineTimer deadline(30000);
+            while (reader.text("SELECT value FROM itemDataValues WHERE valueID = 50") == "Version 0" &&
+                   !deadline.hasExpired())
+                QThread::msleep(10);
+        }
+
+        QSet<QString> versions;
+        for (int run = 0; run < 5; ++run) {
+            const std::vector<Row> rows = LegacyImportService::parse(QString::fromUtf8(exportOnce("zotero")));
+            const Row* row = byID(rows, "zotero:1:VERSATT1");
+            ASSERT_TRUE(row);
+            const QString version = row->name.mid(QString("Version ").size());
+            EXPECT_EQ(row->filename, "v" + version + ".txt") << "title " << row->name.toStdString();
+            versions.insert(version);
+        }
+        EXPECT_EQ(writer.state(), QProcess::Running);  // the copies were taken while Zotero wrote
+        EXPECT_GT(versions.size(), 1);
+        EXPECT_FALSE(versions.contains("0"));
+    }
 }

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/FileSystemError.h"
 #include "support/TempDir.h"
 
 using namespace tessora;
@@ -47,6 +48,17 @@ TEST(ScriptRunner, RunsInAPrivateFolderWithUmask077AndRemovesIt) {
     EXPECT_EQ(lines[3], "700");
     EXPECT_FALSE(QFileInfo::exists(lines[0]));
     EXPECT_EQ(QFileInfo(out).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+}
+
+TEST(ScriptRunner, WithoutItsPrivateFolderNothingRunsAndTheFolderIsTheError) {
+    test::TempDir dir;
+    const QString ran = dir.file("lief");
+    const QByteArray previous = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(dir.write("kein-ordner", "")));
+    EXPECT_THROW(ScriptRunner::run(QStringLiteral("touch \"__RAN__\"\n"), {{"__RAN__", "TESSORA_RAN", ran}}),
+                 FileSystemError);
+    qputenv("TMPDIR", previous);
+    EXPECT_FALSE(QFileInfo::exists(ran));
 }
 
 TEST(ScriptRunner, FailuresGiveTheProtocolLineElseTheExitStatusAndLastLine) {
