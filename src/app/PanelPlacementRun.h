@@ -23,4 +23,17 @@ QWidget* workingWindow();
 // GUI thread only.
 int run(QDialog& panel, std::chrono::milliseconds replacementDelay = ModelTimings().panelReplacement);
 
+// The library window: the application's first QMainWindow, else none.
+QWidget* libraryWindow();
+
+// Shows a window of the application for the first time by the same rule as a panel: centred on
+// `anchor` (when that is shown and not minimised), else on the available area of the anchor's, the
+// primary or the first screen, and kept inside that area. The window is never larger than the area: its
+// size is capped there, and its least size (and that of a main window's central widget) shrinks to what
+// the area holds. Its decorations are guessed from the anchor's until the window system has shown it;
+// then, and `replacementDelay` later, it is placed again. A window with `transient` set stays above the
+// anchor, as a dialog does. GUI thread only.
+void showWindow(QWidget& window, const QWidget* anchor, bool transient = false,
+                std::chrono::milliseconds replacementDelay = ModelTimings().panelReplacement);
+
 }  // namespace tessora::PanelPlacement

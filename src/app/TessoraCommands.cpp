@@ -33,16 +33,22 @@ QString withoutAccessKeys(QString title) {
     return title.remove(QRegularExpression(QStringLiteral("&(?!&)")));
 }
 
-void showAbout() {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Über tessora"), QStringLiteral("tessora"),
-                    QMessageBox::Ok, PanelPlacement::workingWindow());
-    box.setIconPixmap(QApplication::windowIcon().pixmap(64, 64));
-    box.setInformativeText(AppInfo::shortVersion() + QLatin1Char('\n') + AppInfo::copyright());
-    for (QLabel* label : box.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
-    box.exec();
-}
+void showAbout() { makeAboutBox(PanelPlacement::workingWindow())->exec(); }
 
 }  // namespace
+
+std::unique_ptr<QMessageBox> makeAboutBox(QWidget* parent) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, QStringLiteral("Über tessora"),
+                                             QStringLiteral("tessora"), QMessageBox::Ok, parent);
+    box->setIconPixmap(QApplication::windowIcon().pixmap(64, 64));
+    box->setInformativeText(AppInfo::shortVersion() + QLatin1Char('\n') + AppInfo::copyright());
+    // The box would otherwise be as narrow as the name above and wrap the version line.
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(false);
+    }
+    return box;
+}
 
 TessoraCommands::TessoraCommands(AppState& state, UpdaterModel& updater, WindowOpeners openers,
                                  QMenuBar& menuBar)

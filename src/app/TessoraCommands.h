@@ -5,6 +5,9 @@
 #include <QMenuBar>
 #include <QObject>
 #include <functional>
+#include <memory>
+
+class QMessageBox;
 
 #include "app/UpdaterModel.h"
 #include "model/AppState.h"
@@ -18,6 +21,9 @@ struct WindowOpeners {
     std::function<void()> openLicenses;  // the one licences window
     std::function<void()> openSettings;  // the one settings window
 };
+
+// The box of "Über tessora": the application's icon, name, version line and copyright, each line whole.
+std::unique_ptr<QMessageBox> makeAboutBox(QWidget* parent);
 
 // The application's menu bar, in this order: "Datei", "Bearbeiten", "Dokument", "Sicherung", "Import",
 // "Hilfe". Nearly every item calls one operation of the model; the few carried out here are the

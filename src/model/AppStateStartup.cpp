@@ -188,12 +188,18 @@ void AppState::activatePrepared(LibraryPtr library, const QString& url, bool per
     library_ = std::move(library);
 
     const QString folder = folderURL(url);
+    const QString usedBefore = settings_->libraryRoot();
+    const QString savedBefore = settings_->libraryRootPath();
     if (persist) {
         settings_->setRuntimeLibraryRootPath(std::nullopt);
         settings_->setLibraryRootPath(folder);
     } else {
         settings_->setRuntimeLibraryRootPath(folder);
     }
+    // The folder of this run is no stored value and signals nothing itself; what shows the folder in use
+    // (the import folder's path) follows it all the same.
+    if (settings_->libraryRoot() != usedBefore && settings_->libraryRootPath() == savedBefore)
+        emit settings_->libraryRootPathChanged();
     setLibraryReady(true);
     setSetupMessage(std::nullopt);
     setSidebarSelection(SidebarItem::inbox());

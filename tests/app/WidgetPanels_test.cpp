@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <chrono>
 
 #include "app/PanelPlacementRun.h"
@@ -151,6 +152,38 @@ TEST(WidgetPanelsTest, RunPlacesAnyDialogAndPlacesItAgainOnceShown) {
     EXPECT_GE(placed.width(), 160);  // the frame, with whatever decorations the platform draws
     EXPECT_EQ(placed,
               PanelPlacement::frame(placed.size(), QRectF(window.frameGeometry()), available).toRect());
+}
+
+TEST(WidgetPanelsTest, WindowsOpenCentredOverTheAnchorAndNeverLargerThanTheScreen) {
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    // A main window whose content asks for more than the screen has.
+    QMainWindow big;
+    auto* content = new QWidget;
+    content->setMinimumSize(available.size() + QSize(300, 200));
+    big.setCentralWidget(content);
+    big.resize(available.size() + QSize(400, 300));
+    PanelPlacement::showWindow(big, nullptr, false, std::chrono::milliseconds(20));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&big));
+    QTest::qWait(80);
+    EXPECT_TRUE(available.contains(big.frameGeometry()));
+    EXPECT_LE(content->minimumWidth(), available.width());
+    EXPECT_LE(content->minimumHeight(), available.height());
+
+    EXPECT_EQ(PanelPlacement::libraryWindow(), &big);
+
+    // A window shown as a dialog of another one: over it, and above it for the window system.
+    QWidget anchor;
+    anchor.setGeometry(QRect(available.topLeft() + QPoint(10, 10), available.size() / 2));
+    anchor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&anchor));
+    QWidget window;
+    window.resize(200, 100);
+    PanelPlacement::showWindow(window, &anchor, /*transient=*/true, std::chrono::milliseconds(20));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(80);
+    EXPECT_NEAR(window.frameGeometry().center().x(), anchor.frameGeometry().center().x(), 1);
+    EXPECT_NEAR(window.frameGeometry().center().y(), anchor.frameGeometry().center().y(), 1);
+    EXPECT_EQ(window.windowHandle()->transientParent(), anchor.windowHandle());
 }
 
 TEST(WidgetPanelsTest, OpenPanelsChooseWhatTheyAreAskedFor) {

@@ -394,6 +394,23 @@ TEST_F(AppStateStartupTest, AnImportFolderThatCannotBeMadeLeavesTheLibraryOpenWi
                                          "Speicherort der Bibliothek.");
 }
 
+TEST_F(AppStateStartupTest, TheImportFolderShownFollowsTheLibraryOfThisRun) {
+    // Whatever shows the import folder listens to the library folder's signal.
+    int signalled = 0;
+    QObject::connect(model->settings().get(), &AppSettings::libraryRootPathChanged, [&] { ++signalled; });
+    const QString saved = dir.file("Gespeichert");
+    model->activate(std::make_shared<Library>(saved), saved, true);
+    EXPECT_EQ(signalled, 1);
+    const QString run = dir.file("Nur heute");
+    model->activate(std::make_shared<Library>(run), run, false);
+    EXPECT_EQ(model->settings()->importFolderPath(), run + "/Import");
+    EXPECT_EQ(signalled, 2);
+    // Back to the saved library, whose stored folder did not change.
+    model->activate(std::make_shared<Library>(saved), saved, true);
+    EXPECT_EQ(model->settings()->importFolderPath(), saved + "/Import");
+    EXPECT_EQ(signalled, 3);
+}
+
 TEST_F(AppStateStartupTest, TheLaunchTasksFollowTheirSettings) {
     ModelTimings timings = testTimings();
     timings.launchImportDelay = std::chrono::milliseconds(60001);

@@ -26,7 +26,22 @@ int main(int argc, char** argv) {
     QFile::setPermissions(home.path() + "/.runtime",
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     setenv("XDG_RUNTIME_DIR", (homePath + "/.runtime").constData(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // TESSORA_TEST_SCREEN=<width>x<height> gives the offscreen platform one screen of that size instead
+    // of its default 800 × 600; TESSORA_TEST_SCREEN=x11 draws on the X display (for pictures of the
+    // windows under a window manager).
+    QByteArray platform = "offscreen";
+    const QByteArray screen = qgetenv("TESSORA_TEST_SCREEN");
+    if (screen == "x11") {
+        platform = "xcb";
+    } else if (const QList<QByteArray> size = screen.split('x'); size.size() == 2) {
+        QFile config(home.path() + "/screens.json");
+        if (!config.open(QIODevice::WriteOnly)) return 2;
+        config.write("{\"screens\": [{\"name\": \"screen\", \"x\": 0, \"y\": 0, \"width\": " + size[0] +
+                     ", \"height\": " + size[1] + ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}");
+        config.close();
+        platform += ":configfile=" + config.fileName().toUtf8();
+    }
+    setenv("QT_QPA_PLATFORM", platform.constData(), 1);
     unsetenv("TESSORA_LIBRARY_DIR");
     unsetenv("TESSORA_DISABLE_AUTOFILE");
 

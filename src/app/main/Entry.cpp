@@ -12,6 +12,7 @@
 #include <QShowEvent>
 
 #include "app/AppDelegate.h"
+#include "app/PanelPlacementRun.h"
 #include "app/SingleInstance.h"
 #include "app/UpdatePrompts.h"
 #include "app/WidgetPanels.h"
@@ -95,16 +96,8 @@ void MainWindow::showCentred() {
     // The least size is known only once the menu bar and the content have been laid out.
     ensurePolished();
     layout()->activate();
-    QSize size = defaultSize;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        size = size.boundedTo(area.size()).expandedTo(minimumSizeHint());
-        resize(size);
-        move(area.center() - rect().center());
-    } else {
-        resize(size);
-    }
-    show();
+    resize(defaultSize.expandedTo(minimumSizeHint()));
+    PanelPlacement::showWindow(*this, nullptr);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

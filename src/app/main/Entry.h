@@ -41,8 +41,8 @@ public:
     ContentView* content() const { return content_; }
     TessoraCommands* commands() const { return commands_; }
 
-    // Shows the window at its default size (as far as the primary screen's available area allows, never
-    // below the content's minimum) in the middle of that area.
+    // Shows the window at its default size in the middle of the primary screen's available area, never
+    // larger than that area (the least size shrinks to fit a smaller screen).
     void showCentred();
 
 protected:

@@ -28,6 +28,7 @@
 #include "ui/window/DocumentIcon.h"
 #include "ui/window/Symbols.h"
 #include "ui/window/TagChips.h"
+#include "ui/window/TextLabel.h"
 #include "ui/window/TextStyle.h"
 
 namespace tessora {
@@ -231,8 +232,16 @@ QWidget* DocumentDetailView::makeMetadataBar() {
     tags_ = new TagChips({}, bar);
     const QFont caption2 = TextStyle::caption2();
     added_ = secondaryLabel(caption2, bar, QStringLiteral("addedDate"));
-    docDate_ = secondaryLabel(caption2, bar, QStringLiteral("documentDate"));
-    words_ = secondaryLabel(caption2, bar, QStringLiteral("wordCount"));
+    // At the column's least width the dates and the source stay whole, the document date and the word
+    // count give way with "…".
+    const auto elided = [&](const QString& name) {
+        auto* label = new TextLabel(QString(), caption2, TextLabel::Tone::secondary, bar);
+        label->setObjectName(name);
+        label->elide(Qt::ElideRight);
+        return label;
+    };
+    docDate_ = elided(QStringLiteral("documentDate"));
+    words_ = elided(QStringLiteral("wordCount"));
     source_ = secondaryLabel(caption2, bar, QStringLiteral("source"));
     comment_ = new ClampedLabel(2, bar);
     comment_->setObjectName(QStringLiteral("comment"));

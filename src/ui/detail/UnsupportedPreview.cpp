@@ -14,7 +14,8 @@ UnsupportedPreview::UnsupportedPreview(AppState& state, const LibraryDocument& d
     auto* note = new QLabel(QStringLiteral("Für diesen Dateityp gibt es keine Vorschau."), this);
     note->setForegroundRole(QPalette::PlaceholderText);
     note->setWordWrap(true);
-    note->setAlignment(Qt::AlignHCenter);
+    note->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    note->setObjectName(QStringLiteral("noPreviewNote"));
     open_ = new QPushButton(QStringLiteral("In der Standard-App öffnen"), this);
     open_->setAutoDefault(false);
     connect(open_, &QPushButton::clicked, this, [this] { state_.openExternally(document_); });
@@ -24,7 +25,8 @@ UnsupportedPreview::UnsupportedPreview(AppState& state, const LibraryDocument& d
     layout->setSpacing(14);
     layout->addStretch(1);
     layout->addWidget(icon_, 0, Qt::AlignHCenter);
-    layout->addWidget(note, 0, Qt::AlignHCenter);
+    // The whole width, its lines centred: the layout then gives it the height its wrapped lines take.
+    layout->addWidget(note);
     layout->addWidget(open_, 0, Qt::AlignHCenter);
     layout->addStretch(1);
 }

@@ -1,12 +1,10 @@
 #include "ui/settings/AboutSettingsView.h"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "storage/AppInfo.h"
-#include "storage/AppSettings.h"
 #include "ui/window/LinkButton.h"
 #include "ui/window/TextLabel.h"
 #include "ui/window/AppIconView.h"
@@ -25,8 +23,9 @@ void call(const std::function<void()>& action) {
 
 }  // namespace
 
-AboutSettingsView::AboutSettingsView(const AppSettings& settings, AboutActions actions, QWidget* parent)
-    : QWidget(parent), settings_(settings), actions_(std::move(actions)) {
+AboutSettingsView::AboutSettingsView(std::function<std::optional<QString>()> openLibraryFolder,
+                                     AboutActions actions, QWidget* parent)
+    : QWidget(parent), openLibraryFolder_(std::move(openLibraryFolder)), actions_(std::move(actions)) {
     using Tone = TextLabel::Tone;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(30, 30, 30, 30);
@@ -80,9 +79,7 @@ AboutSettingsView::AboutSettingsView(const AppSettings& settings, AboutActions a
 }
 
 std::optional<QString> AboutSettingsView::libraryFolder() const {
-    const QString folder = settings_.libraryRoot();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) return std::nullopt;
-    return folder;
+    return openLibraryFolder_ ? openLibraryFolder_() : std::nullopt;
 }
 
 void AboutSettingsView::revealLibraryFolder() const {

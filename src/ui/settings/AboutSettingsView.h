@@ -11,8 +11,6 @@
 
 namespace tessora {
 
-class AppSettings;
-
 // What the tab's buttons do. The help window and the file manager lie beyond this layer, so whoever
 // builds the settings window (the application entry) hands them in: `openHelp` shows the help window
 // (showHelpWindow), `openLicenses` the licences window (showLicensesWindow), `revealLibraryFolder` opens
@@ -27,19 +25,20 @@ class AboutSettingsView : public QWidget {
     Q_OBJECT
 
 public:
-    // The settings must outlive the view; they are read at each click on the folder button. The texts
-    // of the version information are read once, here.
-    AboutSettingsView(const AppSettings& settings, AboutActions actions, QWidget* parent = nullptr);
+    // `openLibraryFolder` gives the root folder of the open library, absent while none is open; it is
+    // asked at each click on the folder button. The texts of the version information are read once, here.
+    AboutSettingsView(std::function<std::optional<QString>()> openLibraryFolder, AboutActions actions,
+                      QWidget* parent = nullptr);
 
-    // The folder "Bibliothek im Dateimanager zeigen" shows: the settings' library folder when it names
-    // an existing folder; absent before a library is set up or when its folder is gone, and the button
+    // The folder "Bibliothek im Dateimanager zeigen" shows: the open library's root folder; absent while
+    // no library is open (during the setup, or while another library is being opened), and the button
     // then does nothing and says nothing.
     std::optional<QString> libraryFolder() const;
 
 private:
     void revealLibraryFolder() const;
 
-    const AppSettings& settings_;
+    std::function<std::optional<QString>()> openLibraryFolder_;
     AboutActions actions_;
 };
 

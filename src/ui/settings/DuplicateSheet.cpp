@@ -1,12 +1,11 @@
-// The rows are drawn, and their parts placed in one function (placeGroup) for painting, for the height
-// and for the button's clicks, so the three always agree.
+// The rows' texts are drawn, and their parts placed in one function (placeGroup) for painting, for the
+// height and for the button, so the three always agree. The button is a real one, laid over its row, so
+// that it takes the keyboard focus and assistive tools see it.
 #include "ui/settings/DuplicateSheet.h"
 
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
-#include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -39,24 +38,7 @@ struct GroupPlaces {
     int bottom = 0;  // one past the row's last pixel
 };
 
-QStyleOptionButton buttonOption(const QWidget& view, const QRect& rect, bool pressed) {
-    QStyleOptionButton option;
-    option.initFrom(&view);
-    option.rect = rect;
-    option.text = DuplicateSheet::keepOldestTitle;
-    option.fontMetrics = QFontMetrics(TextStyle::caption());
-    option.state |= QStyle::State_Enabled | (pressed ? QStyle::State_Sunken : QStyle::State_Raised);
-    option.state &= ~QStyle::State_HasFocus;
-    // Filled with the accent, as the main action of its row.
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        option.palette.setColor(group, QPalette::Button, option.palette.color(group, QPalette::Highlight));
-        option.palette.setColor(group, QPalette::ButtonText,
-                                option.palette.color(group, QPalette::HighlightedText));
-    }
-    return option;
-}
-
-GroupPlaces placeGroup(const QWidget& view, const QRect& rect, const DuplicateGroup& group) {
+GroupPlaces placeGroup(const QRect& rect, const DuplicateGroup& group, QSize button) {
     GroupPlaces places;
     const int left = rect.left() + rowInset;
     const int width = std::max(0, rect.width() - 2 * rowInset);
@@ -72,9 +54,6 @@ GroupPlaces placeGroup(const QWidget& view, const QRect& rect, const DuplicateGr
         places.names.emplace_back(left, y, std::max(0, width - sizeWidth - sizeSpacing), lineHeight);
         y += lineHeight + itemSpacing;
     }
-    const QStyleOptionButton option = buttonOption(view, {}, false);
-    const QSize button = view.style()->sizeFromContents(
-        QStyle::CT_PushButton, &option, caption.size(Qt::TextShowMnemonic, option.text), &view);
     places.button = QRect(QPoint(left, y), button);
     places.bottom = places.button.bottom() + 1 + rowPadding + rowInset / 2;
     return places;
@@ -88,7 +67,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         const DuplicateGroup& group = sheet_.groups().groups()[size_t(index.row())];
-        const GroupPlaces places = placeGroup(view_, option.rect, group);
+        const GroupPlaces places = placeGroup(option.rect, group, sheet_.keepOldestSize());
         const QPalette& palette = option.palette;
         painter->save();
         painter->setPen(palette.color(QPalette::Text));
@@ -108,9 +87,6 @@ public:
             painter->drawText(places.sizes[i], Qt::AlignRight | Qt::AlignVCenter,
                               Formatting::fileSize(document.size));
         }
-        painter->setFont(caption);
-        const QStyleOptionButton button = buttonOption(view_, places.button, pressedRow_ == index.row());
-        view_.style()->drawControl(QStyle::CE_PushButton, &button, painter, &view_);
         if (index.row() + 1 < index.model()->rowCount()) {
             painter->setPen(Color::withOpacity(palette.color(QPalette::Text), 0.12));
             painter->drawLine(option.rect.left() + rowInset, option.rect.bottom(),
@@ -122,40 +98,29 @@ public:
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
         const int width = view_.viewport()->width();
         const DuplicateGroup& group = sheet_.groups().groups()[size_t(index.row())];
-        return {width, placeGroup(view_, QRect(0, 0, width, 0), group).bottom};
-    }
-
-    bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override {
-        const bool press = event->type() == QEvent::MouseButtonPress;
-        if (!press && event->type() != QEvent::MouseButtonRelease) return false;
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton) return false;
-        const DuplicateGroup& group = sheet_.groups().groups()[size_t(index.row())];
-        const bool onButton =
-            placeGroup(view_, option.rect, group).button.contains(mouse->position().toPoint());
-        const int wasPressed = std::exchange(pressedRow_, press && onButton ? index.row() : -1);
-        view_.viewport()->update();
-        // The button acts when it is released over itself after being pressed there, once the view is
-        // done with the click: the model's answer replaces the rows.
-        if (!press && onButton && wasPressed == index.row())
-            QMetaObject::invokeMethod(
-                &sheet_,
-                [sheet = &sheet_, hash = group.hash] {
-                    const auto& groups = sheet->groups().groups();
-                    const auto found = std::find_if(groups.begin(), groups.end(),
-                                                    [&](const DuplicateGroup& g) { return g.hash == hash; });
-                    if (found != groups.end()) sheet->keepOldest(int(found - groups.begin()));
-                },
-                Qt::QueuedConnection);
-        return onButton;
+        return {width, placeGroup(QRect(0, 0, width, 0), group, sheet_.keepOldestSize()).bottom};
     }
 
 private:
     DuplicateSheet& sheet_;
     QListView& view_;
-    mutable int pressedRow_ = -1;
 };
+
+QPushButton* makeKeepOldestButton(QWidget* parent) {
+    auto* button = new QPushButton(DuplicateSheet::keepOldestTitle, parent);
+    button->setObjectName(QStringLiteral("keepOldestButton"));
+    button->setFont(TextStyle::caption());
+    // Return answers no button of the sheet: only a click, or Space on the focused button, acts.
+    button->setAutoDefault(false);
+    // Filled with the accent, as the main action of its row.
+    QPalette palette = button->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Button, palette.color(group, QPalette::Highlight));
+        palette.setColor(group, QPalette::ButtonText, palette.color(group, QPalette::HighlightedText));
+    }
+    button->setPalette(palette);
+    return button;
+}
 
 }  // namespace
 
@@ -193,7 +158,7 @@ DuplicateSheet::DuplicateSheet(AppState& state, QWidget* parent)
         new TextLabel(QStringLiteral("Duplikate"), TextStyle::headline(), TextLabel::Tone::primary, this);
     close_ = new QPushButton(QStringLiteral("Schließen"), this);
     close_->setObjectName(QStringLiteral("closeButton"));
-    close_->setDefault(true);
+    close_->setAutoDefault(false);
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
     auto* header = new QHBoxLayout;
     header->addWidget(title);
@@ -208,6 +173,8 @@ DuplicateSheet::DuplicateSheet(AppState& state, QWidget* parent)
     list_->setModel(groups_);
     list_->setItemDelegate(new DuplicateGroupDelegate(*this, *list_));
     list_->setSelectionMode(QAbstractItemView::NoSelection);
+    // The rows' buttons take the focus; the list itself has nothing to select.
+    list_->setFocusPolicy(Qt::NoFocus);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -225,10 +192,21 @@ DuplicateSheet::DuplicateSheet(AppState& state, QWidget* parent)
     showGroups();
 }
 
-QRect DuplicateSheet::keepOldestRect(int row) const {
+QSize DuplicateSheet::keepOldestSize() const {
+    if (!keepOldestSize_.isValid()) {
+        QPushButton prototype(DuplicateSheet::keepOldestTitle);
+        prototype.setFont(TextStyle::caption());
+        prototype.setStyle(style());
+        keepOldestSize_ = prototype.sizeHint();
+    }
+    return keepOldestSize_;
+}
+
+QPushButton* DuplicateSheet::keepOldestButton(int row) const {
     const QModelIndex index = groups_->index(row);
-    if (!index.isValid()) return {};
-    return placeGroup(*list_, list_->visualRect(index), groups_->groups()[size_t(row)]).button;
+    if (!index.isValid()) return nullptr;
+    QWidget* holder = list_->indexWidget(index);
+    return holder ? holder->findChild<QPushButton*>() : nullptr;
 }
 
 std::optional<qint64> DuplicateSheet::documentToKeep(const DuplicateGroup& group) {
@@ -251,6 +229,34 @@ void DuplicateSheet::showGroups() {
     const bool none = groups_->rowCount() == 0;
     empty_->setVisible(none);
     list_->setVisible(!none);
+    for (int row = 0; row < groups_->rowCount(); ++row) {
+        const DuplicateGroup& group = groups_->groups()[size_t(row)];
+        // Over the whole row, transparent, with the button where the row leaves room for it.
+        auto* holder = new QWidget;
+        auto* column = new QVBoxLayout(holder);
+        const GroupPlaces places = placeGroup(QRect(0, 0, 0, 0), group, keepOldestSize());
+        column->setContentsMargins(rowInset, places.button.top(), rowInset, 0);
+        column->setSpacing(0);
+        auto* line = new QHBoxLayout;
+        QPushButton* button = makeKeepOldestButton(holder);
+        line->addWidget(button);
+        line->addStretch(1);
+        column->addLayout(line);
+        column->addStretch(1);
+        // After the click is done: the model's answer replaces the rows and this button with them.
+        connect(button, &QPushButton::clicked, this, [this, hash = group.hash] {
+            QMetaObject::invokeMethod(
+                this,
+                [this, hash] {
+                    const auto& groups = groups_->groups();
+                    const auto found = std::find_if(groups.begin(), groups.end(),
+                                                    [&](const DuplicateGroup& g) { return g.hash == hash; });
+                    if (found != groups.end()) keepOldest(int(found - groups.begin()));
+                },
+                Qt::QueuedConnection);
+        });
+        list_->setIndexWidget(groups_->index(row), holder);
+    }
 }
 
 }  // namespace tessora

@@ -12,8 +12,8 @@
 // the trash. Each row: the number of documents followed by " Dokumente mit identischem Inhalt", one line
 // per document (its name, cut to one line, and its size), oldest first, and the button "Ältestes
 // behalten, Rest in den Papierkorb". Without groups it shows "Keine Duplikate". The settings window
-// makes a new sheet for each presentation, window-modal over itself; "Schließen", the sheet's one
-// default button, and Escape close it. The sheet keeps no state: it shows whatever the model's list
+// makes a new sheet for each presentation, window-modal over itself; "Schließen" and Escape close it.
+// No button answers Return; each group's button is a real one that takes the keyboard focus. The sheet keeps no state: it shows whatever the model's list
 // holds whenever that changes. GUI thread only.
 
 namespace tessora {
@@ -54,8 +54,10 @@ public:
     QListView* list() const { return list_; }
     UnavailableView* emptyState() const { return empty_; }
     QPushButton* closeButton() const { return close_; }
-    // Where the button of a group's row lies, in the list's viewport.
-    QRect keepOldestRect(int row) const;
+    // The button of a group's row; null for a row that does not exist.
+    QPushButton* keepOldestButton(int row) const;
+    // The size of that button, which the rows leave room for.
+    QSize keepOldestSize() const;
     // The document a group keeps: the one added first, the first of them in the group's order on a tie;
     // absent for a group without documents.
     static std::optional<qint64> documentToKeep(const DuplicateGroup& group);
@@ -70,6 +72,7 @@ private:
     QListView* list_ = nullptr;
     UnavailableView* empty_ = nullptr;
     QPushButton* close_ = nullptr;
+    mutable QSize keepOldestSize_;
 };
 
 }  // namespace tessora

@@ -80,7 +80,12 @@ QWidget* SettingsView::makePage(SettingsTab tab) {
         case SettingsTab::backup:
             return new BackupSettingsView(state_);
         case SettingsTab::about:
-            return new AboutSettingsView(*state_.settings(), about_);
+            return new AboutSettingsView(
+                [this]() -> std::optional<QString> {
+                    if (const AppState::LibraryPtr library = state_.library()) return library->rootURL();
+                    return std::nullopt;
+                },
+                about_);
     }
     return new QWidget;
 }
@@ -136,7 +141,8 @@ void SettingsView::followDuplicateSheet() {
 SettingsView* showSettingsWindow(AppState& state, AboutActions about) {
     static QPointer<SettingsView> window;
     return showSingleWindow(
-        window, [&] { return new SettingsView(state, UpdaterModel::shared(), std::move(about)); });
+        window, [&] { return new SettingsView(state, UpdaterModel::shared(), std::move(about)); },
+        /*transient=*/true);
 }
 
 }  // namespace tessora

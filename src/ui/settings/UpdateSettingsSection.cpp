@@ -12,18 +12,20 @@ UpdateSettingsSection::UpdateSettingsSection(UpdaterModel& updater, QWidget* par
     automatic_ =
         settingsToggle(QStringLiteral("Automatisch nach Updates suchen"), "automaticUpdateChecks", this);
     form()->addRow(automatic_);
-    auto* note = new TextLabel(updater.privacyNote(), TextStyle::callout(), TextLabel::Tone::secondary, this);
-    note->setWordWrap(true);
-    form()->addRow(note);
 
     auto* row = new QHBoxLayout;
     checkNow_ = settingsButton(QStringLiteral("Jetzt suchen"), "checkForUpdates", this);
     row->addWidget(checkNow_);
-    lastCheck_ = new TextLabel({}, TextStyle::caption(), TextLabel::Tone::secondary, this);
+    lastCheck_ = new TextLabel({}, TextStyle::callout(), TextLabel::Tone::secondary, this);
     lastCheck_->setObjectName(QStringLiteral("lastUpdateCheck"));
     row->addWidget(lastCheck_);
     row->addStretch(1);
     form()->addRow(row);
+
+    auto* note = new TextLabel(updater.privacyNote(), TextStyle::callout(), TextLabel::Tone::secondary, this);
+    note->setObjectName(QStringLiteral("updatePrivacyNote"));
+    note->setWordWrap(true);
+    form()->addRow(note);
 
     connect(automatic_, &QCheckBox::toggled, this,
             [this](bool on) { updater_.setAutomaticallyChecksForUpdates(on); });

@@ -35,6 +35,7 @@ constexpr qreal highlightInset = 6;  // the selection's distance from the view's
 constexpr qreal contentInset = 14;   // the row's content from the view's edges
 constexpr int snippetLines = 2;
 constexpr qreal chipShare = 0.45;  // the chip takes at most this part of the row's width
+constexpr qreal locationShare = 0.4;  // the location keeps at least this part of a narrow details line
 
 const QString ellipsis = QStringLiteral("…");
 const QString separator = QStringLiteral("·");
@@ -91,9 +92,42 @@ std::pair<int, bool> layoutSnippet(QTextLayout& layout, qreal width) {
     return {run(std::max(0.0, width - ellipsisWidth)).first, true};
 }
 
+// The parts of the snippet as shown in `width`: a snippet whose first match would lie beyond its lines
+// starts three words before that match, after "…", so that the row always shows what was found.
+std::vector<SnippetPart> shownParts(const QString& snippet, const QFont& font, qreal width) {
+    std::vector<SnippetPart> parts = snippetParts(snippet);
+    const auto first = std::find_if(parts.begin(), parts.end(), [](const SnippetPart& p) { return p.match; });
+    if (first == parts.begin() || first == parts.end()) return parts;
+    QString text;
+    matchFormats(parts, text, QColor());
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    const auto [lines, cut] = layoutSnippet(layout, width);
+    if (!cut || lines == 0) return parts;
+    QString before;
+    for (auto part = parts.begin(); part != first; ++part) before += part->text;
+    const QTextLine last = layout.lineAt(lines - 1);
+    if (before.size() + first->text.size() <= last.textStart() + last.textLength()) return parts;
+    qsizetype from = before.size() - 1;
+    while (from >= 0 && before[from].isSpace()) --from;
+    qsizetype start = -1;
+    for (int words = 0; words < 3 && from > 0; ++words) {
+        from = before.lastIndexOf(QLatin1Char(' '), from);
+        if (from < 0) break;
+        start = from + 1;
+        while (from > 0 && before[from].isSpace()) --from;
+    }
+    if (from < 0 || start <= 0) return parts;  // the match lies near the start already
+    std::vector<SnippetPart> shown{{ellipsis + before.mid(start), false}};
+    shown.insert(shown.end(), first, parts.end());
+    return shown;
+}
+
 int snippetLineCount(const QString& snippet, const QFont& font, qreal width) {
     QString text;
-    matchFormats(snippetParts(snippet), text, QColor());
+    matchFormats(shownParts(snippet, font, width), text, QColor());
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -104,7 +138,8 @@ int snippetLineCount(const QString& snippet, const QFont& font, qreal width) {
 void drawSnippet(QPainter& painter, const QRectF& frame, const QString& snippet, const QFont& font,
                  const QColor& color, const QColor& emphasis) {
     QString text;
-    const QList<QTextLayout::FormatRange> formats = matchFormats(snippetParts(snippet), text, emphasis);
+    const QList<QTextLayout::FormatRange> formats =
+        matchFormats(shownParts(snippet, font, frame.width()), text, emphasis);
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -137,6 +172,30 @@ Capsule fittedChip(FilingSuggestion suggestion, double threshold, const QPalette
 QRectF centredSquare(qreal left, qreal centreY, qreal side) { return {left, centreY - side / 2, side, side}; }
 
 }  // namespace
+
+// The details line as drawn at `width`: the location and, after a part spacing, the tail (separator,
+// date, separator, pages). Where both do not fit, the location keeps at least a share of the line and
+// both are shortened with "…".
+DocumentRowDelegate::DetailsLine DocumentRowDelegate::detailsLine(const DocumentRow& row,
+                                                                  const QFontMetricsF& metrics, qreal width) {
+    QStringList parts{separator, row.added};
+    if (!row.pages.isEmpty()) parts << separator << row.pages;
+    const QString tail = parts.join(QChar(' '));
+    const qreal tailWidth = metrics.horizontalAdvance(tail);
+    const qreal locationWidth = metrics.horizontalAdvance(row.location);
+    qreal locationRoom = std::max(0.0, width - partSpacing - tailWidth);
+    if (locationRoom < locationWidth) locationRoom = std::max(locationRoom, std::min(locationWidth, width * locationShare));
+    DetailsLine line;
+    line.location = metrics.elidedText(row.location, Qt::ElideRight, locationRoom);
+    const qreal tailRoom = std::max(0.0, width - metrics.horizontalAdvance(line.location) - partSpacing);
+    line.tail = metrics.elidedText(tail, Qt::ElideRight, tailRoom);
+    return line;
+}
+
+std::vector<SnippetPart> DocumentRowDelegate::shownSnippetParts(const QString& snippet, const QFont& font,
+                                                                qreal width) {
+    return shownParts(snippet, font, width);
+}
 
 DocumentRowDelegate::DocumentRowDelegate(const AppState& state, QObject* parent)
     : QStyledItemDelegate(parent), state_(state) {}
@@ -245,28 +304,18 @@ void DocumentRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->drawText(QPointF(g.name.left(), g.name.top() + bodyMetrics.ascent()),
                       bodyMetrics.elidedText(row.name, Qt::ElideMiddle, g.name.width()));
 
-    // The place, shortened when the line is too narrow, then the date and the pages.
+    // The place, then the date and the pages (detailsLine); each part shortened with "…" where the line
+    // is too narrow, never cut.
     const QFontMetricsF captionMetrics(caption);
-    QStringList tail{separator, row.added};
-    if (!row.pages.isEmpty()) tail << separator << row.pages;
-    qreal tailWidth = 0;
-    for (const QString& part : tail) tailWidth += partSpacing + captionMetrics.horizontalAdvance(part);
-    const QString location =
-        captionMetrics.elidedText(row.location, Qt::ElideRight, std::max(0.0, g.details.width() - tailWidth));
+    const DetailsLine line = detailsLine(row, captionMetrics, g.details.width());
     const qreal baseline = g.details.top() + captionMetrics.ascent();
     painter->setFont(caption);
-    painter->save();
-    painter->setClipRect(g.details);
     painter->setPen(row.inInbox ? Color::brakkaOrange(palette) : secondary);
-    painter->drawText(QPointF(g.details.left(), baseline), location);
-    qreal x = g.details.left() + captionMetrics.horizontalAdvance(location);
+    painter->drawText(QPointF(g.details.left(), baseline), line.location);
     painter->setPen(secondary);
-    for (const QString& part : tail) {
-        x += partSpacing;
-        painter->drawText(QPointF(x, baseline), part);
-        x += captionMetrics.horizontalAdvance(part);
-    }
-    painter->restore();
+    painter->drawText(QPointF(g.details.left() + captionMetrics.horizontalAdvance(line.location) + partSpacing,
+                              baseline),
+                      line.tail);
 
     if (!g.snippet.isEmpty()) drawSnippet(*painter, g.snippet, row.snippet, caption, secondary, text);
 

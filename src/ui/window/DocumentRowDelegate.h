@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFontMetricsF>
 #include <QStyledItemDelegate>
 
 #include "model/AppState.h"
@@ -41,6 +42,17 @@ public:
         Capsule chipCapsule;
     };
     Geometry geometry(const DocumentRow& row, const QRect& rect, const QPalette& palette) const;
+    // The details line as drawn in a width: the location, then (after a part spacing) the separator, the
+    // date, and the separator and pages where the row has them. Where the line is too narrow, the
+    // location keeps at least 40 % of it and both parts end in "…"; neither is ever cut.
+    struct DetailsLine {
+        QString location;
+        QString tail;
+    };
+    static DetailsLine detailsLine(const DocumentRow& row, const QFontMetricsF& metrics, qreal width);
+    // The parts of a snippet as its at most two lines of `width` show them: a snippet whose first match
+    // would lie beyond those lines starts three words before that match, after "…".
+    static std::vector<SnippetPart> shownSnippetParts(const QString& snippet, const QFont& font, qreal width);
     // The height of a row of the given width.
     int rowHeight(const DocumentRow& row, int width, const QPalette& palette) const;
     // The tooltip at a point of a row: the marker's or the chip's, else empty.

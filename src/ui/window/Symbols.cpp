@@ -4,6 +4,7 @@
 #include "ui/window/Symbols.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <QPalette>
 #include <QStandardPaths>
 #include <algorithm>
+#include <optional>
 
 #include "ui/window/Color.h"
 
@@ -39,18 +41,48 @@ QStringList iconFolders() {
     return folders;
 }
 
-// A filled symbol in one colour shows its inner mark (a check, an exclamation mark) cut out of the
-// shape. Themes draw such symbols as coloured emblems with the mark in white, so in a coloured drawing
-// light pixels lose their opacity as they lose their colour, white ones all of it; dark and coloured
-// parts stay. A drawing without colour (any monochrome icon, light or dark) is left whole.
-void cutOutWhiteMarks(QImage& image) {
+// From this saturation on a drawing counts as coloured; below it, as monochrome.
+constexpr float colouredSaturation = 0.3f;
+
+// The highest saturation of the drawing's visible pixels.
+float strongestSaturation(const QImage& image) {
     float strongest = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
             if (pixel.alpha() > 0) strongest = std::max(strongest, pixel.hsvSaturationF());
         }
-    if (strongest < 0.3f) return;
+    return strongest;
+}
+
+bool coloured(const QPixmap& pixmap) {
+    return strongestSaturation(pixmap.toImage().convertToFormat(QImage::Format_ARGB32)) >= colouredSaturation;
+}
+
+// Themes draw the large sizes of many icons in full colour and only the small ones as monochrome line
+// art. For a monochrome drawing at `side` pixels the small drawing is scaled up; absent when there is
+// none.
+std::optional<QPixmap> monochromeDrawing(const QIcon& icon, int side, qreal devicePixelRatio) {
+    for (const int small : {22, 16}) {
+        if (small >= side) continue;
+        QPixmap pixmap = icon.pixmap(QSize(small, small), devicePixelRatio * side / small);
+        if (pixmap.isNull() || coloured(pixmap)) continue;
+        const int pixels = qRound(side * devicePixelRatio);
+        if (pixmap.width() != pixels)
+            pixmap = pixmap.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        pixmap.setDevicePixelRatio(devicePixelRatio);
+        return pixmap;
+    }
+    return std::nullopt;
+}
+
+// A filled symbol in one colour shows its inner mark (a check, an exclamation mark) cut out of the
+// shape. Themes draw such symbols as coloured emblems with the mark in white, so in a coloured drawing
+// light pixels lose their opacity as they lose their colour, white ones all of it; dark and coloured
+// parts stay. A drawing without colour (any monochrome icon, light or dark) is left whole.
+void cutOutWhiteMarks(QImage& image) {
+    const float strongest = strongestSaturation(image);
+    if (strongest < colouredSaturation) return;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             QColor pixel = image.pixelColor(x, y);
@@ -97,7 +129,7 @@ const std::vector<std::pair<QString, QString>>& table() {
         {"highlighter", "draw-highlight"},
         {"info.circle", "help-about"},
         {"keyboard", "input-keyboard"},
-        {"lightbulb", "help-hint"},
+        {"lightbulb", ""},  // no theme names a light bulb: a drawing of its own
         {"lock.shield", "security-high"},
         {"macwindow", "window"},
         {"magnifyingglass", "edit-find"},
@@ -136,6 +168,8 @@ QString themeName(const QString& symbol) {
 }
 
 QIcon icon(const QString& symbol) {
+    const QString bundled = QStringLiteral(":/tessora/symbols/") + symbol + QStringLiteral(".svg");
+    if (QFile::exists(bundled)) return QIcon(bundled);
     const QString name = themeName(symbol);
     return name.isEmpty() ? QIcon() : QIcon::fromTheme(name);
 }
@@ -146,7 +180,15 @@ QPixmap tinted(const QString& symbol, qreal size, const QColor& color, qreal dev
     const int side = qMax(1, qRound(size));
     QPixmap pixmap = source.pixmap(QSize(side, side), devicePixelRatio);
     if (pixmap.isNull()) return {};
-    if (symbol.endsWith(QLatin1String(".fill"))) {
+    const bool filled = symbol.endsWith(QLatin1String(".fill"));
+    // Tinting a coloured drawing would fill every visible pixel: the shape's inner lines would vanish
+    // into a solid blot. It takes the theme's monochrome drawing, else it keeps its own colours.
+    if (!filled && coloured(pixmap)) {
+        const std::optional<QPixmap> monochrome = monochromeDrawing(source, side, devicePixelRatio);
+        if (!monochrome) return pixmap;
+        pixmap = *monochrome;
+    }
+    if (filled) {
         const qreal ratio = pixmap.devicePixelRatio();
         QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
         cutOutWhiteMarks(image);

@@ -2,11 +2,26 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "ui/window/Color.h"
 #include "ui/window/PaletteColour.h"
 
 namespace tessora {
+
+namespace {
+
+// At small sizes some fonts (DejaVu Sans) draw the marks of capital letters, the dots of "Ö", above their
+// ascent: a label of the font's height would clip them ("STICHWORTER"). The label's top margin keeps room
+// for them; its other margins stay as they are.
+void keepRoomForMarks(QLabel& label) {
+    const QFontMetrics metrics(label.font());
+    const int above = std::max(0, -metrics.boundingRect(QStringLiteral("ÄÖÜÂÉ")).top() - metrics.ascent());
+    const QMargins margins = label.contentsMargins();
+    if (margins.top() != above) label.setContentsMargins(margins.left(), above, margins.right(), margins.bottom());
+}
+
+}  // namespace
 
 TextLabel::TextLabel(const QString& text, const QFont& font, Tone tone, QWidget* parent)
     : QLabel(parent), tone_(tone) {
@@ -14,6 +29,7 @@ TextLabel::TextLabel(const QString& text, const QFont& font, Tone tone, QWidget*
     setText(text);
     setFont(font);
     applyTone();
+    keepRoomForMarks(*this);
 }
 
 void TextLabel::wrap(Qt::Alignment alignment, int maxWidth) {
@@ -76,6 +92,7 @@ int TextLabel::heightForWidth(int width) const {
 void TextLabel::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) applyTone();
+    if (event->type() == QEvent::FontChange) keepRoomForMarks(*this);
 }
 
 void TextLabel::applyTone() {

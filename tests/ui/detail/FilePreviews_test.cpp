@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -54,6 +55,24 @@ TEST(PreviewKindTest, ChosenByTheExtensionInAnyCase) {
     const bool heic = QImageReader::supportedImageFormats().contains("heic") ||
                       QImageReader::supportedImageFormats().contains("heif");
     EXPECT_EQ(previewKind("HEIC"), heic ? PreviewKind::image : PreviewKind::unsupported);
+}
+
+TEST(PreviewKindTest, AnImageWithoutAReaderIsUnsupported) {
+    // A machine with the base plugins only: no TIFF, no HEIC reader.
+    const QList<QByteArray> base{"bmp", "gif", "jpeg", "jpg", "png", "svg"};
+    struct Case {
+        const char* ext;
+        PreviewKind kind;
+    };
+    const Case cases[] = {
+        {"tif", PreviewKind::unsupported}, {"TIFF", PreviewKind::unsupported},
+        {"heic", PreviewKind::unsupported}, {"JPG", PreviewKind::image},
+        {"png", PreviewKind::image},       {"txt", PreviewKind::text},
+    };
+    for (const Case& c : cases) EXPECT_EQ(previewKind(c.ext, base), c.kind) << c.ext;
+    EXPECT_EQ(previewKind("tif", {"tiff"}), PreviewKind::image);
+    EXPECT_EQ(previewKind("heic", {"heif"}), PreviewKind::image);
+    EXPECT_EQ(previewKind("bmp", {}), PreviewKind::unsupported);
 }
 
 class ImagePreviewTest : public ::testing::Test {
@@ -235,6 +254,17 @@ TEST_F(UnsupportedPreviewTest, OffersTheDefaultApplication) {
     ASSERT_NE(unsupported, nullptr);
     EXPECT_EQ(unsupported->findChild<QLabel*>()->text(), "Für diesen Dateityp gibt es keine Vorschau.");
     EXPECT_EQ(unsupported->openButton()->text(), "In der Standard-App öffnen");
+
+    // Narrower than its one line, the note wraps and gets the height of all its lines.
+    UnsupportedPreview preview(*model, document(id));
+    preview.resize(180, 400);
+    preview.show();
+    QApplication::processEvents();
+    const QLabel* note = preview.findChild<QLabel*>("noPreviewNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_LE(note->width(), 180 - 2 * 30);
+    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+    EXPECT_GE(note->height(), 2 * note->fontMetrics().height());
 }
 
 // Waits for the model's openExternally(), which the document commands bring.

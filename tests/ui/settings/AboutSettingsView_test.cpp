@@ -9,9 +9,7 @@
 #include <QTest>
 
 #include "storage/AppInfo.h"
-#include "storage/AppSettings.h"
 #include "support/Printers.h"
-#include "support/TempDir.h"
 #include "ui/window/AppIconView.h"
 
 using namespace tessora;
@@ -19,15 +17,14 @@ using namespace tessora;
 namespace {
 
 struct AboutSettingsViewTest : ::testing::Test {
-    test::TempDir dir;
-    AppSettings settings{std::make_unique<QSettings>(dir.file("settings.ini"), QSettings::IniFormat)};
+    std::optional<QString> openFolder;  // the open library's root folder
     int helpOpened = 0;
     int licensesOpened = 0;
     QStringList revealed;
 
     std::unique_ptr<AboutSettingsView> makeView() {
         auto view = std::make_unique<AboutSettingsView>(
-            settings, AboutActions{[this] { ++helpOpened; }, [this] { ++licensesOpened; },
+            [this] { return openFolder; }, AboutActions{[this] { ++helpOpened; }, [this] { ++licensesOpened; },
                                    [this](const QString& folder) { revealed.append(folder); }});
         view->resize(780, 700);
         view->show();
@@ -120,37 +117,43 @@ TEST_F(AboutSettingsViewTest, HelpAndLicencesOpenThroughTheirActions) {
     EXPECT_EQ(licensesOpened, 1);
 }
 
-TEST_F(AboutSettingsViewTest, TheFolderButtonShowsAnExistingLibraryFolderOnly) {
-    QDir().mkpath(dir.file("saved"));
-    QDir().mkpath(dir.file("run"));
+TEST_F(AboutSettingsViewTest, TheFolderButtonShowsTheOpenLibrarysFolderOnly) {
     struct Case {
         const char* name;
-        QString saved;
-        std::optional<QString> run;
+        std::optional<QString> open;
         QStringList revealed;
     };
     const QList<Case> cases = {
-        {"no library set up yet", "", std::nullopt, {}},
-        {"the saved folder", dir.file("saved"), std::nullopt, {dir.file("saved")}},
-        {"the saved folder is gone", dir.file("gone"), std::nullopt, {}},
-        {"the folder of this run wins", dir.file("saved"), dir.file("run"), {dir.file("run")}},
-        {"an empty folder of this run hides the saved one", dir.file("saved"), QString(), {}},
+        {"no library open", std::nullopt, {}},
+        {"a library open", "/home/anna/tessora", {"/home/anna/tessora"}},
     };
     for (const Case& c : cases) {
-        settings.setLibraryRootPath(c.saved);
-        settings.setRuntimeLibraryRootPath(c.run);
+        openFolder = c.open;
         revealed.clear();
         const auto view = makeView();
         click(*view, "revealLibraryFolder");
         EXPECT_EQ(revealed, c.revealed) << c.name;
+        EXPECT_EQ(view->libraryFolder(), c.open) << c.name;
     }
 }
 
 TEST_F(AboutSettingsViewTest, ButtonsWithoutActionsDoNothing) {
-    QDir().mkpath(dir.file("saved"));
-    settings.setLibraryRootPath(dir.file("saved"));
-    AboutSettingsView view(settings, {});
+    openFolder = "/home/anna/tessora";
+    // Only the folder is there to be asked for; no action is.
+    int asked = 0;
+    AboutSettingsView view(
+        [&] {
+            ++asked;
+            return openFolder;
+        },
+        {});
     view.show();
+    QApplication::processEvents();
+    const QWidgetList windows = QApplication::topLevelWidgets();
     for (const char* name : {"openHelp", "revealLibraryFolder", "openLicenses"}) click(view, name);
-    SUCCEED();
+    QApplication::processEvents();
+    // No window opened, and the folder button did not even look for a folder to hand over.
+    EXPECT_EQ(QApplication::topLevelWidgets(), windows);
+    EXPECT_TRUE(view.isVisible());
+    EXPECT_EQ(asked, 0);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
 
 #include "model/support/ModelFixture.h"
@@ -46,8 +47,9 @@ struct DuplicateSheetTest : test::ModelFixture {
     }
     void clickKeepOldest(int row) {
         QApplication::processEvents();
-        const QPoint button = sheet->keepOldestRect(row).center();
-        QTest::mouseClick(sheet->list()->viewport(), Qt::LeftButton, {}, button);
+        QPushButton* button = sheet->keepOldestButton(row);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
         QApplication::processEvents();
     }
     DocumentState stateOf(qint64 id) { return library->document(id)->state; }
@@ -106,6 +108,48 @@ TEST_F(DuplicateSheetTest, TheButtonKeepsTheOldestAndTheSheetShowsWhatIsLeft) {
     EXPECT_TRUE(listed().isEmpty());
     EXPECT_TRUE(sheet->emptyState()->isVisible());
     EXPECT_TRUE(sheet->isVisible());
+}
+
+TEST_F(DuplicateSheetTest, EachGroupHasAButtonOfItsOwnAndReturnClosesNothing) {
+    openLibrary();
+    const qint64 early = add("Früh", 'a', 100);
+    const qint64 late = add("Spät", 'a', 200);
+    add("Vertrag", 'b', 50);
+    add("Vertrag Kopie", 'b', 60);
+    show();
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    for (int row = 0; row < 2; ++row) {
+        QPushButton* button = sheet->keepOldestButton(row);
+        ASSERT_NE(button, nullptr) << row;
+        EXPECT_EQ(button->text(), DuplicateSheet::keepOldestTitle);
+        EXPECT_TRUE(button->isVisible()) << row;
+        EXPECT_EQ(button->focusPolicy() & Qt::TabFocus, Qt::TabFocus) << row;
+        // Inside its own row, below the group's lines.
+        const QRect row_ = sheet->list()->visualRect(sheet->groups().index(row));
+        EXPECT_TRUE(row_.contains(button->geometry().translated(button->parentWidget()->pos())))
+            << row;
+    }
+    EXPECT_EQ(sheet->keepOldestButton(2), nullptr);
+
+    // Return with the focus on the sheet's first button, then on a group's button: nothing acts.
+    sheet->closeButton()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), sheet->closeButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(sheet->isVisible());
+    QTest::keyClick(sheet.get(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), sheet->keepOldestButton(0));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(stateOf(late), DocumentState::inbox);
+
+    // Space on the focused button keeps the oldest.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_EQ(stateOf(early), DocumentState::inbox);
+    EXPECT_EQ(stateOf(late), DocumentState::trash);
+    EXPECT_EQ(sheet->groups().groups().size(), 1u);
 }
 
 TEST_F(DuplicateSheetTest, WithoutDuplicatesOrLibraryTheSheetSaysSo) {

@@ -145,4 +145,10 @@ TEST_F(GeneralSettingsViewTest, TheSectionsEndWithTheUpdateSectionOnlyWhenThereI
     EXPECT_TRUE(child<QPushButton>("checkForUpdates").isEnabled());
     // Before any check there is no date.
     EXPECT_FALSE(shown("lastUpdateCheck"));
+    // From top to bottom: the switch, the row with the button, then the note; the date in the note's
+    // callout font.
+    const QWidget& note = child<QWidget>("updatePrivacyNote");
+    EXPECT_LT(automatic.y(), child<QPushButton>("checkForUpdates").y());
+    EXPECT_LT(child<QPushButton>("checkForUpdates").y(), note.y());
+    EXPECT_EQ(child<QWidget>("lastUpdateCheck").font(), note.font());
 }

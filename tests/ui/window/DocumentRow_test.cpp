@@ -12,6 +12,7 @@
 #include "ui/window/DocumentRowDelegate.h"
 #include "ui/window/FolderMenuItems.h"
 #include "ui/window/SuggestionChip.h"
+#include "ui/window/TextStyle.h"
 #include "ui/window/WindowTestValues.h"
 
 namespace tessora::test {
@@ -150,6 +151,42 @@ TEST_F(DocumentRowTest, ASnippetAddsItsLinesToTheRowUpToTwo) {
     EXPECT_GT(oneLine, plain);
     EXPECT_GT(height(longText), oneLine);
     EXPECT_EQ(height(longText), height(longText + longText));
+}
+
+TEST(DocumentRowLayoutTest, ANarrowDetailsLineShortensItsPartsAndCutsNone) {
+    const QFontMetricsF metrics(TextStyle::caption());
+    DocumentRow row;
+    row.location = "Rechnungen der Stadtwerke Musterstadt";
+    row.added = "16.12.2026";
+    row.pages = "12 S.";
+    const QString tail = "· 16.12.2026 · 12 S.";
+    const qreal whole = metrics.horizontalAdvance(row.location) + 5 + metrics.horizontalAdvance(tail);
+    for (const qreal width : {whole + 10, whole - 40, 160.0, 90.0}) {
+        SCOPED_TRACE(width);
+        const DocumentRowDelegate::DetailsLine line = DocumentRowDelegate::detailsLine(row, metrics, width);
+        // Both parts fit beside each other.
+        EXPECT_LE(metrics.horizontalAdvance(line.location) + 5 + metrics.horizontalAdvance(line.tail), width + 0.5);
+        const bool fits = width >= whole;
+        EXPECT_EQ(line.location == row.location && line.tail == tail, fits);
+        // A part is whole or ends in "…"; the place keeps a share of a narrow line.
+        EXPECT_TRUE(line.location == row.location || line.location.endsWith("…")) << line.location.toStdString();
+        EXPECT_TRUE(line.tail == tail || line.tail.endsWith("…")) << line.tail.toStdString();
+        EXPECT_GE(metrics.horizontalAdvance(line.location), std::min(width * 0.4 - metrics.horizontalAdvance("W…"),
+                                                                     metrics.horizontalAdvance(row.location)));
+    }
+}
+
+TEST(DocumentRowLayoutTest, ALongSnippetStartsNearItsFirstMatch) {
+    const QFont caption = TextStyle::caption();
+    const QString before = QString("ohne Bezug zum gesuchten Wort ").repeated(12);
+    const std::vector<SnippetPart> shown =
+        DocumentRowDelegate::shownSnippetParts(before + "vier fünf sechs ⟦Treffer⟧ danach", caption, 200);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0], (SnippetPart{"…vier fünf sechs ", false}));
+    EXPECT_EQ(shown[1], (SnippetPart{"Treffer", true}));
+    // A match within the lines, and a snippet without one, stay as they are.
+    for (const QString& snippet : {QString("kurz ⟦Treffer⟧ ") + before, before})
+        EXPECT_EQ(DocumentRowDelegate::shownSnippetParts(snippet, caption, 200), snippetParts(snippet));
 }
 
 TEST(DocumentDragTest, TheDragTextAndWhatAReaderAccepts) {

@@ -7,6 +7,7 @@
 
 #include "ui/window/Color.h"
 #include "ui/window/LinkButton.h"
+#include "ui/window/TextStyle.h"
 
 using namespace tessora;
 
@@ -71,4 +72,20 @@ TEST(TextLabelTest, ABoundedWrappingLabelIsAsHighAsItsTextNeedsAtItsOwnWidth) {
     EXPECT_EQ(label->width(), 200);
     EXPECT_EQ(label->heightForWidth(900), label->heightForWidth(200));
     EXPECT_GE(window.heightForWidth(900), label->heightForWidth(200));
+}
+
+TEST(TextLabelTest, TheMarksOfCapitalUmlautsLieInsideTheLabel) {
+    // Small, semi-bold capitals as the inspector's section headings draw them.
+    for (const QFont& font : {TextStyle::caption2(QFont::DemiBold), TextStyle::caption(), TextStyle::body()}) {
+        for (const QString text : {"STICHWÖRTER", "OCR-QUALITÄT"}) {
+            SCOPED_TRACE(text.toStdString() + " at " + std::to_string(font.pointSizeF()));
+            TextLabel label(text, font, TextLabel::Tone::secondary);
+            label.resize(label.sizeHint());
+            const QFontMetrics metrics(label.font());
+            const QRect area = label.contentsRect();
+            // QLabel centres its line vertically in the area it has.
+            const int baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
+            EXPECT_GE(baseline + metrics.boundingRect(text).top(), 0);
+        }
+    }
 }

@@ -2,11 +2,14 @@
 // during development (scripts/screenshots); not part of the test run. Each state is one test, drawn
 // into $TESSORA_SCREENSHOTS_DIR/<name>.png, the main window at its default size unless the name says
 // otherwise; TESSORA_SCREENSHOTS_DARK=1 draws every state on a dark palette ("-dark" in the names).
+// On an X display (TESSORA_TEST_SCREEN=x11, under a window manager) each picture is the whole screen,
+// with the windows where the program and the window manager put them.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QTest>
 
@@ -28,6 +31,7 @@ namespace tessora::test {
 namespace {
 
 bool dark() { return qEnvironmentVariable("TESSORA_SCREENSHOTS_DARK") == "1"; }
+bool wholeScreen() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 struct Look : ::testing::Environment {
     void SetUp() override {
@@ -69,8 +73,12 @@ struct Screenshots : ModelFixture {
     }
     MainWindow& show(QSize size = MainWindow::defaultSize) {
         window = std::make_unique<MainWindow>(*model, updater);
-        window->resize(size);
-        window->show();
+        if (wholeScreen()) {
+            window->showCentred();
+        } else {
+            window->resize(size);
+            window->show();
+        }
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         settle();
         return *window;
@@ -83,6 +91,13 @@ struct Screenshots : ModelFixture {
     }
     void save(const QImage& image, const QString& name) {
         if (qEnvironmentVariable("TESSORA_SCREENSHOTS_DIR").isEmpty()) GTEST_SKIP() << "no folder given";
+        if (wholeScreen()) {
+            // The window manager's answers to moves and sizes arrive after the state is drawn.
+            QTest::qWait(300);
+            const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            ASSERT_TRUE(screen.save(target(name))) << target(name).toStdString();
+            return;
+        }
         ASSERT_TRUE(image.save(target(name))) << target(name).toStdString();
     }
     // The window (the main window unless given) and the dialogs open over it, drawn near its top edge
@@ -294,6 +309,7 @@ TEST_F(Screenshots, AnErrorAlert) {
 
 TEST_F(Screenshots, TheSettingsWindow) {
     fillLibrary();
+    if (wholeScreen()) show();  // the settings window over the library window
     SettingsView* settings = showSettingsWindow(*model, {});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
     const QStringList names{"general", "classification", "ocr", "migration", "backup", "about"};
@@ -311,7 +327,21 @@ TEST_F(Screenshots, TheSettingsWindow) {
     settle(200);
 }
 
+TEST_F(Screenshots, TheAboutBox) {
+    openLibrary();
+    show();
+    const std::unique_ptr<QMessageBox> about = makeAboutBox(window.get());
+    about->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about.get()));
+    settle(200);
+    save(about->grab().toImage(), "about");
+}
+
 TEST_F(Screenshots, TheHelpAndLicenceWindows) {
+    if (wholeScreen()) {
+        openLibrary();
+        show();
+    }
     HelpView* help = showHelpWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
     settle();
