@@ -5,7 +5,7 @@
 namespace tessora {
 
 QString datedFolderName(const QString& prefix, const QDateTime& moment) {
-    QString stamp = QLocale(QLocale::German, QLocale::Germany).toString(moment, QLocale::ShortFormat);
+    QString stamp = QLocale().toString(moment, QLocale::ShortFormat);
     stamp.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char(':'), QLatin1Char('-'));
     return prefix + stamp;
 }

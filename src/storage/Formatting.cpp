@@ -7,21 +7,19 @@
 namespace tessora::Formatting {
 
 namespace {
-const QLocale& german() {
-    static const QLocale locale(QLocale::German, QLocale::Germany);
-    return locale;
-}
-
 // A point in time in the local time zone, in the given format.
 QString localTime(double secondsSince1970, const QString& format) {
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(secondsSince1970 * 1000.0)))
-        .toLocalTime()
-        .toString(format);
+    return QLocale().toString(
+        QDateTime::fromMSecsSinceEpoch(qint64(std::llround(secondsSince1970 * 1000.0))).toLocalTime(),
+        format);
 }
 }  // namespace
 
+QString count(qint64 value) { return QLocale().toString(value); }
+
 QString fileSize(qint64 bytes) {
-    if (bytes < 1000) return QStringLiteral("%1 Byte").arg(bytes);
+    const QLocale locale;
+    if (bytes < 1000) return locale.toString(bytes) + QStringLiteral(" Byte");
     struct Unit {
         const char* name;
         double factor;
@@ -33,10 +31,10 @@ QString fileSize(qint64 bytes) {
         const double scale = std::pow(10.0, u.digits);
         const double value = std::round(double(bytes) / u.factor * scale) / scale;
         if (value >= 1000 && i < 2) continue;  // rounds up into the next unit
-        QString number = german().toString(value, 'f', u.digits);
+        QString number = locale.toString(value, 'f', u.digits);
         if (u.digits > 0) {
             // No padding zeros: "2 MB", "1,5 MB".
-            const QString comma = german().decimalPoint();
+            const QString comma = locale.decimalPoint();
             while (number.endsWith('0') && number.contains(comma)) number.chop(1);
             if (number.endsWith(comma)) number.chop(comma.size());
         }
@@ -52,10 +50,10 @@ QString dateTime(double secondsSince1970) {
 }
 
 namespace {
-QString wholePercent(double fraction) { return QString::number(qint64(std::llround(fraction * 100.0))); }
+QString wholePercent(double fraction) { return QLocale().toString(qint64(std::llround(fraction * 100.0))); }
 }  // namespace
 
-QString percent(double fraction) { return wholePercent(fraction) + QStringLiteral(" %"); }
+QString percent(double fraction) { return wholePercent(fraction) + QStringLiteral("\u00A0%"); }
 
 QString spokenPercent(double fraction) { return wholePercent(fraction) + QStringLiteral(" Prozent"); }
 

@@ -130,13 +130,16 @@ TEST(RecordsTest, Formatting) {
         {2'000'000, "2 MB"}, {999'999, "1 MB"}, {3'450'000'000, "3,45 GB"}, {5'000'000'000'000, "5.000 GB"},
     };
     for (auto [bytes, text] : sizes) EXPECT_EQ(Formatting::fileSize(bytes), text) << bytes;
+    const std::pair<qint64, const char*> counts[] = {
+        {0, "0"}, {999, "999"}, {3550, "3.550"}, {11'388, "11.388"}, {-1'234'567, "-1.234.567"}};
+    for (auto [value, text] : counts) EXPECT_EQ(Formatting::count(value), text) << value;
     const double t = QDateTime(QDate(2026, 12, 14), QTime(15, 50)).toSecsSinceEpoch();
     EXPECT_EQ(Formatting::date(t), "14.12.2026");
     EXPECT_EQ(Formatting::dateTime(t), "14.12.2026, 15:50");
-    EXPECT_EQ(Formatting::percent(0.756), "76 %");
-    EXPECT_EQ(Formatting::percent(0.07), "7 %");
-    EXPECT_EQ(Formatting::percent(0.125), "13 %");  // halves away from zero
-    EXPECT_EQ(Formatting::percent(0.004), "0 %");
+    EXPECT_EQ(Formatting::percent(0.756), "76\u00A0%");
+    EXPECT_EQ(Formatting::percent(0.07), "7\u00A0%");
+    EXPECT_EQ(Formatting::percent(0.125), "13\u00A0%");  // halves away from zero
+    EXPECT_EQ(Formatting::percent(0.004), "0\u00A0%");
     EXPECT_EQ(Formatting::spokenPercent(0.125), "13 Prozent");
 }
 

@@ -1,7 +1,8 @@
 // Shared main of every test program: a private temporary folder (TMPDIR), so that nothing another
 // process left in the shared one can change a test's outcome, a private home in it (so settings, the
 // trash and the standard folders never touch the user's own) and a QApplication on the offscreen
-// platform, so widget and painting tests run without a display.
+// platform, so widget and painting tests run without a display. The locale and Qt's German texts are
+// set up as the program sets them up.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdlib>
+
+#include "platform/ProgramLocale.h"
 
 int main(int argc, char** argv) {
     QTemporaryDir temporary(QDir::tempPath() + "/tessora-test-run-XXXXXX");
@@ -48,6 +51,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("tessora-tests");
     QCoreApplication::setApplicationName("tessora-tests");
+    tessora::programlocale::install(app);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

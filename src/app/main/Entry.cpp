@@ -16,6 +16,7 @@
 #include "app/SingleInstance.h"
 #include "app/UpdatePrompts.h"
 #include "app/WidgetPanels.h"
+#include "platform/ProgramLocale.h"
 #include "storage/AppInfo.h"
 #include "ui/detail/DetailView.h"
 #include "ui/detail/DocumentDetailView.h"
@@ -107,6 +108,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 int runApplication(int argc, char** argv, const CompanionFactory& makeCompanion) {
     QApplication application(argc, argv);
+    programlocale::install(application);
     QApplication::setApplicationName(QStringLiteral("tessora"));
     QApplication::setApplicationDisplayName(QStringLiteral("tessora"));
     QApplication::setApplicationVersion(AppInfo::version());

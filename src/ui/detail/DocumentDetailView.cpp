@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QStackedLayout>
@@ -76,7 +75,7 @@ QString pageText(qint64 pages) {
 }
 
 QString wordText(qint64 words) {
-    return QStringLiteral("· ") + QLocale().toString(qlonglong(words)) +
+    return QStringLiteral("· ") + Formatting::count(words) +
            (words == 1 ? QStringLiteral(" Wort") : QStringLiteral(" Wörter"));
 }
 

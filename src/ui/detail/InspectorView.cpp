@@ -258,7 +258,6 @@ void InspectorView::buildDocumentData(QVBoxLayout* column) {
     datePicker_->setObjectName(QStringLiteral("docDate"));
     datePicker_->setCalendarPopup(true);
     datePicker_->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    datePicker_->setLocale(QLocale(QLocale::German, QLocale::Germany));
     datePicker_->setMinimumDate(QDate(1, 1, 1));
     datePicker_->setAccessibleName(QStringLiteral("Dokumentdatum"));
     datePicker_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);

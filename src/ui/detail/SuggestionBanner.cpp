@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/ShortcutText.h"
 #include "ui/detail/ElidedLabel.h"
 #include "ui/detail/FolderMenu.h"
 #include "ui/detail/SymbolView.h"
@@ -154,8 +155,8 @@ void SuggestionBanner::refresh() {
         path_->setFullText(top->folderPath);
         const double threshold = state_.settings() ? state_.settings()->autoFileThreshold() : 0;
         badge_->setConfidence(top->confidence, top->documentCount > 1, threshold);
-        file_->setToolTip(QStringLiteral("In „") + top->folderName +
-                          QStringLiteral("“ ablegen (Strg+Return)"));
+        file_->setToolTip(QStringLiteral("In „") + top->folderName + QStringLiteral("“ ablegen (") +
+                          shortcutText(QKeySequence(Qt::CTRL | Qt::Key_Return)) + QLatin1Char(')'));
         showReasonLines(top->reasons);
     } else {
         status_->setText(

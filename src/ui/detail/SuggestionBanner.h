@@ -29,7 +29,8 @@ class TextLabel;
 // reasons stay unfolded when the banner is pointed at another document or gets a new result.
 //
 // Ctrl+Return is the shortcut of the menu command that accepts the selected document's suggestion; the
-// banner names it in the tooltip of "Ablegen" and registers no shortcut of its own. Every action is one
+// banner names it in the tooltip of "Ablegen", written as the menu writes it, and registers no shortcut
+// of its own. Every action is one
 // call of the model. The model must outlive the banner. GUI thread only.
 class SuggestionBanner : public QWidget {
     Q_OBJECT

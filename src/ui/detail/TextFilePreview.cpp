@@ -2,13 +2,13 @@
 
 #include <QFile>
 #include <QLabel>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "platform/Unicode.h"
+#include "storage/Formatting.h"
 #include "ui/window/TextStyle.h"
 
 namespace tessora {
@@ -50,7 +50,7 @@ TextFilePreview::TextFilePreview(const QString& url, QWidget* parent) : QWidget(
 
 QString TextFilePreview::shortenedNotice() {
     return QStringLiteral("Die Vorschau ist gekürzt: Sie zeigt die ersten %1 Zeichen der Datei.")
-        .arg(QLocale(QLocale::German).toString(qlonglong(maxCharacters)));
+        .arg(Formatting::count(maxCharacters));
 }
 
 void TextFilePreview::setURL(const QString& url) {

@@ -76,7 +76,8 @@ HelpTopic backup() {
         }};
 }
 
-// The take-over reads Zotero: a copy of its database, so Zotero may keep running.
+// The take-over reads a copy of Zotero's database. A running Zotero holds its database locked, so
+// Zotero is closed first; when it still runs, the take-over says so.
 HelpTopic migration() {
     return {
         "migration",
@@ -87,14 +88,14 @@ HelpTopic migration() {
         {
             {"Direkte Übernahme",
              {HelpBlock::steps({
-                  "Zotero muss dafür nicht laufen: tessora liest eine Kopie seiner Datenbank aus dem "
-                  "Zotero-Datenordner („~/Zotero“ oder dem Ordner, der in Zotero eingestellt ist).",
+                  "Beenden Sie Zotero: tessora liest eine Kopie seiner Datenbank aus dem Zotero-Datenordner "
+                  "(„~/Zotero“ oder dem Ordner, der in Zotero eingestellt ist).",
                   {"Wählen Sie den Programmeintrag von Zotero mit ",
                    settings("Datenübernahme", {"App wählen …"}), ", etwa aus „/usr/share/applications“."},
                   {"Starten Sie mit ",
                    setting("Datenübernahme", {"Direkte Übernahme", "Datenübernahme starten …"}),
-                   ". Meldet tessora, dass die Kopie der Datenbank nicht lesbar ist, beenden Sie Zotero und "
-                   "starten Sie erneut."},
+                   ". Läuft Zotero noch, bittet die Übernahme Sie, es zu schließen; starten Sie danach "
+                   "erneut."},
                   "Die Übernahme läuft weiter, auch wenn Sie ihr Fenster schließen; nur „Abbrechen“ beendet "
                   "sie.",
               }),

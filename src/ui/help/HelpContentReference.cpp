@@ -24,9 +24,9 @@ HelpTopic settingsTopic(const HelpFacts& facts) {
           setting(general, {"Import", "Importordner jetzt prüfen"}), "."}},
         {settingName(general, {"Automatische Ablage"}),
          {setting(general, {"Automatische Ablage", "Sichere Vorschläge automatisch ablegen"}), " (aus), ",
-          setting(general, {"Automatische Ablage", "Schwellwert"}), " (75 %), ",
+          setting(general, {"Automatische Ablage", "Schwellwert"}), " (75\u00A0%), ",
           setting(general, {"Automatische Ablage", "Nur bei eindeutigem Ergebnis"}), " (ein), ",
-          setting(general, {"Automatische Ablage", "Mindestabstand"}), " (7 %)."}},
+          setting(general, {"Automatische Ablage", "Mindestabstand"}), " (7\u00A0%)."}},
     };
     if (!facts.updateServer.isEmpty())
         generalRows.append({settingName(general, {"Aktualisierung"}),

@@ -1,7 +1,6 @@
 #include "ui/help/HelpContentShared.h"
 
-#include <QHash>
-#include <QKeySequence>
+#include "app/ShortcutText.h"
 
 namespace tessora::helpcontent {
 
@@ -27,42 +26,33 @@ HelpSpan settingSpan(const QString& text, const QString& tab, const QStringList&
     return span;
 }
 
-QString withShortcut(const QString& text, const HelpMenuCommand& command) {
-    if (command.shortcut.isEmpty()) return text;
-    return text + QStringLiteral(" (") + germanShortcut(command.shortcut) + QLatin1Char(')');
+QString withShortcut(const QString& text, const HelpMenuCommand& quote) {
+    if (quote.shortcut.isEmpty()) return text;
+    return text + QStringLiteral(" (") + quote.shortcut + QLatin1Char(')');
 }
 
 }  // namespace
 
-QString germanShortcut(const QString& portable) {
-    // The names German keyboards and KDE's German texts use; other keys keep Qt's name.
-    static const QHash<QString, QString> names = {
-        {"Ctrl", "Strg"}, {"Shift", "Umschalt"},  {"Backspace", "Rücktaste"}, {"Del", "Entf"},
-        {"Ins", "Einfg"}, {"Space", "Leertaste"}, {"PgUp", "Bild auf"},       {"PgDown", "Bild ab"},
-        {"Home", "Pos1"}, {"End", "Ende"},
-    };
-    const QString canonical =
-        QKeySequence::fromString(portable, QKeySequence::PortableText).toString(QKeySequence::PortableText);
-    QStringList parts = canonical.split(QLatin1Char('+'));
-    for (QString& part : parts) part = names.value(part, part);
-    return parts.join(QLatin1Char('+'));
-}
+HelpMenuCommand MenuCommand::quote() const { return {menu, item, shortcutText(keys)}; }
 
-HelpSpan menu(const HelpMenuCommand& command) {
+HelpSpan menu(const MenuCommand& command) {
     const QString path = command.item.isEmpty() ? command.menu : command.menu + separator + command.item;
-    return commandSpan(withShortcut(quoted(path), command), command);
+    const HelpMenuCommand quote = command.quote();
+    return commandSpan(withShortcut(quoted(path), quote), quote);
 }
 
-HelpSpan item(const HelpMenuCommand& command) {
+HelpSpan item(const MenuCommand& command) {
     return commandSpan(quoted(command.item), {command.menu, command.item, {}});
 }
 
-HelpSpan keys(const HelpMenuCommand& command) {
-    return commandSpan(germanShortcut(command.shortcut), command);
+HelpSpan keys(const MenuCommand& command) {
+    const HelpMenuCommand quote = command.quote();
+    return commandSpan(quote.shortcut, quote);
 }
 
-HelpSpan labelled(const QString& label, const HelpMenuCommand& command) {
-    return commandSpan(withShortcut(label, command), command);
+HelpSpan labelled(const QString& label, const MenuCommand& command) {
+    const HelpMenuCommand quote = command.quote();
+    return commandSpan(withShortcut(label, quote), quote);
 }
 
 HelpSpan settings(const QString& tab, const QStringList& path) {

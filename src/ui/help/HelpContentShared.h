@@ -3,6 +3,7 @@
 // What the files of the manual share: the menu commands it quotes, as the menu bar holds them, and
 // the spans that quote commands and settings labels in the manual's style.
 
+#include <QKeySequence>
 #include <QString>
 #include <QStringList>
 
@@ -11,37 +12,44 @@
 
 namespace tessora::helpcontent {
 
-// Menu commands, with their shortcuts in Qt's portable notation.
-inline const HelpMenuCommand importFiles{"Datei", "Dateien importieren …", "Ctrl+O"};
-inline const HelpMenuCommand importFolder{"Datei", "Ordner importieren …", "Ctrl+Shift+O"};
-inline const HelpMenuCommand newGroup{"Datei", "Neue Gruppe …", "Ctrl+Shift+N"};
-inline const HelpMenuCommand search{"Bearbeiten", "Suchen", "Ctrl+F"};
-inline const HelpMenuCommand preferences{"Bearbeiten", "Einstellungen …", "Ctrl+,"};
-inline const HelpMenuCommand acceptSuggestion{"Dokument", "Vorschlag übernehmen", "Ctrl+Return"};
-inline const HelpMenuCommand fileInto{"Dokument", "Ablegen in …", "Ctrl+Shift+D"};
-inline const HelpMenuCommand undoFiling{"Dokument", "Ablegen rückgängig machen", "Ctrl+Alt+Z"};
-inline const HelpMenuCommand moveToTrash{"Dokument", "In den Papierkorb", "Ctrl+Backspace"};
-inline const HelpMenuCommand backupMenu{"Sicherung", "", ""};
-inline const HelpMenuCommand createBackup{"Sicherung", "Sicherung erstellen …", "Ctrl+Shift+B"};
-inline const HelpMenuCommand restoreBackup{"Sicherung", "Sicherung wiederherstellen …", ""};
-inline const HelpMenuCommand checkIntegrity{"Sicherung", "Integrität prüfen", ""};
-inline const HelpMenuCommand exportLibrary{"Sicherung", "Bibliothek exportieren …", ""};
-inline const HelpMenuCommand scanImportFolder{"Import", "Importordner jetzt prüfen", "Ctrl+Alt+I"};
-inline const HelpMenuCommand ocrAllScans{"Import", "Alle Scans OCR-en", ""};
-inline const HelpMenuCommand openHelp{"Hilfe", "tessora Hilfe", "F1"};
-inline const HelpMenuCommand checkForUpdates{"Hilfe", "Nach Updates suchen …", ""};
+// A command of the menu bar the manual quotes, with the shortcut the menu gives it (none: empty).
+struct MenuCommand {
+    QString menu;
+    QString item;
+    QKeySequence keys;
 
-// A shortcut in portable notation ("Ctrl+Shift+O") as the manual writes it ("Strg+Umschalt+O").
-QString germanShortcut(const QString& portable);
+    // The quote, its shortcut written as the menu shows it.
+    HelpMenuCommand quote() const;
+};
+
+inline const MenuCommand importFiles{"Datei", "Dateien importieren …", Qt::CTRL | Qt::Key_O};
+inline const MenuCommand importFolder{"Datei", "Ordner importieren …", Qt::CTRL | Qt::SHIFT | Qt::Key_O};
+inline const MenuCommand newGroup{"Datei", "Neue Gruppe …", Qt::CTRL | Qt::SHIFT | Qt::Key_N};
+inline const MenuCommand search{"Bearbeiten", "Suchen", Qt::CTRL | Qt::Key_F};
+inline const MenuCommand preferences{"Bearbeiten", "Einstellungen …", Qt::CTRL | Qt::Key_Comma};
+inline const MenuCommand acceptSuggestion{"Dokument", "Vorschlag übernehmen", Qt::CTRL | Qt::Key_Return};
+inline const MenuCommand fileInto{"Dokument", "Ablegen in …", Qt::CTRL | Qt::SHIFT | Qt::Key_D};
+inline const MenuCommand undoFiling{"Dokument", "Ablegen rückgängig machen", Qt::CTRL | Qt::ALT | Qt::Key_Z};
+inline const MenuCommand moveToTrash{"Dokument", "In den Papierkorb", Qt::CTRL | Qt::Key_Backspace};
+inline const MenuCommand backupMenu{"Sicherung", "", {}};
+inline const MenuCommand createBackup{"Sicherung", "Sicherung erstellen …", Qt::CTRL | Qt::SHIFT | Qt::Key_B};
+inline const MenuCommand restoreBackup{"Sicherung", "Sicherung wiederherstellen …", {}};
+inline const MenuCommand checkIntegrity{"Sicherung", "Integrität prüfen", {}};
+inline const MenuCommand exportLibrary{"Sicherung", "Bibliothek exportieren …", {}};
+inline const MenuCommand scanImportFolder{"Import", "Importordner jetzt prüfen",
+                                          Qt::CTRL | Qt::ALT | Qt::Key_I};
+inline const MenuCommand ocrAllScans{"Import", "Alle Scans OCR-en", {}};
+inline const MenuCommand openHelp{"Hilfe", "tessora Hilfe", Qt::Key_F1};
+inline const MenuCommand checkForUpdates{"Hilfe", "Nach Updates suchen …", {}};
 
 // „Datei › Dateien importieren …“ (Strg+O); a command without item quotes the menu: „Sicherung“.
-HelpSpan menu(const HelpMenuCommand& command);
+HelpSpan menu(const MenuCommand& command);
 // „Dateien importieren …“, without its shortcut.
-HelpSpan item(const HelpMenuCommand& command);
+HelpSpan item(const MenuCommand& command);
 // Strg+O
-HelpSpan keys(const HelpMenuCommand& command);
+HelpSpan keys(const MenuCommand& command);
 // The given label and the command's shortcut: "Dateien importieren (Strg+O)".
-HelpSpan labelled(const QString& label, const HelpMenuCommand& command);
+HelpSpan labelled(const QString& label, const MenuCommand& command);
 
 // „Einstellungen › Allgemein › Automatische Ablage“
 HelpSpan settings(const QString& tab, const QStringList& path = {});

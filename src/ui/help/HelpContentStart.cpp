@@ -2,6 +2,7 @@
 // organising, searching and reading. Every quoted menu command and settings label is a span of its
 // own, so that the quotes can be checked against the menu bar and the settings window.
 
+#include "app/ShortcutText.h"
 #include "ui/help/HelpContentShared.h"
 
 namespace tessora::helpcontent {
@@ -209,8 +210,8 @@ HelpTopic filing() {
                   "den Posteingang.",
                   "„Sichere Vorschläge ablegen“ unter der Liste des Posteingangs legt jedes Dokument ab, "
                   "dessen "
-                  "Vorschlag sicher genug ist: mindestens 60 % oder Ihr Schwellwert, je nachdem, was höher "
-                  "ist, "
+                  "Vorschlag sicher genug ist: mindestens 60\u00A0% oder Ihr Schwellwert, je nachdem, was "
+                  "höher ist, "
                   "und in eine Gruppe, die schon mindestens drei Dokumente enthält.",
               }),
               HelpBlock::tip(
@@ -225,7 +226,8 @@ HelpTopic filing() {
                   " legt tessora neue Dokumente selbst ab; anfangs ist das ausgeschaltet. Abgelegt wird nur, "
                   "wenn der ",
                   setting("Allgemein", {"Automatische Ablage", "Schwellwert"}),
-                  " erreicht ist (anfangs 75 %), die Gruppe mindestens drei Dokumente enthält und – mit ",
+                  " erreicht ist (anfangs 75\u00A0%), die Gruppe mindestens drei Dokumente enthält und "
+                  "– mit ",
                   setting("Allgemein", {"Automatische Ablage", "Nur bei eindeutigem Ergebnis"}),
                   " – der Abstand zum zweitbesten Vorschlag groß genug ist."})}},
             {"Feste Regeln",
@@ -263,7 +265,9 @@ HelpTopic organizing() {
              })}},
             {"Informationsbereich",
              {rows({
-                  {"Name", "Ändern und mit der Eingabetaste oder „Namen speichern“ bestätigen."},
+                  {"Name",
+                   {"Ändern und mit ", shortcutText(QKeySequence(Qt::Key_Return)),
+                    " oder „Namen speichern“ bestätigen."}},
                   {"Stichwörter", "Durch Kommas getrennt; sie werden automatisch gespeichert."},
                   {"Kommentar", "Freier Text; er wird automatisch gespeichert."},
                   {"Bewertung",

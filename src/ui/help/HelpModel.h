@@ -15,8 +15,8 @@
 namespace tessora {
 
 // A command of the menu bar as the manual quotes it: the menu's title, the item's title (empty when
-// the manual names the menu itself) and the shortcut in Qt's portable notation ("Ctrl+Shift+O"), empty
-// when the manual quotes none.
+// the manual names the menu itself) and the shortcut as the manual shows it, which is how the menu
+// shows it ("Strg+Umschalt+O"), empty when the manual quotes none.
 struct HelpMenuCommand {
     QString menu;
     QString item;

@@ -4,13 +4,14 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTextDocumentFragment>
+
+#include "app/ShortcutText.h"
 
 namespace tessora {
 
@@ -47,11 +48,15 @@ QMenu* menuTitled(const QMenuBar& menuBar, const QString& title) {
     return nullptr;
 }
 
+// Compared as the reader sees them: the quote's shortcut must read as the menu shows one of the item's.
 bool holds(const QMenu& menu, const HelpMenuCommand& command) {
-    const QKeySequence shortcut = QKeySequence::fromString(command.shortcut, QKeySequence::PortableText);
     for (QAction* action : menu.actions()) {
         if (action->isSeparator() || shownText(action->text()) != command.item) continue;
-        if (command.shortcut.isEmpty() || action->shortcuts().contains(shortcut)) return true;
+        if (command.shortcut.isEmpty()) return true;
+        const QList<QKeySequence> shortcuts = action->shortcuts();
+        if (std::any_of(shortcuts.cbegin(), shortcuts.cend(),
+                        [&](const QKeySequence& keys) { return shortcutText(keys) == command.shortcut; }))
+            return true;
     }
     return false;
 }

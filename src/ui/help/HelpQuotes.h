@@ -24,7 +24,8 @@ struct HelpQuotes {
 HelpQuotes helpQuotes(const QList<HelpGroup>& groups);
 
 // The quoted commands the menu bar lacks: there must be a menu of that title holding an item of that
-// title (an access key marked with "&" does not count) whose shortcuts include the quoted one. A quote
+// title (an access key marked with "&" does not count) one of whose shortcuts reads as the quote writes
+// it (both as shortcutText renders them, so a quote in another notation or language is missing). A quote
 // without an item needs only the menu. Empty when everything is there.
 QList<HelpMenuCommand> missingMenuCommands(const QList<HelpMenuCommand>& quotes, const QMenuBar& menuBar);
 

@@ -1,8 +1,8 @@
 #include "ui/settings/ClassificationSettingsView.h"
 
 #include <QHBoxLayout>
-#include <QLocale>
 
+#include "storage/Formatting.h"
 #include "ui/settings/FittedRows.h"
 #include "ui/settings/LearnedKeywordsView.h"
 #include "ui/settings/RuleEditorView.h"
@@ -104,7 +104,7 @@ void ClassificationSettingsView::showFigures() {
     const ModelStats& stats = state_.modelStats();
     documents_->setText(QString::number(stats.documents));
     folders_->setText(QString::number(stats.folders));
-    terms_->setText(QLocale().toString(stats.terms));
+    terms_->setText(Formatting::count(stats.terms));
     generation_->setText(QString::number(stats.generation));
     building_->setVisible(state_.isBuildingModel());
 }

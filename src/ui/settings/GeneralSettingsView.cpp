@@ -154,7 +154,7 @@ GeneralSettingsView::PercentSlider GeneralSettingsView::addPercentRow(SettingsSe
     result.value->setObjectName(QString::fromLatin1(name) + QStringLiteral("Value"));
     result.value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     result.value->setFixedWidth(
-        std::max(percentWidth, QFontMetrics(digits).horizontalAdvance(QStringLiteral("100 %"))));
+        std::max(percentWidth, QFontMetrics(digits).horizontalAdvance(Formatting::percent(1))));
     layout->addWidget(result.value);
     section.form()->addRow(new TextLabel(title, TextStyle::body(), Tone::primary, &section), row);
     return result;

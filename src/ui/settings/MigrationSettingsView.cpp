@@ -47,13 +47,15 @@ MigrationSettingsView::MigrationSettingsView(AppState& state, QWidget* parent)
 
     SettingsSection* direct = addSection(QStringLiteral("Direkte Übernahme"));
     direct->form()->addRow(wrapping(
-        QStringLiteral("tessora liest Gruppen, Dokumente, Stichwörter, Kommentare und Bewertungen direkt aus "
-                       "der geöffneten Datenbank. Die Dateien werden kopiert, die bisherige App bleibt "
+        QStringLiteral("tessora liest eine Kopie der Zotero-Datenbank und übernimmt daraus Gruppen, "
+                       "Dokumente, Stichwörter, Kommentare, Webadressen und Dokumentdaten; Bewertungen kennt "
+                       "Zotero nicht. Beenden Sie Zotero vor dem Start – läuft es noch, bittet die Übernahme "
+                       "Sie, es zu schließen. Die Dateien werden kopiert, die bisherige App bleibt "
                        "unverändert."),
         TextStyle::body(), Tone::primary, direct));
     direct->form()->addRow(new SymbolLabel(
         QStringLiteral("lock.shield"),
-        QStringLiteral("tessora liest die Datenbank aus dem Datenordner der bisherigen App. Dafür muss Ihr "
+        QStringLiteral("tessora kopiert die Datenbank aus dem Datenordner der bisherigen App. Dafür muss Ihr "
                        "Benutzerkonto diesen Ordner und seine Datenbank lesen dürfen."),
         TextStyle::caption(), SymbolLabel::Tone::secondary, direct));
     auto* prepareRow = new QHBoxLayout;

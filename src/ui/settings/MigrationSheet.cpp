@@ -166,15 +166,18 @@ QWidget* MigrationSheet::makeIntroduction() {
     for (const QString& text : {
              QStringLiteral("Die Gruppenstruktur wird zu tessora-Gruppen."),
              QStringLiteral("PDFs und andere Dateien werden kopiert, nicht verschoben."),
-             QStringLiteral("Stichwörter, Kommentare, URLs, Bewertungen und Dokumentdaten bleiben erhalten."),
+             QStringLiteral("Stichwörter, Kommentare, URLs und Dokumentdaten bleiben erhalten."),
              QStringLiteral("Die bestehende Zuordnung dient sofort als Trainingsmaterial."),
          })
         layout->addWidget(bullet(text, introduction_));
 
-    auto* note = wrapping(QStringLiteral("tessora übernimmt die Daten aus Zotero. Die bisherige App bleibt "
-                                         "unverändert. Die Übernahme kann bei großen Datenbanken einige "
-                                         "Minuten dauern und lässt sich abbrechen."),
-                          TextStyle::caption(), Tone::secondary, introduction_);
+    auto* note =
+        wrapping(QStringLiteral("tessora liest eine Kopie der Zotero-Datenbank; Zotero selbst bleibt "
+                                "unverändert. Beenden Sie Zotero vor dem Start – läuft es noch, "
+                                "bittet die Übernahme Sie, es zu schließen. "
+                                "Die Übernahme kann bei großen Datenbanken einige Minuten dauern und "
+                                "lässt sich abbrechen."),
+                 TextStyle::caption(), Tone::secondary, introduction_);
     note->setObjectName(QStringLiteral("introNote"));
     note->setContentsMargins(0, 2, 0, 0);
     layout->addWidget(note);
@@ -224,7 +227,7 @@ QWidget* MigrationSheet::makeActive() {
 
     active_->layout()->addWidget(new SymbolLabel(
         QStringLiteral("info.circle"),
-        QStringLiteral("Bitte lassen Sie die bisherige App geöffnet, bis die Übernahme abgeschlossen ist."),
+        QStringLiteral("Die Übernahme liest eine Kopie der Zotero-Datenbank; Zotero bleibt unverändert."),
         TextStyle::caption2(), SymbolTone::secondary, active_));
     return active_;
 }
@@ -238,11 +241,11 @@ QWidget* MigrationSheet::makeError() {
     errorMessage_->setObjectName(QStringLiteral("errorMessage"));
     errorMessage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     error_->layout()->addWidget(errorMessage_);
-    error_->layout()->addWidget(
-        wrapping(QStringLiteral("Die Übernahme liest die Datenbank aus dem Datenordner der bisherigen App. "
-                                "Prüfen Sie, ob Ihr Benutzerkonto diesen Ordner und seine Datenbank lesen "
-                                "darf."),
-                 TextStyle::caption(), Tone::secondary, error_));
+    error_->layout()->addWidget(wrapping(
+        QStringLiteral("Die Übernahme liest eine Kopie der Datenbank aus dem Zotero-Datenordner. "
+                       "Beenden Sie Zotero, prüfen Sie, ob Ihr Benutzerkonto diesen Ordner und seine "
+                       "Datenbank lesen darf, und versuchen Sie es erneut."),
+        TextStyle::caption(), Tone::secondary, error_));
     return error_;
 }
 

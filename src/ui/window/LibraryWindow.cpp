@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/ShortcutText.h"
 #include "app/TessoraCommands.h"
 #include "ui/window/DocumentDrag.h"
 #include "ui/window/DocumentListView.h"
@@ -129,7 +130,8 @@ void LibraryWindow::buildToolBar(const WindowParts& parts) {
 
     QAction* help = toolBar_->addAction(Symbols::icon(QStringLiteral("questionmark.circle")),
                                         QStringLiteral("Hilfe"), this, parts.openHelp);
-    help->setToolTip(QStringLiteral("Hilfe öffnen (F1)"));
+    help->setToolTip(QStringLiteral("Hilfe öffnen (") + shortcutText(QKeySequence(Qt::Key_F1)) +
+                     QLatin1Char(')'));
 
     auto* spacer = new QWidget(toolBar_);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -13,6 +13,7 @@
 #include "ui/help/HelpQuotes.h"
 #include "ui/help/HelpView.h"
 #include "ui/settings/FolderPickerSheet.h"
+#include "ui/settings/MigrationSettingsView.h"
 #include "ui/settings/MigrationSheet.h"
 #include "ui/settings/NewFolderSheet.h"
 #include "ui/settings/SettingsView.h"
@@ -203,6 +204,34 @@ TEST_F(MainWindowTest, ShowingTheWindowStartsTheUpdaterOnceAndOnlyWithAnUpdateCh
     window->hide();
     window->show();
     EXPECT_TRUE(updater->started());
+}
+
+// The take-over reads a copy of Zotero's database, which a running Zotero holds locked, and Zotero knows
+// no ratings: the sheet, the settings tab and the help say so alike.
+TEST_F(MainWindowTest, SheetTabAndHelpDescribeTheTakeOverAlike) {
+    MigrationSheet sheet(*model);
+    MigrationSettingsView tab(*model);
+    QStringList help;
+    for (const HelpTopic& topic : HelpLibrary::topics()) {
+        if (topic.id != "migration") continue;
+        help << topic.intro.plain();
+        for (const HelpSection& section : topic.sections)
+            for (const HelpBlock& block : section.blocks)
+                for (const HelpText& item : block.items) help << item.plain();
+    }
+    const std::pair<const char*, QString> places[] = {
+        {"sheet", widgetTexts(sheet).join('\n')},
+        {"settings tab", widgetTexts(tab).join('\n')},
+        {"help", help.join('\n')},
+    };
+    for (const auto& [place, text] : places) {
+        SCOPED_TRACE(place);
+        for (const char* said : {"eine Kopie", "Beenden Sie Zotero", "es zu schließen"})
+            EXPECT_TRUE(text.contains(said)) << said;
+        for (const char* unsaid : {"geöffnet", "direkt aus", "muss dafür nicht laufen"})
+            EXPECT_FALSE(text.contains(unsaid)) << unsaid;
+        EXPECT_EQ(text.count("Bewertung"), text.count("Bewertungen kennt Zotero nicht"));
+    }
 }
 
 }  // namespace

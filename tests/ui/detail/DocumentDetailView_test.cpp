@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QLocale>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -101,7 +100,6 @@ TEST_F(DocumentDetailViewTest, LocationSizeAndPagesInTheHeader) {
 }
 
 TEST_F(DocumentDetailViewTest, MetadataBarShowsOnlyWhatTheDocumentHas) {
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const qint64 id = addDocument({.name = "Brief", .addedAt = 1.7e9});
     model->reloadAll();
     auto pane = paneFor(id);
@@ -113,20 +111,20 @@ TEST_F(DocumentDetailViewTest, MetadataBarShowsOnlyWhatTheDocumentHas) {
         EXPECT_FALSE(shown(bar->findChild<QLabel*>(name))) << name;
 
     setColumn(id, "doc_date", 1.6e9);
-    setColumn(id, "token_count", 1234);
+    setColumn(id, "token_count", 3550);
     setColumn(id, "comment", "Bitte bis Freitag bezahlen");
     setColumn(id, "source", "legacy");
     library->setTags(id, {"steuer", "2024"});
     pane->setDocument(document(id));
     EXPECT_EQ(test::DetailFixture::labelText(*bar, "documentDate"),
               "· Dokumentdatum " + Formatting::date(1.6e9));
-    EXPECT_EQ(test::DetailFixture::labelText(*bar, "wordCount"), "· 1.234 Wörter");
+    EXPECT_EQ(test::DetailFixture::labelText(*bar, "wordCount"),
+              "· 3.550 Wörter");  // German grouping whatever the system's language
     EXPECT_EQ(test::DetailFixture::labelText(*bar, "comment"), "Bitte bis Freitag bezahlen");
     EXPECT_EQ(test::DetailFixture::labelText(*bar, "source"), "Bisherige App");
     setColumn(id, "token_count", 1);
     pane->setDocument(document(id));
     EXPECT_EQ(test::DetailFixture::labelText(*bar, "wordCount"), "· 1 Wort");
-    QLocale::setDefault(QLocale::system());
 }
 
 TEST_F(DocumentDetailViewTest, ActionsMenuFitsStateAndTextLayer) {

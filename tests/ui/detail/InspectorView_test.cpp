@@ -454,7 +454,7 @@ TEST_F(InspectorTest, TheStoredFactsFollowEveryReload) {
     model->reloadAll();
     EXPECT_TRUE(shows("ocrConfidence"));
     EXPECT_EQ(child<QProgressBar>("ocrConfidence")->value(), 873);
-    EXPECT_EQ(child<QLabel>("ocrPercent")->text(), QStringLiteral("87 %"));
+    EXPECT_EQ(child<QLabel>("ocrPercent")->text(), QStringLiteral("87\u00A0%"));
     EXPECT_EQ(child<QLabel>("ocrCharacters")->text(), QStringLiteral("1 Zeichen erkannt"));
     setColumn(id, "ocr_confidence", SQLValue());
     model->reloadAll();

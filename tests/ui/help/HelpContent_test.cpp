@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeySequence>
+#include <QRegularExpression>
 #include <QSet>
 
 #include "support/Printers.h"
@@ -210,4 +212,19 @@ TEST(HelpContent, UpdatesAreDescribedOnlyWhereTheBuildChecksForThem) {
     EXPECT_TRUE(about.contains("nur mit updates.tessora.example, um nach Updates zu suchen"));
     EXPECT_EQ(outline(topicWithID(with, "settings")).first(),
               "Allgemein: table[Bibliothek|Import|Automatische Ablage|Aktualisierung]");
+}
+
+// A percentage never breaks from its "%" at the end of a line, and keys are named as the menus name them.
+TEST(HelpContent, PercentagesKeepTheirSignAndKeysReadAsInTheMenus) {
+    QString manual;
+    for (const HelpTopic& topic : allTopics(helpContent(withUpdates))) manual += allText(topic) + '\n';
+    const qsizetype percentages = manual.count(QRegularExpression("[0-9]\u00A0%"));
+    EXPECT_GE(percentages, 4);
+    EXPECT_EQ(manual.count('%'), percentages);
+    EXPECT_TRUE(allText(topicWithID(HelpLibrary::topics(), "settings")).contains("(75\u00A0%)"));
+
+    EXPECT_FALSE(manual.contains("Eingabetaste"));
+    const QString enter = QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText);
+    EXPECT_TRUE(allText(topicWithID(HelpLibrary::topics(), "organizing")).contains("mit " + enter + " oder"));
+    EXPECT_TRUE(allText(topicWithID(HelpLibrary::topics(), "shortcuts")).contains("Strg+Rücktaste"));
 }

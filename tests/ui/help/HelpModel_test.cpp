@@ -32,7 +32,7 @@ HelpTopic fixture() {
                 {"Weiteres",
                  {rows({{"name:vertrag", "Sucht im Namen."}, {"tag:steuer", "Nur Stichwörter."}}),
                   HelpBlock::tip("Hinweis zum Zeitplan."), HelpBlock::warning("Achtung, Datenverlust!"),
-                  HelpBlock::text({"Mit ", quotedCommand("Strg+O", "Ctrl+O"), " importieren."})}},
+                  HelpBlock::text({"Mit ", quotedCommand("Strg+O", "Strg+O"), " importieren."})}},
             }};
 }
 
@@ -85,7 +85,7 @@ TEST(HelpValues, CompareAndHashByEveryField) {
     // Same text for the reader, but another quoted shortcut behind it.
     HelpTopic otherShortcut = fixture();
     otherShortcut.sections[1].blocks[3] =
-        HelpBlock::text({"Mit ", quotedCommand("Strg+O", "Ctrl+P"), " importieren."});
+        HelpBlock::text({"Mit ", quotedCommand("Strg+O", "Strg+P"), " importieren."});
     EXPECT_EQ(otherShortcut.sections[1].blocks[3].items[0].plain(),
               topic.sections[1].blocks[3].items[0].plain());
     EXPECT_NE(otherShortcut, topic);

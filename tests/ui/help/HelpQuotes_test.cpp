@@ -40,25 +40,25 @@ const HelpFacts withUpdates{"~/Documents/tessora", "updates.tessora.example"};
 
 // Every command the manual quotes, as the menu bar must hold it.
 const QStringList quotedCommands = {
-    "Datei › Neue Gruppe … [Ctrl+Shift+N]",
-    "Datei › Dateien importieren … [Ctrl+O]",
+    "Datei › Neue Gruppe … [Strg+Umschalt+N]",
+    "Datei › Dateien importieren … [Strg+O]",
     "Dokument › Ablegen in …",
-    "Dokument › Vorschlag übernehmen [Ctrl+Return]",
-    "Sicherung › Sicherung erstellen … [Ctrl+Shift+B]",
-    "Datei › Ordner importieren … [Ctrl+Shift+O]",
-    "Import › Importordner jetzt prüfen [Ctrl+Alt+I]",
+    "Dokument › Vorschlag übernehmen [Strg+Return]",
+    "Sicherung › Sicherung erstellen … [Strg+Umschalt+B]",
+    "Datei › Ordner importieren … [Strg+Umschalt+O]",
+    "Import › Importordner jetzt prüfen [Strg+Alt+I]",
     "Datei › Dateien importieren …",
     "Datei › Ordner importieren …",
-    "Dokument › Ablegen in … [Ctrl+Shift+D]",
-    "Dokument › Ablegen rückgängig machen [Ctrl+Alt+Z]",
-    "Bearbeiten › Suchen [Ctrl+F]",
+    "Dokument › Ablegen in … [Strg+Umschalt+D]",
+    "Dokument › Ablegen rückgängig machen [Strg+Alt+Z]",
+    "Bearbeiten › Suchen [Strg+F]",
     "Import › Alle Scans OCR-en",
-    "Dokument › In den Papierkorb [Ctrl+Backspace]",
+    "Dokument › In den Papierkorb [Strg+Rücktaste]",
     "Sicherung",
     "Sicherung › Sicherung wiederherstellen …",
     "Sicherung › Integrität prüfen",
     "Sicherung › Bibliothek exportieren …",
-    "Bearbeiten › Einstellungen … [Ctrl+,]",
+    "Bearbeiten › Einstellungen … [Strg+,]",
     "Hilfe › tessora Hilfe [F1]",
 };
 
@@ -144,9 +144,10 @@ TEST(HelpQuotes, AreWellFormed) {
         EXPECT_TRUE(menus.contains(command.menu)) << command.menu.toStdString();
         if (!command.item.isEmpty()) expectTitleWritten(command.item);
         if (command.shortcut.isEmpty()) continue;
-        const QKeySequence sequence = QKeySequence::fromString(command.shortcut, QKeySequence::PortableText);
+        // Written as the menus write a single key combination.
+        const QKeySequence sequence = QKeySequence::fromString(command.shortcut, QKeySequence::NativeText);
         EXPECT_EQ(sequence.count(), 1) << command.shortcut.toStdString();
-        EXPECT_EQ(sequence.toString(QKeySequence::PortableText), command.shortcut);
+        EXPECT_EQ(sequence.toString(QKeySequence::NativeText), command.shortcut);
         // One command, one shortcut, wherever the manual quotes it.
         const QString key = command.menu + " › " + command.item;
         EXPECT_EQ(shortcutOf.value(key, command.shortcut), command.shortcut) << key.toStdString();
@@ -205,15 +206,18 @@ TEST(HelpQuotes, MenuBarCheckFindsMissingMenusItemsAndShortcuts) {
         HelpMenuCommand quote;
         bool present;
     } cases[] = {
-        {{"Datei", "Dateien importieren …", "Ctrl+O"}, true},  // access keys do not count
+        {{"Datei", "Dateien importieren …", "Strg+O"}, true},  // access keys do not count
         {{"Datei", "Dateien importieren …", ""}, true},
         {{"Datei", "", ""}, true},
-        {{"Datei", "Ordner importieren …", "Ctrl+O"}, false},  // another shortcut
+        {{"Datei", "Dateien importieren …", "Ctrl+O"}, false},  // not as the menu writes it
+        {{"Datei", "Dateien importieren …", "Strg+o"}, false},
+        {{"Datei", "Ordner importieren …", "Strg+Umschalt+O"}, true},
+        {{"Datei", "Ordner importieren …", "Strg+O"}, false},  // another shortcut
         {{"Datei", "Ordner importieren", ""}, false},          // the title must match exactly
         {{"Hilfe", "tessora Hilfe", "F1"}, true},              // the second of two shortcuts
         {{"Hilfe", "Lizenzen", ""}, false},
         {{"Sicherung", "", ""}, false},
-        {{"Import", "Dateien importieren …", "Ctrl+O"}, false},  // in another menu
+        {{"Import", "Dateien importieren …", "Strg+O"}, false},  // in another menu
     };
     for (const auto& c : cases) {
         const QList<HelpMenuCommand> missing = missingMenuCommands({c.quote}, bar);

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QHelpEvent>
-#include <QLocale>
 #include <QTest>
 #include <QToolTip>
 
@@ -82,14 +81,12 @@ TEST_F(ClassificationSettingsViewTest, FiguresFollowTheModelAndOnlyTheTermsGroup
     EXPECT_EQ(text("modelTerms"), QString::number(model->modelStats().terms));
     EXPECT_EQ(text("modelGeneration"), QString::number(model->modelGeneration()));
 
-    const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    model->setModelStats({1234, 1000, 12345, 2048, false});
+    // German grouping whatever the system's language.
+    model->setModelStats({1234, 1000, 11388, 2048, false});
     EXPECT_EQ(text("modelDocuments"), "1234");
     EXPECT_EQ(text("modelFolders"), "1000");
-    EXPECT_EQ(text("modelTerms"), "12.345");
+    EXPECT_EQ(text("modelTerms"), "11.388");
     EXPECT_EQ(text("modelGeneration"), "2048");
-    QLocale::setDefault(before);
 }
 
 TEST_F(ClassificationSettingsViewTest, OpenRowsShowTheirLearnedWordsAndFollowEachRebuild) {

@@ -46,8 +46,8 @@ TEST_F(GeneralSettingsViewTest, EachToggleWritesItsSettingAtOnce) {
 
 TEST_F(GeneralSettingsViewTest, ThresholdAndMarginAreWholePercentsWithinTheirRanges) {
     show();
-    EXPECT_EQ(text("autoFileThresholdValue"), "75 %");
-    EXPECT_EQ(text("autoFileMarginValue"), "7 %");
+    EXPECT_EQ(text("autoFileThresholdValue"), "75\u00A0%");
+    EXPECT_EQ(text("autoFileMarginValue"), "7\u00A0%");
     EXPECT_TRUE(shown("autoFileMarginRow"));
 
     struct Case {
@@ -78,7 +78,7 @@ TEST_F(GeneralSettingsViewTest, ThresholdAndMarginAreWholePercentsWithinTheirRan
 
     // A value set elsewhere is shown as it is, rounded to whole percents.
     settings().setAutoFileThreshold(0.625);
-    EXPECT_EQ(text("autoFileThresholdValue"), "63 %");
+    EXPECT_EQ(text("autoFileThresholdValue"), "63\u00A0%");
     EXPECT_EQ(child<QSlider>("autoFileThreshold").value(), 63);
     EXPECT_DOUBLE_EQ(settings().autoFileThreshold(), 0.625);
 }
@@ -95,7 +95,7 @@ TEST_F(GeneralSettingsViewTest, TheMarginRowFollowsTheClearWinnerToggle) {
 
     click(child<QCheckBox>("requireClearWinner"));
     EXPECT_TRUE(shown("autoFileMarginRow"));
-    EXPECT_EQ(text("autoFileMarginValue"), "12 %");
+    EXPECT_EQ(text("autoFileMarginValue"), "12\u00A0%");
 }
 
 TEST_F(GeneralSettingsViewTest, TheLastImportIsShownOnceThereWasOne) {

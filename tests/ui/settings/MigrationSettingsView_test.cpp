@@ -63,7 +63,8 @@ TEST_F(MigrationSettingsViewTest, TheTextsSayWhetherAnApplicationIsChosenButNeve
         EXPECT_EQ(button("prepareLegacyImport").isEnabled(), c.canPrepare);
         EXPECT_EQ(sectionHeaders(), (QStringList{"Bisherige App", "Direkte Übernahme", "Alternative"}));
         for (const QString& text : shownTexts()) {
-            EXPECT_FALSE(text.contains("zotero", Qt::CaseInsensitive)) << text.toStdString();
+            // The take-over is described for Zotero; the chosen entry itself is never named.
+            EXPECT_FALSE(text.contains("org.zotero", Qt::CaseInsensitive)) << text.toStdString();
             EXPECT_FALSE(text.contains(".desktop")) << text.toStdString();
         }
     }

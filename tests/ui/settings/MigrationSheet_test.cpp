@@ -149,11 +149,10 @@ TEST_F(MigrationSheetTest, TheIntroductionFollowsTheChoiceOfTheApplicationWithou
               "Bitte wählen Sie zuerst die App aus, aus der die Daten stammen.");
     EXPECT_EQ(child<SymbolLabel>("chooseFirst").tone(), SymbolLabel::Tone::warning);
     EXPECT_TRUE(text("introNote").contains("Zotero"));
-    const QStringList bullets = {
-        "Die Gruppenstruktur wird zu tessora-Gruppen.",
-        "PDFs und andere Dateien werden kopiert, nicht verschoben.",
-        "Stichwörter, Kommentare, URLs, Bewertungen und Dokumentdaten bleiben erhalten.",
-        "Die bestehende Zuordnung dient sofort als Trainingsmaterial."};
+    const QStringList bullets = {"Die Gruppenstruktur wird zu tessora-Gruppen.",
+                                 "PDFs und andere Dateien werden kopiert, nicht verschoben.",
+                                 "Stichwörter, Kommentare, URLs und Dokumentdaten bleiben erhalten.",
+                                 "Die bestehende Zuordnung dient sofort als Trainingsmaterial."};
     for (const QString& bullet : bullets) EXPECT_TRUE(shownTexts().contains(bullet)) << bullet.toStdString();
 
     // A cancelled panel changes nothing; a chosen entry switches the texts at once.
@@ -180,7 +179,7 @@ TEST_F(MigrationSheetTest, ARunShowsASpinnerUntilTheFirstRecordThenTheBarAndCoun
     EXPECT_FALSE(shown("migrationProgress"));
     EXPECT_EQ(text("spinnerStatus"), "Die Datenbank der bisherigen App wird gelesen …");
     EXPECT_TRUE(shownTexts().contains(
-        "Bitte lassen Sie die bisherige App geöffnet, bis die Übernahme abgeschlossen ist."));
+        "Die Übernahme liest eine Kopie der Zotero-Datenbank; Zotero bleibt unverändert."));
 
     struct Step {
         qint64 completed, total;

@@ -120,7 +120,7 @@ TEST_F(DocumentRowTest, TheChipOnlyForInboxDocumentsAndTheToolTipsWhereTheyAreDr
     EXPECT_EQ(delegate.toolTipAt(inbox, rect, palette, g.marker.center()),
               "OCR fehlgeschlagen: Seite 2 unlesbar");
     EXPECT_EQ(delegate.toolTipAt(inbox, rect, palette, g.chip.center()),
-              "Vorschlag: Finanzen › Rechnungen (50 %)");
+              "Vorschlag: Finanzen › Rechnungen (50\u00A0%)");
     EXPECT_EQ(delegate.toolTipAt(inbox, rect, palette, g.name.center()), "");
 }
 

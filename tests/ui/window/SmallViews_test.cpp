@@ -94,12 +94,12 @@ TEST(SuggestionChipTest, ColourFromTheThresholdAndFrom045) {
 
 TEST(SuggestionChipTest, ArrowNameAndPercentWithThePathAsTooltip) {
     const Capsule chip = SuggestionChip::capsuleOf(suggestion(0.125), 0.75, palette());
-    EXPECT_EQ(texts(chip), (QStringList{"arrow.turn.down.right", "Rechnungen", "13 %"}));
+    EXPECT_EQ(texts(chip), (QStringList{"arrow.turn.down.right", "Rechnungen", "13\u00A0%"}));
     EXPECT_EQ(chip.fill, Color::withOpacity(Color::secondary(palette()), 0.12));
     EXPECT_EQ(chip.items[2].color, Color::withOpacity(Color::secondary(palette()), 0.85));
 
     const SuggestionChip widget(suggestion(0.004), 0.75);
-    EXPECT_EQ(widget.toolTip(), "Vorschlag: Finanzen › Rechnungen (0 %)");
+    EXPECT_EQ(widget.toolTip(), "Vorschlag: Finanzen › Rechnungen (0\u00A0%)");
     EXPECT_EQ(widget.accessibleName(), "Rechnungen 0 Prozent");
     EXPECT_GT(widget.sizeHint().width(), widget.sizeHint().height());
 }
@@ -115,12 +115,12 @@ TEST(ConfidenceBadgeTest, WordColourAndPercentByConfidence) {
     };
     const QPalette p = palette();
     const Case cases[] = {
-        {0.5, true, 0.5, "50 %", "sicher", Color::green()},
-        {0.375, true, 0.5, "38 %", "unsicher", Color::brakkaOrange()},
-        {0.374, true, 0.5, "37 %", "sehr unsicher", Color::secondary(p)},
-        {0.99, false, 0.5, "99 %", "wenig Training", Color::secondary(p)},
-        {0.6, true, 0.8, "60 %", "sehr unsicher", Color::secondary(p)},  // 0.75 × 0.8 is a bit above 0.6
-        {0.125, true, 0.1, "13 %", "sicher", Color::green()},
+        {0.5, true, 0.5, "50\u00A0%", "sicher", Color::green()},
+        {0.375, true, 0.5, "38\u00A0%", "unsicher", Color::brakkaOrange()},
+        {0.374, true, 0.5, "37\u00A0%", "sehr unsicher", Color::secondary(p)},
+        {0.99, false, 0.5, "99\u00A0%", "wenig Training", Color::secondary(p)},
+        {0.6, true, 0.8, "60\u00A0%", "sehr unsicher", Color::secondary(p)},  // 0.75 × 0.8 is a bit above 0.6
+        {0.125, true, 0.1, "13\u00A0%", "sicher", Color::green()},
     };
     for (const Case& c : cases) {
         const Capsule badge = ConfidenceBadge::capsuleOf(c.confidence, c.trained, c.threshold, p);

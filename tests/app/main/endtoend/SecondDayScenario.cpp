@@ -20,6 +20,7 @@
 #include <QTreeView>
 #include <memory>
 
+#include "app/ShortcutText.h"
 #include "app/main/Entry.h"
 #include "app/main/endtoend/ScenarioWidgets.h"
 #include "app/main/endtoend/ScriptedScenario.h"
@@ -28,7 +29,6 @@
 #include "ui/detail/DocumentDetailView.h"
 #include "ui/detail/PDFTools.h"
 #include "ui/detail/PDFViewer.h"
-#include "ui/help/HelpContentShared.h"
 #include "ui/help/HelpTopicView.h"
 #include "ui/help/HelpView.h"
 #include "ui/settings/SettingsView.h"
@@ -273,8 +273,7 @@ QHash<QString, QKeySequence> menuShortcuts(const MainWindow& window) {
         if (menu->menu())
             for (const QAction* entry : menu->menu()->actions())
                 for (const QKeySequence& keys : entry->shortcuts())
-                    shortcuts.insert(helpcontent::germanShortcut(keys.toString(QKeySequence::PortableText)),
-                                     keys);
+                    shortcuts.insert(shortcutText(keys), keys);
     return shortcuts;
 }
 

@@ -1,0 +1,7 @@
+#include "app/ShortcutText.h"
+
+namespace tessora {
+
+QString shortcutText(const QKeySequence& keys) { return keys.toString(QKeySequence::NativeText); }
+
+}  // namespace tessora
