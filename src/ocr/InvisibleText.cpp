@@ -35,6 +35,16 @@ int widthOf(char16_t code) {
     return found != end && found->code == code ? found->width : fallbackWidth;
 }
 
+// A blank between words whose boxes touch or overlap still gets this width, in font sizes: readers
+// take a narrower one for no blank.
+constexpr double minimumBlank = 0.1;
+
+QByteArray hexCodes(const QString& text) {
+    QByteArray out;
+    for (const QChar c : text) out += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+    return out;
+}
+
 QByteArray number(double value) {
     QByteArray text = QByteArray::number(value, 'f', 4);
     while (text.endsWith('0')) text.chop(1);
@@ -238,24 +248,52 @@ QByteArray content(const std::vector<OCRTextLine>& lines, QSizeF pageSize, const
         if (width < 2 || height < 2) continue;
         double size = std::max(height * 0.78, 4.0);
         const double measured = measure(line.text, size);
-        // A line too wide for its box gets a smaller font; a narrower one keeps its size and is spread
-        // horizontally to the box, so that search marks and selections cover the scanned words. Spread
-        // further than three times, the blanks grow so wide that readers take them for several.
-        double spread = 100;
-        if (measured > 0 && measured > width * 1.02)
-            size = std::max(size * width / measured, 3.0);
-        else if (measured > 0 && measured < width)
-            spread = 100 * std::min(width / measured, maximumSpread);
+        if (measured > 0 && measured > width * 1.02) size = std::max(size * width / measured, 3.0);
         const double baseline = y + std::min(descent(size) + 1, height * 0.25);
-        out += number(spread) + " Tz\n";
-        out += '/' + fontName + ' ' + number(size) + " Tf\n";
-        out += "1 0 0 1 " + number(x) + ' ' + number(baseline) + " Tm\n<";
-        for (const QChar c : line.text)
-            out += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
-        out += "> Tj\n";
+        const QByteArray font = '/' + fontName + ' ' + number(size) + " Tf\n";
+        const auto run = [&](double spread, double left, const QString& text) {
+            out += number(spread) + " Tz\n" + font;
+            out += "1 0 0 1 " + number(left) + ' ' + number(baseline) + " Tm\n<" + hexCodes(text) + "> Tj\n";
+        };
+        if (line.words.empty()) {
+            // The line as one run. A narrower one than its box keeps its size and is spread
+            // horizontally to the box, so that search marks and selections cover the scanned words;
+            // spread further than three times, the blanks grow so wide that readers take them for
+            // several.
+            run(measured > 0 && measured < width ? 100 * std::min(width / measured, maximumSpread) : 100, x,
+                line.text);
+            continue;
+        }
+        // Each word over its own box, on the line's baseline, scaled horizontally to the box's width;
+        // after each but the last one blank that spans the gap to the next word, so that readers find
+        // exactly one blank there and the words of a line stay one run of text. Where boxes touch or
+        // overlap, the blank keeps a small width and the next word starts after it: a word drawn over
+        // the blank would be joined to the one before it.
+        const double blank = measure(QStringLiteral(" "), size);
+        double pen = x;
+        for (size_t i = 0; i < line.words.size(); ++i) {
+            const OCRTextWord& word = line.words[i];
+            const double left = std::max(word.box.x() * pageWidth, pen);
+            const double right = std::max((word.box.x() + word.box.width()) * pageWidth, left);
+            const double natural = measure(word.text, size);
+            run(natural > 0 ? 100 * (right - left) / natural : 100, left, word.text);
+            if (i + 1 == line.words.size()) break;
+            const double gap = std::max(line.words[i + 1].box.x() * pageWidth - right, minimumBlank * size);
+            out += number(100 * gap / blank) + " Tz\n<0020> Tj\n";
+            pen = right + gap;
+        }
     }
     out += "ET\nQ\n";
     return out;
+}
+
+void addCodes(const std::vector<OCRTextLine>& lines, std::set<char16_t>& codes) {
+    for (const OCRTextLine& line : lines) {
+        for (const QChar c : line.text) codes.insert(c.unicode());
+        for (const OCRTextWord& word : line.words)
+            for (const QChar c : word.text) codes.insert(c.unicode());
+        if (line.words.size() > 1) codes.insert(u' ');
+    }
 }
 
 QPDFObjectHandle makeFont(QPDF& pdf) {

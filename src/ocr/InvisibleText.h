@@ -20,9 +20,13 @@ double measure(const QString& text, double fontSize);
 double descent(double fontSize);
 
 // Content-stream operators that lay the lines invisibly (text render mode 3) over a page of the
-// given size in points, in the font of the resource `fontName`; empty when there is no line. Each
-// line's text is one hex string of UTF-16 code units.
+// given size in points, in the font of the resource `fontName`; empty when there is no line. A line
+// with words has each word at its own box, horizontally scaled to the box's width, on the line's
+// baseline, with one blank spanning each gap; one without is a single run over the line's box. Texts
+// are hex strings of UTF-16 code units.
 QByteArray content(const std::vector<OCRTextLine>& lines, QSizeF pageSize, const QByteArray& fontName);
+// Adds the code units that content() draws for the lines.
+void addCodes(const std::vector<OCRTextLine>& lines, std::set<char16_t>& codes);
 
 // A new glyph-less Type0 font (Identity-H, code = UTF-16 code unit, Helvetica widths, declared and
 // in the font program alike) in the document, as an indirect object. Its ToUnicode map covers no code

@@ -6,6 +6,13 @@
 
 namespace tessora {
 
+// One recognised word of a line: its text (never empty, no white space) and its bounding box, normalised
+// like the line's.
+struct OCRTextWord {
+    QString text;
+    QRectF box;
+};
+
 // One recognised line of a page image.
 struct OCRTextLine {
     // The line's text, trimmed of white space at both ends; never empty.
@@ -15,6 +22,9 @@ struct OCRTextLine {
     QRectF box;
     // The recogniser's confidence for the line, 0 to 1.
     float confidence = 0;
+    // The line's words from left to right, when the recogniser reports them: the invisible text
+    // then places each word over its own box. `text` is their texts joined by single blanks.
+    std::vector<OCRTextWord> words = {};
 };
 
 // The recognised text of one page image.

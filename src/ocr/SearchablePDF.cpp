@@ -521,8 +521,7 @@ QPDFObjectHandle makePage(QPDF& out, QPDFPageObjectHelper& sourcePage, const Rec
                                                    QByteArray::fromStdString(fontName));
     if (!text.isEmpty()) {
         if (!font.isInitialized()) font = InvisibleText::makeFont(out);
-        for (const OCRTextLine& line : lines)
-            for (const QChar c : line.text) codes.insert(c.unicode());
+        InvisibleText::addCodes(lines, codes);
         subDictionary(resources, "/Font").replaceKey(std::string(1, '/').append(fontName), font);
         content.append(text.constData(), size_t(text.size()));
     }
@@ -539,14 +538,17 @@ QPDFObjectHandle makePage(QPDF& out, QPDFPageObjectHelper& sourcePage, const Rec
     return helper.getObjectHandle();
 }
 
-// The lines' boxes, normalised to the shown part of the page, normalised to the whole new page.
+// The lines' and words' boxes, normalised to the shown part of the page, normalised to the whole new page.
 std::vector<OCRTextLine> onPage(std::vector<OCRTextLine> lines, const Rectangle& shown,
                                 const PageGeometry& g) {
     const double sw = shown.urx - shown.llx, sh = shown.ury - shown.lly;
+    const auto place = [&](QRectF& b) {
+        b = QRectF((shown.llx + b.x() * sw) / g.width, (shown.lly + b.y() * sh) / g.height,
+                   b.width() * sw / g.width, b.height() * sh / g.height);
+    };
     for (OCRTextLine& line : lines) {
-        const QRectF b = line.box;
-        line.box = QRectF((shown.llx + b.x() * sw) / g.width, (shown.lly + b.y() * sh) / g.height,
-                          b.width() * sw / g.width, b.height() * sh / g.height);
+        place(line.box);
+        for (OCRTextWord& word : line.words) place(word.box);
     }
     return lines;
 }

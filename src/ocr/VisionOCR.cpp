@@ -9,6 +9,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tessora::VisionOCR {
@@ -96,6 +97,37 @@ void insertionSort(std::vector<OCRTextLine>& lines, size_t from, size_t to) {
     }
 }
 
+struct RecognisedText {
+    QString text;
+    QRectF box;  // normalised to the image, origin at the lower left
+};
+
+// The trimmed text and the box of the element the iterator is at; none when either is missing or the
+// text is blank.
+std::optional<RecognisedText> textAt(const tesseract::ResultIterator& it, tesseract::PageIteratorLevel level,
+                                     QSize image) {
+    const std::unique_ptr<char[]> utf8(it.GetUTF8Text(level));
+    if (!utf8) return std::nullopt;
+    const QString text = QString::fromUtf8(utf8.get()).trimmed();
+    int left = 0, topEdge = 0, right = 0, bottom = 0;
+    if (text.isEmpty() || !it.BoundingBox(level, &left, &topEdge, &right, &bottom)) return std::nullopt;
+    const double width = image.width(), height = image.height();
+    return RecognisedText{text, QRectF(left / width, (height - bottom) / height, (right - left) / width,
+                                       (bottom - topEdge) / height)};
+}
+
+// The words of the line the iterator is at, in the line's order.
+std::vector<OCRTextWord> wordsOfLine(const tesseract::ResultIterator& line, QSize image) {
+    std::vector<OCRTextWord> words;
+    tesseract::ResultIterator it(line);
+    do {
+        if (std::optional<RecognisedText> word = textAt(it, tesseract::RIL_WORD, image))
+            words.push_back({word->text, word->box});
+    } while (!it.IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD) &&
+             it.Next(tesseract::RIL_WORD));
+    return words;
+}
+
 }  // namespace
 
 QStringList supportedLanguages() {
@@ -171,9 +203,8 @@ OCRPageText recognize(const QImage& image, const QStringList& languages) {
     tesseract::TessBaseAPI& engine = engineFor(data);
 
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-    const int width = grey.width(), height = grey.height();
     engine.SetPageSegMode(tesseract::PSM_AUTO);
-    engine.SetImage(grey.constBits(), width, height, 1, int(grey.bytesPerLine()));
+    engine.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
     const int dpi = int(std::lround(image.dotsPerMeterX() * 0.0254));
     if (dpi > 0) engine.SetSourceResolution(dpi);
     if (engine.Recognize(nullptr) != 0) {
@@ -186,17 +217,10 @@ OCRPageText recognize(const QImage& image, const QStringList& languages) {
     std::unique_ptr<tesseract::ResultIterator> it(engine.GetIterator());
     if (it) {
         do {
-            const std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
-            if (!utf8) continue;
-            const QString text = QString::fromUtf8(utf8.get()).trimmed();
-            if (text.isEmpty()) continue;
-            int left = 0, topEdge = 0, right = 0, bottom = 0;
-            if (!it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &topEdge, &right, &bottom)) continue;
-            const QRectF box(double(left) / width, double(height - bottom) / height,
-                             double(right - left) / width, double(bottom - topEdge) / height);
-            if (box.height() < minimumTextHeight) continue;
+            std::optional<RecognisedText> line = textAt(*it, tesseract::RIL_TEXTLINE, grey.size());
+            if (!line || line->box.height() < minimumTextHeight) continue;
             const float confidence = std::clamp(it->Confidence(tesseract::RIL_TEXTLINE) / 100.0f, 0.0f, 1.0f);
-            lines.push_back({text, box, confidence});
+            lines.push_back({line->text, line->box, confidence, wordsOfLine(*it, grey.size())});
         } while (it->Next(tesseract::RIL_TEXTLINE));
     }
     engine.Clear();

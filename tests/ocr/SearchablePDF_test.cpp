@@ -18,6 +18,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include "GermanData.h"
 #include "ocr/InvisibleText.h"
 #include "ocr/VisionOCR.h"
 #include "platform/PDFText.h"
@@ -69,11 +70,6 @@ QString pageTextOf(const QByteArray& data, int index) {
 }
 
 QString words(QString text) { return text.simplified(); }
-
-#define REQUIRE_GERMAN_DATA()                                                                      \
-    if (!VisionOCR::supportedLanguages().contains("de-DE"))                                        \
-    GTEST_SKIP() << "Tesseract's German data (deu.traineddata, Debian package tesseract-ocr-deu) " \
-                    "is not installed"
 
 }  // namespace
 
@@ -599,19 +595,35 @@ TEST(SearchablePDF, OtherReadersExtractTheSameText) {
                             QString::fromUtf8("ÄÖÜ äöü ß € 12,50 – 3 — 4"),
                             QString::fromUtf8("„Zitat“ ‚halb‘ »Buch« “quoted” ‘single’ …"),
                             QString::fromUtf8("Œuvre naïve café Łódź Ærø")};
-    FakeRecognizer fake;
-    for (int i = 0; i < texts.size(); ++i)
-        fake.lines.push_back({texts[i], QRectF(0.05, 0.85 - 0.2 * i, 0.9, 0.06), 0.9f});
-    const QString written = dir.write("written.pdf", run(path, fake.function()).data);
+    // Each line once as one run over its box, once word by word: each word a fifth wider than set in
+    // the layer's font (18 points high, so 14.04), a blank as wide between words, and on the last line
+    // words whose boxes touch.
+    for (const bool byWord : {false, true}) {
+        FakeRecognizer fake;
+        for (int i = 0; i < texts.size(); ++i) {
+            OCRTextLine line{texts[i], QRectF(0.05, 0.85 - 0.2 * i, 0.9, 0.06), 0.9f};
+            double left = 25;
+            for (const QString& word : texts[i].split(' ')) {
+                if (!byWord) break;
+                const double width = 1.2 * InvisibleText::measure(word, 14.04);
+                line.words.push_back(
+                    {word, QRectF(left / 500, line.box.y(), width / 500, line.box.height())});
+                left += width + (i + 1 == texts.size() ? 0 : 1.2 * InvisibleText::measure(" ", 14.04));
+            }
+            fake.lines.push_back(line);
+        }
+        const QString written = dir.write("written.pdf", run(path, fake.function()).data);
 
-    const std::pair<const char*, QStringList> readers[] = {
-        {"pdftotext", extractedBy("pdftotext", {"-enc", "UTF-8", written, "-"})},
-        {"mutool", extractedBy("mutool", {"draw", "-q", "-F", "txt", "-o", "-", written})},
-        {"gs", extractedBy("gs", {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=txtwrite",
-                                  "-sOutputFile=-", written})},
-    };
-    for (const auto& [reader, lines] : readers)
-        EXPECT_EQ(lines.join('\n').toStdString(), texts.join('\n').toStdString()) << reader;
+        const std::pair<const char*, QStringList> readers[] = {
+            {"pdftotext", extractedBy("pdftotext", {"-enc", "UTF-8", written, "-"})},
+            {"mutool", extractedBy("mutool", {"draw", "-q", "-F", "txt", "-o", "-", written})},
+            {"gs", extractedBy("gs", {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=txtwrite",
+                                      "-sOutputFile=-", written})},
+        };
+        for (const auto& [reader, lines] : readers)
+            EXPECT_EQ(lines.join('\n').toStdString(), texts.join('\n').toStdString())
+                << reader << (byWord ? " word by word" : " line by line");
+    }
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <random>
 
+#include "GermanData.h"
 #include "support/PDFFixtures.h"
 #include "support/TempDir.h"
 
@@ -21,12 +22,6 @@ QStringList texts(const std::vector<OCRTextLine>& lines) {
     for (const OCRTextLine& l : lines) out << l.text;
     return out;
 }
-
-// Recognition with the real data; skips with the reason when the German data is not installed.
-#define REQUIRE_GERMAN_DATA()                                                                      \
-    if (!VisionOCR::supportedLanguages().contains("de-DE"))                                        \
-    GTEST_SKIP() << "Tesseract's German data (deu.traineddata, Debian package tesseract-ocr-deu) " \
-                    "is not installed"
 
 }  // namespace
 

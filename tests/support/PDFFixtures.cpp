@@ -68,6 +68,30 @@ QImage drawScan(const ScanPage& page) {
     return image;
 }
 
+namespace {
+
+// A page of the given size in points that the image covers whole, in greyscale.
+QPDFObjectHandle imagePage(QPDF& pdf, const QImage& greyscale, double width, double height) {
+    const QImage image = greyscale.convertToFormat(QImage::Format_Grayscale8);
+    std::string pixels;
+    for (int y = 0; y < image.height(); ++y)
+        pixels.append(reinterpret_cast<const char*>(image.constScanLine(y)), size_t(image.width()));
+    QPDFObjectHandle xobject = pdf.newStream(pixels);
+    xobject.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    xobject.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    xobject.getDict().replaceKey("/Width", QPDFObjectHandle::newInteger(image.width()));
+    xobject.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(image.height()));
+    xobject.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+    xobject.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /XObject << >> >>");
+    resources.getKey("/XObject").replaceKey("/Im0", xobject);
+    const std::string content =
+        "q " + std::to_string(width) + " 0 0 " + std::to_string(height) + " 0 0 cm /Im0 Do Q\n";
+    return newPage(pdf, width, height, content, resources);
+}
+
+}  // namespace
+
 QByteArray scannedPDF(const std::vector<ScanPage>& pages) {
     QPDF pdf;
     pdf.emptyPDF();
@@ -78,23 +102,16 @@ QByteArray scannedPDF(const std::vector<ScanPage>& pages) {
         const bool sideways = (page.rotate % 180) != 0;
         const double width = sideways ? page.size.height() : page.size.width();
         const double height = sideways ? page.size.width() : page.size.height();
-        std::string pixels;
-        for (int y = 0; y < image.height(); ++y)
-            pixels.append(reinterpret_cast<const char*>(image.constScanLine(y)), size_t(image.width()));
-        QPDFObjectHandle xobject = pdf.newStream(pixels);
-        xobject.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-        xobject.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-        xobject.getDict().replaceKey("/Width", QPDFObjectHandle::newInteger(image.width()));
-        xobject.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(image.height()));
-        xobject.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
-        xobject.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-        QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /XObject << >> >>");
-        resources.getKey("/XObject").replaceKey("/Im0", xobject);
-        const std::string content =
-            "q " + std::to_string(width) + " 0 0 " + std::to_string(height) + " 0 0 cm /Im0 Do Q\n";
-        QPDFObjectHandle added = newPage(pdf, width, height, content, resources);
+        QPDFObjectHandle added = imagePage(pdf, image, width, height);
         if (page.rotate != 0) added.replaceKey("/Rotate", QPDFObjectHandle::newInteger(page.rotate));
     }
+    return written(pdf);
+}
+
+QByteArray scannedPDF(const QImage& image, QSizeF size) {
+    QPDF pdf;
+    pdf.emptyPDF();
+    imagePage(pdf, image, size.width(), size.height());
     return written(pdf);
 }
 

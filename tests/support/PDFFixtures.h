@@ -29,6 +29,8 @@ QImage drawScan(const ScanPage& page);
 
 // A PDF whose pages are the scans, each one image over the whole media box.
 QByteArray scannedPDF(const std::vector<ScanPage>& pages);
+// A one-page PDF of the given size in points that the image covers whole, stored in greyscale.
+QByteArray scannedPDF(const QImage& image, QSizeF size);
 
 // One page of a text fixture: lines drawn in Helvetica (WinAnsi), the first one's baseline starting at
 // `start` in the page's own coordinates, each further line 1.5 font sizes lower. Boxes are given as
