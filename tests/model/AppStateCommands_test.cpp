@@ -165,7 +165,7 @@ TEST_F(AppStateCommandsTest, InPlacePatchesReachTheSearchHitsToo) {
     model->reloadAll();
     model->setSearchText("Stromrechnung");
     model->performSearch();
-    ASSERT_EQ(model->searchHits().size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return model->searchHits().size() == 1; }));
 
     model->updateComment(document(id), "bezahlt");
     EXPECT_EQ(model->selectedDocument()->comment, "bezahlt");

@@ -537,7 +537,7 @@ TEST_F(InspectorTest, ACommentWrittenOnASearchHitIsSavedAndDeletedAgain) {
     const qint64 id = add({.name = QStringLiteral("Strom"), .text = QStringLiteral("Stromrechnung Juni")});
     model->setSearchText(QStringLiteral("Stromrechnung"));
     model->performSearch();
-    ASSERT_TRUE(model->isSearchActive());
+    ASSERT_TRUE(waitUntil([&] { return model->searchHits().size() == 1; }));
     select({id});
     DetailView view(*model);
     view.resize(view.minimumWidth(), 800);
