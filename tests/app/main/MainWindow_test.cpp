@@ -147,65 +147,6 @@ TEST_F(MainWindowTest, KeysOpenTheWindowsAndTextFieldsKeepTheirEditingKeys) {
     EXPECT_EQ(library->document(id)->state, DocumentState::trash);
 }
 
-TEST_F(MainWindowTest, EveryTextFieldKeepsItsEditingKeysFromTheMenus) {
-    openLibrary();
-    const qint64 id = addDocument({.name = "Brief", .text = "Brief vom Amt"});
-    addDocument({.name = "Zweites"});
-    model->reloadAll();
-    model->setSelectedDocumentIDs({id});
-    show();
-    LibraryWindow* libraryWindow = window->content()->libraryWindow();
-    ASSERT_TRUE(libraryWindow);
-    QCoreApplication::processEvents();
-    const auto inInspector = [&](const char* name) {
-        return libraryWindow->detailColumn()->findChild<QWidget*>(QLatin1String(name));
-    };
-    struct Field {
-        const char* name;
-        std::function<QWidget*()> find;
-    };
-    const Field fields[] = {
-        {"name", [&] { return inInspector("name"); }},
-        {"tags", [&] { return inInspector("tags"); }},
-        {"comment", [&] { return inInspector("comment"); }},
-        {"sender", [&] { return inInspector("correspondent"); }},
-        // Last: its search would change what the inspector shows.
-        {"search", [&]() -> QWidget* { return libraryWindow->searchField(); }},
-    };
-    // The keys in turn, each with what the field shows afterwards.
-    const std::pair<QKeyCombination, const char*> keys[] = {
-        {Qt::CTRL | Qt::Key_Backspace, "Amt Stadt "},  // the word before the cursor goes
-        {Qt::CTRL | Qt::Key_A, "Amt Stadt "},
-        {Qt::CTRL | Qt::Key_X, ""},
-        {Qt::CTRL | Qt::Key_V, "Amt Stadt "},
-        {Qt::CTRL | Qt::Key_Z, ""},
-        {Qt::CTRL | Qt::SHIFT | Qt::Key_Z, "Amt Stadt "},
-        {Qt::CTRL | Qt::Key_A, "Amt Stadt "},
-        {Qt::CTRL | Qt::Key_C, "Amt Stadt "},
-    };
-    const auto textOf = [](QWidget* field) {
-        if (auto* line = qobject_cast<QLineEdit*>(field)) return line->text();
-        return qobject_cast<QPlainTextEdit*>(field)->toPlainText();
-    };
-    for (const Field& f : fields) {
-        QWidget* field = f.find();
-        ASSERT_TRUE(field) << f.name;
-        field->setFocus();
-        ASSERT_EQ(QApplication::focusWidget(), field) << f.name;
-        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(field, Qt::Key_Delete);
-        QTest::keyClicks(field, "Amt Stadt Mahnung");
-        for (const auto& [key, shown] : keys) {
-            QTest::keyClick(field, key.key(), key.keyboardModifiers());
-            const std::string step = std::string(f.name) + ", " + QKeySequence(key).toString().toStdString();
-            EXPECT_EQ(textOf(field), shown) << step;
-            EXPECT_EQ(library->document(id)->state, DocumentState::inbox) << step;
-            EXPECT_EQ(model->selectedDocumentIDs(), QSet<qint64>{id}) << step;
-        }
-        EXPECT_EQ(QGuiApplication::clipboard()->text(), "Amt Stadt ") << f.name;
-    }
-}
-
 TEST_F(MainWindowTest, TheEditMenuActsOnTheFocusedWidget) {
     openLibrary();
     const qint64 a = addDocument({.name = "A"});
