@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -62,8 +63,18 @@ struct Incoming {
 
 }  // namespace
 
-QString SingleInstance::defaultSocketPath() {
-    const QString name = QStringLiteral("tessora-%1.socket").arg(geteuid());
+QString SingleInstance::defaultSocketPath() { return socketPathFor(QString()); }
+
+QString SingleInstance::socketPathFor(const QString& libraryFolder) {
+    QString name = QStringLiteral("tessora-%1").arg(geteuid());
+    if (!libraryFolder.isEmpty()) {
+        const QString folder = QDir::cleanPath(QFileInfo(libraryFolder).absoluteFilePath());
+        // Short enough for the length limit of a socket's path.
+        name += QLatin1Char('-') +
+                QString::fromLatin1(
+                    QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+    }
+    name += QStringLiteral(".socket");
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) return QDir(runtime).filePath(name);
     return QDir(QDir::tempPath()).filePath(name);

@@ -8,8 +8,10 @@
 
 namespace tessora {
 
-// Keeps one running application per user. The first start listens on a local socket that only this user
-// may reach; a later start hands the files it was given to that instance and ends. The message on the
+// Keeps one running application per user and library folder. The first start listens on a local socket
+// that only this user may reach; a later start for the same library hands the files it was given to that
+// instance and ends. A start for another library folder (TESSORA_LIBRARY_DIR) has a socket of its own and
+// so runs beside it, its library guarded by that library's lock. The message on the
 // socket is "tessora-open-1", each absolute path in UTF-8 and an empty text, every one of them ended by a
 // NUL byte; the sender closes the connection after it. The running instance ignores anything else
 // (another user's connection, a message that is cut short, too large, not UTF-8 or names a relative
@@ -21,6 +23,10 @@ public:
     // The socket of this user's application: in XDG_RUNTIME_DIR when that names a folder, else in Qt's
     // default place for local sockets (the temporary folder); the name holds the user id.
     static QString defaultSocketPath();
+    // The socket of the application started for a library folder: the default socket for an empty
+    // folder (the library the program chooses itself); else one whose name also holds a digest of the
+    // folder's absolute, cleaned path, so that every spelling of the folder meets the same instance.
+    static QString socketPathFor(const QString& libraryFolder);
 
     // The absolute, cleaned paths of the files named by the command line's positional arguments, in
     // order: paths relative to workingDirectory, absolute paths and file: URLs of this machine; other

@@ -64,17 +64,23 @@ TessoraCommands::TessoraCommands(AppState& state, UpdaterModel& updater, WindowO
     addItem(file, QStringLiteral("Neue Gruppe …"), {QKeySequence(QStringLiteral("Ctrl+Shift+N"))},
             [model] { model->beginNewFolder(std::nullopt); });
     file.addSeparator();
-    addItem(file, QStringLiteral("Beenden"), {QKeySequence(QStringLiteral("Ctrl+Q"))}, [] {
-        QCoreApplication::quit();
-    })->setMenuRole(QAction::QuitRole);
+    QAction* quit =
+        addItem(file, QStringLiteral("Beenden"), {QKeySequence(QStringLiteral("Ctrl+Q"))}, quitApplication);
+    quit->setMenuRole(QAction::QuitRole);
+    quit->setShortcutContext(Qt::ApplicationShortcut);
 
     QMenu& edit = *addMenu(QStringLiteral("&Bearbeiten"));
+    new TextEditing(edit);
+    edit.addSeparator();
     addItem(edit, QStringLiteral("Suchen"), {QKeySequence(QStringLiteral("Ctrl+F"))},
             [model] { requestSearchFocus(*model); });
     edit.addSeparator();
-    addItem(edit, QStringLiteral("Einstellungen …"), {QKeySequence(QStringLiteral("Ctrl+,"))}, [this] {
-        if (openers_.openSettings) openers_.openSettings();
-    })->setMenuRole(QAction::PreferencesRole);
+    QAction* settings =
+        addItem(edit, QStringLiteral("Einstellungen …"), {QKeySequence(QStringLiteral("Ctrl+,"))}, [this] {
+            if (openers_.openSettings) openers_.openSettings();
+        });
+    settings->setMenuRole(QAction::PreferencesRole);
+    settings->setShortcutContext(Qt::ApplicationShortcut);
 
     QMenu& document = *addMenu(QStringLiteral("D&okument"));
     acceptSuggestion_ = addItem(document, QStringLiteral("Vorschlag übernehmen"),
@@ -121,9 +127,11 @@ TessoraCommands::TessoraCommands(AppState& state, UpdaterModel& updater, WindowO
     QMenu& help = *addMenu(QStringLiteral("&Hilfe"));
     // F1 is where Linux programs keep their help; the second sequence is the question mark with Ctrl.
     addItem(help, QStringLiteral("tessora Hilfe"),
-            {QKeySequence(QStringLiteral("F1")), QKeySequence(QStringLiteral("Ctrl+?"))}, [this] {
+            {QKeySequence(QStringLiteral("F1")), QKeySequence(QStringLiteral("Ctrl+?"))},
+            [this] {
                 if (openers_.openHelp) openers_.openHelp();
-            });
+            })
+        ->setShortcutContext(Qt::ApplicationShortcut);
     addItem(help, QStringLiteral("Lizenzen"), {}, [this] {
         if (openers_.openLicenses) openers_.openLicenses();
     });
@@ -149,7 +157,8 @@ QAction* TessoraCommands::addItem(QMenu& menu, const QString& title, const QList
                                   std::function<void()> run) {
     QAction* item = menu.addAction(title);
     item->setShortcuts(shortcuts);
-    // The menu bar's actions work wherever the keyboard focus is in the window.
+    // The menu bar's actions work wherever the keyboard focus is in the window; the few that belong to
+    // the application rather than to the library (quitting, settings, help) in all of its windows.
     item->setShortcutContext(Qt::WindowShortcut);
     connect(item, &QAction::triggered, this, [run = std::move(run)] { run(); });
     return item;
@@ -174,6 +183,12 @@ void TessoraCommands::refreshEnabled() {
     ocrSelection_->setEnabled(!state_.selectedDocumentIDs().isEmpty());
     undoFiling_->setEnabled(state_.canUndoLastFiling());
     if (checkForUpdates_) checkForUpdates_->setEnabled(updater_.canCheck());
+}
+
+void TessoraCommands::quitApplication() {
+    // Windows that refuse to close (none does today) do not hold the end back.
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
 }
 
 void TessoraCommands::moveSelectionToInbox(AppState& state) {

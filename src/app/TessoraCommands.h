@@ -9,6 +9,7 @@
 
 class QMessageBox;
 
+#include "app/TextEditing.h"
 #include "app/UpdaterModel.h"
 #include "model/AppState.h"
 
@@ -29,9 +30,12 @@ std::unique_ptr<QMessageBox> makeAboutBox(QWidget* parent);
 // "Hilfe". Nearly every item calls one operation of the model; the few carried out here are the
 // functions below. Enabled states follow the model at once: the document items the selection among the
 // listed documents, "Ablegen rückgängig machen" whether the last filing can be undone in the open
-// library, "Nach Updates suchen …" (only there with an update check) whether a check can start. Every
-// other item is always enabled, also without a library. Shortcuts are those of the actions alone: no
-// widget of the application claims the same sequence. GUI thread only.
+// library, "Nach Updates suchen …" (only there with an update check) whether a check can start, and the
+// text-editing group at the top of "Bearbeiten" what the focused widget can do (TextEditing). Every
+// other item is always enabled, also without a library. Shortcuts work in the window of the menu bar,
+// those of "Beenden", "Einstellungen …" and "tessora Hilfe" in every window of the application; a text
+// field with the keyboard keeps its editing keys (Strg+Rücktaste among them) from the menus. GUI
+// thread only.
 class TessoraCommands : public QObject {
     Q_OBJECT
 
@@ -42,6 +46,9 @@ public:
     // The item of that title (without access-key marks) in the menu of that title; null when missing.
     QAction* action(const QString& menu, const QString& title) const;
 
+    // "Beenden": closes every window of the application and ends the event loop, at whose end the model
+    // closes its library. Closing the library window does the same.
+    static void quitApplication();
     // "In den Posteingang": the one selected document goes back to the inbox without a group, in one
     // transaction (a failure is dropped), then every list is reloaded and the classifier rebuilt.
     // Nothing without exactly one selected document.

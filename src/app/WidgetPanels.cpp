@@ -121,11 +121,40 @@ std::optional<QString> WidgetPanels::prompt(const TextPrompt& alert) {
     return field->text();
 }
 
+namespace {
+
+// The start of a failure's message: what could not be done with the file or folder.
+QString couldNot(const QFileInfo& item, const char* what) {
+    return (item.isDir() ? QStringLiteral("Der Ordner konnte nicht ")
+                         : QStringLiteral("Die Datei konnte nicht ")) +
+           QString::fromUtf8(what) + QStringLiteral(": ");
+}
+
+const QString noProgram = QStringLiteral("Auf diesem System ist kein Programm dafür eingerichtet.");
+
+void report(const std::function<void(const QString&)>& failureReport, const QString& message) {
+    if (failureReport)
+        failureReport(message);
+    else
+        qWarning("tessora: %s", qPrintable(message));
+}
+
+}  // namespace
+
+void WidgetPanels::setFailureReport(std::function<void(const QString& message)> report) {
+    failureReport_ = std::move(report);
+}
+
+void WidgetPanels::fail(const QString& message) const { report(failureReport_, message); }
+
 void WidgetPanels::revealInFileManager(const QString& path) {
     const QFileInfo file(path);
     const QUrl folder = QUrl::fromLocalFile(file.absolutePath());
+    const QString failure = couldNot(file, "im Dateimanager gezeigt werden");
     if (!options_.bus.isConnected()) {
-        QDesktopServices::openUrl(folder);
+        if (!options_.openURL(folder))
+            fail(failure + QStringLiteral("Es ist kein Dateimanager erreichbar, und ") +
+                 QStringLiteral("kein Programm kann den Ordner öffnen."));
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -133,14 +162,22 @@ void WidgetPanels::revealInFileManager(const QString& path) {
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(file.absoluteFilePath()).toString()} << QString();
     auto* watcher = new QDBusPendingCallWatcher(options_.bus.asyncCall(call, fileManagerTimeoutMs), qApp);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder] {
-        if (watcher->isError()) QDesktopServices::openUrl(folder);
-        watcher->deleteLater();
-    });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [watcher, folder, failure, open = options_.openURL, failed = failureReport_] {
+                         // The answer may come after these panels are gone: it takes copies.
+                         if (watcher->isError() && !open(folder))
+                             report(failed,
+                                    failure + QStringLiteral("Kein Dateimanager hat geantwortet (") +
+                                        watcher->error().message() +
+                                        QStringLiteral("), und kein Programm kann den Ordner öffnen."));
+                         watcher->deleteLater();
+                     });
 }
 
 void WidgetPanels::openWithDefaultApplication(const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    const QFileInfo item(path);
+    if (!options_.openURL(QUrl::fromLocalFile(item.absoluteFilePath())))
+        fail(couldNot(item, "geöffnet werden") + noProgram);
 }
 
 void WidgetPanels::showBlockingProgress(const QString& title, const std::function<void()>& wait) {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDesktopServices>
+#include <QUrl>
 #include <chrono>
+#include <functional>
 
 #include "model/ModelTimings.h"
 #include "model/PlatformPanels.h"
@@ -21,6 +24,8 @@ public:
         std::chrono::milliseconds replacementDelay = ModelTimings().panelReplacement;
         // The bus on which the file manager is asked to show a file.
         QDBusConnection bus = QDBusConnection::sessionBus();
+        // Hands an address to the desktop's program for it; false when none took it.
+        std::function<bool(const QUrl&)> openURL = &QDesktopServices::openUrl;
     };
 
     WidgetPanels();
@@ -39,12 +44,19 @@ public:
     // file is opened instead. Returns at once: the answer is awaited in the event loop.
     void revealInFileManager(const QString& path) override;
     void openWithDefaultApplication(const QString& path) override;
+    // Where a file or folder that nothing on the system could open or show is reported, with the reason
+    // ("Die Datei konnte nicht geöffnet werden: …"); the application hands it to the model's error
+    // alert. Without one the message goes to the log.
+    void setFailureReport(std::function<void(const QString& message)> report);
     // A window-modal progress dialog over the working window: the title as its text, a busy bar and no
     // cancel button; shown before `wait` runs and closed when it returns.
     void showBlockingProgress(const QString& title, const std::function<void()>& wait) override;
 
 private:
+    void fail(const QString& message) const;
+
     Options options_;
+    std::function<void(const QString& message)> failureReport_;
 };
 
 }  // namespace tessora

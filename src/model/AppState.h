@@ -366,7 +366,8 @@ public:
     void confirmDeleteFolder(const LibraryFolder& folder);
     void promptRenameDocument(const LibraryDocument& document);
     void deleteBookmark(const DocumentBookmark& bookmark);
-    // Stores the comment and gives the listed document the new comment in place, without a reload.
+    // Stores the comment and gives the listed document (in the scope's list and in the search hits) the
+    // new comment in place, without a reload.
     void updateComment(const LibraryDocument& document, const QString& comment);
     void trash(const LibraryDocument& document);
     void trashSelection();
@@ -379,7 +380,8 @@ public:
     void exportDocument(const LibraryDocument& document);
     // The stored full text; empty for a closed library or a failed read (left in the last error).
     QString documentText(const LibraryDocument& document);
-    // Extracts the stored file's text again on the GUI thread and patches the listed token count.
+    // Extracts the stored file's text again on the GUI thread and patches the listed token count (in
+    // the scope's list and in the search hits).
     void reextractText(const LibraryDocument& document);
     // Closes the open library and opens one chosen in a panel; when that fails, the previous one again.
     void chooseAnotherLibrary();
@@ -637,8 +639,8 @@ private:
     // when that fails, opens the previous folder again the same way; then `done` with the
     // descriptions of the failures. Not called when closing stopped the opening.
     void switchLibrary(const QString& folder, std::function<void(const LibrarySwitch&)> done);
-    // Changes the first entry of documents with the id in place (documentsChanged()); nothing when the
-    // document is not in the list.
+    // Changes the first entry with the id in documents and the first in searchHits in place
+    // (documentsChanged(), searchHitsChanged()); a list without the document stays as it is.
     void patchListedDocument(qint64 documentID, const std::function<void(LibraryDocument&)>& change);
     // True while waitForBlockingWork waits: a restore, an export and a switch of libraries do nothing.
     bool blockingWorkActive_ = false;

@@ -1,7 +1,7 @@
 // The single-shot commands on groups and documents, on a document's stored file, and the switch to
 // another library. Each runs on the GUI thread, asks its question through the panels, changes the
-// library, and reloads the lists (two of them patch one field of the listed document in place instead,
-// so that the inspector's saving does not disturb the list).
+// library, and reloads the lists (two of them patch one field of the document in place instead, in the
+// scope's list and in the search hits, so that the inspector's saving does not disturb the list).
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
@@ -142,12 +142,22 @@ void AppState::updateComment(const LibraryDocument& document, const QString& com
 }
 
 void AppState::patchListedDocument(qint64 documentID, const std::function<void(LibraryDocument&)>& change) {
+    // The scope's list and the search hits each hold their own copy of the document; whichever is
+    // listed now, the detail pane must see the change.
     Documents patched = documents_;
     const auto listed = std::find_if(patched.begin(), patched.end(),
                                      [&](const LibraryDocument& d) { return d.id == documentID; });
-    if (listed == patched.end()) return;
-    change(*listed);
-    setDocuments(std::move(patched));
+    if (listed != patched.end()) {
+        change(*listed);
+        setDocuments(std::move(patched));
+    }
+    SearchHits hits = searchHits_;
+    const auto hit = std::find_if(hits.begin(), hits.end(),
+                                  [&](const SearchHit& h) { return h.document.id == documentID; });
+    if (hit != hits.end()) {
+        change(hit->document);
+        setSearchHits(std::move(hits));
+    }
 }
 
 void AppState::trash(const LibraryDocument& document) {

@@ -63,9 +63,9 @@ public:
     virtual bool confirm(const Confirmation& alert) = 0;
     // The field's text as typed (not trimmed) on the confirming button; absent when cancelled.
     virtual std::optional<QString> prompt(const TextPrompt& alert) = 0;
-    // Shows the file selected in the file manager; failures are not reported.
+    // Shows the file selected in the file manager; the panels report a failure themselves.
     virtual void revealInFileManager(const QString& path) = 0;
-    // Opens the file with its default application; failures are not reported.
+    // Opens the file with its default application; the panels report a failure themselves.
     virtual void openWithDefaultApplication(const QString& path) = 0;
     // Shows `title` in a progress notice without a cancel button, modal to the working window, for as
     // long as `wait` runs, and removes it when `wait` returns. `wait` runs the event loop itself (so the

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTest>
@@ -221,4 +223,20 @@ TEST(SingleInstancePathTest, TheSocketIsPerUserInTheRuntimeFolder) {
     const QString fallback = SingleInstance::defaultSocketPath();
     qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
     EXPECT_EQ(fallback, QDir(QDir::tempPath()).filePath(name));
+}
+
+TEST(SingleInstancePathTest, EachLibraryFolderHasASocketOfItsOwn) {
+    const QString ownChoice = SingleInstance::socketPathFor("");
+    EXPECT_EQ(ownChoice, SingleInstance::defaultSocketPath());
+    const QString library = SingleInstance::socketPathFor("/home/anna/Archiv");
+    EXPECT_NE(library, ownChoice);
+    EXPECT_EQ(QFileInfo(library).absolutePath(), QFileInfo(ownChoice).absolutePath());
+    EXPECT_NE(SingleInstance::socketPathFor("/home/anna/Archiv2"), library);
+    // Every spelling of the same folder meets the same instance.
+    for (const QString& spelling : {"/home/anna/Archiv/", "/home/anna/./Archiv", "/home/anna/x/../Archiv"})
+        EXPECT_EQ(SingleInstance::socketPathFor(spelling), library) << spelling.toStdString();
+    const QString here = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent("/"));
+    EXPECT_EQ(SingleInstance::socketPathFor("home/anna/Archiv"), library);
+    QDir::setCurrent(here);
 }

@@ -82,7 +82,9 @@ TEST_F(TessoraCommandsTest, EveryMenuWithItsItemsAndShortcutsInOrder) {
               QStringList({
                   "Datei: Dateien importieren … (Ctrl+O) | Ordner importieren … (Ctrl+Shift+O) | "
                   "Neue Gruppe … (Ctrl+Shift+N) | — | Beenden (Ctrl+Q)",
-                  "Bearbeiten: Suchen (Ctrl+F) | — | Einstellungen … (Ctrl+,)",
+                  "Bearbeiten: Rückgängig (Ctrl+Z) | Wiederholen (Ctrl+Shift+Z) | Ausschneiden (Ctrl+X) | "
+                  "Kopieren (Ctrl+C) | Einfügen (Ctrl+V) | Alles auswählen (Ctrl+A) | — | Suchen (Ctrl+F) | — | "
+                  "Einstellungen … (Ctrl+,)",
                   "Dokument: Vorschlag übernehmen (Ctrl+Return) | Ablegen in … (Ctrl+Shift+D) | — | "
                   "Ablegen rückgängig machen (Ctrl+Alt+Z) | In den Posteingang | In den Papierkorb "
                   "(Ctrl+Backspace)",
@@ -92,11 +94,14 @@ TEST_F(TessoraCommandsTest, EveryMenuWithItsItemsAndShortcutsInOrder) {
                   "Datenübernahme aus bisheriger App … | — | Alle Scans OCR-en | OCR für Auswahl",
                   "Hilfe: tessora Hilfe (F1, Ctrl+?) | Lizenzen | — | Über tessora",
               }));
-    // Every item but the switched ones is enabled, also without a library.
+    // Every item but the switched ones and the text-editing group (which follows the focused widget)
+    // is enabled, also without a library.
+    const QStringList editing{"Rückgängig", "Wiederholen", "Ausschneiden", "Kopieren", "Einfügen",
+                              "Alles auswählen"};
     for (const QAction* menuAction : bar.actions()) {
         for (const QAction* action : menuAction->menu()->actions()) {
             if (!action->isSeparator() && menuAction->menu()->title() != "D&okument" &&
-                action->text() != "OCR für Auswahl") {
+                action->text() != "OCR für Auswahl" && !editing.contains(action->text())) {
                 EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
             }
         }

@@ -413,6 +413,60 @@ TEST(WidgetPanelsTest, RevealAsksTheFileManagerAndOpensTheFolderWhenNoneAnswers)
     QDBusConnection::disconnectFromBus("tessora-test-file-manager");
 }
 
+TEST(WidgetPanelsTest, WhatNothingCanOpenOrShowIsReportedWithTheReason) {
+    TempDir dir;
+    const QString file = dir.write("Akten/Brief vom Amt.pdf", "%PDF-1.4\n%%EOF\n");
+    const QString folder = dir.file("Akten");
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address, "tessora-test-lonely-client");
+    ASSERT_TRUE(client.isConnected());
+    const QDBusConnection noBus(QStringLiteral("tessora-test-no-bus"));
+
+    struct Case {
+        const char* name;
+        QDBusConnection bus;
+        bool opens;  // whether the desktop has a program for every address
+        std::function<void(WidgetPanels&)> act;
+        QString reported;  // the start of the one report; empty: none
+    };
+    const Case cases[] = {
+        {"open a file", noBus, false, [&](WidgetPanels& p) { p.openWithDefaultApplication(file); },
+         "Die Datei konnte nicht geöffnet werden: Auf diesem System ist kein Programm dafür eingerichtet."},
+        {"open a folder", noBus, false, [&](WidgetPanels& p) { p.openWithDefaultApplication(folder); },
+         "Der Ordner konnte nicht geöffnet werden: "},
+        {"open, taken", noBus, true, [&](WidgetPanels& p) { p.openWithDefaultApplication(file); }, ""},
+        {"reveal without a bus", noBus, false, [&](WidgetPanels& p) { p.revealInFileManager(file); },
+         "Die Datei konnte nicht im Dateimanager gezeigt werden: Es ist kein Dateimanager erreichbar"},
+        {"reveal, no file manager on the bus", client, false,
+         [&](WidgetPanels& p) { p.revealInFileManager(file); },
+         "Die Datei konnte nicht im Dateimanager gezeigt werden: Kein Dateimanager hat geantwortet ("},
+        {"reveal, the folder opened instead", client, true,
+         [&](WidgetPanels& p) { p.revealInFileManager(file); }, ""},
+    };
+    for (const Case& c : cases) {
+        QStringList reports;
+        int opened = 0;
+        WidgetPanels panels({replacementDelay, c.bus, [&](const QUrl&) {
+                                 ++opened;
+                                 return c.opens;
+                             }});
+        panels.setFailureReport([&](const QString& message) { reports << message; });
+        c.act(panels);
+        // Each tries the desktop once, at once or when the bus has answered.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opened > 0; }, 10000)) << c.name;
+        QCoreApplication::processEvents();
+        if (c.reported.isEmpty()) {
+            EXPECT_EQ(reports, QStringList()) << c.name;
+        } else {
+            ASSERT_EQ(reports.size(), 1) << c.name;
+            EXPECT_TRUE(reports.front().startsWith(c.reported))
+                << c.name << ": " << reports.front().toStdString();
+        }
+    }
+    QDBusConnection::disconnectFromBus("tessora-test-lonely-client");
+}
+
 TEST(WidgetPanelsTest, BlockingProgressIsABusyNoticeOverTheWindowWhileTheWaitRuns) {
     QMainWindow window;
     window.resize(800, 600);

@@ -159,6 +159,27 @@ TEST_F(AppStateCommandsTest, ACommentIsStoredAndPatchedIntoTheListWithoutAReload
     EXPECT_EQ(model->documents(), expected);
 }
 
+TEST_F(AppStateCommandsTest, InPlacePatchesReachTheSearchHitsToo) {
+    openLibrary();
+    const qint64 id = addDocument({.name = "Notiz", .text = "Stromrechnung alt", .ext = "txt"});
+    storeContent(id, "Stromrechnung der Stadtwerke für den Monat März");
+    model->reloadAll();
+    model->setSearchText("Stromrechnung");
+    model->performSearch();
+    ASSERT_TRUE(waitUntil([&] { return model->searchHits().size() == 1; }));
+
+    model->updateComment(document(id), "bezahlt");
+    EXPECT_EQ(model->selectedDocument()->comment, "bezahlt");
+    EXPECT_EQ(model->searchHits().front().document.comment, "bezahlt");
+    model->updateComment(document(id), "");
+    EXPECT_EQ(model->searchHits().front().document.comment, "");
+    EXPECT_EQ(document(id).comment, "");
+
+    model->reextractText(document(id));
+    EXPECT_EQ(model->searchHits().front().document.tokenCount, document(id).tokenCount);
+    EXPECT_EQ(model->documents().front().tokenCount, document(id).tokenCount);
+}
+
 TEST_F(AppStateCommandsTest, TrashingKeepsTheFirstRemainingDocumentOfTheScopeSelected) {
     openLibrary();
     const qint64 group = addGroup("Haus");

@@ -5,6 +5,7 @@
 #include "app/main/Entry.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCommandLineParser>
 #include <QLayout>
 #include <QPointer>
@@ -106,6 +107,13 @@ void MainWindow::showEvent(QShowEvent* event) {
     updater_.startUpdater();
 }
 
+void MainWindow::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    // Without the library window the settings, help and licences windows would be left with no way
+    // back to it.
+    if (event->isAccepted()) TessoraCommands::quitApplication();
+}
+
 int runApplication(int argc, char** argv, const CompanionFactory& makeCompanion) {
     QApplication application(argc, argv);
     programlocale::install(application);
@@ -127,12 +135,15 @@ int runApplication(int argc, char** argv, const CompanionFactory& makeCompanion)
     const QStringList files =
         SingleInstance::filesFromArguments(parser.positionalArguments(), QDir::currentPath());
 
-    SingleInstance instance;
+    // One instance per library folder: a start for another library opens it in a process of its own.
+    SingleInstance instance(SingleInstance::socketPathFor(qEnvironmentVariable("TESSORA_LIBRARY_DIR")));
     if (instance.handOverOrListen(files)) return 0;
 
     AppState::Dependencies dependencies;
-    dependencies.panels = std::make_shared<WidgetPanels>();
+    const auto panels = std::make_shared<WidgetPanels>();
+    dependencies.panels = panels;
     auto* state = new AppState(std::move(dependencies));
+    panels->setFailureReport([state](const QString& message) { state->setErrorMessage(message); });
     state->start();
 
     UpdaterModel& updater = UpdaterModel::shared();

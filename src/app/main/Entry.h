@@ -29,7 +29,8 @@ void presentLibrarySheets(AppState& state, QWidget& window);
 
 // The main window: the content view (setup view or library window) under the menu bar, titled
 // "tessora". Each time it is shown it starts the update check's updater, which happens once per run at
-// most and never without an update configuration. The model and the update model must outlive it.
+// most and never without an update configuration. Closing it ends the program as "Beenden" does, with
+// every other window of the application. The model and the update model must outlive it.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -47,6 +48,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     UpdaterModel& updater_;

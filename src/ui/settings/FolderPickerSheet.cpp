@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -94,8 +95,34 @@ FolderPickerSheet::FolderPickerSheet(AppState& state, QWidget* parent) : QDialog
     connect(&state_, &AppState::folderPathsChanged, this, [this] { reloadGroups(); });
     connect(&state_, &AppState::countsChanged, this, [this] { reloadGroups(); });
 
+    // The view makes the first row current when the keyboard arrives; the keyboard's row shows as the
+    // selected one.
+    connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (list_->hasFocus() && current.isValid() && !list_->selectionModel()->isSelected(current))
+                    list_->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+            });
+    search_->installEventFilter(this);
+    list_->installEventFilter(this);
     reloadGroups();
     search_->setFocus();
+}
+
+bool FolderPickerSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == search_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Down || key == Qt::Key_PageDown) && model_->rowCount() > 0) {
+            list_->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    } else if (watched == list_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+            pick(list_->currentIndex());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 SheetPresenter* FolderPickerSheet::presentWhileShown(AppState& state, QWidget* window) {

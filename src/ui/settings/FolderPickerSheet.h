@@ -16,11 +16,12 @@ class SheetPresenter;
 
 // The sheet in which the user picks the group for the action the model keeps in folderPickerHandler
 // (filing a document): every group by its path, narrowed at once by the search text, each with the
-// number of filed documents directly in it. Clicking a row (or Return on the current row) runs the kept
-// action with the group's id, if there is one, and closes the sheet; the close button and Escape close
-// it without running anything. When no group matches, or none exists, it offers "Neue Gruppe anlegen …",
-// which closes the sheet and opens the new-group sheet. The rows follow changes of the groups and counts
-// while the sheet is open. The model must outlive the sheet. GUI thread only.
+// number of filed documents directly in it. Clicking a row (or Return or Space on the current row) runs
+// the kept action with the group's id, if there is one, and closes the sheet; the close button and Escape
+// close it without running anything. The rows are reached from the search field with Tab or the arrow
+// keys, and the row the keyboard is on is the selected one. When no group matches, or none exists, it offers
+// "Neue Gruppe anlegen …", which closes the sheet and opens the new-group sheet. The rows follow changes of
+// the groups and counts while the sheet is open. The model must outlive the sheet. GUI thread only.
 class FolderPickerSheet : public QDialog {
     Q_OBJECT
 
@@ -31,6 +32,9 @@ public:
     // AppState::showFolderPicker becomes true (at once when it is), closing it when the model sets it
     // to false and setting it to false when the sheet closes.
     static SheetPresenter* presentWhileShown(AppState& state, QWidget* window);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void reloadGroups();

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QShortcut>
 #include <QTest>
+#include <QTimer>
 
 #include "app/main/Entry.h"
 #include "model/support/ModelFixture.h"
@@ -19,6 +22,7 @@
 #include "ui/settings/SettingsView.h"
 #include "ui/window/ContentView.h"
 #include "ui/window/DocumentListView.h"
+#include "ui/window/LibraryWindow.h"
 #include "ui/window/Symbols.h"
 
 namespace tessora::test {
@@ -142,6 +146,98 @@ TEST_F(MainWindowTest, KeysOpenTheWindowsAndTextFieldsKeepTheirEditingKeys) {
     window->content()->libraryWindow()->documentList()->listView()->setFocus();
     QTest::keyClick(window.get(), Qt::Key_Backspace, Qt::ControlModifier);
     EXPECT_EQ(library->document(id)->state, DocumentState::trash);
+}
+
+TEST_F(MainWindowTest, TheEditMenuActsOnTheFocusedWidget) {
+    openLibrary();
+    const qint64 a = addDocument({.name = "A"});
+    const qint64 b = addDocument({.name = "B"});
+    const qint64 c = addDocument({.name = "C"});
+    model->reloadAll();
+    model->setSelectedDocumentIDs({a});
+    show();
+    LibraryWindow* libraryWindow = window->content()->libraryWindow();
+    ASSERT_TRUE(libraryWindow);
+    TessoraCommands& commands = *window->commands();
+    const auto item = [&](const char* title) { return commands.action("Bearbeiten", title); };
+    const auto enabled = [&] {
+        QStringList on;
+        for (const char* title :
+             {"Rückgängig", "Wiederholen", "Ausschneiden", "Kopieren", "Einfügen", "Alles auswählen"})
+            if (item(title)->isEnabled()) on << title;
+        return on.join(", ");
+    };
+
+    QLineEdit* search = libraryWindow->searchField();
+    search->setFocus();
+    QGuiApplication::clipboard()->clear();
+    EXPECT_EQ(enabled(), "") << "an empty field without anything to paste";
+    QTest::keyClicks(search, "Rechnung");
+    EXPECT_EQ(enabled(), "Rückgängig, Alles auswählen");
+    item("Alles auswählen")->trigger();
+    EXPECT_EQ(search->selectedText(), "Rechnung");
+    EXPECT_EQ(enabled(), "Rückgängig, Ausschneiden, Kopieren, Alles auswählen");
+    item("Ausschneiden")->trigger();
+    EXPECT_EQ(search->text(), "");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Rechnung");
+    item("Einfügen")->trigger();
+    EXPECT_EQ(search->text(), "Rechnung");
+    item("Rückgängig")->trigger();
+    EXPECT_EQ(search->text(), "");
+    item("Wiederholen")->trigger();
+    EXPECT_EQ(search->text(), "Rechnung");
+    search->clear();
+    model->setSearchText("");
+    model->reloadAll();
+
+    // The document list selects all its rows, through the model's selection; nothing else there.
+    QAbstractItemView* list = libraryWindow->documentList()->listView();
+    list->setFocus();
+    EXPECT_EQ(enabled(), "Alles auswählen");
+    item("Alles auswählen")->trigger();
+    EXPECT_EQ(model->selectedDocumentIDs(), (QSet<qint64>{a, b, c}));
+}
+
+TEST_F(MainWindowTest, QuitHelpAndSettingsWorkFromEveryWindowAndClosingTheLibraryWindowQuits) {
+    openLibrary();
+    show();
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    HelpView* help = shownWindow<HelpView>();
+    ASSERT_TRUE(help);
+    help->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+    QTest::keyClick(help, Qt::Key_Comma, Qt::ControlModifier);
+    SettingsView* settings = shownWindow<SettingsView>();
+    ASSERT_TRUE(settings) << "Strg+, in the help window";
+    help->close();
+    settings->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    QTest::keyClick(settings, Qt::Key_F1);
+    ASSERT_TRUE(shownWindow<HelpView>()) << "F1 in the settings window";
+
+    // Strg+Q in the settings window ends the event loop; so does closing the library window, which
+    // closes the other windows with it.
+    const auto runUntilQuit = [](std::function<void()> act) {
+        QTimer::singleShot(0, act);
+        QTimer guard;
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        guard.start(20000);
+        return QApplication::exec();
+    };
+    EXPECT_EQ(runUntilQuit([&] {
+                  shownWindow<SettingsView>()->activateWindow();
+                  QTest::qWaitForWindowActive(shownWindow<SettingsView>());
+                  QTest::keyClick(shownWindow<SettingsView>(), Qt::Key_Q, Qt::ControlModifier);
+              }),
+              0);
+
+    show();
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    QTest::keyClick(window.get(), Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(shownWindow<HelpView>() && shownWindow<SettingsView>());
+    EXPECT_EQ(runUntilQuit([&] { window->close(); }), 0);
+    EXPECT_FALSE(shownWindow<HelpView>());
+    EXPECT_FALSE(shownWindow<SettingsView>());
 }
 
 TEST_F(MainWindowTest, TheLibraryWindowPresentsItsSheetsWhileTheModelAsks) {

@@ -532,3 +532,33 @@ TEST_F(InspectorTest, BesideTheDocumentPaneTheInspectorSavesWhenTheSelectionMove
     EXPECT_EQ(document(b).tags, QStringList{QStringLiteral("noch einmal")});
     inspector = nullptr;
 }
+
+TEST_F(InspectorTest, ACommentWrittenOnASearchHitIsSavedAndDeletedAgain) {
+    const qint64 id = add({.name = QStringLiteral("Strom"), .text = QStringLiteral("Stromrechnung Juni")});
+    model->setSearchText(QStringLiteral("Stromrechnung"));
+    model->performSearch();
+    ASSERT_TRUE(waitUntil([&] { return model->searchHits().size() == 1; }));
+    select({id});
+    DetailView view(*model);
+    view.resize(view.minimumWidth(), 800);
+    view.show();
+    settle();
+    ASSERT_TRUE(view.documentPane());
+    inspector = view.documentPane()->inspector();
+    auto* comment = child<QPlainTextEdit>("comment");
+
+    QTest::keyClicks(comment, QStringLiteral("bezahlt"));
+    ASSERT_TRUE(waitUntil([&] { return document(id).comment == QLatin1String("bezahlt"); }));
+    settle();
+    EXPECT_FALSE(offers("saveComment"));
+    EXPECT_EQ(labelText(*view.documentPane(), "comment"), QStringLiteral("bezahlt"));
+
+    comment->selectAll();
+    QTest::keyClick(comment, Qt::Key_Delete);
+    waitPastAutosave();
+    settle();
+    EXPECT_EQ(document(id).comment, QString());
+    EXPECT_FALSE(offers("saveComment"));
+    EXPECT_EQ(labelText(*view.documentPane(), "comment"), QString());
+    inspector = nullptr;
+}

@@ -166,6 +166,38 @@ TEST_F(FolderPickerSheetTest, TheCloseButtonAndEscapeCloseWithoutPicking) {
     EXPECT_TRUE(picked.empty());
 }
 
+TEST_F(FolderPickerSheetTest, TheRowsWorkFromTheKeyboardAlone) {
+    addGroups();
+    struct Case {
+        const char* name;
+        std::vector<Qt::Key> keys;  // typed after the sheet opens, into whatever has the keyboard
+        int pickedRow;              // -1: closed without a pick
+    };
+    const Case cases[] = {
+        {"Tab, Space", {Qt::Key_Tab, Qt::Key_Space}, 0},
+        {"Tab, Down, Return", {Qt::Key_Tab, Qt::Key_Down, Qt::Key_Return}, 1},
+        {"Down from the search field, Down, Space", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Space}, 1},
+        {"Tab, End, Up, Enter", {Qt::Key_Tab, Qt::Key_End, Qt::Key_Up, Qt::Key_Enter}, 1},
+        {"Tab, Escape", {Qt::Key_Tab, Qt::Key_Escape}, -1},
+    };
+    const std::vector<qint64> ids{finance, taxes, house};
+    for (const Case& c : cases) {
+        picked.clear();
+        QDialog* sheet = present();
+        ASSERT_TRUE(sheet) << c.name;
+        sheet->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet)) << c.name;
+        for (const Qt::Key key : c.keys) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus) << c.name;
+            QTest::keyClick(focus, key);
+        }
+        EXPECT_TRUE(closed()) << c.name;
+        EXPECT_EQ(picked, c.pickedRow < 0 ? std::vector<qint64>{} : std::vector<qint64>{ids[c.pickedRow]})
+            << c.name;
+    }
+}
+
 TEST_F(FolderPickerSheetTest, WithoutAMatchItOffersANewGroupInstead) {
     present();
     EXPECT_TRUE(showsNoMatch());

@@ -1,0 +1,258 @@
+// The menu items ask the focused widget what it can do through the widget's own interface where Qt has
+// one (line and text edits, item views) and otherwise through the widget's answer to its standard key,
+// the same answer that decides whether a key reaches the widget or a menu.
+#include "app/TextEditing.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <optional>
+
+namespace tessora {
+
+namespace {
+
+bool clipboardHasText() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasText();
+}
+
+// Whether the widget accepts the key as its own (the override that keeps it from the shortcuts).
+bool claims(QWidget* widget, const QKeySequence& key) {
+    const QKeyCombination pressed = key[0];
+    QKeyEvent probe(QEvent::ShortcutOverride, pressed.key(), pressed.keyboardModifiers());
+    probe.ignore();
+    QCoreApplication::sendEvent(widget, &probe);
+    return probe.isAccepted();
+}
+
+void press(QWidget* widget, const QKeySequence& key) {
+    const QKeyCombination pressed = key[0];
+    QKeyEvent down(QEvent::KeyPress, pressed.key(), pressed.keyboardModifiers());
+    QCoreApplication::sendEvent(widget, &down);
+    QKeyEvent up(QEvent::KeyRelease, pressed.key(), pressed.keyboardModifiers());
+    QCoreApplication::sendEvent(widget, &up);
+}
+
+// What a text field offers, whichever kind it is.
+struct TextField {
+    bool writable = false;
+    bool undo = false, redo = false, selection = false, paste = false, content = false;
+};
+
+template <typename Edit>
+TextField documentField(const Edit& edit) {
+    TextField field;
+    field.writable = !edit.isReadOnly();
+    field.undo = edit.document()->isUndoAvailable();
+    field.redo = edit.document()->isRedoAvailable();
+    field.selection = edit.textCursor().hasSelection();
+    field.paste = edit.canPaste();
+    field.content = !edit.document()->isEmpty();
+    return field;
+}
+
+std::optional<TextField> textField(const QWidget* widget) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(widget)) {
+        TextField field;
+        field.writable = !line->isReadOnly();
+        field.undo = line->isUndoAvailable();
+        field.redo = line->isRedoAvailable();
+        // A password's text is never copied out.
+        field.selection = line->hasSelectedText() && line->echoMode() == QLineEdit::Normal;
+        field.paste = clipboardHasText();
+        field.content = !line->text().isEmpty();
+        return field;
+    }
+    if (const auto* text = qobject_cast<const QTextEdit*>(widget)) return documentField(*text);
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) return documentField(*plain);
+    return std::nullopt;
+}
+
+bool isEditableText(const QWidget* widget) {
+    const std::optional<TextField> field = textField(widget);
+    return field && field->writable;
+}
+
+bool isMultiLine(const QWidget* widget) {
+    return qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget);
+}
+
+const char* slotOf(TextEditing::Edit edit) {
+    switch (edit) {
+        case TextEditing::Edit::undo:
+            return "undo";
+        case TextEditing::Edit::redo:
+            return "redo";
+        case TextEditing::Edit::cut:
+            return "cut";
+        case TextEditing::Edit::copy:
+            return "copy";
+        case TextEditing::Edit::paste:
+            return "paste";
+        case TextEditing::Edit::selectAll:
+            return "selectAll";
+    }
+    return "";
+}
+
+}  // namespace
+
+TextEditing::TextEditing(QMenu& menu) : QObject(&menu) {
+    for (const Edit edit : edits) {
+        QAction* item = menu.addAction(title(edit));
+        item->setShortcut(shortcut(edit));
+        item->setShortcutContext(Qt::WindowShortcut);
+        connect(item, &QAction::triggered, this, [this, edit] { TextEditing::edit(focus_, edit); });
+        actions_[static_cast<size_t>(edit)] = item;
+    }
+    connect(&menu, &QMenu::aboutToShow, this, &TextEditing::refreshEnabled);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { follow(now); });
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TextEditing::refreshEnabled);
+    qApp->installEventFilter(this);
+    follow(QApplication::focusWidget());
+}
+
+TextEditing::~TextEditing() { qApp->removeEventFilter(this); }
+
+QString TextEditing::title(Edit edit) {
+    switch (edit) {
+        case Edit::undo:
+            return QStringLiteral("Rückgängig");
+        case Edit::redo:
+            return QStringLiteral("Wiederholen");
+        case Edit::cut:
+            return QStringLiteral("Ausschneiden");
+        case Edit::copy:
+            return QStringLiteral("Kopieren");
+        case Edit::paste:
+            return QStringLiteral("Einfügen");
+        case Edit::selectAll:
+            return QStringLiteral("Alles auswählen");
+    }
+    return {};
+}
+
+QKeySequence TextEditing::shortcut(Edit edit) {
+    switch (edit) {
+        case Edit::undo:
+            return QKeySequence(Qt::CTRL | Qt::Key_Z);
+        case Edit::redo:
+            return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+        case Edit::cut:
+            return QKeySequence(Qt::CTRL | Qt::Key_X);
+        case Edit::copy:
+            return QKeySequence(Qt::CTRL | Qt::Key_C);
+        case Edit::paste:
+            return QKeySequence(Qt::CTRL | Qt::Key_V);
+        case Edit::selectAll:
+            return QKeySequence(Qt::CTRL | Qt::Key_A);
+    }
+    return {};
+}
+
+bool TextEditing::canEdit(QWidget* widget, Edit edit) {
+    if (!widget) return false;
+    if (const std::optional<TextField> field = textField(widget)) {
+        switch (edit) {
+            case Edit::undo:
+                return field->writable && field->undo;
+            case Edit::redo:
+                return field->writable && field->redo;
+            case Edit::cut:
+                return field->writable && field->selection;
+            case Edit::copy:
+                return field->selection;
+            case Edit::paste:
+                return field->writable && field->paste;
+            case Edit::selectAll:
+                return field->content;
+        }
+        return false;
+    }
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(widget)) {
+        const QAbstractItemView::SelectionMode mode = view->selectionMode();
+        return edit == Edit::selectAll && view->model() &&
+               (mode == QAbstractItemView::ExtendedSelection || mode == QAbstractItemView::MultiSelection) &&
+               view->model()->rowCount(view->rootIndex()) > 0;
+    }
+    return claims(widget, shortcut(edit));
+}
+
+void TextEditing::edit(QWidget* widget, Edit edit) {
+    if (!canEdit(widget, edit)) return;
+    if (textField(widget)) {
+        QMetaObject::invokeMethod(widget, slotOf(edit));
+    } else if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
+        view->selectAll();
+    } else {
+        press(widget, shortcut(edit));
+    }
+}
+
+bool TextEditing::keepsKey(const QWidget* widget, const QKeyEvent& key) {
+    if (!isEditableText(widget)) return false;
+    // The keys with which the text controls of Qt edit, as the desktop binds them.
+    static constexpr QKeySequence::StandardKey editing[] = {
+        QKeySequence::Undo,
+        QKeySequence::Redo,
+        QKeySequence::Cut,
+        QKeySequence::Copy,
+        QKeySequence::Paste,
+        QKeySequence::SelectAll,
+        QKeySequence::Backspace,
+        QKeySequence::Delete,
+        QKeySequence::DeleteStartOfWord,
+        QKeySequence::DeleteEndOfWord,
+        QKeySequence::DeleteEndOfLine,
+        QKeySequence::DeleteCompleteLine,
+    };
+    for (const QKeySequence::StandardKey standard : editing)
+        if (key.matches(standard)) return true;
+    // Strg+Rücktaste and Strg+Entf delete a word in every text field of the desktop, whatever binding
+    // the platform theme reports.
+    const QKeyCombination pressed = key.keyCombination();
+    if (pressed == (Qt::CTRL | Qt::Key_Backspace) || pressed == (Qt::CTRL | Qt::Key_Delete)) return true;
+    return isMultiLine(widget) && (key.matches(QKeySequence::InsertParagraphSeparator) ||
+                                   key.matches(QKeySequence::InsertLineSeparator));
+}
+
+bool TextEditing::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType() &&
+        keepsKey(static_cast<QWidget*>(watched), *static_cast<QKeyEvent*>(event)))
+        event->accept();
+    return QObject::eventFilter(watched, event);
+}
+
+void TextEditing::follow(QWidget* focus) {
+    for (const QMetaObject::Connection& connection : focusSignals_) disconnect(connection);
+    focusSignals_.clear();
+    focus_ = focus;
+    const auto refresh = [this] { refreshEnabled(); };
+    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+        focusSignals_ << connect(line, &QLineEdit::textChanged, this, refresh)
+                      << connect(line, &QLineEdit::selectionChanged, this, refresh);
+    } else if (auto* text = qobject_cast<QTextEdit*>(focus)) {
+        focusSignals_ << connect(text, &QTextEdit::textChanged, this, refresh)
+                      << connect(text, &QTextEdit::copyAvailable, this, refresh)
+                      << connect(text, &QTextEdit::undoAvailable, this, refresh)
+                      << connect(text, &QTextEdit::redoAvailable, this, refresh);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) {
+        focusSignals_ << connect(plain, &QPlainTextEdit::textChanged, this, refresh)
+                      << connect(plain, &QPlainTextEdit::copyAvailable, this, refresh)
+                      << connect(plain, &QPlainTextEdit::undoAvailable, this, refresh)
+                      << connect(plain, &QPlainTextEdit::redoAvailable, this, refresh);
+    }
+    refreshEnabled();
+}
+
+void TextEditing::refreshEnabled() {
+    for (const Edit edit : edits) action(edit)->setEnabled(canEdit(focus_, edit));
+}
+
+}  // namespace tessora

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <array>
+
+class QKeyEvent;
+
+namespace tessora {
+
+// The "Bearbeiten" menu's text-editing group, "Rückgängig" to "Alles auswählen", and the keys that text
+// fields keep for themselves.
+//
+// Each item acts on the widget that has the keyboard focus and is enabled only while that widget can do
+// it: a line edit or a text edit (plain or rich) for all six; an item view that selects several rows for
+// "Alles auswählen"; any other widget for an edit whose standard key it claims (a ShortcutOverride it
+// accepts), which then gets that key, as the PDF viewer copies its text selection.
+//
+// While an editable text field has the keyboard, the keys it uses for editing reach the field and never a
+// menu item that has the same key elsewhere: Strg+Rücktaste and Strg+Entf delete a word, and in a
+// multi-line field Strg+Return breaks the line. GUI thread only.
+class TextEditing : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Edit { undo, redo, cut, copy, paste, selectAll };
+    static constexpr std::array edits{Edit::undo, Edit::redo,  Edit::cut,
+                                      Edit::copy, Edit::paste, Edit::selectAll};
+
+    // Adds the group's items to the menu, in the order of `edits`, and watches the application's keys
+    // and focus from now on. Becomes the menu's child.
+    explicit TextEditing(QMenu& menu);
+    ~TextEditing() override;
+
+    static QString title(Edit edit);
+    static QKeySequence shortcut(Edit edit);
+
+    // Whether the widget (possibly null) can carry the edit out now, and carrying it out (nothing when it
+    // cannot).
+    static bool canEdit(QWidget* widget, Edit edit);
+    static void edit(QWidget* widget, Edit edit);
+
+    // Whether the key belongs to the widget as a text field's editing key that a menu must not take.
+    static bool keepsKey(const QWidget* widget, const QKeyEvent& key);
+
+    QAction* action(Edit edit) const { return actions_[static_cast<size_t>(edit)]; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void follow(QWidget* focus);
+    void refreshEnabled();
+
+    std::array<QAction*, edits.size()> actions_{};
+    QPointer<QWidget> focus_;
+    QList<QMetaObject::Connection> focusSignals_;
+};
+
+}  // namespace tessora

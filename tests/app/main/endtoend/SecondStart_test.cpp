@@ -1,0 +1,43 @@
+// Starts the real program several times at once, as a user does from the desktop and from a terminal:
+// a start for another library folder opens that library in a program of its own beside the running one,
+// and a start for the running one's library hands over to it and ends.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "ScenarioProgram.h"
+#include "support/Printers.h"
+#include "support/TempDir.h"
+
+namespace tessora::test {
+namespace {
+
+TEST(SecondStartTest, AnotherLibraryOpensBesideTheRunningOneAndTheSameOneHandsOver) {
+    ASSERT_FALSE(qEnvironmentVariable("DISPLAY").isEmpty()) << "run under xvfb-run";
+    TempDir dir;
+    const QString archive = dir.file("Archiv"), office = dir.file("Buero");
+
+    // Neither start ever finds the word, so each keeps running until the test ends it.
+    Program first(archive, "import-and-search:Nirgendwo");
+    const std::optional<QString> firstImport = first.lineStartingWith("ready ", startLimitMs);
+    ASSERT_TRUE(firstImport) << first.report();
+    EXPECT_EQ(QDir::cleanPath(*firstImport), QDir(archive).filePath("Import"));
+
+    Program other(office, "import-and-search:Nirgendwo");
+    const std::optional<QString> otherImport = other.lineStartingWith("ready ", startLimitMs);
+    ASSERT_TRUE(otherImport) << "the other library must open in its own program; exit code "
+                             << other.exitCode(0) << "; " << other.report();
+    EXPECT_EQ(QDir::cleanPath(*otherImport), QDir(office).filePath("Import"));
+    EXPECT_TRUE(QFile::exists(QDir(office).filePath("tessora.sqlite")));
+
+    // The first library again, spelt another way: the running program takes the start over.
+    Program again(archive + "/", "import-and-search:Nirgendwo");
+    EXPECT_EQ(again.exitCode(30000), 0) << again.report();
+    EXPECT_FALSE(again.lines.contains("ready " + *firstImport)) << again.report();
+    EXPECT_EQ(first.process.state(), QProcess::Running) << first.report();
+    EXPECT_EQ(other.process.state(), QProcess::Running) << other.report();
+}
+
+}  // namespace
+}  // namespace tessora::test
