@@ -186,7 +186,13 @@ TEST_F(SingleInstanceTest, AnotherUserCannotHandFilesOver) {
 
     EXPECT_EQ(sendAsNobody(), 1) << "the socket itself keeps other users out";
 
-    // Even where they reach it, the running instance does not listen to them.
+    // Even where they reach it, the running instance does not listen to them. The test's private folders
+    // are opened to them for that.
+    for (const QString& folder : {QFileInfo(socketPath).absolutePath(), QDir::tempPath()}) {
+        struct stat folderStat {};
+        ASSERT_EQ(stat(QFile::encodeName(folder).constData(), &folderStat), 0);
+        ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), (folderStat.st_mode & 07777) | S_IXOTH), 0);
+    }
     ASSERT_EQ(chmod(QFile::encodeName(socketPath).constData(), 0777), 0);
     EXPECT_EQ(sendAsNobody(), 0);
     settle();

@@ -399,13 +399,17 @@ TEST_F(AppStateStartupTest, TheImportFolderShownFollowsTheLibraryOfThisRun) {
     int signalled = 0;
     QObject::connect(model->settings().get(), &AppSettings::libraryRootPathChanged, [&] { ++signalled; });
     const QString saved = dir.file("Gespeichert");
-    model->activate(std::make_shared<Library>(saved), saved, true);
+    auto first = std::make_shared<Library>(saved);
+    const std::weak_ptr<Library> firstOpened = first;
+    model->activate(std::move(first), saved, true);
     EXPECT_EQ(signalled, 1);
     const QString run = dir.file("Nur heute");
     model->activate(std::make_shared<Library>(run), run, false);
     EXPECT_EQ(model->settings()->importFolderPath(), run + "/Import");
     EXPECT_EQ(signalled, 2);
-    // Back to the saved library, whose stored folder did not change.
+    // Back to the saved library, whose stored folder did not change, once its first opening has been let
+    // go by the runs that still held it.
+    ASSERT_TRUE(waitUntil([&] { return firstOpened.expired(); }));
     model->activate(std::make_shared<Library>(saved), saved, true);
     EXPECT_EQ(model->settings()->importFolderPath(), saved + "/Import");
     EXPECT_EQ(signalled, 3);

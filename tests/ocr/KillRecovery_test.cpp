@@ -9,7 +9,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDeadlineTimer>
 #include <QDirIterator>
+#include <QThread>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <chrono>
@@ -250,7 +252,21 @@ QStringList leftovers(const QString& folder) {
 void expectSound(const QString& folder, const Reported& reported) {
     const Paths paths = Paths::in(folder);
     std::unique_ptr<Library> library;
-    ASSERT_NO_THROW(library = std::make_unique<Library>(paths.library)) << "the library does not open";
+    // A reader process the killed child had just forked shares the child's open lock file until it has
+    // started its own program, which closes it: the lock may be held for that moment after the kill.
+    const QDeadlineTimer lockDeadline(10000);
+    while (!library) {
+        try {
+            library = std::make_unique<Library>(paths.library);
+        } catch (const LibraryError& error) {
+            if (error.kind() != LibraryError::Kind::locked || lockDeadline.hasExpired()) break;
+            QThread::msleep(20);
+        } catch (...) {
+            break;
+        }
+    }
+    ASSERT_NO_THROW(if (!library) library = std::make_unique<Library>(paths.library))
+        << "the library does not open";
     EXPECT_NO_THROW(library->db().quickCheck());
 
     const std::vector<qint64> ids =

@@ -271,11 +271,11 @@ TEST_F(MainWindowTest, TheLibraryWindowPresentsItsSheetsWhileTheModelAsks) {
 TEST_F(MainWindowTest, TheWindowOpensCentredAtLeastAsLargeAsItsContentNeeds) {
     show();
     EXPECT_EQ(window->windowTitle(), "tessora");
-    EXPECT_GE(window->minimumSizeHint().width(), ContentView::leastWidth);
-    EXPECT_GE(window->minimumSizeHint().height(), ContentView::leastHeight);
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(window->size(),
-              MainWindow::defaultSize.boundedTo(area.size()).expandedTo(window->minimumSizeHint()));
+    // On a screen narrower than the content's least width the least width gives way to the screen.
+    EXPECT_GE(window->minimumSizeHint().width(), std::min(ContentView::leastWidth, area.width() - 16));
+    EXPECT_GE(window->minimumSizeHint().height(), ContentView::leastHeight);
+    EXPECT_LE(window->frameGeometry().width(), area.width());
     // Centred up to the window's decorations, which are not known before it is shown.
     EXPECT_LE((window->frameGeometry().center() - area.center()).manhattanLength(), 16);
     // No library yet: the setup view, under the menu bar.

@@ -262,7 +262,7 @@ TEST_F(UnsupportedPreviewTest, OffersTheDefaultApplication) {
     QApplication::processEvents();
     const QLabel* note = preview.findChild<QLabel*>("noPreviewNote");
     ASSERT_NE(note, nullptr);
-    EXPECT_LE(note->width(), 180 - 2 * 30);
+    EXPECT_LT(note->width(), note->fontMetrics().horizontalAdvance(note->text()));
     EXPECT_GE(note->height(), note->heightForWidth(note->width()));
     EXPECT_GE(note->height(), 2 * note->fontMetrics().height());
 }

@@ -187,8 +187,9 @@ TEST_F(SettingsViewTest, TheDuplicateSheetIsShownWhileTheModelAsksForIt) {
     EXPECT_EQ(first->windowModality(), Qt::WindowModal);
     int defaults = 0;
     for (const QPushButton* button : first->findChildren<QPushButton*>()) defaults += button->isDefault();
-    EXPECT_EQ(defaults, 1);
-    EXPECT_TRUE(first->closeButton()->isDefault());
+    // No button answers Return: the sheet's buttons act only when clicked or focused and pressed.
+    EXPECT_EQ(defaults, 0);
+    EXPECT_FALSE(first->closeButton()->isDefault());
 
     // Closing it ends the request; a request right after it gets a new sheet, and the closed one goes.
     QTest::mouseClick(first->closeButton(), Qt::LeftButton);

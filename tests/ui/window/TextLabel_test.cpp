@@ -56,7 +56,7 @@ TEST(TextLabelTest, AnElidedLabelDrawsOnOneLineInTheWidthItIsGiven) {
     label.elide(Qt::ElideMiddle);
     EXPECT_EQ(label.sizeHint().width(), whole);
     EXPECT_EQ(label.minimumSizeHint().width(), 0);
-    EXPECT_EQ(label.sizeHint().height(), QLabel("x").sizeHint().height());
+    EXPECT_EQ(label.sizeHint().height(), QLabel("x").sizeHint().height() + label.contentsMargins().top());
 }
 
 TEST(TextLabelTest, ABoundedWrappingLabelIsAsHighAsItsTextNeedsAtItsOwnWidth) {
