@@ -22,7 +22,8 @@ namespace tessora {
 //
 // While an editable text field has the keyboard, the keys it uses for editing reach the field and never a
 // menu item that has the same key elsewhere: Strg+Rücktaste and Strg+Entf delete a word, and in a
-// multi-line field Strg+Return breaks the line. GUI thread only.
+// multi-line field Return and Umschalt+Return break the line. Strg+Return edits in no text field (Qt's
+// text edits ignore it), so it stays the menus' key everywhere. GUI thread only.
 class TextEditing : public QObject {
     Q_OBJECT
 

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTest>
 #include <QTimer>
@@ -146,6 +147,81 @@ TEST_F(MainWindowTest, KeysOpenTheWindowsAndTextFieldsKeepTheirEditingKeys) {
     window->content()->libraryWindow()->documentList()->listView()->setFocus();
     QTest::keyClick(window.get(), Qt::Key_Backspace, Qt::ControlModifier);
     EXPECT_EQ(library->document(id)->state, DocumentState::trash);
+}
+
+// Each kind of editable field of the library window edits with the keys that are menu shortcuts too
+// ("In den Papierkorb" has Strg+Rücktaste, "Bearbeiten" the standard keys), and the selected document
+// stays where it is.
+TEST_F(MainWindowTest, EveryTextFieldOfTheWindowKeepsItsEditingKeysFromTheMenus) {
+    openLibrary();
+    const qint64 id = addDocument({.name = "Brief", .text = "Amt Stadt Mahnung"});
+    addDocument({.name = "Zweites"});
+    model->reloadAll();
+    model->setSelectedDocumentIDs({id});
+    show();
+    LibraryWindow* libraryWindow = window->content()->libraryWindow();
+    ASSERT_TRUE(libraryWindow);
+    // The inspector's fields, scrolled into view; the metadata bar below the document has its own
+    // "comment", a label.
+    const auto inInspector = [&](const char* name) {
+        auto* inspector = libraryWindow->detailColumn()->findChild<QScrollArea*>("inspectorView");
+        QWidget* field = inspector ? inspector->widget()->findChild<QWidget*>(QLatin1String(name)) : nullptr;
+        if (field) inspector->ensureWidgetVisible(field);
+        return field;
+    };
+    struct Field {
+        const char* name;
+        std::function<QWidget*()> find;
+    };
+    const Field fields[] = {
+        {"name", [&] { return inInspector("name"); }},
+        {"tags", [&] { return inInspector("tags"); }},
+        {"comment", [&] { return inInspector("comment"); }},
+        {"sender", [&] { return inInspector("correspondent"); }},
+        {"search", [&]() -> QWidget* { return libraryWindow->searchField(); }},
+    };
+    // The keys in turn after "Amt Stadt Mahnung" was typed, each with the field's text afterwards.
+    struct Step {
+        QKeyCombination key;
+        const char* text;
+    };
+    const Step steps[] = {
+        {Qt::CTRL | Qt::Key_Backspace, "Amt Stadt "},  // the word before the cursor goes
+        {Qt::CTRL | Qt::Key_A, "Amt Stadt "},
+        {Qt::CTRL | Qt::Key_X, ""},
+        {Qt::CTRL | Qt::Key_V, "Amt Stadt "},
+        {Qt::CTRL | Qt::Key_Z, ""},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Z, "Amt Stadt "},
+        {Qt::CTRL | Qt::Key_A, "Amt Stadt "},
+        {Qt::CTRL | Qt::Key_C, "Amt Stadt "},
+    };
+    const auto textOf = [](QWidget* field) {
+        if (auto* line = qobject_cast<QLineEdit*>(field)) return line->text();
+        return qobject_cast<QPlainTextEdit*>(field)->toPlainText();
+    };
+    const std::optional<qint64> folder = library->document(id)->folderID;
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.name);
+        QWidget* field = f.find();
+        ASSERT_TRUE(field);
+        ASSERT_TRUE(field->isVisible());
+        // Clicked as a user does: a text edit takes the click on its viewport.
+        auto* area = qobject_cast<QAbstractScrollArea*>(field);
+        QTest::mouseClick(area ? area->viewport() : field, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        QTest::keyClick(field, Qt::Key_End);
+        while (!textOf(field).isEmpty()) QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, "Amt Stadt Mahnung");
+        for (const Step& step : steps) {
+            SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+            QTest::keyClick(field, step.key.key(), step.key.keyboardModifiers());
+            EXPECT_EQ(textOf(field), QString(step.text));
+            EXPECT_EQ(library->document(id)->state, DocumentState::inbox);
+            EXPECT_EQ(library->document(id)->folderID, folder);
+            EXPECT_EQ(model->selectedDocumentIDs(), QSet<qint64>{id});
+        }
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), "Amt Stadt ");
+    }
 }
 
 TEST_F(MainWindowTest, TheEditMenuActsOnTheFocusedWidget) {
