@@ -9,7 +9,9 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -19,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "app/PanelPlacementRun.h"
+#include "storage/Formatting.h"
 
 namespace tessora {
 
@@ -34,6 +37,34 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
+// The file dialog's columns of size and date as the program writes sizes and dates everywhere else,
+// in its own locale: the file system model formats both with the system's locale instead.
+class ProgramLocaleColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        enum Column { size = 1, modified = 3 };
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || (index.column() != size && index.column() != modified))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex file = mapToSource(index);
+        if (index.column() == size)
+            return files->isDir(file) ? QString() : Formatting::fileSize(files->size(file));
+        const QDateTime changed = files->lastModified(file);
+        return changed.isValid() ? Formatting::dateTime(changed.toSecsSinceEpoch()) : QString();
+    }
+};
+
+// Qt's own file dialog (never the platform's, which the program's locale does not reach), with the
+// program's title and cancel button.
+void prepare(QFileDialog& dialog, const QString& title) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new ProgramLocaleColumns(&dialog));
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(QFileDialog::Reject, WidgetPanels::cancelButton);
+}
+
 }  // namespace
 
 WidgetPanels::WidgetPanels() : WidgetPanels(Options()) {}
@@ -42,10 +73,8 @@ WidgetPanels::WidgetPanels(Options options) : options_(std::move(options)) {}
 
 QStringList WidgetPanels::runOpenPanel(const OpenPanel& panel) {
     QFileDialog dialog(PanelPlacement::workingWindow());
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setWindowTitle(panel.message);
+    prepare(dialog, panel.message);
     dialog.setLabelText(QFileDialog::Accept, panel.prompt);
-    dialog.setLabelText(QFileDialog::Reject, cancelButton);
     if (panel.canChooseFolders && !panel.canChooseFiles) {
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -61,12 +90,10 @@ QStringList WidgetPanels::runOpenPanel(const OpenPanel& panel) {
 
 std::optional<QString> WidgetPanels::runSavePanel(const SavePanel& panel) {
     QFileDialog dialog(PanelPlacement::workingWindow());
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    prepare(dialog, panel.title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setWindowTitle(panel.title);
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Sichern"));
-    dialog.setLabelText(QFileDialog::Reject, cancelButton);
     // A read-only dialog offers no new folder.
     dialog.setOption(QFileDialog::ReadOnly, !panel.canCreateFolders);
     dialog.selectFile(panel.nameFieldValue);

@@ -7,7 +7,11 @@ class QCoreApplication;
 
 // Every text of the program is German, so its numbers, dates and Qt's own texts (file dialogs, standard
 // buttons, context menus of text fields, key names) are German too: in the system's own German variant
-// when the system uses one (Austria, Switzerland, …), else as in Germany.
+// when the system uses one (Austria, Switzerland, …), else as in Germany. Only the default locale is
+// set: the system's locale (QLocale::system()) and the C library's stay as the system has them, for the
+// libraries (Tesseract among them) that read and write numbers with the C library's. Where Qt itself
+// writes with the system's locale (the size and date columns of its file dialogs), the program shows its
+// own formatting instead.
 
 namespace tessora::programlocale {
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDesktopServices>
@@ -20,9 +21,13 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 #include <QWindow>
 #include <chrono>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "app/PanelPlacementRun.h"
 #include "model/PanelPlacement.h"
@@ -264,6 +269,78 @@ TEST(WidgetPanelsTest, SavePanelProposesTheNameAndAnswersThePath) {
     whenShown<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
     WidgetPanels panels = panelsWithoutBus();
     EXPECT_FALSE(panels.runSavePanel({"Dokument exportieren", "x.pdf", true}));
+}
+
+// Qt's texts of the file dialogs are German, and its columns write sizes and dates as the program does
+// everywhere else. The suite runs this under LANG=C and LANG=en_US.UTF-8 too, where the system's locale
+// writes "1.43 MiB" and "5 Mar 2024 14:30:00" or "3/5/24 2:30 PM".
+TEST(WidgetPanelsTest, FileDialogsSpeakGermanAndWriteSizesAndDatesAsTheProgramDoes) {
+    TempDir dir;
+    const QDateTime changed(QDate(2024, 3, 5), QTime(14, 30));
+    QFile file(dir.write("Brief.pdf", "%PDF-1.4\n"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(1'500'000));
+    ASSERT_TRUE(file.setFileTime(changed, QFileDevice::FileModificationTime));
+    file.close();
+    const QString folder = dir.file("Archiv");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const timespec times[2] = {{changed.toSecsSinceEpoch(), 0}, {changed.toSecsSinceEpoch(), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), times, 0), 0);
+
+    struct Case {
+        const char* name;
+        std::function<void(WidgetPanels&)> run;
+        const char* entry;
+        // The entry's row, with the headers, and the labels of name and type.
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"files",
+         [&](WidgetPanels& p) { p.runOpenPanel({true, false, true, "Importieren", "Importieren", dir.path(), {}}); },
+         "Brief.pdf",
+         {"Name: Brief.pdf", "Größe: 1,5 MB", "Typ: PDF-Dokument", "Änderungsdatum: 05.03.2024, 14:30",
+          "Datei&name: Alle Dateien (*)"}},
+        {"save", [](WidgetPanels& p) { p.runSavePanel({"Dokument exportieren", "Rechnung.pdf", true}); },
+         "Brief.pdf",
+         {"Name: Brief.pdf", "Größe: 1,5 MB", "Typ: PDF-Dokument", "Änderungsdatum: 05.03.2024, 14:30",
+          "Datei&name: Alle Dateien (*)"}},
+        {"folder",
+         [&](WidgetPanels& p) { p.runOpenPanel({false, true, false, "Ordner wählen", "Wählen", dir.path(), {}}); },
+         "Archiv",
+         {"Name: Archiv", "Größe: ", "Typ: Verzeichnis", "Änderungsdatum: 05.03.2024, 14:30",
+          "Verzeichnis: Verzeichnisse"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList shown;
+        whenShown<QFileDialog>([&](QFileDialog& dialog) {
+            dialog.setDirectory(dir.path());
+            const auto* view = dialog.findChild<QTreeView*>("treeView");
+            const auto* nameLabel = dialog.findChild<QLabel*>("fileNameLabel");
+            const auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");
+            ASSERT_TRUE(view && nameLabel && types);
+            // The entry's row as the view shows it, once the model has read the folder.
+            const auto row = [&] {
+                const QAbstractItemModel* model = view->model();
+                for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
+                    const QModelIndex name = model->index(r, 0, view->rootIndex());
+                    if (name.data() != c.entry) continue;
+                    QStringList texts;
+                    for (int column = 0; column < model->columnCount(view->rootIndex()); ++column) {
+                        texts << model->headerData(column, Qt::Horizontal).toString() + ": " +
+                                     name.siblingAtColumn(column).data().toString();
+                    }
+                    return texts;
+                }
+                return QStringList();
+            };
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !row().isEmpty(); }));
+            shown = row() << nameLabel->text() + " " + types->currentText();
+        });
+        WidgetPanels panels = panelsWithoutBus();
+        c.run(panels);
+        EXPECT_EQ(shown, c.shown);
+    }
 }
 
 TEST(WidgetPanelsTest, ConfirmationsAnswerTrueOnlyForTheConfirmingButton) {
