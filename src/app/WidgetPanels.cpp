@@ -18,7 +18,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/PanelPlacementRun.h"
+#include "ui/window/PanelPlacementRun.h"
 
 namespace tessora {
 

@@ -24,10 +24,10 @@
 #include <QWindow>
 #include <chrono>
 
-#include "app/PanelPlacementRun.h"
 #include "model/PanelPlacement.h"
 #include "support/Printers.h"
 #include "support/TempDir.h"
+#include "ui/window/PanelPlacementRun.h"
 
 static void PrintTo(const QRect& r, std::ostream* os) {
     *os << '(' << r.x() << ", " << r.y() << ", " << r.width() << " x " << r.height() << ')';
