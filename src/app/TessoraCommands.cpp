@@ -7,9 +7,9 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 
-#include "app/PanelPlacementRun.h"
 #include "model/IntegrityCheck.h"
 #include "storage/AppInfo.h"
+#include "ui/window/PanelPlacementRun.h"
 
 namespace tessora {
 
@@ -113,7 +113,7 @@ TessoraCommands::TessoraCommands(AppState& state, UpdaterModel& updater, WindowO
     addItem(import, QStringLiteral("Importordner jetzt prüfen"), {QKeySequence(QStringLiteral("Ctrl+Alt+I"))},
             [model] { model->scanImportFolder(false); });
     addItem(import, QStringLiteral("Bibliothek im Dateimanager zeigen"), {},
-            [model] { revealLibraryFolder(*model); });
+            call(&AppState::revealLibraryFolder));
     import.addSeparator();
     addItem(import, QStringLiteral("Datenübernahme aus bisheriger App …"), {},
             call(&AppState::prepareLegacyImport));
@@ -204,11 +204,6 @@ void TessoraCommands::moveSelectionToInbox(AppState& state) {
     }
     state.reloadAll();
     state.rebuildModel();
-}
-
-void TessoraCommands::revealLibraryFolder(AppState& state) {
-    if (const AppState::LibraryPtr library = state.library())
-        state.panels().revealInFileManager(library->rootURL());
 }
 
 void TessoraCommands::fileSelectionInto(AppState& state) {

@@ -15,8 +15,8 @@ class QMessageBox;
 
 namespace tessora {
 
-// The windows the menus open that lie beyond this layer; whoever builds the menu bar (the application
-// entry) hands them in. An opener left empty does nothing.
+// The windows the menus open; whoever builds the menu bar (the application entry, the one place that
+// knows every window) hands them in. An opener left empty does nothing.
 struct WindowOpeners {
     std::function<void()> openHelp;      // the one help window
     std::function<void()> openLicenses;  // the one licences window
@@ -53,9 +53,6 @@ public:
     // transaction (a failure is dropped), then every list is reloaded and the classifier rebuilt.
     // Nothing without exactly one selected document.
     static void moveSelectionToInbox(AppState& state);
-    // "Bibliothek im Dateimanager zeigen": the library folder selected in the file manager. Nothing
-    // without a library.
-    static void revealLibraryFolder(AppState& state);
     // "Ablegen in …": the group picker, whose pick files the selection as it is then: one document as a
     // filing that can be undone, several together without undo, none not at all.
     static void fileSelectionInto(AppState& state);

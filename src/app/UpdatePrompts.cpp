@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/PanelPlacementRun.h"
+#include "ui/window/PanelPlacementRun.h"
 
 namespace tessora {
 

@@ -20,8 +20,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/PanelPlacementRun.h"
 #include "storage/Formatting.h"
+#include "ui/window/PanelPlacementRun.h"
 
 namespace tessora {
 

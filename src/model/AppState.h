@@ -374,6 +374,8 @@ public:
     // Deletes the row and the stored file's folder after a confirmation.
     void deletePermanently(const LibraryDocument& document);
     void revealInFinder(const LibraryDocument& document);
+    // The library folder selected in the file manager; nothing without a library.
+    void revealLibraryFolder();
     void openExternally(const LibraryDocument& document);
     // Copies the stored file to a name chosen in a save panel, replacing a file there only by a complete
     // copy; a failure ends in errorMessage ("Export fehlgeschlagen: " and the reason).

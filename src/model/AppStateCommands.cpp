@@ -214,6 +214,10 @@ void AppState::revealInFinder(const LibraryDocument& document) {
         panels_->revealInFileManager(*path);
 }
 
+void AppState::revealLibraryFolder() {
+    if (library_) panels_->revealInFileManager(library_->rootURL());
+}
+
 void AppState::openExternally(const LibraryDocument& document) {
     if (!library_) return;
     if (const auto path = library_->files().existingFile(document.uuid, document.filename))

@@ -7,7 +7,7 @@
 namespace tessora {
 
 // Where a file panel goes: centred on the window the user works in and kept inside the visible area of
-// that window's screen. The application's panels (app/PanelPlacementRun.h) run every open and save
+// that window's screen. The application's panels (ui/window/PanelPlacementRun.h) run every open and save
 // dialog through this rule; alerts are left to the window manager.
 namespace PanelPlacement {
 

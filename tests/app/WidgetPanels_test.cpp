@@ -29,10 +29,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "app/PanelPlacementRun.h"
 #include "model/PanelPlacement.h"
 #include "support/Printers.h"
 #include "support/TempDir.h"
+#include "ui/window/PanelPlacementRun.h"
 
 static void PrintTo(const QRect& r, std::ostream* os) {
     *os << '(' << r.x() << ", " << r.y() << ", " << r.width() << " x " << r.height() << ')';

@@ -1,6 +1,7 @@
 # Checks the layering of the source folders: a file may include headers of its own folder and of the
-# folders before it in FOLDERS, never of a later one, and only the application shell and the windows
-# (app, ui/...) may use QtWidgets.
+# folders before it in FOLDERS, never of a later one, a folder's CMakeLists.txt may link the libraries
+# of those folders only (tessora_ui_window is ui/window's), and only the windows and the application
+# shell (ui/..., app) may use QtWidgets.
 #   cmake -DSOURCE_DIR=<src> -DFOLDERS=platform,storage,... -DWIDGETS_DIR=<QtWidgets headers>
 #         [-DEXPECTED=<file>] -P CheckLayering.cmake
 # Without EXPECTED any violation fails the check; with it, the violations found must be exactly the
@@ -35,7 +36,7 @@ function(folder_index path out)
 endfunction()
 
 file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.inc"
-     "${SOURCE_DIR}/*.in")
+     "${SOURCE_DIR}/*.in" "${SOURCE_DIR}/*/CMakeLists.txt")
 list(SORT files)
 set(violations)
 foreach(file ${files})
@@ -46,6 +47,21 @@ foreach(file ${files})
   string(REGEX MATCH "^(app|ui)/" shell "${file}")
   file(STRINGS "${SOURCE_DIR}/${file}" lines)
   set(number 0)
+  if(file MATCHES "CMakeLists\\.txt$")
+    foreach(line IN LISTS lines)
+      math(EXPR number "${number} + 1")
+      string(REGEX MATCHALL "tessora_[a-z_]+" linked "${line}")
+      foreach(library ${linked})
+        string(REGEX REPLACE "^tessora_" "" folder "${library}")
+        string(REPLACE "_" "/" folder "${folder}")
+        list(FIND FOLDERS "${folder}" target)
+        if(target GREATER own)
+          list(APPEND violations "${file}:${number}: links the later folder's ${library}")
+        endif()
+      endforeach()
+    endforeach()
+    continue()
+  endif()
   foreach(line IN LISTS lines)
     math(EXPR number "${number} + 1")
     if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")

@@ -13,9 +13,9 @@
 #include <QShowEvent>
 
 #include "app/AppDelegate.h"
-#include "app/PanelPlacementRun.h"
 #include "app/SingleInstance.h"
 #include "app/UpdatePrompts.h"
+#include "app/UpdateSettingsSection.h"
 #include "app/WidgetPanels.h"
 #include "platform/ProgramLocale.h"
 #include "storage/AppInfo.h"
@@ -30,6 +30,7 @@
 #include "ui/settings/SettingsView.h"
 #include "ui/window/AppIconView.h"
 #include "ui/window/ContentView.h"
+#include "ui/window/PanelPlacementRun.h"
 #include "ui/window/Symbols.h"
 
 namespace tessora {
@@ -64,15 +65,15 @@ WindowParts libraryWindowParts() {
     return parts;
 }
 
-WindowOpeners windowOpeners(AppState& state) {
+WindowOpeners windowOpeners(AppState& state, UpdaterModel& updater) {
     WindowOpeners openers;
     openers.openHelp = [] { showHelpWindow(); };
     openers.openLicenses = [] { showLicensesWindow(); };
-    openers.openSettings = [&state] {
+    openers.openSettings = [&state, &updater] {
         // The info tab's other actions keep their defaults: the licences window and the model's panels.
         AboutActions about;
         about.openHelp = [] { showHelpWindow(); };
-        showSettingsWindow(state, std::move(about));
+        showSettingsWindow(state, std::move(about), UpdateSettingsSection::maker(updater));
     };
     return openers;
 }
@@ -90,7 +91,7 @@ MainWindow::MainWindow(AppState& state, UpdaterModel& updater, QWidget* parent)
     content_ = new ContentView(state, libraryWindowParts(), this);
     setCentralWidget(content_);
     auto* bar = new QMenuBar(this);
-    commands_ = new TessoraCommands(state, updater_, windowOpeners(state), *bar);
+    commands_ = new TessoraCommands(state, updater_, windowOpeners(state, updater_), *bar);
     setMenuBar(bar);
 }
 

@@ -21,8 +21,8 @@ class ContentView;
 
 // The parts of the library window made here.
 WindowParts libraryWindowParts();
-// The windows the menus open, for the model.
-WindowOpeners windowOpeners(AppState& state);
+// The windows the menus open, for the model and the update model (the settings window's update section).
+WindowOpeners windowOpeners(AppState& state, UpdaterModel& updater);
 // Makes the library window present its sheets: the new group, the group picker and the migration, each
 // while its Boolean of the model is true.
 void presentLibrarySheets(AppState& state, QWidget& window);

@@ -7,13 +7,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/ShortcutText.h"
 #include "ui/detail/ElidedLabel.h"
 #include "ui/detail/FolderMenu.h"
 #include "ui/detail/SymbolView.h"
 #include "ui/window/Color.h"
 #include "ui/window/ConfidenceBadge.h"
 #include "ui/window/ProminentButton.h"
+#include "ui/window/ShortcutText.h"
 #include "ui/window/Symbols.h"
 #include "ui/window/TextLabel.h"
 #include "ui/window/TextStyle.h"

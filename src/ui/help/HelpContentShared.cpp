@@ -1,6 +1,6 @@
 #include "ui/help/HelpContentShared.h"
 
-#include "app/ShortcutText.h"
+#include "ui/window/ShortcutText.h"
 
 namespace tessora::helpcontent {
 

@@ -2,8 +2,8 @@
 // organising, searching and reading. Every quoted menu command and settings label is a span of its
 // own, so that the quotes can be checked against the menu bar and the settings window.
 
-#include "app/ShortcutText.h"
 #include "ui/help/HelpContentShared.h"
+#include "ui/window/ShortcutText.h"
 
 namespace tessora::helpcontent {
 

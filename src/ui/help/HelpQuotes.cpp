@@ -11,7 +11,7 @@
 #include <QTabWidget>
 #include <QTextDocumentFragment>
 
-#include "app/ShortcutText.h"
+#include "ui/window/ShortcutText.h"
 
 namespace tessora {
 

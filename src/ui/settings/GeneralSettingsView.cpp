@@ -8,7 +8,6 @@
 #include "storage/Formatting.h"
 #include "ui/settings/PathField.h"
 #include "ui/settings/SymbolLabel.h"
-#include "ui/settings/UpdateSettingsSection.h"
 #include "ui/window/TextStyle.h"
 
 namespace tessora {
@@ -41,8 +40,8 @@ int percentOf(double fraction) { return int(std::lround(fraction * 100)); }
 
 }  // namespace
 
-GeneralSettingsView::GeneralSettingsView(AppState& state, AppSettings& settings, UpdaterModel& updater,
-                                         QWidget* parent)
+GeneralSettingsView::GeneralSettingsView(AppState& state, AppSettings& settings,
+                                         const UpdateSectionMaker& makeUpdateSection, QWidget* parent)
     : SettingsForm(parent), state_(state), settings_(settings) {
     SettingsSection* library = addSection(QStringLiteral("Bibliothek"));
     libraryPath_ = new PathField(TextStyle::body(), library);
@@ -97,7 +96,7 @@ GeneralSettingsView::GeneralSettingsView(AppState& state, AppSettings& settings,
         QStringLiteral("Unsichere Dokumente bleiben im Posteingang und werden als Vorschlag angezeigt. "
                        "Jede manuelle Ablage verbessert das Modell."));
 
-    if (UpdateSettingsSection::exists(updater)) addSection(new UpdateSettingsSection(updater));
+    if (makeUpdateSection) addSection(makeUpdateSection());
 
     connect(revealLibrary, &QPushButton::clicked, this, [this] {
         const QString folder = libraryFolderInUse();

@@ -4,8 +4,8 @@
 #include <QFormLayout>
 #include <QPushButton>
 #include <QSlider>
+#include <functional>
 
-#include "app/UpdaterModel.h"
 #include "model/AppState.h"
 #include "storage/AppSettings.h"
 #include "ui/settings/SettingsForm.h"
@@ -20,13 +20,18 @@ namespace tessora {
 
 class PathField;
 
+// Makes the section "Aktualisierung" that the tab ends with. The update check lies beyond this layer, so
+// whoever builds the settings window (the application entry) hands it in, and only when there is an
+// update check: left empty, the tab has no such section.
+using UpdateSectionMaker = std::function<SettingsSection*()>;
+
 class GeneralSettingsView : public SettingsForm {
     Q_OBJECT
 
 public:
-    // The model, its settings and the update model must outlive the tab.
-    GeneralSettingsView(AppState& state, AppSettings& settings, UpdaterModel& updater,
-                        QWidget* parent = nullptr);
+    // The model and its settings must outlive the tab.
+    GeneralSettingsView(AppState& state, AppSettings& settings,
+                        const UpdateSectionMaker& makeUpdateSection = {}, QWidget* parent = nullptr);
 
     // The folder in use for this run: the one of this run only when set, else the saved one.
     QString libraryFolderInUse() const;

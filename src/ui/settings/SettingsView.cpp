@@ -35,8 +35,12 @@ const std::vector<SettingsTabInfo>& settingsTabs() {
     return tabs;
 }
 
-SettingsView::SettingsView(AppState& state, UpdaterModel& updater, AboutActions about, QWidget* parent)
-    : QWidget(parent), state_(state), updater_(updater), about_(std::move(about)) {
+SettingsView::SettingsView(AppState& state, AboutActions about, UpdateSectionMaker makeUpdateSection,
+                           QWidget* parent)
+    : QWidget(parent),
+      state_(state),
+      about_(std::move(about)),
+      makeUpdateSection_(std::move(makeUpdateSection)) {
     if (!about_.openLicenses) about_.openLicenses = [] { showLicensesWindow(); };
     if (!about_.revealLibraryFolder)
         about_.revealLibraryFolder = [this](const QString& folder) {
@@ -70,7 +74,7 @@ QWidget* SettingsView::page(SettingsTab tab) const {
 QWidget* SettingsView::makePage(SettingsTab tab) {
     switch (tab) {
         case SettingsTab::general:
-            return new GeneralSettingsView(state_, *state_.settings(), updater_);
+            return new GeneralSettingsView(state_, *state_.settings(), makeUpdateSection_);
         case SettingsTab::classification:
             return new ClassificationSettingsView(state_);
         case SettingsTab::ocr:
@@ -138,10 +142,10 @@ void SettingsView::followDuplicateSheet() {
     duplicateSheet_->open();
 }
 
-SettingsView* showSettingsWindow(AppState& state, AboutActions about) {
+SettingsView* showSettingsWindow(AppState& state, AboutActions about, UpdateSectionMaker makeUpdateSection) {
     static QPointer<SettingsView> window;
     return showSingleWindow(
-        window, [&] { return new SettingsView(state, UpdaterModel::shared(), std::move(about)); },
+        window, [&] { return new SettingsView(state, std::move(about), std::move(makeUpdateSection)); },
         /*transient=*/true);
 }
 

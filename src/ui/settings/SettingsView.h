@@ -5,10 +5,10 @@
 #include <QWidget>
 #include <vector>
 
-#include "app/UpdaterModel.h"
 #include "model/AppState.h"
 #include "ui/settings/AboutSettingsView.h"
 #include "ui/settings/DuplicateSheet.h"
+#include "ui/settings/GeneralSettingsView.h"
 
 // The settings window: the six settings tabs in a fixed order, 780 pixels wide and as high as its screen
 // allows (SettingsLayout), titled "Einstellungen" whatever else tries to name it, moved inside the
@@ -36,11 +36,12 @@ class SettingsView : public QWidget {
 public:
     static inline const QString title = QStringLiteral("Einstellungen");
 
-    // The model and the update model must outlive the window. The info tab's actions: an empty
-    // `openLicenses` shows the licences window, an empty `revealLibraryFolder` shows the folder in the
-    // file manager through the model's panels; `openHelp` is the entry's (the help window lies beyond
-    // this layer).
-    SettingsView(AppState& state, UpdaterModel& updater, AboutActions about, QWidget* parent = nullptr);
+    // The model must outlive the window. The info tab's actions: an empty `openLicenses` shows the
+    // licences window, an empty `revealLibraryFolder` shows the folder in the file manager through the
+    // model's panels; `openHelp` is the entry's (the help window lies beyond this layer), as is
+    // `makeUpdateSection` (GeneralSettingsView).
+    SettingsView(AppState& state, AboutActions about, UpdateSectionMaker makeUpdateSection = {},
+                 QWidget* parent = nullptr);
 
     QTabWidget* tabs() const { return tabs_; }
     // The tab's content.
@@ -64,14 +65,15 @@ private:
     void followDuplicateSheet();
 
     AppState& state_;
-    UpdaterModel& updater_;
     AboutActions about_;
+    UpdateSectionMaker makeUpdateSection_;
     QTabWidget* tabs_ = nullptr;
     QPointer<DuplicateSheet> duplicateSheet_;
 };
 
-// Shows the one settings window: made on first use with the shared update model, brought to the front
-// when it is open already; a closed window is deleted. `about` as for SettingsView.
-SettingsView* showSettingsWindow(AppState& state, AboutActions about);
+// Shows the one settings window: made on first use, brought to the front when it is open already; a
+// closed window is deleted. `about` and `makeUpdateSection` as for SettingsView.
+SettingsView* showSettingsWindow(AppState& state, AboutActions about,
+                                 UpdateSectionMaker makeUpdateSection = {});
 
 }  // namespace tessora

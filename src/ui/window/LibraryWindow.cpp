@@ -11,11 +11,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/ShortcutText.h"
-#include "app/TessoraCommands.h"
 #include "ui/window/DocumentDrag.h"
 #include "ui/window/DocumentListView.h"
 #include "ui/window/ErrorAlert.h"
+#include "ui/window/ShortcutText.h"
 #include "ui/window/SidebarView.h"
 #include "ui/window/StatusOverlay.h"
 #include "ui/window/Symbols.h"
@@ -98,7 +97,7 @@ void LibraryWindow::buildToolBar(const WindowParts& parts) {
     importMenu_->addAction(QStringLiteral("Importordner jetzt prüfen"), model,
                            [model] { model->scanImportFolder(false); });
     importMenu_->addAction(QStringLiteral("Bibliothek im Dateimanager zeigen"), model,
-                           [model] { TessoraCommands::revealLibraryFolder(*model); });
+                           &AppState::revealLibraryFolder);
     importMenu_->addSeparator();
     importMenu_->addAction(QStringLiteral("Datenübernahme aus bisheriger App …"), model,
                            &AppState::prepareLegacyImport);

@@ -21,10 +21,8 @@ void addImportFolderEntries(QMenu& menu, AppState& state) {
         if (const AppSettings* settings = state.settings().get())
             state.panels().openWithDefaultApplication(settings->importFolderPath());
     });
-    menu.addAction(QStringLiteral("Bibliothek im Dateimanager öffnen"), &state, [&state] {
-        if (const AppState::LibraryPtr library = state.library())
-            state.panels().revealInFileManager(library->rootURL());
-    });
+    menu.addAction(QStringLiteral("Bibliothek im Dateimanager öffnen"), &state,
+                   &AppState::revealLibraryFolder);
     menu.addAction(QStringLiteral("Jetzt nach neuen Dateien suchen"), &state,
                    [&state] { state.scanImportFolder(false); });
     menu.addSeparator();

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/PanelPlacementRun.h"
+#include "ui/window/PanelPlacementRun.h"
 
 namespace tessora {
 

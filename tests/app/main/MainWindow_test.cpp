@@ -378,6 +378,30 @@ TEST_F(MainWindowTest, ShowingTheWindowStartsTheUpdaterOnceAndOnlyWithAnUpdateCh
     EXPECT_TRUE(updater->started());
 }
 
+TEST_F(MainWindowTest, TheSettingsWindowHasTheUpdateSectionExactlyWhenTheWindowsUpdateModelChecks) {
+    openLibrary();
+    for (const bool withCheck : {false, true}) {
+        SCOPED_TRACE(withCheck);
+        TempDir other;
+        const auto updater =
+            withCheck ? configuredUpdater()
+                      : std::make_unique<UpdaterModel>(
+                            [](const QString&) { return QVariant(); },
+                            std::make_unique<QSettings>(other.file("n.ini"), QSettings::IniFormat));
+        make(*updater);
+        window->commands()->action("Bearbeiten", "Einstellungen …")->trigger();
+        SettingsView* settings = shownWindow<SettingsView>();
+        ASSERT_TRUE(settings);
+        const auto* general = qobject_cast<SettingsForm*>(settings->page(SettingsTab::general));
+        ASSERT_TRUE(general);
+        EXPECT_EQ(general->sections().last()->header() == "Aktualisierung", withCheck);
+        // The settings window and the main window borrow the update model: they go first.
+        settings->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        window.reset();
+    }
+}
+
 // The take-over reads a copy of Zotero's database, which a running Zotero holds locked, and Zotero knows
 // no ratings: the sheet, the settings tab and the help say so alike.
 TEST_F(MainWindowTest, SheetTabAndHelpDescribeTheTakeOverAlike) {

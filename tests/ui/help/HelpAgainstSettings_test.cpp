@@ -3,23 +3,22 @@
 
 #include <QTabWidget>
 
-#include "../settings/SettingsWindowFixture.h"
+#include "model/support/ModelFixture.h"
+#include "ocr/VisionOCR.h"
 #include "support/Printers.h"
 #include "ui/help/HelpContent.h"
 #include "ui/help/HelpQuotes.h"
-#include "ocr/VisionOCR.h"
 #include "ui/settings/OCRSettingsView.h"
 #include "ui/settings/SettingsView.h"
 
 namespace tessora::test {
 namespace {
 
-struct HelpAgainstSettingsTest : SettingsWindowFixture {};
+struct HelpAgainstSettingsTest : ModelFixture {};
 
 TEST_F(HelpAgainstSettingsTest, EverySettingsLabelTheManualQuotesIsInTheSettingsWindow) {
     openLibrary();
-    const std::unique_ptr<UpdaterModel> updater = updaterWithoutCheck();
-    SettingsView window(*model, *updater, AboutActions{});
+    SettingsView window(*model, AboutActions{});
     const HelpQuotes quotes = helpQuotes(HelpLibrary::groups());
     ASSERT_FALSE(quotes.settingsLabels.isEmpty());
     const QTabWidget noTabs;
@@ -27,7 +26,8 @@ TEST_F(HelpAgainstSettingsTest, EverySettingsLabelTheManualQuotesIsInTheSettings
     // The language picker offers what this machine's recognition data allow; an entry it leaves out
     // is not looked for.
     QStringList notOffered;
-    for (const OCRSettingsView::Language& language : OCRSettingsView::languages()) notOffered << language.title;
+    for (const OCRSettingsView::Language& language : OCRSettingsView::languages())
+        notOffered << language.title;
     for (const OCRSettingsView::Language& language :
          OCRSettingsView::offeredLanguages(VisionOCR::supportedLanguages()))
         notOffered.removeAll(language.title);

@@ -7,21 +7,19 @@
 #include <QTest>
 
 #include "SettingsTabFixture.h"
-#include "SettingsWindowFixture.h"
+#include "model/support/ModelFixture.h"
 #include "storage/Formatting.h"
 #include "support/Printers.h"
 #include "ui/settings/PathField.h"
-#include "ui/settings/UpdateSettingsSection.h"
 
 using namespace tessora;
 
 namespace {
 
-struct GeneralSettingsViewTest : test::SettingsTabFixture<test::SettingsWindowFixture, GeneralSettingsView> {
-    std::unique_ptr<UpdaterModel> updater = updaterWithoutCheck();
-
-    GeneralSettingsView& show() {
-        return SettingsTabFixture::show(std::make_unique<GeneralSettingsView>(*model, settings(), *updater));
+struct GeneralSettingsViewTest : test::SettingsTabFixture<test::ModelFixture, GeneralSettingsView> {
+    GeneralSettingsView& show(const UpdateSectionMaker& makeUpdateSection = {}) {
+        return SettingsTabFixture::show(
+            std::make_unique<GeneralSettingsView>(*model, settings(), makeUpdateSection));
     }
     QStringList sectionHeaders() const {
         QStringList headers;
@@ -128,27 +126,14 @@ TEST_F(GeneralSettingsViewTest, AFolderOfThisRunOnlyIsOpenedButTheSavedOneIsShow
     EXPECT_EQ(panels->opened, QStringList{saved});
 }
 
-TEST_F(GeneralSettingsViewTest, TheSectionsEndWithTheUpdateSectionOnlyWhenThereIsAnUpdateCheck) {
+TEST_F(GeneralSettingsViewTest, TheSectionsEndWithTheUpdateSectionOnlyWhenOneIsHandedIn) {
     show();
     EXPECT_EQ(sectionHeaders(), (QStringList{"Bibliothek", "Import", "Automatische Ablage"}));
-    EXPECT_FALSE(view->findChild<UpdateSettingsSection*>());
 
-    updater = updaterWithCheck();
-    show();
+    SettingsSection* made = nullptr;
+    show([&made] { return made = new SettingsSection("Aktualisierung"); });
     EXPECT_EQ(sectionHeaders(),
               (QStringList{"Bibliothek", "Import", "Automatische Ablage", "Aktualisierung"}));
-    auto& automatic = child<QCheckBox>("automaticUpdateChecks");
-    EXPECT_EQ(automatic.text(), "Automatisch nach Updates suchen");
-    EXPECT_FALSE(automatic.isChecked());
-    click(automatic);
-    EXPECT_TRUE(updater->automaticallyChecksForUpdates());
-    EXPECT_TRUE(child<QPushButton>("checkForUpdates").isEnabled());
-    // Before any check there is no date.
-    EXPECT_FALSE(shown("lastUpdateCheck"));
-    // From top to bottom: the switch, the row with the button, then the note; the date in the note's
-    // callout font.
-    const QWidget& note = child<QWidget>("updatePrivacyNote");
-    EXPECT_LT(automatic.y(), child<QPushButton>("checkForUpdates").y());
-    EXPECT_LT(child<QPushButton>("checkForUpdates").y(), note.y());
-    EXPECT_EQ(child<QWidget>("lastUpdateCheck").font(), note.font());
+    EXPECT_EQ(view->sections().last(), made);
+    EXPECT_TRUE(shown(*made));
 }

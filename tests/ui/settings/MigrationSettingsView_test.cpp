@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QTest>
 
-#include "SettingsWindowFixture.h"
+#include "model/support/ModelFixture.h"
 #include "support/Printers.h"
 #include "support/WidgetQueries.h"
 #include "ui/settings/MigrationNotes.h"
@@ -17,7 +17,7 @@ namespace {
 
 const QString zotero = "/usr/share/applications/org.zotero.Zotero.desktop";
 
-struct MigrationSettingsViewTest : test::SettingsWindowFixture {
+struct MigrationSettingsViewTest : test::ModelFixture {
     std::unique_ptr<MigrationSettingsView> view;
 
     MigrationSettingsView& show() {

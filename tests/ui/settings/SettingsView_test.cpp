@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QTest>
 
-#include "SettingsWindowFixture.h"
+#include "model/support/ModelFixture.h"
 #include "support/Printers.h"
 #include "ui/settings/BackupSettingsView.h"
 #include "ui/settings/ClassificationSettingsView.h"
@@ -22,12 +22,11 @@ using namespace tessora;
 
 namespace {
 
-struct SettingsViewTest : test::SettingsWindowFixture {
-    std::unique_ptr<UpdaterModel> updater = updaterWithoutCheck();
+struct SettingsViewTest : test::ModelFixture {
     std::unique_ptr<SettingsView> window;
 
     SettingsView& show() {
-        window = std::make_unique<SettingsView>(*model, *updater, AboutActions{});
+        window = std::make_unique<SettingsView>(*model, AboutActions{});
         window->show();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -141,7 +140,7 @@ TEST_F(SettingsViewTest, ErrorMessagesAreShownOneAtATimeWhileTheWindowIsInFront)
 TEST_F(SettingsViewTest, AnErrorPresentWhenTheWindowOpensIsShown) {
     model->setErrorMessage(QStringLiteral("Schon da"));
     // The alert comes up with the window and takes the focus, so the window itself never becomes active.
-    window = std::make_unique<SettingsView>(*model, *updater, AboutActions{});
+    window = std::make_unique<SettingsView>(*model, AboutActions{});
     window->show();
     ASSERT_TRUE(test::waitUntil([&] { return alert(); }));
     EXPECT_EQ(alert()->informativeText(), "Schon da");

@@ -20,7 +20,6 @@
 #include <QTreeView>
 #include <memory>
 
-#include "app/ShortcutText.h"
 #include "app/main/Entry.h"
 #include "app/main/endtoend/ScenarioWidgets.h"
 #include "app/main/endtoend/ScriptedScenario.h"
@@ -34,6 +33,7 @@
 #include "ui/settings/SettingsView.h"
 #include "ui/window/DocumentListView.h"
 #include "ui/window/LibraryWindow.h"
+#include "ui/window/ShortcutText.h"
 #include "ui/window/StatusOverlay.h"
 #include "ui/window/ToastView.h"
 

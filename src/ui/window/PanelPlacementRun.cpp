@@ -1,7 +1,7 @@
 // Running a file panel where the user looks: over the window at work, inside its screen. The panel is
 // placed before it is shown and twice after, since its decorations and final size are known only once
 // the window system has shown it.
-#include "app/PanelPlacementRun.h"
+#include "ui/window/PanelPlacementRun.h"
 
 #include <QApplication>
 #include <QDialog>

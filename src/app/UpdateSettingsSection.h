@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "app/UpdaterModel.h"
+#include "ui/settings/GeneralSettingsView.h"
 #include "ui/settings/SettingsForm.h"
 
 namespace tessora {
@@ -19,6 +20,8 @@ class UpdateSettingsSection : public SettingsSection {
 public:
     // Whether the section exists for the model.
     static bool exists(const UpdaterModel& updater) { return updater.controller() != nullptr; }
+    // What the settings window makes the section with: empty when it does not exist for the model.
+    static UpdateSectionMaker maker(UpdaterModel& updater);
 
     // The model must have a controller and outlive the section.
     explicit UpdateSettingsSection(UpdaterModel& updater, QWidget* parent = nullptr);

@@ -1,10 +1,15 @@
-#include "ui/settings/UpdateSettingsSection.h"
+#include "app/UpdateSettingsSection.h"
 
 #include <QHBoxLayout>
 
 #include "ui/window/TextStyle.h"
 
 namespace tessora {
+
+UpdateSectionMaker UpdateSettingsSection::maker(UpdaterModel& updater) {
+    if (!exists(updater)) return {};
+    return [&updater] { return new UpdateSettingsSection(updater); };
+}
 
 UpdateSettingsSection::UpdateSettingsSection(UpdaterModel& updater, QWidget* parent)
     : SettingsSection(QStringLiteral("Aktualisierung"), parent), updater_(updater) {

@@ -1,4 +1,4 @@
-#include "app/ShortcutText.h"
+#include "ui/window/ShortcutText.h"
 
 namespace tessora {
 
