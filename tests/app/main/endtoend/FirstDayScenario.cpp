@@ -21,7 +21,7 @@
 #include "app/main/endtoend/ScriptedScenarios.h"
 #include "ui/detail/DetailView.h"
 #include "ui/detail/DocumentDetailView.h"
-#include "ui/detail/ElidedLabel.h"
+#include "ui/window/TextLabel.h"
 #include "ui/detail/InspectorView.h"
 #include "ui/detail/PDFViewer.h"
 #include "ui/settings/PathField.h"
@@ -465,7 +465,7 @@ bool firstDay(ScriptedScenario& s, const QString& argument) {
         },
         [&s] {
             DocumentDetailView* shownPane = paneOf(s, similarName);
-            s.say(QStringLiteral("suggested ") + shown<ElidedLabel>(shownPane, "suggestedPath")->fullText());
+            s.say(QStringLiteral("suggested ") + shown<TextLabel>(shownPane, "suggestedPath")->fullText());
             click(shown<QAbstractButton>(shownPane, "fileIntoSuggestion"));
         });
     s.addStep(
