@@ -30,9 +30,11 @@ QWidget* makeOnboarding(AppState& state, TextLabel*& folder, QWidget* parent) {
     layout->setSpacing(18);
     layout->addStretch(1);
     layout->addWidget(new AppIconView(80, panel), 0, Qt::AlignHCenter);
-    layout->addWidget(new TextLabel(QStringLiteral("Bibliothek ist bereit"),
-                                    TextStyle::largeTitle(QFont::Bold), TextLabel::Tone::primary, panel),
-                      0, Qt::AlignHCenter);
+    auto* title = new TextLabel(QStringLiteral("Bibliothek ist bereit"), TextStyle::largeTitle(QFont::Bold),
+                                TextLabel::Tone::primary, panel);
+    // A narrow list breaks the title into two lines.
+    title->wrap(Qt::AlignHCenter);
+    layout->addWidget(title, 0, Qt::AlignHCenter);
     auto* text = new TextLabel(
         QStringLiteral(
             "Legen Sie PDFs in den Importordner oder importieren Sie sie direkt. tessora übernimmt sie "
@@ -66,6 +68,8 @@ QWidget* makeOnboarding(AppState& state, TextLabel*& folder, QWidget* parent) {
 
     folder = new TextLabel({}, TextStyle::caption(), TextLabel::Tone::secondary, panel);
     folder->setObjectName(QStringLiteral("onboardingFolder"));
+    // A path longer than the list is wide gives way in its middle.
+    folder->elide(Qt::ElideMiddle);
     folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(folder, 0, Qt::AlignHCenter);
     layout->addStretch(1);

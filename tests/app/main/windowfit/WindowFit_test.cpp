@@ -150,6 +150,14 @@ TEST_F(WindowFit, TheLibraryWindowAtItsLeastSizeShowsItsTextsAndLiesInsideTheScr
     }
 }
 
+// The first-run panel of an empty library, whose import folder's path is longer than the list is wide.
+TEST_F(WindowFit, TheEmptyLibraryAtTheLeastSizeShowsItsTexts) {
+    openLibrary();
+    showLibraryWindow();
+    shrink(*window);
+    EXPECT_EQ(cutTexts(*window), QStringList());
+}
+
 TEST_F(WindowFit, TheSettingsWindowAndItsSheetAtTheirLeastSize) {
     fillLibrary();
     showLibraryWindow();
