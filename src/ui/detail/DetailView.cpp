@@ -4,7 +4,7 @@
 
 #include "ui/detail/DocumentDetailView.h"
 #include "ui/detail/MultiSelectionDetail.h"
-#include "ui/detail/UnavailableView.h"
+#include "ui/window/UnavailableView.h"
 
 namespace tessora {
 

@@ -11,7 +11,6 @@
 
 #include "platform/UserError.h"
 #include "storage/Formatting.h"
-#include "ui/detail/ClampedLabel.h"
 #include "ui/detail/DocumentActionsMenu.h"
 #include "ui/detail/ImagePreview.h"
 #include "ui/detail/InspectorView.h"
@@ -21,7 +20,7 @@
 #include "ui/detail/ScanBanner.h"
 #include "ui/detail/SuggestionBanner.h"
 #include "ui/detail/TextFilePreview.h"
-#include "ui/detail/UnavailableView.h"
+#include "ui/window/UnavailableView.h"
 #include "ui/detail/UnsupportedPreview.h"
 #include "ui/window/Color.h"
 #include "ui/window/DocumentIcon.h"
@@ -152,17 +151,16 @@ QWidget* DocumentDetailView::makeHeader() {
     header->setObjectName(QStringLiteral("header"));
 
     icon_ = new DocumentIcon(document_.ext, 38, header);
-    name_ = new ClampedLabel(2, header);
+    name_ = new TextLabel(QString(), TextStyle::title3(QFont::DemiBold), TextLabel::Tone::primary, header);
+    name_->clamp(2);
     name_->setObjectName(QStringLiteral("documentName"));
-    name_->setFont(TextStyle::title3(QFont::DemiBold));
     name_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     const QFont caption = TextStyle::caption();
     locationSymbol_ = new QLabel(header);
-    location_ = new ClampedLabel(1, header);
+    location_ = new TextLabel(QString(), caption, TextLabel::Tone::secondary, header);
+    location_->clamp(1);
     location_->setObjectName(QStringLiteral("location"));
-    location_->setFont(caption);
-    location_->setForegroundRole(QPalette::PlaceholderText);
     QLabel* sizeDot = secondaryLabel(caption, header);
     sizeDot->setText(QStringLiteral("·"));
     size_ = secondaryLabel(caption, header, QStringLiteral("fileSize"));
@@ -242,10 +240,9 @@ QWidget* DocumentDetailView::makeMetadataBar() {
     docDate_ = elided(QStringLiteral("documentDate"));
     words_ = elided(QStringLiteral("wordCount"));
     source_ = secondaryLabel(caption2, bar, QStringLiteral("source"));
-    comment_ = new ClampedLabel(2, bar);
+    comment_ = new TextLabel(QString(), TextStyle::caption(), TextLabel::Tone::secondary, bar);
+    comment_->clamp(2);
     comment_->setObjectName(QStringLiteral("comment"));
-    comment_->setFont(TextStyle::caption());
-    comment_->setForegroundRole(QPalette::PlaceholderText);
 
     auto* facts = new QHBoxLayout;
     facts->setSpacing(8);
@@ -349,11 +346,11 @@ void DocumentDetailView::restore() {
 void DocumentDetailView::refreshHeader() {
     const bool inTrash = document_.state == DocumentState::trash;
     icon_->setExt(document_.ext);
-    name_->setFullText(document_.name);
+    name_->setText(document_.name);
     locationSymbol_->setPixmap(Symbols::tinted(inTrash ? QStringLiteral("trash") : QStringLiteral("folder"),
                                                captionSymbolSize, Color::secondary(palette()),
                                                devicePixelRatioF()));
-    location_->setFullText(inTrash ? QStringLiteral("Papierkorb") : state_.folderPath(document_.folderID));
+    location_->setText(inTrash ? QStringLiteral("Papierkorb") : state_.folderPath(document_.folderID));
     size_->setText(Formatting::fileSize(document_.size));
     const bool hasPages = document_.pageCount >= 1;
     pagesDot_->setVisible(hasPages);
@@ -386,7 +383,7 @@ void DocumentDetailView::refreshMetadata() {
     source_->setText(document_.source == u"legacy" ? QStringLiteral("Bisherige App")
                                                    : QStringLiteral("Import"));
     comment_->setVisible(!document_.comment.isEmpty());
-    comment_->setFullText(document_.comment);
+    comment_->setText(document_.comment);
 }
 
 std::optional<QString> DocumentDetailView::searchTerm() const {

@@ -18,12 +18,12 @@ class QToolButton;
 
 namespace tessora {
 
-class ClampedLabel;
 class DocumentIcon;
 class InspectorView;
 class PaneSlot;
 class ScanBanner;
 class SuggestionBanner;
+class TextLabel;
 class TagChips;
 class UnavailableView;
 
@@ -134,9 +134,9 @@ private:
 
     // Header.
     DocumentIcon* icon_ = nullptr;
-    ClampedLabel* name_ = nullptr;
+    TextLabel* name_ = nullptr;
     QLabel* locationSymbol_ = nullptr;
-    ClampedLabel* location_ = nullptr;
+    TextLabel* location_ = nullptr;
     QLabel* size_ = nullptr;
     QLabel* pagesDot_ = nullptr;
     QLabel* pages_ = nullptr;
@@ -162,10 +162,10 @@ private:
     // Metadata bar.
     TagChips* tags_ = nullptr;
     QLabel* added_ = nullptr;
-    QLabel* docDate_ = nullptr;
-    QLabel* words_ = nullptr;
+    TextLabel* docDate_ = nullptr;
+    TextLabel* words_ = nullptr;
     QLabel* source_ = nullptr;
-    ClampedLabel* comment_ = nullptr;
+    TextLabel* comment_ = nullptr;
 };
 
 }  // namespace tessora

@@ -18,7 +18,6 @@
 #include <QVBoxLayout>
 
 #include "storage/Formatting.h"
-#include "ui/detail/ClampedLabel.h"
 #include "ui/detail/InspectorControls.h"
 #include "ui/detail/InspectorFacts.h"
 #include "ui/window/FolderMenuItems.h"
@@ -70,10 +69,9 @@ TrailingButton* trailingButton(const QString& objectName, const QString& title, 
 }
 
 // A metadata value: right-aligned, on at most two lines, selectable for copying.
-ClampedLabel* metadataValue(QWidget* parent) {
-    auto* value = new ClampedLabel(2, parent);
-    value->setFont(TextStyle::caption());
-    value->setAlignment(Qt::AlignRight | Qt::AlignTop);
+TextLabel* metadataValue(QWidget* parent) {
+    auto* value = new TextLabel(QString(), TextStyle::caption(), TextLabel::Tone::primary, parent);
+    value->clamp(2, Qt::AlignRight);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     return value;
 }
@@ -281,7 +279,7 @@ void InspectorView::buildMetadata(QVBoxLayout* column) {
         auto* label = new TextLabel(QString(), TextStyle::caption(), Tone::secondary, row);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-        ClampedLabel* value = metadataValue(row);
+        TextLabel* value = metadataValue(row);
         line->addWidget(label, 0, Qt::AlignTop);
         line->addSpacing(6);  // at least this much room between label and value
         line->addWidget(value, 1);
@@ -406,7 +404,7 @@ void InspectorView::showStoredValues() {
         const bool present = index < rows.size();
         if (present) {
             metadataRows_[index].first->setText(rows[index].first);
-            metadataRows_[index].second->setFullText(rows[index].second);
+            metadataRows_[index].second->setText(rows[index].second);
         }
         if (index == metadataRows_.size() - 1) metadataSourceIDRow_->setVisible(present);
     }

@@ -25,8 +25,8 @@ class QVBoxLayout;
 
 namespace tessora {
 
-class ClampedLabel;
 class FilledBox;
+class TextLabel;
 class FullTextView;
 class InspectorSection;
 class PlacementButton;
@@ -176,7 +176,7 @@ private:
     QCheckBox* hasDocDateToggle_ = nullptr;
     QDateEdit* datePicker_ = nullptr;
     TrailingButton* saveDocumentDataRow_ = nullptr;
-    std::vector<std::pair<QLabel*, ClampedLabel*>> metadataRows_;
+    std::vector<std::pair<QLabel*, TextLabel*>> metadataRows_;
     QWidget* metadataSourceIDRow_ = nullptr;
     InspectorSection* ocrSection_ = nullptr;
     QWidget* ocrMeasured_ = nullptr;

@@ -3,9 +3,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ui/detail/ElidedLabel.h"
 #include "ui/detail/FolderMenu.h"
-#include "ui/detail/SymbolView.h"
+#include "ui/window/SymbolView.h"
 #include "ui/window/Color.h"
 #include "ui/window/Symbols.h"
 #include "ui/window/TextLabel.h"
@@ -32,7 +31,9 @@ MultiSelectionDetail::MultiSelectionDetail(AppState& state, const std::vector<Li
     headline_ = new TextLabel(QString(), TextStyle::title2(QFont::DemiBold), Tone::primary, this);
     headline_->setObjectName("selectionCount");
     column->addWidget(headline_, 0, Qt::AlignHCenter);
-    example_ = new ElidedLabel(TextStyle::body(), Tone::secondary, Qt::ElideRight, this);
+    example_ = new TextLabel(QString(), TextStyle::body(), Tone::secondary, this);
+    example_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    example_->elide(Qt::ElideRight, true);
     example_->setObjectName("selectionExample");
     example_->setAlignment(Qt::AlignCenter);
     column->addWidget(example_, 0, Qt::AlignHCenter);
@@ -56,7 +57,7 @@ MultiSelectionDetail::MultiSelectionDetail(AppState& state, const std::vector<Li
 
 void MultiSelectionDetail::setDocuments(const std::vector<LibraryDocument>& documents) {
     headline_->setText(headline(documents.size()));
-    example_->setFullText(example(documents));
+    example_->setText(example(documents));
     example_->setVisible(!documents.empty());
 }
 

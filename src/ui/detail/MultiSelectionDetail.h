@@ -9,7 +9,6 @@
 
 namespace tessora {
 
-class ElidedLabel;
 class TextLabel;
 
 // The detail column while several documents are selected: how many, one of them named as an example,
@@ -33,7 +32,7 @@ public:
 
 private:
     TextLabel* headline_;
-    ElidedLabel* example_;
+    TextLabel* example_;
 };
 
 }  // namespace tessora

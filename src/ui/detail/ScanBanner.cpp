@@ -1,11 +1,10 @@
 #include "ui/detail/ScanBanner.h"
 
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "ui/detail/SymbolView.h"
+#include "ui/window/SymbolView.h"
 #include "ui/window/BusyIndicator.h"
 #include "ui/window/Color.h"
 #include "ui/window/ProminentButton.h"
@@ -41,12 +40,12 @@ ScanBanner::ScanBanner(AppState& state, const LibraryDocument& document, QWidget
     texts->setSpacing(2);
     title_ = new TextLabel(QString(), TextStyle::callout(QFont::Medium), Tone::primary, this);
     title_->setObjectName("scanTitle");
+    title_->elide(Qt::ElideRight);
     texts->addWidget(title_);
     subtitle_ = new TextLabel(QString(), TextStyle::caption(), Tone::secondary, this);
     subtitle_->setObjectName("scanSubtitle");
-    subtitle_->wrap(Qt::AlignLeft);
-    // At most two lines; a narrower pane cuts the rest.
-    subtitle_->setMaximumHeight(2 * QFontMetrics(subtitle_->font()).lineSpacing());
+    // At most two lines; a narrower pane shortens the rest with "…".
+    subtitle_->clamp(2);
     texts->addWidget(subtitle_);
     row->addLayout(texts, 1);
     row->addSpacing(8);

@@ -7,9 +7,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "ui/detail/ElidedLabel.h"
 #include "ui/detail/FolderMenu.h"
-#include "ui/detail/SymbolView.h"
+#include "ui/window/SymbolView.h"
 #include "ui/window/Color.h"
 #include "ui/window/ConfidenceBadge.h"
 #include "ui/window/ProminentButton.h"
@@ -57,7 +56,9 @@ SuggestionBanner::SuggestionBanner(AppState& state, const LibraryDocument& docum
                                        SymbolView::sizeFor(TextStyle::body()), &Color::accent, this));
     headline->addWidget(new TextLabel(QStringLiteral("Vorschlag"), TextStyle::caption(QFont::DemiBold),
                                       Tone::secondary, this));
-    path_ = new ElidedLabel(TextStyle::subheadline(QFont::DemiBold), Tone::primary, Qt::ElideMiddle, this);
+    path_ = new TextLabel(QString(), TextStyle::subheadline(QFont::DemiBold), Tone::primary, this);
+    path_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    path_->elide(Qt::ElideMiddle, true);
     path_->setObjectName("suggestedPath");
     headline->addWidget(path_);
     badge_ = new ConfidenceBadge(0, false, 0, this);
@@ -152,7 +153,7 @@ void SuggestionBanner::refresh() {
     reasonsToggle_->setAccessibleDescription(showReasons_ ? QStringLiteral("offen")
                                                           : QStringLiteral("geschlossen"));
     if (top) {
-        path_->setFullText(top->folderPath);
+        path_->setText(top->folderPath);
         const double threshold = state_.settings() ? state_.settings()->autoFileThreshold() : 0;
         badge_->setConfidence(top->confidence, top->documentCount > 1, threshold);
         file_->setToolTip(QStringLiteral("In „") + top->folderName + QStringLiteral("“ ablegen (") +

@@ -16,7 +16,6 @@ class QVBoxLayout;
 namespace tessora {
 
 class ConfidenceBadge;
-class ElidedLabel;
 class TextLabel;
 
 // The strip above the preview of an inbox document: where the classifier would file it, with its
@@ -64,7 +63,7 @@ private:
     std::optional<ClassificationResult> result_;
     bool showReasons_ = false;
 
-    ElidedLabel* path_;
+    TextLabel* path_;
     ConfidenceBadge* badge_;
     TextLabel* status_;
     QPushButton* file_;

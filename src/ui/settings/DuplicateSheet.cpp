@@ -11,8 +11,9 @@
 #include <algorithm>
 
 #include "storage/Formatting.h"
-#include "ui/detail/UnavailableView.h"
+#include "ui/window/UnavailableView.h"
 #include "ui/window/Color.h"
+#include "ui/window/ProminentButton.h"
 #include "ui/window/TextLabel.h"
 #include "ui/window/TextStyle.h"
 
@@ -106,19 +107,13 @@ private:
     QListView& view_;
 };
 
+// Filled with the accent, as the main action of its row; the fill follows a switch of the palette.
 QPushButton* makeKeepOldestButton(QWidget* parent) {
-    auto* button = new QPushButton(DuplicateSheet::keepOldestTitle, parent);
+    auto* button = new ProminentButton(DuplicateSheet::keepOldestTitle, parent);
     button->setObjectName(QStringLiteral("keepOldestButton"));
     button->setFont(TextStyle::caption());
     // Return answers no button of the sheet: only a click, or Space on the focused button, acts.
     button->setAutoDefault(false);
-    // Filled with the accent, as the main action of its row.
-    QPalette palette = button->palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::Button, palette.color(group, QPalette::Highlight));
-        palette.setColor(group, QPalette::ButtonText, palette.color(group, QPalette::HighlightedText));
-    }
-    button->setPalette(palette);
     return button;
 }
 

@@ -10,7 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "ui/detail/UnavailableView.h"
+#include "ui/window/UnavailableView.h"
 #include "ui/settings/FolderPickerDelegate.h"
 #include "ui/settings/FolderPickerModel.h"
 #include "ui/settings/SheetPresenter.h"

@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "ui/detail/ClampedLabel.h"
 #include "ui/settings/Divider.h"
 #include "ui/settings/MigrationNotes.h"
 #include "ui/window/ProminentButton.h"
@@ -204,9 +203,9 @@ QWidget* MigrationSheet::makeActive() {
     rows->addWidget(progress_);
     auto* line = new QHBoxLayout;
     line->setSpacing(8);
-    progressStatus_ = new ClampedLabel(1, progressRows_);
+    progressStatus_ = new TextLabel({}, TextStyle::caption(), Tone::secondary, progressRows_);
+    progressStatus_->clamp(1);
     progressStatus_->setObjectName(QStringLiteral("progressStatus"));
-    progressStatus_->setFont(TextStyle::caption());
     line->addWidget(progressStatus_, 1);
     counter_ = new TextLabel({}, TextStyle::monospaced(TextStyle::caption()), Tone::secondary, progressRows_);
     counter_->setObjectName(QStringLiteral("migrationCounter"));
@@ -305,12 +304,6 @@ QWidget* MigrationSheet::makeFooter() {
     return footer;
 }
 
-void MigrationSheet::changeEvent(QEvent* event) {
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        setPaletteColour(*progressStatus_, QPalette::WindowText, Color::secondary(palette()));
-}
-
 void MigrationSheet::refresh() {
     const State current = state();
     const bool chosen = appChosen(state_);
@@ -353,8 +346,7 @@ void MigrationSheet::refreshActive() {
     spinnerRow_->setVisible(!fraction.has_value());
     if (fraction) {
         progress_->setValue(int(std::lround(*fraction * progressSteps)));
-        progressStatus_->setFullText(state_.migrationStatus());
-        setPaletteColour(*progressStatus_, QPalette::WindowText, Color::secondary(palette()));
+        progressStatus_->setText(state_.migrationStatus());
         counter_->setText(QString::number(state_.migrationCompleted()) + QStringLiteral(" / ") +
                           QString::number(state_.migrationTotal()));
     } else {

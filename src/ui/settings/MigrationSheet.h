@@ -21,7 +21,6 @@ class QToolButton;
 namespace tessora {
 
 class BusyIndicator;
-class ClampedLabel;
 class MigrationNotes;
 class SymbolLabel;
 class TextLabel;
@@ -45,9 +44,6 @@ public:
 
     // "Dauer: " and the whole seconds, halves away from zero; "Sekunden" for every number.
     static QString durationText(double seconds);
-
-protected:
-    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* makeHeader();
@@ -79,7 +75,7 @@ private:
     QWidget* active_ = nullptr;
     QWidget* progressRows_ = nullptr;
     QProgressBar* progress_ = nullptr;
-    ClampedLabel* progressStatus_ = nullptr;
+    TextLabel* progressStatus_ = nullptr;
     TextLabel* counter_ = nullptr;
     QWidget* spinnerRow_ = nullptr;
     BusyIndicator* spinner_ = nullptr;

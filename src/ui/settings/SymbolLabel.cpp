@@ -7,7 +7,7 @@
 
 #include "ui/window/Color.h"
 #include "ui/window/PaletteColour.h"
-#include "ui/window/Symbols.h"
+#include "ui/window/SymbolView.h"
 
 namespace tessora {
 
@@ -24,16 +24,17 @@ SymbolLabel::SymbolLabel(const QString& symbol, const QString& text, const QFont
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(QFontMetrics(font).height() / 3);
-    icon_ = new QLabel(this);
-    icon_->setFont(font);
+    const int side = std::max(leastSymbolSize, QFontMetrics(font).height());
+    icon_ = new SymbolView(symbol, side, [tone](const QPalette& palette) { return colour(tone, palette); }, this);
     row->addWidget(icon_);
     text_ = new TextLabel(
         text, font, tone == Tone::secondary ? TextLabel::Tone::secondary : TextLabel::Tone::primary, this);
     text_->setWordWrap(true);
     // One line is centred on the symbol; wrapped lines start beside its top.
     text_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    text_->setMinimumHeight(side);
     row->addWidget(text_, 1);
-    showSymbol();
+    applyTone();
     setText(text);
 }
 
@@ -46,33 +47,30 @@ void SymbolLabel::setText(const QString& text) {
 
 void SymbolLabel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) showSymbol();
+    if (event->type() == QEvent::PaletteChange) applyTone();
 }
 
-QColor SymbolLabel::colour() const {
-    switch (tone_) {
+QColor SymbolLabel::colour(Tone tone, const QPalette& palette) {
+    switch (tone) {
         case Tone::primary:
-            return palette().color(QPalette::WindowText);
+            return palette.color(QPalette::WindowText);
         case Tone::secondary:
-            return Color::secondary(palette());
+            return Color::secondary(palette);
         case Tone::accent:
-            return Color::accent(palette());
+            return Color::accent(palette);
         case Tone::warning:
-            return Color::brakkaOrange(palette());
+            return Color::brakkaOrange(palette);
         case Tone::success:
-            return Color::readable(Color::green(), palette());
+            return Color::readable(Color::green(), palette);
     }
-    return palette().color(QPalette::WindowText);
+    return palette.color(QPalette::WindowText);
 }
 
-void SymbolLabel::showSymbol() {
-    const int side = std::max(leastSymbolSize, QFontMetrics(icon_->font()).height());
-    icon_->setFixedSize(side, side);
-    text_->setMinimumHeight(side);
-    icon_->setPixmap(Symbols::tinted(symbol_, side, colour(), devicePixelRatioF()));
-    // The text takes the tone's own colour; the secondary one its label keeps itself.
+void SymbolLabel::applyTone() {
+    // The text takes the tone's own colour; the secondary one its label keeps itself, and the symbol
+    // takes its colour from the palette whenever it is drawn.
     if (tone_ != Tone::primary && tone_ != Tone::secondary)
-        setPaletteColour(*text_, QPalette::WindowText, colour());
+        setPaletteColour(*text_, QPalette::WindowText, colour(tone_, palette()));
 }
 
 }  // namespace tessora

@@ -7,6 +7,8 @@
 
 namespace tessora {
 
+class SymbolView;
+
 // A symbol (Symbols.h) followed by a text, both in one colour: the palette's text colour, the secondary
 // colour, the accent, the application's orange for warnings or green for success. The symbol is drawn as
 // large as a line of the font and kept in the colour when the palette changes. Without a text only the symbol
@@ -31,12 +33,12 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    QColor colour() const;
-    void showSymbol();
+    static QColor colour(Tone tone, const QPalette& palette);
+    void applyTone();
 
     QString symbol_;
     Tone tone_;
-    QLabel* icon_ = nullptr;
+    SymbolView* icon_ = nullptr;
     TextLabel* text_ = nullptr;
 };
 

@@ -1,20 +1,17 @@
 #include "ui/window/DocumentListEmptyState.h"
 
 #include <QDir>
-#include <QEvent>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "ui/window/AppIconView.h"
-#include "ui/window/Color.h"
 #include "ui/window/Symbols.h"
 #include "ui/window/TextStyle.h"
+#include "ui/window/UnavailableView.h"
 
 namespace tessora {
 
 namespace {
 
-constexpr int symbolSize = 48;
 constexpr int descriptionWidth = 360;
 constexpr int onboardingTextWidth = 470;
 constexpr int onboardingButtonWidth = 220;
@@ -33,9 +30,11 @@ QWidget* makeOnboarding(AppState& state, TextLabel*& folder, QWidget* parent) {
     layout->setSpacing(18);
     layout->addStretch(1);
     layout->addWidget(new AppIconView(80, panel), 0, Qt::AlignHCenter);
-    layout->addWidget(new TextLabel(QStringLiteral("Bibliothek ist bereit"),
-                                    TextStyle::largeTitle(QFont::Bold), TextLabel::Tone::primary, panel),
-                      0, Qt::AlignHCenter);
+    auto* title = new TextLabel(QStringLiteral("Bibliothek ist bereit"), TextStyle::largeTitle(QFont::Bold),
+                                TextLabel::Tone::primary, panel);
+    // A narrow list breaks the title into two lines.
+    title->wrap(Qt::AlignHCenter);
+    layout->addWidget(title, 0, Qt::AlignHCenter);
     auto* text = new TextLabel(
         QStringLiteral(
             "Legen Sie PDFs in den Importordner oder importieren Sie sie direkt. tessora übernimmt sie "
@@ -69,6 +68,8 @@ QWidget* makeOnboarding(AppState& state, TextLabel*& folder, QWidget* parent) {
 
     folder = new TextLabel({}, TextStyle::caption(), TextLabel::Tone::secondary, panel);
     folder->setObjectName(QStringLiteral("onboardingFolder"));
+    // A path longer than the list is wide gives way in its middle.
+    folder->elide(Qt::ElideMiddle);
     folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(folder, 0, Qt::AlignHCenter);
     layout->addStretch(1);
@@ -79,15 +80,9 @@ QWidget* makeOnboarding(AppState& state, TextLabel*& folder, QWidget* parent) {
 
 DocumentListEmptyState::DocumentListEmptyState(AppState& state, QWidget* parent)
     : QStackedWidget(parent), state_(state) {
-    unavailable_ = new QWidget(this);
-    symbolLabel_ = new QLabel(unavailable_);
-    symbolLabel_->setAlignment(Qt::AlignCenter);
-    title_ = new TextLabel({}, TextStyle::title2(QFont::Bold), TextLabel::Tone::primary, unavailable_);
-    title_->setObjectName(QStringLiteral("emptyTitle"));
-    title_->wrap(Qt::AlignHCenter, descriptionWidth);
-    description_ = new TextLabel({}, TextStyle::body(), TextLabel::Tone::secondary, unavailable_);
-    description_->setObjectName(QStringLiteral("emptyDescription"));
-    description_->wrap(Qt::AlignHCenter, descriptionWidth);
+    unavailable_ = new UnavailableView({TextStyle::title2(QFont::Bold), descriptionWidth, 0}, this);
+    unavailable_->titleLabel()->setObjectName(QStringLiteral("emptyTitle"));
+    unavailable_->descriptionLabel()->setObjectName(QStringLiteral("emptyDescription"));
     resetSearch_ = button(QStringLiteral("Suche zurücksetzen"), unavailable_);
     checkImportFolder_ = button(QStringLiteral("Importordner prüfen"), unavailable_);
     importFiles_ = button(QStringLiteral("Dateien importieren …"), unavailable_);
@@ -99,26 +94,7 @@ DocumentListEmptyState::DocumentListEmptyState(AppState& state, QWidget* parent)
     });
     connect(checkImportFolder_, &QPushButton::clicked, &state_, [this] { state_.scanImportFolder(false); });
     connect(importFiles_, &QPushButton::clicked, &state_, [this] { state_.chooseFiles(); });
-
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    buttons->addWidget(resetSearch_);
-    buttons->addWidget(checkImportFolder_);
-    buttons->addWidget(importFiles_);
-    buttons->addStretch(1);
-
-    auto* layout = new QVBoxLayout(unavailable_);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(8);
-    layout->addStretch(1);
-    layout->addWidget(symbolLabel_, 0, Qt::AlignHCenter);
-    layout->addSpacing(4);
-    layout->addWidget(title_, 0, Qt::AlignHCenter);
-    layout->addWidget(description_, 0, Qt::AlignHCenter);
-    layout->addSpacing(6);
-    layout->addLayout(buttons);
-    layout->addStretch(1);
+    unavailable_->addActionRow({resetSearch_, checkImportFolder_, importFiles_});
 
     onboarding_ = makeOnboarding(state_, onboardingFolder_, this);
     addWidget(unavailable_);
@@ -147,49 +123,36 @@ void DocumentListEmptyState::refresh() {
         setCurrentWidget(onboarding_);
         return;
     }
-    QString title, description;
+    QString symbol, title, description;
     switch (shown) {
         case Case::noHits:
-            symbol_ = QStringLiteral("magnifyingglass");
+            symbol = QStringLiteral("magnifyingglass");
             title = QStringLiteral("Keine Treffer");
             description = QStringLiteral("Für „") + state_.searchText() +
                           QStringLiteral("“ wurde nichts gefunden. Versuchen Sie einen kürzeren Begriff.");
             break;
         case Case::emptyInbox:
-            symbol_ = QStringLiteral("tray");
+            symbol = QStringLiteral("tray");
             title = QStringLiteral("Posteingang ist leer");
             description = QStringLiteral("Legen Sie Dateien in ") + importFolder(state_) +
                           QStringLiteral(" ab – tessora übernimmt sie automatisch.");
             break;
         case Case::emptyTrash:
-            symbol_ = QStringLiteral("trash");
+            symbol = QStringLiteral("trash");
             title = QStringLiteral("Papierkorb ist leer");
             break;
         case Case::noDocuments:
         case Case::onboarding:
-            symbol_ = QStringLiteral("doc.text");
+            symbol = QStringLiteral("doc.text");
             title = QStringLiteral("Keine Dokumente");
             description = QStringLiteral("In diesem Bereich liegen noch keine Dokumente.");
             break;
     }
-    title_->setText(title);
-    description_->setText(description);
-    description_->setVisible(!description.isEmpty());
+    unavailable_->setContent(symbol, title, description);
     resetSearch_->setVisible(shown == Case::noHits);
     checkImportFolder_->setVisible(shown == Case::emptyInbox);
     importFiles_->setVisible(shown == Case::emptyInbox || shown == Case::noDocuments);
-    showSymbol();
     setCurrentWidget(unavailable_);
-}
-
-void DocumentListEmptyState::changeEvent(QEvent* event) {
-    QStackedWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) showSymbol();
-}
-
-void DocumentListEmptyState::showSymbol() {
-    symbolLabel_->setPixmap(
-        Symbols::tinted(symbol_, symbolSize, Color::secondary(palette()), devicePixelRatioF()));
 }
 
 }  // namespace tessora

@@ -12,6 +12,8 @@ namespace tessora {
 // What the document list shows in place of an empty list: a search without hits, the first-run panel
 // of a library without documents, an empty inbox, an empty trash, or an empty scope of another kind,
 // each with its symbol, title, description and buttons. refresh() follows the model. GUI thread only.
+class UnavailableView;
+
 class DocumentListEmptyState : public QStackedWidget {
     Q_OBJECT
 
@@ -27,18 +29,9 @@ public:
     // The import folder as a plain path, as the texts show it.
     static QString importFolder(const AppState& state);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
-    void showSymbol();
-
     AppState& state_;
-    QString symbol_;
-    QWidget* unavailable_ = nullptr;
-    QLabel* symbolLabel_ = nullptr;
-    TextLabel* title_ = nullptr;
-    TextLabel* description_ = nullptr;
+    UnavailableView* unavailable_ = nullptr;
     QPushButton* resetSearch_ = nullptr;
     QPushButton* checkImportFolder_ = nullptr;
     QPushButton* importFiles_ = nullptr;

@@ -7,6 +7,7 @@
 
 #include "ui/window/Color.h"
 #include "ui/window/PaletteColour.h"
+#include "ui/window/SymbolView.h"
 #include "ui/window/Symbols.h"
 #include "ui/window/TextStyle.h"
 
@@ -32,7 +33,8 @@ DocumentListFooter::DocumentListFooter(AppState& state, QWidget* parent) : QWidg
     missing_->setToolTip(QStringLiteral(
         "Zu diesen Datenbankeinträgen fehlt die Datei im Bestand. Prüfen Sie eine Sicherung oder "
         "löschen Sie den Eintrag."));
-    missingIcon_ = new QLabel(missing_);
+    missingIcon_ = new SymbolView(QStringLiteral("exclamationmark.triangle"), captionSymbolSize(),
+                                  [](const QPalette& palette) { return Color::brakkaOrange(palette); }, missing_);
     missingText_ = new TextLabel({}, caption, TextLabel::Tone::primary, missing_);
     auto* missingLayout = new QHBoxLayout(missing_);
     missingLayout->setContentsMargins(0, 0, 0, 0);
@@ -111,10 +113,8 @@ void DocumentListFooter::changeEvent(QEvent* event) {
 }
 
 void DocumentListFooter::applyColours() {
+    // The symbol takes its colour from the palette whenever it is drawn.
     setPaletteColour(*missingText_, QPalette::WindowText, Color::brakkaOrange(palette()));
-    const int side = captionSymbolSize();
-    missingIcon_->setPixmap(Symbols::tinted(QStringLiteral("exclamationmark.triangle"), side,
-                                            Color::brakkaOrange(palette()), devicePixelRatioF()));
 }
 
 }  // namespace tessora

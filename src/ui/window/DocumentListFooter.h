@@ -9,6 +9,8 @@
 
 namespace tessora {
 
+class SymbolView;
+
 // The foot of the document list: the number of listed documents (and the search text while a search
 // runs), a warning when stored files are missing, a button that queues every scan without a text layer
 // for OCR, and, in the inbox, the button that files every document whose suggestion is safe enough.
@@ -35,7 +37,7 @@ private:
     TextLabel* count_ = nullptr;
     TextLabel* search_ = nullptr;
     QWidget* missing_ = nullptr;
-    QLabel* missingIcon_ = nullptr;
+    SymbolView* missingIcon_ = nullptr;
     TextLabel* missingText_ = nullptr;
     QToolButton* scans_ = nullptr;
     LinkButton* fileConfident_ = nullptr;

@@ -1,11 +1,12 @@
 #include "ui/window/TextLabel.h"
 
 #include <QEvent>
-#include <QPainter>
+#include <QTextLayout>
 #include <algorithm>
 
 #include "ui/window/Color.h"
 #include "ui/window/PaletteColour.h"
+#include "ui/window/TextStyle.h"
 
 namespace tessora {
 
@@ -32,51 +33,141 @@ TextLabel::TextLabel(const QString& text, const QFont& font, Tone tone, QWidget*
     keepRoomForMarks(*this);
 }
 
+void TextLabel::setText(const QString& text) {
+    if (fit_ != Fit::elided && fit_ != Fit::clamped) {
+        fullText_ = text;
+        return QLabel::setText(text);
+    }
+    if (text == fullText_ && !text.isEmpty()) return;
+    fullText_ = text;
+    showFitting();
+    updateGeometry();
+}
+
 void TextLabel::wrap(Qt::Alignment alignment, int maxWidth) {
+    fit_ = Fit::wrapped;
     setWordWrap(true);
     setAlignment(alignment | Qt::AlignTop);
     setMaximumWidth(maxWidth);
+    QLabel::setText(fullText_);
 }
 
-void TextLabel::elide(Qt::TextElideMode mode) {
-    elide_ = mode;
+void TextLabel::elide(Qt::TextElideMode mode, bool keepEllipsis) {
+    fit_ = Fit::elided;
+    elideMode_ = mode;
+    keepEllipsis_ = keepEllipsis;
     setWordWrap(false);
     setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
+    showFitting();
     updateGeometry();
-    update();
 }
 
-QSize TextLabel::minimumSizeHint() const {
-    if (elide_) return {0, QLabel::sizeHint().height()};
-    return QLabel::minimumSizeHint();
+void TextLabel::clamp(int maxLines, Qt::Alignment alignment) {
+    fit_ = Fit::clamped;
+    maxLines_ = std::max(1, maxLines);
+    setWordWrap(false);
+    setAlignment(alignment | Qt::AlignTop);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    showFitting();
+    updateGeometry();
 }
 
-void TextLabel::paintEvent(QPaintEvent* event) {
-    if (!elide_) return QLabel::paintEvent(event);
-    QPainter painter(this);
-    painter.setFont(font());
-    painter.setPen(palette().color(foregroundRole()));
-    const QRect area = contentsRect();
-    painter.drawText(area, int(alignment()) | Qt::AlignVCenter,
-                     fontMetrics().elidedText(text(), *elide_, area.width()));
+QString TextLabel::clamped(int width) const {
+    width = std::min(width, maximumWidth());
+    if (fullText_.isEmpty() || width <= 0) return fullText_;
+    // The layout breaks lines only at the Unicode line separator.
+    QString text = fullText_;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    bool more = false;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == maxLines_) {
+            more = true;
+            break;
+        }
+        lines.append(text.mid(line.textStart(), line.textLength()));
+    }
+    layout.endLayout();
+    if (more) {
+        // The last line holds what is left, cut to the width with an ellipsis.
+        QString rest = text.mid(layout.lineAt(maxLines_ - 1).textStart());
+        rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+        lines.last() = fontMetrics().elidedText(rest.simplified(), Qt::ElideRight, width);
+    }
+    for (QString& line : lines) {
+        while (line.endsWith(QChar::LineSeparator) || line.endsWith(QLatin1Char(' '))) line.chop(1);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+int TextLabel::horizontalFrame() const {
+    const QMargins margins = contentsMargins();
+    return margins.left() + margins.right() + 2 * margin();
 }
 
 QSize TextLabel::sizeHint() const {
-    if (!wordWrap() || maximumWidth() >= QWIDGETSIZE_MAX) return QLabel::sizeHint();
-    const QMargins margins = contentsMargins();
-    const int frame = margins.left() + margins.right() + 2 * margin();
+    switch (fit_) {
+        case Fit::whole:
+            return QLabel::sizeHint();
+        case Fit::elided: {
+            // As wide as the whole text on one line, as high as the line shown.
+            return {TextStyle::lineWidth(font(), fullText_) + horizontalFrame(), QLabel::sizeHint().height()};
+        }
+        case Fit::clamped: {
+            // Rounded up, so that the text laid out at this width fits on one line.
+            const int natural = TextStyle::lineWidth(font(), QString(fullText_).replace(u'\n', u' ')) + 1;
+            const int width = std::min(natural + horizontalFrame(), maximumWidth());
+            return {width, heightForWidth(width)};
+        }
+        case Fit::wrapped:
+            break;
+    }
+    if (maximumWidth() >= QWIDGETSIZE_MAX) return QLabel::sizeHint();
+    const int frame = horizontalFrame();
     const int lines = fontMetrics()
                           .boundingRect(QRect(0, 0, maximumWidth() - frame, QWIDGETSIZE_MAX),
-                                        Qt::TextWordWrap | int(alignment()), text())
+                                        Qt::TextWordWrap | int(alignment()), fullText_)
                           .width();
-    const int width = qMin(maximumWidth(), lines + frame);
+    const int width = std::min(maximumWidth(), lines + frame);
     return {width, heightForWidth(width)};
 }
 
+QSize TextLabel::minimumSizeHint() const {
+    switch (fit_) {
+        case Fit::elided:
+            return {keepEllipsis_ ? fontMetrics().horizontalAdvance(QStringLiteral("W…W")) : 0,
+                    sizeHint().height()};
+        case Fit::clamped:
+            return {0, heightForWidth(width())};
+        case Fit::whole:
+        case Fit::wrapped:
+            break;
+    }
+    return QLabel::minimumSizeHint();
+}
+
+bool TextLabel::hasHeightForWidth() const { return fit_ == Fit::clamped || QLabel::hasHeightForWidth(); }
+
 int TextLabel::heightForWidth(int width) const {
-    width = qMin(width, maximumWidth());
-    if (text() != measuredText_ || font() != measuredFont_) {
-        measuredText_ = text();
+    // A layout may ask for a width beyond the label's maximum, which it never gets.
+    width = std::min(width, maximumWidth());
+    if (fit_ == Fit::clamped) {
+        // Measured as the label draws the lines: their height, not the font's line spacing, counts.
+        const QMargins margins = contentsMargins();
+        const QString shown = clamped(width - horizontalFrame());
+        const int lines = fontMetrics().size(0, shown.isEmpty() ? QStringLiteral(" ") : shown).height();
+        return lines + margins.top() + margins.bottom() + 2 * margin();
+    }
+    if (fullText_ != measuredText_ || font() != measuredFont_) {
+        measuredText_ = fullText_;
         measuredFont_ = font();
         heights_.clear();
     }
@@ -89,10 +180,27 @@ int TextLabel::heightForWidth(int width) const {
     return height;
 }
 
+void TextLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    showFitting();
+}
+
 void TextLabel::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) applyTone();
-    if (event->type() == QEvent::FontChange) keepRoomForMarks(*this);
+    if (event->type() == QEvent::FontChange) {
+        keepRoomForMarks(*this);
+        showFitting();
+        updateGeometry();
+    }
+}
+
+void TextLabel::showFitting() {
+    if (fit_ != Fit::elided && fit_ != Fit::clamped) return;
+    const int room = std::max(0, contentsRect().width() - 2 * margin());
+    const QString shown =
+        fit_ == Fit::clamped ? clamped(room) : fontMetrics().elidedText(fullText_, elideMode_, room);
+    if (shown != QLabel::text()) QLabel::setText(shown);
 }
 
 void TextLabel::applyTone() {

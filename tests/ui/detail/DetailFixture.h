@@ -8,7 +8,7 @@
 #include <QString>
 
 #include "model/support/ModelFixture.h"
-#include "ui/detail/ClampedLabel.h"
+#include "ui/window/TextLabel.h"
 
 namespace tessora::test {
 
@@ -65,7 +65,7 @@ struct DetailFixture : ModelFixture {
     // "<none>" when there is none.
     static QString labelText(const QWidget& widget, const char* name) {
         const auto* label = widget.findChild<QLabel*>(QLatin1String(name));
-        if (const auto* clamped = qobject_cast<const ClampedLabel*>(label)) return clamped->fullText();
+        if (const auto* text = qobject_cast<const TextLabel*>(label)) return text->fullText();
         return label ? label->text() : QStringLiteral("<none>");
     }
 };

@@ -5,7 +5,7 @@
 #include "DetailFixture.h"
 #include "support/Printers.h"
 #include "ui/detail/DocumentDetailView.h"
-#include "ui/detail/UnavailableView.h"
+#include "ui/window/UnavailableView.h"
 
 namespace tessora {
 namespace {

@@ -14,7 +14,7 @@
 #include "ui/detail/ImagePreview.h"
 #include "ui/detail/PaneSlot.h"
 #include "ui/detail/TextFilePreview.h"
-#include "ui/detail/UnavailableView.h"
+#include "ui/window/UnavailableView.h"
 #include "ui/detail/UnsupportedPreview.h"
 
 namespace tessora {

@@ -11,7 +11,7 @@
 #include "support/Printers.h"
 #include "ui/detail/DetailView.h"
 #include "ui/detail/DocumentDetailView.h"
-#include "ui/detail/ElidedLabel.h"
+#include "ui/window/TextLabel.h"
 
 namespace tessora::test {
 namespace {
@@ -37,7 +37,7 @@ TEST_F(MultiSelectionDetailTest, CountsTheSelectionAndNamesTheFirstOnOneLine) {
     pane.resize(500, 400);
     pane.show();
     EXPECT_EQ(pane.findChild<QLabel*>("selectionCount")->text(), "2 Dokumente ausgewählt");
-    auto* example = pane.findChild<ElidedLabel*>("selectionExample");
+    auto* example = pane.findChild<TextLabel*>("selectionExample");
     EXPECT_EQ(example->text(), "z. B. „Erster“");
 
     const QString longName = QStringLiteral("Rechnung der Stadtwerke über den Abschlag ").repeated(6);
@@ -45,7 +45,7 @@ TEST_F(MultiSelectionDetailTest, CountsTheSelectionAndNamesTheFirstOnOneLine) {
     QApplication::processEvents();
     EXPECT_EQ(pane.findChild<QLabel*>("selectionCount")->text(), "3 Dokumente ausgewählt");
     EXPECT_EQ(example->fullText(), "z. B. „" + longName + "“");
-    EXPECT_TRUE(example->isElided());
+    EXPECT_TRUE(example->isShortened());
     EXPECT_LE(example->width(), pane.width());
     EXPECT_EQ(example->height(), example->sizeHint().height());
     EXPECT_LT(example->height(), 2 * QFontMetrics(example->font()).lineSpacing());
@@ -61,13 +61,13 @@ TEST_F(MultiSelectionDetailTest, AnExampleThatFitsIsShownWhole) {
     pane.resize(670, 800);
     pane.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
-    auto* example = pane.findChild<ElidedLabel*>("selectionExample");
-    EXPECT_FALSE(example->isElided()) << example->text().toStdString();
+    auto* example = pane.findChild<TextLabel*>("selectionExample");
+    EXPECT_FALSE(example->isShortened()) << example->text().toStdString();
 
     pane.setDocuments(
         {named(QStringLiteral("Kfz-Versicherung Beitragsrechnung 2024")), named(QStringLiteral("B"))});
     QApplication::processEvents();
-    EXPECT_FALSE(example->isElided()) << example->text().toStdString();
+    EXPECT_FALSE(example->isShortened()) << example->text().toStdString();
 }
 
 TEST_F(MultiSelectionDetailTest, TheFilingMenuOffersTheGroupsOrANewGroup) {
@@ -127,7 +127,7 @@ TEST_F(MultiSelectionDetailTest, TheColumnShowsItForTheSelectedDocumentsInListOr
     ASSERT_EQ(column.content(), DetailView::Content::multiSelection);
     MultiSelectionDetail* pane = column.multiSelectionPane();
     EXPECT_EQ(pane->findChild<QLabel*>("selectionCount")->text(), "2 Dokumente ausgewählt");
-    EXPECT_EQ(pane->findChild<ElidedLabel*>("selectionExample")->fullText(), "z. B. „Neuer“");
+    EXPECT_EQ(pane->findChild<TextLabel*>("selectionExample")->fullText(), "z. B. „Neuer“");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "support/Printers.h"
 #include "ui/detail/DocumentDetailView.h"
 #include "ui/detail/PaneSlot.h"
+#include "ui/window/TextLabel.h"
 
 namespace tessora::test {
 namespace {
@@ -62,8 +63,8 @@ TEST_F(ScanBannerTest, TextsAndControlFollowTheStatus) {
         SCOPED_TRACE(c.status);
         document.ocrStatus = QString::fromUtf8(c.status);
         banner.setDocument(document);
-        EXPECT_EQ(banner.findChild<QLabel*>("scanTitle")->text(), QString::fromUtf8(c.title));
-        EXPECT_EQ(banner.findChild<QLabel*>("scanSubtitle")->text(), QString::fromUtf8(c.subtitle));
+        EXPECT_EQ(banner.findChild<TextLabel*>("scanTitle")->fullText(), QString::fromUtf8(c.title));
+        EXPECT_EQ(banner.findChild<TextLabel*>("scanSubtitle")->fullText(), QString::fromUtf8(c.subtitle));
         auto* button = banner.findChild<QPushButton*>("startOCR");
         const bool offered = *c.button != 0;
         EXPECT_EQ(button->isVisibleTo(&banner), offered);

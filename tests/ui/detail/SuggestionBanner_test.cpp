@@ -12,9 +12,9 @@
 #include "model/support/FilingFixture.h"
 #include "support/Printers.h"
 #include "ui/detail/DocumentDetailView.h"
-#include "ui/detail/ElidedLabel.h"
+#include "ui/window/TextLabel.h"
 #include "ui/detail/PaneSlot.h"
-#include "ui/detail/SymbolView.h"
+#include "ui/window/SymbolView.h"
 #include "ui/window/ConfidenceBadge.h"
 
 namespace tessora::test {
@@ -141,7 +141,7 @@ TEST_F(SuggestionBannerTest, TheTopSuggestionShowsItsPathBadgeAndGroupName) {
         FilingSuggestion second = suggestion();
         second.folderPath = QStringLiteral("Zweite");
         bannerShowing(resultWith({top, second}));
-        EXPECT_EQ(part<ElidedLabel>("suggestedPath")->fullText(), "Finanzen › Steuer");
+        EXPECT_EQ(part<TextLabel>("suggestedPath")->fullText(), "Finanzen › Steuer");
         EXPECT_TRUE(
             banner->findChild<ConfidenceBadge*>()->accessibleName().endsWith(QString::fromUtf8(c.word)))
             << c.word;
@@ -246,7 +246,7 @@ struct SuggestionBannerInPaneTest : FilingFixture {
 TEST_F(SuggestionBannerInPaneTest, AblegenFilesIntoTheTopGroupWithAnUndo) {
     ASSERT_TRUE(waitUntil([&] { return banner->result().has_value(); }));
     EXPECT_TRUE(banner->isVisible());
-    EXPECT_EQ(banner->findChild<ElidedLabel*>("suggestedPath")->fullText(), "Steuern");
+    EXPECT_EQ(banner->findChild<TextLabel*>("suggestedPath")->fullText(), "Steuern");
     QTest::mouseClick(banner->findChild<QPushButton*>("fileIntoSuggestion"), Qt::LeftButton);
     EXPECT_EQ(stored(letter)->state, DocumentState::filed);
     EXPECT_EQ(stored(letter)->folderID, taxes);
@@ -294,7 +294,7 @@ TEST_F(SuggestionBannerInPaneTest, ShowsThePanesResultAndKeepsItsReasonsOpenForT
     top.folderPath = QStringLiteral("Haus");
     held[1](resultWith({top}));
     ASSERT_TRUE(banner->result());
-    EXPECT_EQ(banner->findChild<ElidedLabel*>("suggestedPath")->fullText(), "Haus");
+    EXPECT_EQ(banner->findChild<TextLabel*>("suggestedPath")->fullText(), "Haus");
     EXPECT_TRUE(banner->reasonsShown());
     EXPECT_EQ(banner->findChild<QPushButton*>("reasonsToggle")->text(), "Weniger");
 }

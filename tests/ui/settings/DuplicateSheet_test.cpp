@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <QPushButton>
 #include <QTest>
 
 #include "model/support/ModelFixture.h"
 #include "support/Printers.h"
-#include "ui/detail/UnavailableView.h"
+#include "ui/window/UnavailableView.h"
+#include "ui/window/ProminentButton.h"
+#include "ui/window/WindowTestValues.h"
 
 using namespace tessora;
 
@@ -150,6 +153,34 @@ TEST_F(DuplicateSheetTest, EachGroupHasAButtonOfItsOwnAndReturnClosesNothing) {
     EXPECT_EQ(stateOf(early), DocumentState::inbox);
     EXPECT_EQ(stateOf(late), DocumentState::trash);
     EXPECT_EQ(sheet->groups().groups().size(), 1u);
+}
+
+// Switched from light to dark and back, each group's button is filled with the accent of the palette
+// in use, not with the one it was made with.
+TEST_F(DuplicateSheetTest, TheGroupsButtonsFollowASwitchOfThePalette) {
+    openLibrary();
+    add("Früh", 'a', 100);
+    add("Spät", 'a', 200);
+    show();
+    QPalette red;
+    red.setColor(QPalette::Highlight, QColor(190, 40, 30));
+    red.setColor(QPalette::HighlightedText, Qt::white);
+    const std::pair<const char*, QPalette> palettes[] = {{"light", red}, {"dark", test::darkPalette()}};
+    for (const auto& [name, palette] : palettes) {
+        sheet->setPalette(palette);
+        QApplication::processEvents();
+        QPushButton* button = sheet->keepOldestButton(0);
+        ASSERT_NE(button, nullptr) << name;
+        const QColor fill = ProminentButton::fillColour(sheet->palette());
+        EXPECT_NEAR(fill.hslHueF(), palette.color(QPalette::Highlight).hslHueF(), 0.02) << name;
+        // Beside the title, inside the rounded edge (up to the smoothing of the edge).
+        const QImage image = button->grab().toImage();
+        const QColor drawn = image.pixelColor(2, image.height() / 2);
+        EXPECT_LE(std::max({std::abs(drawn.red() - fill.red()), std::abs(drawn.green() - fill.green()),
+                            std::abs(drawn.blue() - fill.blue())}),
+                  3)
+            << name << " " << drawn.name().toStdString() << " for " << fill.name().toStdString();
+    }
 }
 
 TEST_F(DuplicateSheetTest, WithoutDuplicatesOrLibraryTheSheetSaysSo) {

@@ -12,7 +12,7 @@
 #include "model/support/MigrationModelFixture.h"
 #include "support/Printers.h"
 #include "support/WidgetQueries.h"
-#include "ui/detail/ClampedLabel.h"
+#include "ui/window/TextLabel.h"
 #include "ui/settings/MigrationNotes.h"
 #include "ui/settings/SymbolLabel.h"
 
@@ -200,7 +200,7 @@ TEST_F(MigrationSheetTest, ARunShowsASpinnerUntilTheFirstRecordThenTheBarAndCoun
         EXPECT_FALSE(shown("spinnerStatus"));
         EXPECT_TRUE(shown("migrationProgress"));
         EXPECT_EQ(child<QProgressBar>("migrationProgress").value(), step.value);
-        EXPECT_EQ(child<ClampedLabel>("progressStatus").fullText(), step.status);
+        EXPECT_EQ(child<TextLabel>("progressStatus").fullText(), step.status);
         EXPECT_EQ(text("migrationCounter"), step.counter);
     }
 }

@@ -53,7 +53,12 @@ struct DocumentListViewTest : ModelFixture {
         return result;
     }
     AppState::DocumentIDs selected() const { return model->selectedDocumentIDs(); }
-    QString text(const char* name) const { return view->findChild<QLabel*>(name)->text(); }
+    // A label's whole text, also where it is shortened to its width.
+    QString text(const char* name) const {
+        const auto* label = view->findChild<QLabel*>(name);
+        if (const auto* shortened = qobject_cast<const TextLabel*>(label)) return shortened->fullText();
+        return label->text();
+    }
     bool shown(const char* name) const { return view->findChild<QWidget*>(name)->isVisibleTo(view.get()); }
     QPushButton* button(const QString& title) const {
         for (QPushButton* b : view->findChildren<QPushButton*>())

@@ -54,7 +54,8 @@ TEST(TextLabelTest, AnElidedLabelDrawsOnOneLineInTheWidthItIsGiven) {
     TextLabel label("Rechnung Stadtwerke 2024-03.pdf", QFont(), TextLabel::Tone::primary);
     const int whole = label.sizeHint().width();
     label.elide(Qt::ElideMiddle);
-    EXPECT_EQ(label.sizeHint().width(), whole);
+    // Up to the rounding of the text's width.
+    EXPECT_NEAR(label.sizeHint().width(), whole, 1);
     EXPECT_EQ(label.minimumSizeHint().width(), 0);
     EXPECT_EQ(label.sizeHint().height(), QLabel("x").sizeHint().height() + label.contentsMargins().top());
 }

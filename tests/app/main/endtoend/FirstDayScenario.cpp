@@ -21,7 +21,7 @@
 #include "app/main/endtoend/ScriptedScenarios.h"
 #include "ui/detail/DetailView.h"
 #include "ui/detail/DocumentDetailView.h"
-#include "ui/detail/ElidedLabel.h"
+#include "ui/window/TextLabel.h"
 #include "ui/detail/InspectorView.h"
 #include "ui/detail/PDFViewer.h"
 #include "ui/settings/PathField.h"
@@ -309,8 +309,12 @@ bool firstDay(ScriptedScenario& s, const QString& argument) {
             LibraryWindow* window = s.libraryWindow();
             QStringList texts;
             QWidget* onboarding = shown(window, "onboarding");
-            for (const QLabel* label : onboarding->findChildren<QLabel*>())
-                if (label->isVisible() && !label->text().isEmpty()) texts << oneLine(label->text());
+            // A label shortened to its width tells its whole text.
+            for (const QLabel* label : onboarding->findChildren<QLabel*>()) {
+                const auto* whole = qobject_cast<const TextLabel*>(label);
+                const QString text = whole ? whole->fullText() : label->text();
+                if (label->isVisible() && !text.isEmpty()) texts << oneLine(text);
+            }
             for (const QAbstractButton* button : onboarding->findChildren<QAbstractButton*>())
                 if (button->isVisible()) texts << button->text();
             s.say(QStringLiteral("onboarding ") + texts.join(QStringLiteral(" | ")));
@@ -465,7 +469,7 @@ bool firstDay(ScriptedScenario& s, const QString& argument) {
         },
         [&s] {
             DocumentDetailView* shownPane = paneOf(s, similarName);
-            s.say(QStringLiteral("suggested ") + shown<ElidedLabel>(shownPane, "suggestedPath")->fullText());
+            s.say(QStringLiteral("suggested ") + shown<TextLabel>(shownPane, "suggestedPath")->fullText());
             click(shown<QAbstractButton>(shownPane, "fileIntoSuggestion"));
         });
     s.addStep(

@@ -20,7 +20,6 @@
 #include "ui/settings/DuplicateSheet.h"
 #include "ui/settings/LicensesView.h"
 #include "ui/settings/SettingsView.h"
-#include "ui/window/TextLabel.h"
 #include "ui/window/Symbols.h"
 
 namespace tessora::test {
@@ -55,8 +54,6 @@ QStringList cutTexts(const QWidget& window) {
         if (label->textFormat() == Qt::RichText ||
             (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
             continue;
-        // A label that shortens its text with "…" can shrink to no width at all.
-        if (qobject_cast<const TextLabel*>(label) && label->minimumSizeHint().width() == 0) continue;
         const QRect room = label->contentsRect().marginsRemoved(
             QMargins(label->margin(), label->margin(), label->margin(), label->margin()));
         QSize needed = label->fontMetrics().size(0, label->text());
@@ -137,7 +134,7 @@ TEST_F(WindowFit, TheScreenIsALaptopsScreen) {
     ASSERT_EQ(QGuiApplication::primaryScreen()->size(), QSize(1366, 768));
 }
 
-TEST_F(WindowFit, TheLibraryWindowAtItsLeastSizeLiesInsideTheScreen) {
+TEST_F(WindowFit, TheLibraryWindowAtItsLeastSizeShowsItsTextsAndLiesInsideTheScreen) {
     fillLibrary();
     model->setShowInspector(true);
     showLibraryWindow();
@@ -149,7 +146,16 @@ TEST_F(WindowFit, TheLibraryWindowAtItsLeastSizeLiesInsideTheScreen) {
         model->setSelectedDocumentIDs({model->documents().front().id});
         shrink(*window);
         EXPECT_TRUE(inside(*window));
+        EXPECT_EQ(cutTexts(*window), QStringList()) << (all ? "all documents" : "inbox");
     }
+}
+
+// The first-run panel of an empty library, whose import folder's path is longer than the list is wide.
+TEST_F(WindowFit, TheEmptyLibraryAtTheLeastSizeShowsItsTexts) {
+    openLibrary();
+    showLibraryWindow();
+    shrink(*window);
+    EXPECT_EQ(cutTexts(*window), QStringList());
 }
 
 TEST_F(WindowFit, TheSettingsWindowAndItsSheetAtTheirLeastSize) {

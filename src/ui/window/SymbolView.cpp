@@ -1,4 +1,4 @@
-#include "ui/detail/SymbolView.h"
+#include "ui/window/SymbolView.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
