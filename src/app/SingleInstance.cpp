@@ -10,9 +10,10 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
+
+#include "platform/Paths.h"
 
 namespace tessora {
 
@@ -25,7 +26,7 @@ constexpr qsizetype maximumMessageSize = 4 * 1024 * 1024;
 QByteArray message(const QStringList& absolutePaths) {
     QByteArray bytes(magic);
     bytes.append('\0');
-    for (const QString& path : absolutePaths) bytes.append(path.toUtf8()).append('\0');
+    for (const QString& path : absolutePaths) bytes.append(paths::native(path)).append('\0');
     bytes.append('\0');
     return bytes;
 }
@@ -35,14 +36,13 @@ std::optional<QStringList> pathsOf(const QByteArray& message) {
     if (!message.endsWith('\0')) return std::nullopt;
     const QList<QByteArray> parts = message.chopped(1).split('\0');
     if (parts.size() < 2 || parts.first() != magic || !parts.last().isEmpty()) return std::nullopt;
-    QStringList paths;
+    QStringList found;
     for (qsizetype i = 1; i < parts.size() - 1; ++i) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString path = decoder(parts[i]);
-        if (decoder.hasError() || path.isEmpty() || !QDir::isAbsolutePath(path)) return std::nullopt;
-        paths.append(path);
+        const QString path = paths::fromNative(parts[i]);
+        if (path.isEmpty() || !QDir::isAbsolutePath(path)) return std::nullopt;
+        found.append(path);
     }
-    return paths;
+    return found;
 }
 
 // Whether the process at the other end of a connected local socket runs as this user. The socket's mode
@@ -84,7 +84,7 @@ QStringList SingleInstance::filesFromArguments(const QStringList& positionalArgu
                                                const QString& workingDirectory) {
     static const QRegularExpression otherURL(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
     const QDir base(workingDirectory);
-    QStringList paths;
+    QStringList found;
     for (const QString& argument : positionalArguments) {
         QString path = argument;
         if (argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
@@ -92,14 +92,14 @@ QStringList SingleInstance::filesFromArguments(const QStringList& positionalArgu
             const QUrl url(argument);
             if (!url.isLocalFile() || !(url.host().isEmpty() || url.host() == QLatin1String("localhost")))
                 continue;
-            path = url.path(QUrl::FullyDecoded);
+            path = paths::localFile(url);
         } else if (otherURL.match(argument).hasMatch()) {
             continue;
         }
         if (path.isEmpty()) continue;
-        paths.append(QDir::cleanPath(base.absoluteFilePath(path)));
+        found.append(QDir::cleanPath(base.absoluteFilePath(path)));
     }
-    return paths;
+    return found;
 }
 
 SingleInstance::SingleInstance(QString socketPath, QObject* parent,

@@ -1,14 +1,13 @@
 // Import batches: listing the import folder, the import order, known content, preparation and the run.
 #include <sys/stat.h>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <limits>
 
 #include "import/ImportNameOrder.h"
 #include "import/ImportService.h"
+#include "platform/FileSystemError.h"
+#include "platform/Paths.h"
 #include "platform/SystemTrash.h"
 #include "storage/FileStoreError.h"
 
@@ -19,7 +18,7 @@ namespace {
 // The content modification time, following symbolic links; the distant past when there is none.
 double modifiedAt(const QString& path) {
     struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+    if (::stat(paths::native(path).constData(), &status) != 0)
         return std::numeric_limits<double>::lowest();
     return static_cast<double>(status.st_mtim.tv_sec) + static_cast<double>(status.st_mtim.tv_nsec) / 1e9;
 }
@@ -28,8 +27,6 @@ bool before(double firstDate, const QString& firstName, double secondDate, const
     if (firstDate == secondDate) return fileNameOrder().compare(firstName, secondName) < 0;
     return firstDate < secondDate;
 }
-
-QString nameOf(const QString& path) { return QFileInfo(path).fileName(); }
 
 }  // namespace
 
@@ -52,14 +49,19 @@ void ImportService::sortForImport(QStringList& files) {
 }
 
 QStringList ImportService::filesInImportFolder(const QString& folder) {
-    const QDir dir(folder);
-    // No QDir::Hidden: names beginning with a dot are left out.
-    const QStringList names = dir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    // Read with readdir, not QDir, which leaves out names that are not valid UTF-8.
+    QStringList names;
+    try {
+        names = paths::entries(folder);
+    } catch (const FileSystemError&) {
+        return {};
+    }
     QStringList files;
     for (const QString& name : names) {
-        const QString path = dir.filePath(name);
+        if (name.startsWith(QLatin1Char('.'))) continue;
+        const QString path = folder + QLatin1Char('/') + name;
         struct stat status {};
-        if (::lstat(QFile::encodeName(path).constData(), &status) != 0) continue;
+        if (::lstat(paths::native(path).constData(), &status) != 0) continue;
         if (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)) files << path;
     }
     sortForImport(files);
@@ -81,7 +83,7 @@ QStringList ImportService::prepareBatch(const QStringList& files, ImportReport& 
             report.deferred << nameOf(file);
             continue;
         }
-        const QString resolved = QFileInfo(file).canonicalFilePath();
+        const QString resolved = paths::canonical(file).value_or(QString());
         if (!resolved.isEmpty() && looksIncomplete(resolved)) {
             const auto changed = lastChange(resolved, clock_);
             if (!changed || clock_.now() - *changed < incompleteGrace) {

@@ -18,11 +18,9 @@ namespace tessora {
 
 namespace {
 
-QString nameOf(const QString& path) { return QFileInfo(path).fileName(); }
-
 // A group is created under its folder's name without the blanks and line breaks around it, so it is
 // looked up under that name too: a second import of a folder " X " finds the group "X".
-QString storedGroupName(const QString& folderName) { return folderName.trimmed(); }
+QString storedGroupName(const QString& folderName) { return paths::readable(folderName).trimmed(); }
 
 // The entries of a folder that are not hidden, in name order; absent when the folder cannot be read.
 std::optional<QStringList> visibleEntries(const QString& folder) {
@@ -55,7 +53,7 @@ public:
             }
             const QString path = folder + QLatin1Char('/') + name;
             struct stat status {};
-            if (::lstat(QFile::encodeName(path).constData(), &status) != 0) continue;
+            if (::lstat(paths::native(path).constData(), &status) != 0) continue;
             if (S_ISREG(status.st_mode)) {
                 files_ << path;
                 groups_.insert(path, group);
@@ -112,7 +110,7 @@ ImportReport ImportService::importFolderTree(const QString& folder, bool removeO
     ImportReport report;
     Library& library = *library_;
     const QString root = QDir::cleanPath(folder);
-    const QString rootName = nameOf(root);
+    const QString rootName = ImportService::nameOf(root);
 
     // The folder itself becomes a top-level group, or finds the one of its name.
     std::optional<qint64> rootGroup;
@@ -156,7 +154,7 @@ ImportReport ImportService::importFolderTree(const QString& folder, bool removeO
             report.cancelled = true;
             break;
         }
-        if (progress) progress(i, total, nameOf(file));
+        if (progress) progress(i, total, ImportService::nameOf(file));
         importInto(report, file, ImportMetadata::forImport(tree.groupOf(file), DocumentState::filed),
                    removeOriginals);
     }

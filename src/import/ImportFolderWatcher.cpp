@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/Paths.h"
+
 namespace tessora {
 
 namespace {
@@ -60,14 +62,14 @@ void ImportFolderWatcher::stop() {
 }
 
 bool ImportFolderWatcher::watchFolder() {
-    folderWatch_ = inotify_add_watch(fd_, QFile::encodeName(folder_).constData(), folderMask);
+    folderWatch_ = inotify_add_watch(fd_, paths::native(folder_).constData(), folderMask);
     return folderWatch_ >= 0;
 }
 
 void ImportFolderWatcher::watchParent() {
     const QString parent = QFileInfo(folder_).absolutePath();
     if (parentWatch_ < 0)
-        parentWatch_ = inotify_add_watch(fd_, QFile::encodeName(parent).constData(), parentMask);
+        parentWatch_ = inotify_add_watch(fd_, paths::native(parent).constData(), parentMask);
     // The folder may have come back before the parent was watched.
     if (watchFolder() && parentWatch_ >= 0) {
         inotify_rm_watch(fd_, parentWatch_);
@@ -80,7 +82,7 @@ void ImportFolderWatcher::readEvents() {
     bool any = false;
     bool folderGone = false;
     bool folderBack = false;
-    const QByteArray folderName = QFile::encodeName(QFileInfo(folder_).fileName());
+    const QByteArray folderName = paths::native(QFileInfo(folder_).fileName());
     for (;;) {
         const ssize_t n = ::read(fd_, buffer, sizeof buffer);
         if (n <= 0) break;  // EAGAIN once the queue is empty

@@ -105,7 +105,7 @@ ImportFollowUp::Outcome ImportFollowUp::check(const std::shared_ptr<Library>& li
             outcome.warnings << QStringLiteral(
                                     "„%1“ wurde nach dem Import verändert und konnte nicht "
                                     "aktualisiert werden: %2")
-                                    .arg(QFileInfo(entry.source).fileName(), describe(error));
+                                    .arg(ImportService::nameOf(entry.source), describe(error));
             continue;
         }
         entry.failedReplacements = 0;
@@ -129,7 +129,7 @@ ImportFollowUp::Outcome ImportFollowUp::check(const std::shared_ptr<Library>& li
                 outcome.warnings << QStringLiteral(
                                         "Teilkopie von „%1“ in den Papierkorb verschoben; die vollständige "
                                         "Fassung ist bereits vorhanden.")
-                                        .arg(QFileInfo(entry.source).fileName());
+                                        .arg(ImportService::nameOf(entry.source));
                 ++outcome.completed;
                 break;
             case ReplaceOutcome::missing:

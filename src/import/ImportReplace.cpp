@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "import/ImportService.h"
+#include "platform/Paths.h"
 #include "platform/RegularFile.h"
 #include "storage/FileStore.h"
 #include "storage/FileStoreError.h"
@@ -17,7 +18,7 @@ namespace tessora {
 
 namespace {
 
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
+QByteArray native(const QString& path) { return paths::native(path); }
 
 // Deletes a staged file when the scope is left, unless it was handed on.
 class DiscardedUnlessTaken {
@@ -47,8 +48,8 @@ ReplaceOutcome ImportService::replaceContent(qint64 documentID, const QString& s
     const auto document = library.document(documentID);
     if (!document) return ReplaceOutcome::missing;
 
-    const QString name = QFileInfo(source).fileName();
-    const QString resolved = QFileInfo(source).canonicalFilePath();  // empty when the source is gone
+    const QString name = nameOf(source);
+    const QString resolved = paths::canonical(source).value_or(QString());  // empty when the source is gone
     FileStore& store = library.files();
 
     // Read from one descriptor, tested without blocking: a folder, a FIFO or a device in the source's

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 
+#include "platform/Paths.h"
 #include "platform/RegularFile.h"
 #include "platform/Uuid.h"
 #include "storage/FileStore.h"
@@ -21,8 +22,6 @@ namespace tessora {
 namespace {
 
 constexpr int constraintViolation = 19;
-
-QString nameOf(const QString& path) { return QFileInfo(path).fileName(); }
 
 // The extension after the last dot; a leading dot of a name separates no extension.
 QString extensionOf(const QString& name) {
@@ -46,15 +45,19 @@ QString mimeTypeFor(const QString& ext) {
 
 }  // namespace
 
+QString ImportService::nameOf(const QString& path) {
+    return paths::readable(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+}
+
 ImportFileResult ImportService::importOne(const QString& path, const ImportMetadata& metadata,
                                           bool skipStabilityCheck, bool removeOriginal) {
     const QString name = nameOf(path);
     Library& library = *library_;
 
     // The source is the file behind any symbolic links; the path as passed names it for the user.
-    const QString source = QFileInfo(path).canonicalFilePath();
+    const QString source = paths::canonical(path).value_or(QString());
     struct stat status {};
-    if (source.isEmpty() || ::stat(QFile::encodeName(source).constData(), &status) != 0 ||
+    if (source.isEmpty() || ::stat(paths::native(source).constData(), &status) != 0 ||
         !S_ISREG(status.st_mode))
         throw FileStoreError::unreadable(name);
 
@@ -161,7 +164,7 @@ ImportService::DuplicateFilter ImportService::filterExistingDuplicates(const QSt
     for (const QString& path : files) {
         // A file that cannot be opened as a regular file, hashed or tested stays in the list.
         bool known = false;
-        const RegularFile file(QFileInfo(path).canonicalFilePath());
+        const RegularFile file(paths::canonical(path).value_or(QString()));
         if (file.isOpen()) {
             try {
                 known = library.contentHashExists(FileStore::hash(file, path));

@@ -19,7 +19,7 @@ class Library;
 // Brings files into a library: one file, a prepared batch. One service serves one run, on that run's
 // background thread; its fields never change. The file tests are shared by every import path and need
 // no service. Paths are file-system paths; the name of a file in reports and errors is the last
-// component of its path as the caller passed it.
+// component of its path as the caller passed it (nameOf).
 class ImportService {
 public:
     // (completed, total, text)
@@ -35,6 +35,10 @@ public:
     // document with them in one transaction. Nothing written stays behind when it fails.
     ImportFileResult importOne(const QString& path, const ImportMetadata& metadata, bool skipStabilityCheck,
                                bool removeOriginal);
+
+    // The name of a file in reports, errors and new documents: its path's last component, with every
+    // byte of a name that is not valid UTF-8 shown as U+FFFD (paths::readable).
+    static QString nameOf(const QString& path);
 
     // The regular files and symbolic links directly in the folder, not hidden, in import order; an
     // unreadable folder gives the empty list.

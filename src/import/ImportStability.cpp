@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "import/ImportService.h"
+#include "platform/Paths.h"
 #include "platform/RegularFile.h"
 #include "storage/FileStoreError.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 std::optional<struct stat> statFile(const QString& path) {
     struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0) return std::nullopt;
+    if (::stat(paths::native(path).constData(), &status) != 0) return std::nullopt;
     return status;
 }
 
@@ -39,7 +40,7 @@ bool tailContains(const QByteArray& tail, qsizetype window, const QByteArray& ma
 
 ImportFileSignature ImportService::signature(const QString& path) {
     const auto status = statFile(path);
-    if (!status) throw FileStoreError::unreadable(QFileInfo(path).fileName());
+    if (!status) throw FileStoreError::unreadable(nameOf(path));
     return ImportFileSignature::of(*status);
 }
 
@@ -86,7 +87,7 @@ QSet<QString> ImportService::waitForBatch(const QStringList& files, std::optiona
         const double now = clock.now();
         QSet<QString> changing;
         for (const QString& file : files) {
-            const QString resolved = QFileInfo(file).canonicalFilePath();
+            const QString resolved = paths::canonical(file).value_or(QString());
             if (resolved.isEmpty()) continue;
             const auto status = statFile(resolved);
             if (!status) continue;  // left out of this pass's decision

@@ -10,13 +10,14 @@
 // where the run could have done it there: listing and hashing the import folder before a scan's run,
 // the database checkpoint after a run, and reading the imported documents back.
 #include <QDir>
-#include <QFileInfo>
 #include <QPointer>
 #include <QThread>
 #include <utility>
 
+#include "import/ImportService.h"
 #include "model/AppState.h"
 #include "model/ModelTasks.h"
+#include "platform/Paths.h"
 #include "platform/UserError.h"
 
 namespace tessora {
@@ -61,7 +62,7 @@ void AppState::scanImportFolder(bool automatic) {
             const QSet<QString> observed = followUp->observedSourcePaths();
             QStringList kept;
             for (const QString& file : ImportService::filesInImportFolder(folder))
-                if (!observed.contains(QFileInfo(file).canonicalFilePath())) kept << file;
+                if (!observed.contains(paths::canonical(file).value_or(QString()))) kept << file;
             return ImportService::filterExistingDuplicates(kept, *library);
         },
         [this, library = library_, automatic](ScanListing listing) {
@@ -117,7 +118,7 @@ void AppState::importFiles(const QStringList& paths, OptionalID folderID, Docume
     std::deque<ImportStep> steps;
     QStringList files;
     for (const QString& path : paths) {
-        if (QFileInfo(path).isDir())
+        if (tessora::paths::isDirectory(path))
             steps.push_back({path, {}, std::nullopt, DocumentState::inbox});
         else
             files << path;
@@ -225,7 +226,7 @@ void AppState::importFolderTree(const QString& path) {
     importFlag_ = flag;
     const QString folder = QDir::cleanPath(path);
     setImportState(ImportState{
-        QStringLiteral("Übernehme Ordner „") + QFileInfo(folder).fileName() + QStringLiteral("“"), 0, 0, {}});
+        QStringLiteral("Übernehme Ordner „") + ImportService::nameOf(folder) + QStringLiteral("“"), 0, 0, {}});
     const bool trashOriginals = settings_->trashOriginalsAfterImport();
 
     runInBackground(

@@ -34,7 +34,7 @@ const QString emptyFolderForAdoption =
 
 QString inside(const QString& folder, const QString& name) { return folder + QLatin1Char('/') + name; }
 
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
+QByteArray native(const QString& path) { return paths::native(path); }
 
 QString firstOf(const QStringList& texts) { return texts.isEmpty() ? QString() : texts.first(); }
 

@@ -18,6 +18,7 @@
 #include "model/AppState.h"
 #include "model/ModelTasks.h"
 #include "platform/Paths.h"
+#include "platform/WorkFolder.h"
 
 namespace tessora {
 
@@ -43,6 +44,11 @@ void AppState::start() {
     if (QCoreApplication* application = QCoreApplication::instance())
         terminateObserver_ =
             connect(application, &QCoreApplication::aboutToQuit, this, [this] { closeLibrary(); });
+
+    // What restores, adoptions, backups and exports that were killed left wherever they wrote: no
+    // library's work waits for it, so it counts for no receiver.
+    runInBackground(TaskPriority::utility, TaskLength::run, nullptr, [] { WorkFolder::removeAbandonedListed(); },
+                    [] {});
 
     const QString runtimeFolder = qEnvironmentVariable(libraryDirVariable);
     const QString savedFolder = settings_->libraryRootPath();

@@ -64,7 +64,7 @@ void make(const QString& folder, const std::function<void(const QString& into)>&
     WorkFolder::removeAbandoned(parent, exportWorkPrefix);
     WorkFolder work(parent, exportWorkPrefix);
     // The export's own mode, as a folder made for it would have.
-    ::chmod(QFile::encodeName(work.path()).constData(), 0777 & ~currentUmask());
+    ::chmod(paths::native(work.path()).constData(), 0777 & ~currentUmask());
     write(work.path());
     // Never over a folder of that name that appeared meanwhile.
     if (const int error = work.moveTo(folder); error != 0)

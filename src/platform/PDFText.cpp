@@ -11,6 +11,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include "platform/Paths.h"
 #include "platform/Unicode.h"
 
 namespace tessora::PDFText {
@@ -71,7 +72,7 @@ std::unique_ptr<Poppler::Document> openReadable(const QString& path) {
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processFile(QFile::encodeName(path).constData());
+        pdf.processFile(paths::native(path).constData());
         QPDFPageDocumentHelper pages(pdf);
         pages.pushInheritedAttributesToPage();
         const std::vector<QPDFPageObjectHelper> all = pages.getAllPages();

@@ -25,18 +25,7 @@ QString absolute(const QString& path) {
     return QDir::currentPath() + QLatin1Char('/') + path;
 }
 
-std::optional<QString> realPath(const QString& path) {
-    char buffer[PATH_MAX];
-    if (!::realpath(QFile::encodeName(path).constData(), buffer)) return std::nullopt;
-    return QFile::decodeName(buffer);
-}
-
 constexpr size_t copyChunk = 1024 * 1024;
-
-bool isDirectory(const QString& path) {
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 // Copies the regular file `from` to the new file `to` with `mode`; 0, or the errno value of the first
 // failing call (a full disk stays ENOSPC). A partial copy is removed again.
@@ -74,14 +63,109 @@ int copyFile(const QByteArray& from, const QByteArray& to, mode_t mode) {
     return error;
 }
 
+// The code points that hold the bytes 0x80 to 0xFF of invalid UTF-8.
+constexpr char16_t keptByteBase = 0xDC00;
+constexpr char16_t firstKeptByte = keptByteBase + 0x80, lastKeptByte = keptByteBase + 0xFF;
+
+bool isKeptByte(QStringView text, qsizetype i) {
+    const char16_t unit = text[i].unicode();
+    return unit >= firstKeptByte && unit <= lastKeptByte && (i == 0 || !text[i - 1].isHighSurrogate());
+}
+
+// The length of the valid UTF-8 sequence at `i` (shortest form, no surrogate, at most U+10FFFF), or 0.
+int validSequence(const unsigned char* bytes, qsizetype size, qsizetype i, char32_t& code) {
+    const unsigned char lead = bytes[i];
+    int length = 0;
+    char32_t least = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, code = lead & 0x1F, least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, code = lead & 0x0F, least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, code = lead & 0x07, least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > size) return 0;
+    for (int k = 1; k < length; ++k) {
+        if ((bytes[i + k] & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (bytes[i + k] & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
 }  // namespace
+
+QByteArray native(const QString& path) {
+    QByteArray bytes;
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (!isKeptByte(path, i)) continue;
+        bytes += QStringView(path).mid(run, i - run).toUtf8();
+        bytes += char(path[i].unicode() - keptByteBase);
+        run = i + 1;
+    }
+    if (run == 0) return path.toUtf8();
+    bytes += QStringView(path).mid(run).toUtf8();
+    return bytes;
+}
+
+QString fromNative(const QByteArray& bytes) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    QString text;
+    text.reserve(size);
+    for (qsizetype i = 0; i < size;) {
+        if (data[i] < 0x80) {
+            text += QChar(data[i++]);
+            continue;
+        }
+        char32_t code = 0;
+        const int length = validSequence(data, size, i, code);
+        if (length == 0) {
+            text += QChar(char16_t(keptByteBase + data[i++]));
+            continue;
+        }
+        if (QChar::requiresSurrogates(code)) {
+            text += QChar(QChar::highSurrogate(code));
+            text += QChar(QChar::lowSurrogate(code));
+        } else {
+            text += QChar(char16_t(code));
+        }
+        i += length;
+    }
+    return text;
+}
+
+QString readable(const QString& path) {
+    QString text = path;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (isKeptByte(path, i)) text[i] = QChar::ReplacementCharacter;
+    return text;
+}
+
+QString localFile(const QUrl& url) {
+    return fromNative(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
+bool isDirectory(const QString& path) {
+    struct stat info {};
+    return ::stat(native(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::optional<QString> canonical(const QString& path) {
+    char buffer[PATH_MAX];
+    if (!::realpath(native(path).constData(), buffer)) return std::nullopt;
+    return fromNative(QByteArray(buffer));
+}
 
 QString resolved(const QString& path) {
     QStringList parts = absolute(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QStringList rest;
     while (true) {
         const QString prefix = QLatin1Char('/') + parts.join(QLatin1Char('/'));
-        if (const auto real = realPath(prefix)) {
+        if (const auto real = canonical(prefix)) {
             if (rest.isEmpty()) return *real;
             return QDir::cleanPath(*real + QLatin1Char('/') + rest.join(QLatin1Char('/')));
         }
@@ -107,11 +191,11 @@ bool isSameOrInside(const QString& path, const QString& folder) {
 
 bool existsAt(const QString& path) {
     struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+    return ::lstat(native(path).constData(), &info) == 0;
 }
 
 int renameWithoutReplacing(const QString& from, const QString& to) {
-    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
+    const QByteArray source = native(from), target = native(to);
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
@@ -126,25 +210,25 @@ void createFolders(const QString& path, std::optional<mode_t> mode) {
     for (const QString& part : parts) {
         current += QLatin1Char('/') + part;
         if (isDirectory(current)) continue;
-        const QByteArray native = QFile::encodeName(current);
-        if (::mkdir(native.constData(), mode.value_or(0777)) != 0) {
+        const QByteArray bytes = native(current);
+        if (::mkdir(bytes.constData(), mode.value_or(0777)) != 0) {
             const int error = errno;
             if (error == EEXIST && isDirectory(current)) continue;  // created meanwhile
             throw FileSystemError::folderNotCreated(current, error);
         }
-        if (mode && ::chmod(native.constData(), *mode) != 0)
+        if (mode && ::chmod(bytes.constData(), *mode) != 0)
             throw FileSystemError::folderNotCreated(current, errno);
     }
 }
 
 QStringList entries(const QString& folder) {
-    DIR* stream = ::opendir(QFile::encodeName(folder).constData());
+    DIR* stream = ::opendir(native(folder).constData());
     if (!stream) throw FileSystemError::folderNotRead(folder, errno);
     QStringList names;
     errno = 0;
     while (const dirent* entry = ::readdir(stream)) {
         const QByteArray name(entry->d_name);
-        if (name != "." && name != "..") names << QFile::decodeName(name);
+        if (name != "." && name != "..") names << fromNative(name);
     }
     const int error = errno;
     ::closedir(stream);
@@ -153,8 +237,8 @@ QStringList entries(const QString& folder) {
 }
 
 void copyEntry(const QString& from, const QString& to) {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
+    const QByteArray source = native(from);
+    const QByteArray target = native(to);
     struct stat info {};
     if (::lstat(source.constData(), &info) != 0) throw FileSystemError::notCopied(from, errno);
 
@@ -178,7 +262,7 @@ void copyEntry(const QString& from, const QString& to) {
             } catch (const FileSystemError& error) {
                 // An entry that went away while the folder was copied is simply not in the copy.
                 struct stat gone {};
-                if (error.code() != ENOENT || ::lstat(QFile::encodeName(child).constData(), &gone) == 0)
+                if (error.code() != ENOENT || ::lstat(native(child).constData(), &gone) == 0)
                     throw;
             }
         }
@@ -188,18 +272,18 @@ void copyEntry(const QString& from, const QString& to) {
 }
 
 void removeTree(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray bytes = native(path);
     struct stat info {};
-    if (::lstat(native.constData(), &info) != 0) return;
+    if (::lstat(bytes.constData(), &info) != 0) return;
     if (S_ISDIR(info.st_mode)) {
-        ::chmod(native.constData(), (info.st_mode & 07777) | S_IRWXU);
+        ::chmod(bytes.constData(), (info.st_mode & 07777) | S_IRWXU);
         try {
             for (const QString& name : entries(path)) removeTree(path + QLatin1Char('/') + name);
         } catch (const FileSystemError&) {
         }
-        ::rmdir(native.constData());
+        ::rmdir(bytes.constData());
     } else {
-        ::unlink(native.constData());
+        ::unlink(bytes.constData());
     }
 }
 

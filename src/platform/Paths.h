@@ -6,7 +6,30 @@
 #include <QStringList>
 #include <optional>
 
+#include <QByteArray>
+#include <QUrl>
+
 namespace tessora::paths {
+
+// The bytes the kernel takes for a path. A path read from the system keeps its bytes through
+// fromNative even where they are not valid UTF-8: each byte of an invalid sequence is held as one of
+// the code points U+DC80 to U+DCFF (lone low surrogates, which valid UTF-8 never decodes to), and
+// native gives that byte back, so such a name reaches the very same file again. Everything else is
+// UTF-8 both ways.
+QByteArray native(const QString& path);
+QString fromNative(const QByteArray& bytes);
+// A name or path for people and for the library's rows: every byte kept from an invalid sequence
+// shown as U+FFFD.
+QString readable(const QString& path);
+
+// The path of a local file's URL ("file:///…") with the very bytes of its percent-encoding (as
+// fromNative holds them); QUrl::toLocalFile decodes them as UTF-8 and loses those that are not.
+QString localFile(const QUrl& url);
+
+// The absolute path with every symbolic link, "." and ".." resolved (realpath(3)); absent when
+// something along it does not exist or cannot be reached.
+std::optional<QString> canonical(const QString& path);
+
 
 // The absolute form of a path as the kernel would reach it: symbolic links and ".." are resolved
 // along the part of the path that exists, and the rest (which cannot hold links) is cleaned.
@@ -17,6 +40,9 @@ QString abbreviatedHome(const QString& path);
 
 // True when `path` equals `folder` or lies below it (compared component by component).
 bool isSameOrInside(const QString& path, const QString& folder);
+
+// True when the path names a folder or a symbolic link to one.
+bool isDirectory(const QString& path);
 
 // True when something (also a dangling symbolic link) is at the path; links are not followed.
 bool existsAt(const QString& path);

@@ -13,9 +13,9 @@ namespace tessora {
 
 PrivateFolder::PrivateFolder(const QString& prefix) {
     const QString pattern = QDir(QDir::tempPath()).absoluteFilePath(prefix + QStringLiteral("XXXXXX"));
-    QByteArray name = QFile::encodeName(pattern);
+    QByteArray name = paths::native(pattern);
     if (!::mkdtemp(name.data())) throw FileSystemError::folderNotCreated(pattern, errno);
-    path_ = QFile::decodeName(name);
+    path_ = paths::fromNative(name);
 }
 
 PrivateFolder::~PrivateFolder() { paths::removeTree(path_); }

@@ -6,10 +6,12 @@
 #include <QFile>
 #include <cerrno>
 
+#include "platform/Paths.h"
+
 namespace tessora {
 
 RegularFile::RegularFile(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(paths::native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error_ = errno;
         return;

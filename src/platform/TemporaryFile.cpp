@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/FileSystemError.h"
+#include "platform/Paths.h"
 
 namespace tessora {
 
@@ -18,7 +19,7 @@ namespace {
 constexpr mode_t fileMode = 0600;
 constexpr std::size_t chunkSize = 1024 * 1024;
 
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
+QByteArray native(const QString& path) { return paths::native(path); }
 
 }  // namespace
 

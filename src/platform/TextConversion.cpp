@@ -16,6 +16,7 @@
 #include "platform/CharsetDecoder.h"
 #include "platform/HTMLText.h"
 #include "platform/PDFText.h"
+#include "platform/Paths.h"
 
 namespace tessora::TextConversion {
 
@@ -28,7 +29,7 @@ class ZipEntry {
 public:
     ZipEntry(const QString& path, const char* name) {
         int error = 0;
-        archive_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+        archive_ = zip_open(paths::native(path).constData(), ZIP_RDONLY, &error);
         if (archive_) file_ = zip_fopen(archive_, name, 0);
     }
     ~ZipEntry() {

@@ -8,7 +8,9 @@ namespace tessora {
 // it is complete ("<parent>/<prefix><UUID>", mode 0700). The run holds an exclusive lock on it for as
 // long as the object lives, so a later run can tell a folder that was abandoned (its process died)
 // from one that is in use. The folder is removed with everything in it when the object goes, unless
-// it was moved to its final name.
+// it was moved to its final name. While it exists it is also noted in the user's own list of working
+// folders (a symbolic link to it in registryFolder()), so that the next start of the program finds a
+// folder that a killed run left wherever it lies (removeAbandonedListed).
 class WorkFolder {
 public:
     // Throws FileSystemError::folderNotCreated naming `parent` when the folder cannot be made.
@@ -28,11 +30,19 @@ public:
     // with "." that no running process holds locked. Nothing else is touched; a folder that cannot be
     // listed is left alone.
     static void removeAbandoned(const QString& parent, const QString& prefix, Kind kind = Kind::folders);
+    // Removes every listed folder that no running process holds locked, and the notes of folders that
+    // are gone; a note whose folder's parent cannot be reached (an unmounted drive) stays. Best effort;
+    // takes as long as the removals, so never on the GUI thread.
+    static void removeAbandonedListed();
+    // Where the notes live: "work-folders" in the application's local data folder.
+    static QString registryFolder();
 
 private:
     QString path_;
     int lock_ = -1;
     bool moved_ = false;
+    // The note of this folder, or empty when none could be made.
+    QString note_;
 };
 
 }  // namespace tessora

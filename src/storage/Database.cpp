@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <climits>
 
+#include "platform/Paths.h"
 #include "storage/SearchRanking.h"
 
 namespace tessora {
@@ -155,7 +156,7 @@ Database::Operation::~Operation() {
 }
 
 Database::Database(const QString& path) : path_(path) {
-    const QByteArray nativePath = QFile::encodeName(path);
+    const QByteArray nativePath = paths::native(path);
     struct stat st {};
     const bool existed = ::stat(nativePath.constData(), &st) == 0;
     if (existed && ::access(nativePath.constData(), W_OK) != 0)
@@ -191,7 +192,7 @@ Database::Database(const QString& path) : path_(path) {
 }
 
 Database::Database(const QString& path, ReadOnly)
-    : handle_(openConnection(QFile::encodeName(path), SQLITE_OPEN_READONLY)), path_(path), readOnly_(true) {}
+    : handle_(openConnection(paths::native(path), SQLITE_OPEN_READONLY)), path_(path), readOnly_(true) {}
 
 Database::~Database() {
     std::lock_guard lock(mutex_);

@@ -7,13 +7,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/Paths.h"
 #include "storage/Database.h"
 
 namespace tessora {
 
 void Database::backupTo(const QString& path) {
     Operation op(*this);
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = paths::native(path);
     // The new file is made here, so that it gets its mode and an existing file is never overwritten.
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {

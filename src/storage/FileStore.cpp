@@ -39,7 +39,7 @@ const QString addingPrefix = QStringLiteral("adding-");
 const QString removingPrefix = QStringLiteral("removing-");
 const QString stagedPrefix = QStringLiteral("staged-");
 
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
+QByteArray native(const QString& path) { return paths::native(path); }
 
 // The last path component as the caller wrote it, also for a path that ends in "/".
 QString lastComponent(const QString& path) {
@@ -154,7 +154,8 @@ QString FileStore::safeComponent(const QString& uuid) {
     return uuid::newText();
 }
 
-QString FileStore::sanitize(const QString& name) {
+QString FileStore::sanitize(const QString& given) {
+    const QString name = paths::readable(given);
     QString cleaned;
     cleaned.reserve(name.size());
     forEachCodePoint(name, [&](char32_t c, qsizetype begin, qsizetype length) {

@@ -111,7 +111,8 @@ public:
     static QString hash(const QString& path);
     // The same for a file the caller has opened, read from its start; errors name `path`.
     static QString hash(const RegularFile& file, const QString& path);
-    // The cleaned file name: control characters, "/" and ":" become "-", blanks around go, nothing (or
+    // The cleaned file name: bytes of a name that was not valid UTF-8 become U+FFFD (paths::readable),
+    // control characters, "/" and ":" become "-", blanks around go, nothing (or
     // "." or "..") becomes "Dokument"; at most 200 characters and at most 246 bytes of UTF-8 (so that
     // "original-" and the name fit one file-system name), the extension kept.
     static QString sanitize(const QString& name);

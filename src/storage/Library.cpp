@@ -73,7 +73,7 @@ QString emptyDatabaseWithFiles() {
         "unvollständige Sicherung. Bitte eine vollständige Sicherung öffnen.");
 }
 
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
+QByteArray native(const QString& path) { return paths::native(path); }
 
 }  // namespace
 

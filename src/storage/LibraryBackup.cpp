@@ -108,8 +108,8 @@ void Library::makeBackup(const QString& target) {
                 .arg(missing));
 
     struct stat info {};
-    if (::stat(QFile::encodeName(root).constData(), &info) == 0)
-        ::chmod(QFile::encodeName(work).constData(), info.st_mode & 07777);
+    if (::stat(paths::native(root).constData(), &info) == 0)
+        ::chmod(paths::native(work).constData(), info.st_mode & 07777);
     if (const int error = running->moveTo(destination); error != 0) {
         if (error == EEXIST || error == ENOTEMPTY)
             throw LibraryError::database(QStringLiteral("Sicherungsziel existiert bereits."));

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/Paths.h"
 #include "support/Printers.h"
 #include "support/TempDir.h"
 
@@ -66,7 +67,9 @@ TEST_F(SingleInstanceTest, ALaterStartHandsItsFilesToTheRunningInstance) {
     ASSERT_EQ(stat(QFile::encodeName(socketPath).constData(), &socketStat), 0);
     EXPECT_EQ(socketStat.st_mode & (S_IRWXG | S_IRWXO), 0u) << "only this user may connect";
 
-    const QStringList files{"/home/anna/Scans/Rechnung März.pdf", "/tmp/a\nb.pdf", "/x y/z.pdf"};
+    // A name that is not UTF-8 arrives with its bytes.
+    const QStringList files{"/home/anna/Scans/Rechnung März.pdf", "/tmp/a\nb.pdf", "/x y/z.pdf",
+                            paths::fromNative("/tmp/caf\xe9.pdf")};
     SingleInstance second(socketPath);
     EXPECT_TRUE(second.handOverOrListen(files));
     EXPECT_FALSE(second.isListening());
@@ -127,7 +130,6 @@ TEST_F(SingleInstanceTest, MalformedMessagesAreIgnored) {
         {"bytes after the end", start + "/a.pdf" + '\0' + end + "x"},
         {"an empty path", start + '\0' + "/a.pdf" + '\0' + end},
         {"a relative path", start + "a.pdf" + '\0' + end},
-        {"not UTF-8", start + "/caf\xe9.pdf" + '\0' + end},
         {"too large", start + '/' + QByteArray(5 * 1024 * 1024, 'a') + '\0' + end},
     };
     for (const Case& c : cases) {
@@ -215,6 +217,9 @@ TEST(SingleInstanceArgumentsTest, ArgumentsBecomeAbsolutePaths) {
         {"file URL of another machine", {"file://server/a.pdf"}, {}},
         {"empty", {""}, {}},
         {"a colon in a name", {"Notiz: 3.pdf"}, {"/home/anna/Notiz: 3.pdf"}},
+        // Names that are not UTF-8 keep their bytes, also when a URL percent-encodes them.
+        {"not UTF-8", {paths::fromNative("Brief-\xe4.pdf")}, {paths::fromNative("/home/anna/Brief-\xe4.pdf")}},
+        {"file URL not UTF-8", {"file:///tmp/Rechnung-%FF%FE.pdf"}, {paths::fromNative("/tmp/Rechnung-\xff\xfe.pdf")}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SingleInstance::filesFromArguments(c.arguments, "/home/anna"), c.expected) << c.name;

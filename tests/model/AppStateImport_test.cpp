@@ -1,6 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -11,6 +15,8 @@
 
 #include "import/ImportService.h"
 #include "model/support/ModelFixture.h"
+#include "platform/Paths.h"
+#include "storage/FileStore.h"
 #include "support/Printers.h"
 
 namespace tessora::test {
@@ -201,6 +207,52 @@ TEST_F(AppStateImportTest, ScanImportsTheNewFilesOldestFirstIntoTheInbox) {
     EXPECT_FALSE(model->importFlag());
 
     // Their sources are watched now, so the next scan leaves them alone.
+    model->scanImportFolder(false);
+    finishImports();
+    EXPECT_EQ(toasts.back(), "Der Importordner ist leer.");
+    EXPECT_EQ(documents().size(), 2u);
+}
+
+// A name that is not valid UTF-8 comes in from the import folder and from a drop (or the command line,
+// which hands its paths over the same way) like any other: the document is named with U+FFFD for the
+// bytes that do not decode, the content is the file's, and the source is treated by the road's rules.
+TEST_F(AppStateImportTest, NamesThatAreNotUTF8AreImportedFromEveryRoad) {
+    const auto rawFile = [&](const QString& folder, const QByteArray& name, const QByteArray& bytes) {
+        QDir().mkpath(folder);
+        const QByteArray path = QFile::encodeName(folder) + "/" + name;
+        QFile file;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        EXPECT_TRUE(fd >= 0 && file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        file.write(bytes);
+        file.close();
+        const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 100, 0}};
+        ::utimensat(AT_FDCWD, path.constData(), times, 0);
+        return paths::fromNative(path);
+    };
+    const QString inFolder = rawFile(library->rootURL() + "/Import", "Rechnung-\xff\xfe.txt", "Rechnung Stadtwerke");
+    const QString dropped = rawFile(dir.file("Quellen"), "Brief-\xe4.txt", "Brief vom Amt");
+
+    model->scanImportFolder(false);
+    finishImports();
+    model->importFiles({dropped}, std::nullopt, DocumentState::inbox);
+    finishImports();
+
+    EXPECT_EQ(toasts, (QStringList{"1 importiert", "1 importiert"}));
+    for (const auto& [name, source] : {std::pair(QString::fromUtf8("Rechnung-\uFFFD\uFFFD"), inFolder),
+                                       std::pair(QString::fromUtf8("Brief-\uFFFD"), dropped)}) {
+        SCOPED_TRACE(name.toStdString());
+        const auto document = named(name);
+        ASSERT_TRUE(document);
+        EXPECT_EQ(document->filename, name + ".txt");
+        const auto stored = library->files().existingFile(document->uuid, document->filename);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(FileStore::hash(*stored), FileStore::hash(source));
+        EXPECT_TRUE(paths::existsAt(source));  // the import folder's source waits for its watch to end
+    }
+    EXPECT_EQ(model->importFollowUp()->observedSourcePaths(),
+              (QSet<QString>{*paths::canonical(inFolder), *paths::canonical(dropped)}));
+
+    // The watched source is left alone by the next scan, as any other.
     model->scanImportFolder(false);
     finishImports();
     EXPECT_EQ(toasts.back(), "Der Importordner ist leer.");

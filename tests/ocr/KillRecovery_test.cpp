@@ -1,5 +1,6 @@
-// A process killed at random moments of imports, OCR, a backup, a removal, a content replacement, an
-// export, a restore's copy and the probe of an opening leaves a library that
+// A process killed at random moments of imports, OCR, a backup, a removal, a content replacement,
+// highlights and a note written into a PDF, an export, a restore's copy and the probe of an opening
+// leaves a library that
 // opens, passes the integrity check, holds every document it reported with a file that agrees with its
 // row, and keeps no leftover of the program's own after the next opening or the next run of the same
 // operation.
@@ -27,6 +28,7 @@
 #include "platform/PDFText.h"
 #include "platform/Paths.h"
 #include "storage/FileStore.h"
+#include "ui/detail/PDFAnnotations.h"
 #include "storage/Library.h"
 #include "support/PDFFixtures.h"
 #include "support/TempDir.h"
@@ -39,8 +41,11 @@ const QString recognizedWords = QStringLiteral("Kontoauszug Sparkasse Girokonto"
 
 // The moments a kill aims at: each line the child writes when it reaches one, in order.
 const QStringList phases = {"phase import", "phase ocr",     "page 3/3",      "phase ocr-keep",
-                            "phase backup", "phase delete",  "phase replace",
+                            "phase backup", "phase delete",  "phase replace", "phase annotate",
                             "phase export", "phase restore", "phase probe",   "done"};
+
+// The annotations the child writes, one whole rewrite of the PDF each.
+constexpr int annotationWrites = 5;
 
 void say(const QString& line) {
     std::printf("%s\n", qPrintable(line));
@@ -71,7 +76,8 @@ TEST(KillRecoveryChild, RunsUntilKilled) {
     ImportService importer(library);
     std::map<QString, qint64> ids;
     say("phase import");
-    for (const char* name : {"Gross.txt", "Scan A.pdf", "Scan B.pdf", "Notiz.txt", "Wachsend.txt"}) {
+    for (const char* name :
+         {"Gross.txt", "Scan A.pdf", "Scan B.pdf", "Notiz.txt", "Wachsend.txt", "Markiert.pdf"}) {
         const ImportFileResult result = importer.importOne(paths.sources + "/" + name, {}, true, false);
         ASSERT_EQ(result.kind, ImportFileResult::Kind::imported) << name;
         ids[name] = result.documentID;
@@ -112,6 +118,24 @@ TEST(KillRecoveryChild, RunsUntilKilled) {
             .arg(ids["Wachsend.txt"])
             .arg(*library->document(ids["Wachsend.txt"])->contentHash));
 
+    // Highlights and a note, written as the viewer writes them: through the store's work folder.
+    say("phase annotate");
+    say(QStringLiteral("marking %1").arg(ids["Markiert.pdf"]));
+    {
+        const LibraryDocument marked = *library->document(ids["Markiert.pdf"]);
+        const QString url = library->files().url(marked.uuid, marked.filename);
+        for (int write = 1; write <= annotationWrites; ++write) {
+            const bool written =
+                write < annotationWrites
+                    ? PDFAnnotations::addHighlights(url, {{write - 1, QRectF(40, 40, 300, 30)}},
+                                                    library->files().workFolder())
+                    : PDFAnnotations::addNote(url, 0, QStringLiteral("Bitte prüfen"),
+                                              library->files().workFolder());
+            ASSERT_TRUE(written) << write;
+            say(QStringLiteral("annotated %1").arg(write));
+        }
+    }
+
     say("phase export");
     LibraryExport::make(paths.exports + "/Export",
                         [&](const QString& into) { LibraryExport::writeInto(*library, {}, into); });
@@ -143,6 +167,8 @@ struct Reported {
     std::set<qint64> recognized, deleting, deleted;
     std::map<qint64, QString> replaced;  // id → new content hash
     bool backup = false, exported = false, restored = false;
+    qint64 marked = 0;
+    int annotated = 0;  // annotations written
     QStringList phasesSeen;
 };
 
@@ -191,6 +217,8 @@ private:
         if (words.size() == 2 && words[0] == "deleting") reported_.deleting.insert(words[1].toLongLong());
         if (words.size() == 2 && words[0] == "deleted") reported_.deleted.insert(words[1].toLongLong());
         if (words.size() == 3 && words[0] == "replaced") reported_.replaced[words[1].toLongLong()] = words[2];
+        if (words.size() == 2 && words[0] == "marking") reported_.marked = words[1].toLongLong();
+        if (words.size() == 2 && words[0] == "annotated") reported_.annotated = words[1].toInt();
         if (line == "backup") reported_.backup = true;
         if (line == "exported") reported_.exported = true;
         if (line == "restored") reported_.restored = true;
@@ -217,6 +245,8 @@ struct KillRecoveryTest : ::testing::Test {
         dir.write("Vorlagen/Wachsend.txt", "Protokoll Anfang");
         dir.write("Vorlagen/Wachsend voll.txt", "Protokoll Anfang und der ganze Rest der Sitzung");
         dir.write("Vorlagen/Mittel.txt", big.left(4 << 20));
+        dir.write("Vorlagen/Markiert.pdf", test::scannedPDF(std::vector<test::ScanPage>(
+                                               annotationWrites, test::ScanPage{QSizeF(600, 800), {}})));
     }
 
     // A fresh folder for one run, with its sources.
@@ -279,6 +309,20 @@ void expectSound(const QString& folder, const Reported& reported) {
         const auto stored = library->files().existingFile(row.uuid, row.filename);
         ASSERT_TRUE(stored) << "a document without its file";
         folders.insert(row.uuid);
+        if (id == reported.marked) {
+            // Annotations live only in the file: it is the imported one, or a whole PDF holding at
+            // least every annotation reported written.
+            const auto pdf = PDFText::open(*stored);
+            ASSERT_TRUE(pdf) << "the annotated PDF is damaged";
+            int annotations = 0;
+            for (int page = 0; page < pdf->numPages(); ++page)
+                annotations += int(pdf->page(page)->annotations().size());
+            EXPECT_GE(annotations, reported.annotated);
+            if (annotations == 0) {
+                EXPECT_EQ(FileStore::hash(*stored), row.contentHash.value_or(QString()));
+            }
+            continue;
+        }
         EXPECT_EQ(QFileInfo(*stored).size(), row.size) << "file and row disagree";
         if (row.ocrStatus == "done") {
             const auto pdf = PDFText::open(*stored);
@@ -376,7 +420,7 @@ TEST_F(KillRecoveryTest, AKillAtAnyMomentLeavesASoundLibrary) {
     // place, is aimed at more often than the rest.
     const QStringList aims = {"phase import",  "phase ocr",        "page 3/3",     "phase ocr-keep",
                               "page 3/3",      "phase backup",     "phase delete", "page 3/3",
-                              "phase replace", "phase export", "phase restore",
+                              "phase replace", "phase annotate", "phase export", "phase restore",
                               "phase probe"};
     const int rounds = qEnvironmentVariableIntValue("TESSORA_TEST_KILL_ROUNDS") > 0
                            ? qEnvironmentVariableIntValue("TESSORA_TEST_KILL_ROUNDS")

@@ -1,7 +1,9 @@
 #include "platform/Paths.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -115,4 +117,36 @@ TEST(PathsTest, FailuresNameTheFileAndTheirCause) {
         EXPECT_EQ(FileSystemError::notCopied("/daten/Brief.pdf", code).errorDescription(),
                   "„/daten/Brief.pdf“ konnte nicht kopiert werden (" + reason + ").")
             << code;
+}
+
+// Names read from the system keep their bytes, valid UTF-8 or not, and read with U+FFFD for each byte
+// of an invalid sequence; every file operation reaches the very file the name was read from.
+TEST(PathsTest, NamesThatAreNotUTF8KeepTheirBytes) {
+    const std::pair<QByteArray, QString> cases[] = {
+        {"Rechnung-\xff\xfe.pdf", QString::fromUtf8("Rechnung-\uFFFD\uFFFD.pdf")},
+        {"Stra\xdf" "e.txt", QString::fromUtf8("Stra\uFFFDe.txt")},             // Latin-1
+        {"Gr\xc3\xbc\xc3\x9f" "e \xf0\x9f\x93\x84.pdf", QString::fromUtf8("Grüße 📄.pdf")},  // valid
+        {"\xc3(\xe2\x82", QString::fromUtf8("\uFFFD(\uFFFD\uFFFD")},  // cut and broken sequences
+        {"\xc0\xaf\xed\xa0\x80", QString(5, QChar::ReplacementCharacter)},  // overlong, surrogate
+        {"\xef\xbf\xbd.txt", QString::fromUtf8("\uFFFD.txt")},  // a real U+FFFD stays one character
+    };
+    test::TempDir dir;
+    for (const auto& [bytes, readable] : cases) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        const QString name = paths::fromNative(bytes);
+        EXPECT_EQ(paths::native(name), bytes);
+        EXPECT_EQ(paths::readable(name), readable);
+        EXPECT_EQ(paths::native(paths::fromNative("/a/" + bytes + "/b")), "/a/" + bytes + "/b");
+
+        const QByteArray file = QFile::encodeName(dir.path()) + "/" + bytes;
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        EXPECT_TRUE(paths::entries(dir.path()).contains(name));
+        const QString path = dir.path() + "/" + name;
+        EXPECT_TRUE(paths::existsAt(path));
+        EXPECT_EQ(paths::canonical(path), QFileInfo(dir.path()).canonicalFilePath() + "/" + name);
+        paths::removeTree(path);
+        EXPECT_FALSE(paths::existsAt(path));
+    }
 }

@@ -1,13 +1,17 @@
 #include "platform/WorkFolder.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <optional>
 
 #include "platform/TemporaryFile.h"
 #include "platform/Uuid.h"
+#include "support/Printers.h"
 #include "support/TempDir.h"
 
 using namespace tessora;
@@ -67,4 +71,47 @@ TEST(WorkFolderTest, AFolderMovesToItsNameOrGoes) {
     EXPECT_FALSE(QFileInfo::exists(left));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{"Besetzt", "Sicherung"}));
+}
+
+// A folder that a killed run left is found wherever it lies, by the note each folder leaves in the
+// user's list; a running one, and a note whose folder is on a drive that is away, stay.
+TEST(WorkFolderTest, TheListFindsAbandonedFoldersAnywhere) {
+    test::TempDir dir;
+    QDir().mkpath(dir.file("Ziel"));
+    // A run in a process of its own that dies without cleaning up.
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const WorkFolder killed(dir.file("Ziel"), ".tessora-restore-");
+        const QByteArray path = QFile::encodeName(killed.path());
+        [[maybe_unused]] const ssize_t written = ::write(pipeEnds[1], path.constData(), size_t(path.size()));
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    QByteArray leftPath(4096, '\0');
+    const ssize_t length = ::read(pipeEnds[0], leftPath.data(), size_t(leftPath.size()));
+    ::close(pipeEnds[0]);
+    ASSERT_GT(length, 0);
+    leftPath.truncate(length);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const QString left = QFile::decodeName(leftPath);
+    dir.write(QFileInfo(left).fileName().prepend("Ziel/") + "/Bibliothek/library.sqlite", "x");
+
+    const WorkFolder running(dir.file("Ziel"), ".tessora-restore-");
+    const QString away = WorkFolder::registryFolder() + "/.tessora-export-" + uuid::newText();
+    ASSERT_TRUE(QFile::link("/nicht/eingehängt/.tessora-export-1", away));
+    const QString gone = WorkFolder::registryFolder() + "/.tessora-backup-" + uuid::newText();
+    ASSERT_TRUE(QFile::link(dir.file("Ziel/.tessora-backup-weg"), gone));
+
+    WorkFolder::removeAbandonedListed();
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_TRUE(QFileInfo::exists(running.path()));
+    EXPECT_TRUE(QFileInfo(away).isSymLink());
+    EXPECT_FALSE(QFileInfo(gone).isSymLink());
+    EXPECT_EQ(QDir(WorkFolder::registryFolder()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QFileInfo(away).fileName(), QFileInfo(running.path()).fileName()}));
+    QFile::remove(away);
 }

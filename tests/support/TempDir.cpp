@@ -4,9 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/Paths.h"
+
 namespace tessora::test {
 
 TempDir::TempDir() : dir_(QDir::tempPath() + "/tessora-test-XXXXXX"), path_(dir_.path()) {}
+
+TempDir::~TempDir() { paths::removeTree(path_); }
 
 QString TempDir::file(const QString& relative) const { return path_ + "/" + relative; }
 

@@ -10,6 +10,8 @@ namespace tessora::test {
 class TempDir {
 public:
     TempDir();
+    // Removes names that are not valid UTF-8 too, which QTemporaryDir leaves.
+    ~TempDir();
     const QString& path() const { return path_; }
     // Absolute path of a relative name inside the folder.
     QString file(const QString& relative) const;

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 
+#include "platform/Paths.h"
 #include "platform/ProgramLocale.h"
 
 int main(int argc, char** argv) {
@@ -53,5 +54,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName("tessora-tests");
     tessora::programlocale::install(app);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    tessora::paths::removeTree(temporary.path());  // also the names QTemporaryDir cannot reach
+    return result;
 }

@@ -17,6 +17,7 @@
 #include "app/UpdatePrompts.h"
 #include "app/UpdateSettingsSection.h"
 #include "app/WidgetPanels.h"
+#include "platform/Paths.h"
 #include "platform/ProgramLocale.h"
 #include "storage/AppInfo.h"
 #include "ui/detail/DetailView.h"
@@ -132,7 +133,11 @@ int runApplication(int argc, char** argv, const CompanionFactory& makeCompanion)
     parser.addPositionalArgument(QStringLiteral("dateien"),
                                  QStringLiteral("Dateien, die in den Posteingang importiert werden"),
                                  QStringLiteral("[dateien …]"));
-    parser.process(application);
+    // The arguments as given: QCoreApplication::arguments() decodes them as UTF-8 and loses the bytes
+    // of a file name that is not.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << paths::fromNative(QByteArray(argv[i]));
+    parser.process(arguments);
     const QStringList files =
         SingleInstance::filesFromArguments(parser.positionalArguments(), QDir::currentPath());
 

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "platform/Paths.h"
 #include "ui/window/DocumentDrag.h"
 #include "ui/window/DocumentListView.h"
 #include "ui/window/ErrorAlert.h"
@@ -170,7 +171,7 @@ QStringList LibraryWindow::droppedFiles(const QMimeData* data, const QObject* so
     QStringList files;
     if (!data || DocumentDrag::documentID(data, source)) return files;
     for (const QUrl& url : data->urls())
-        if (url.isLocalFile()) files << url.toLocalFile();
+        if (url.isLocalFile()) files << paths::localFile(url);
     return files;
 }
 

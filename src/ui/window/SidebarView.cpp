@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "platform/Paths.h"
 #include "ui/window/DocumentDrag.h"
 #include "ui/window/SidebarMenus.h"
 #include "ui/window/SidebarModel.h"
@@ -35,7 +36,7 @@ QStringList localPaths(const QMimeData* data) {
     QStringList paths;
     if (!data || !data->hasUrls()) return paths;
     for (const QUrl& url : data->urls())
-        if (url.isLocalFile()) paths << url.toLocalFile();
+        if (url.isLocalFile()) paths << tessora::paths::localFile(url);
     return paths;
 }
 

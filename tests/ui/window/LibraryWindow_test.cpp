@@ -15,6 +15,7 @@
 #include <QWindow>
 
 #include "model/support/ModelFixture.h"
+#include "platform/Paths.h"
 #include "support/Printers.h"
 #include "ui/window/BusyIndicator.h"
 #include "ui/window/ContentView.h"
@@ -318,6 +319,11 @@ TEST_F(LibraryWindowTest, ADraggedDocumentOffersTheWindowNoFiles) {
     mixed.setUrls({QUrl::fromLocalFile("/tmp/b.pdf"), QUrl("https://example.org/x.pdf"),
                    QUrl::fromLocalFile("/tmp/a")});
     EXPECT_EQ(LibraryWindow::droppedFiles(&mixed, nullptr), QStringList({"/tmp/b.pdf", "/tmp/a"}));
+    // A file manager's list of a name that is not UTF-8 and of one that is: the bytes stay.
+    QMimeData bytes;
+    bytes.setData("text/uri-list", "file:///tmp/Rechnung-%FF%FE.pdf\r\nfile:///tmp/Rechnung%20M%C3%A4rz.pdf\r\n");
+    EXPECT_EQ(LibraryWindow::droppedFiles(&bytes, nullptr),
+              QStringList({paths::fromNative("/tmp/Rechnung-\xff\xfe.pdf"), "/tmp/Rechnung März.pdf"}));
     QMimeData text;
     text.setText("tessora-doc:42");
     EXPECT_EQ(LibraryWindow::droppedFiles(&text, nullptr), QStringList());
