@@ -14,6 +14,7 @@
 #include "storage/FileStoreError.h"
 #include "storage/Library.h"
 #include "storage/SQLiteError.h"
+#include "text/PDFReading.h"
 #include "text/TextExtractor.h"
 #include "text/Tokenizer.h"
 
@@ -208,6 +209,8 @@ ImportReport ImportService::importBatch(const QStringList& files, std::optional<
     const qint64 total = files.size();
     const QStringList ready = prepareBatch(files, report, progress);
     const ImportMetadata metadata = ImportMetadata::forImport(folderID, state);
+    // One PDF reader for the whole run rather than one per file.
+    const PDFReading::ReaderSession readers;
     for (qsizetype i = 0; i < ready.size(); ++i) {
         if (isCancelled && isCancelled()) {
             report.cancelled = true;

@@ -7,17 +7,19 @@
 
 namespace tessora::BoundedProcess {
 
+void limitAddressSpace(QProcess& process, qint64 bytes) {
+    process.setChildProcessModifier([bytes = rlim_t(bytes)] {
+        const rlimit limit{bytes, bytes};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+}
+
 Outcome run(const QString& program, const QStringList& arguments, const Limits& limits) {
     Outcome outcome;
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    if (limits.addressSpaceBytes > 0) {
-        process.setChildProcessModifier([bytes = rlim_t(limits.addressSpaceBytes)] {
-            const rlimit limit{bytes, bytes};
-            ::setrlimit(RLIMIT_AS, &limit);
-        });
-    }
+    if (limits.addressSpaceBytes > 0) limitAddressSpace(process, limits.addressSpaceBytes);
     QElapsedTimer clock;
     clock.start();
     process.start(program, arguments, QIODevice::ReadOnly);

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <chrono>
 
+class QProcess;
+
 namespace tessora::BoundedProcess {
 
 // How long a program may run, how much it may print and how much memory it may take.
@@ -28,6 +30,9 @@ struct Outcome {
     // It ended by itself with exit status 0.
     bool succeeded = false;
 };
+
+// Gives the process, when it is started, an address space (RLIMIT_AS) of at most `bytes`.
+void limitAddressSpace(QProcess& process, qint64 bytes);
 
 // Runs `program` with `arguments` (no shell), standard input and error on the null device, and
 // collects its standard output while it runs. Blocks the calling thread for the whole run.

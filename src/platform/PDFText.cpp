@@ -132,8 +132,16 @@ std::optional<int> lockedPageCount(const QString& path) {
 }
 
 QString pageText(const Poppler::Page& page) {
-    // An empty rectangle loses text on turned pages and on pages whose media box is offset.
-    return page.text(QRectF(QPointF(0, 0), page.pageSizeF()));
+    // Poppler keeps a line of the page's text only where the middle of its box lies inside the
+    // rectangle asked for. In vertical writing it gives each character a box half a character to the
+    // right of its glyph (and a character above it), so a column whose glyphs reach the page's right
+    // edge went missing whole. The rectangle therefore reaches far beyond the right edge: poppler has
+    // already left out every character that starts beyond the page, so what it adds is such a column
+    // (and, in horizontal writing, a last character cut by the edge). An empty rectangle would read the
+    // crop box in the page's own coordinates, which loses text on turned pages and on offset media boxes.
+    constexpr double beyondRightEdge = 1e6;
+    const QSizeF size = page.pageSizeF();
+    return page.text(QRectF(0, 0, size.width() + beyondRightEdge, size.height()));
 }
 
 QString pagesText(const Poppler::Document& document, qsizetype maxCharacters) {

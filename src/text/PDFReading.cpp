@@ -5,11 +5,14 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 
@@ -149,7 +152,9 @@ ExtractedText parse(const QByteArray& output, bool complete) {
         } else if (key == "created") {
             extracted.creationDate = value.toDouble();
         } else if (key == "text") {
-            if (complete) extracted.text = QString::fromUtf8(output.mid(at));
+            // The reader that serves many files gives the text's length; the one-file reader's text
+            // runs to the end of its output.
+            if (complete) extracted.text = QString::fromUtf8(value.isEmpty() ? output.mid(at) : output.mid(at, value.toLongLong()));
             break;
         }
     }
@@ -161,7 +166,110 @@ int printAndFlush(const QByteArray& bytes) {
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+// Where a served answer ends: after its text ("text <bytes>" and the bytes), or at "end" when the
+// file gave no text; -1 while it is incomplete.
+qsizetype answerEnd(const QByteArray& output) {
+    qsizetype at = 0;
+    while (true) {
+        const qsizetype end = output.indexOf('\n', at);
+        if (end < 0) return -1;
+        const QByteArray line = output.mid(at, end - at);
+        at = end + 1;
+        if (line == "end") return at;
+        if (line.startsWith("text ")) {
+            const qsizetype bytes = line.mid(5).toLongLong();
+            const qsizetype last = at + bytes + 4;
+            return output.size() >= last && output.mid(at + bytes, 4) == "end\n" ? last : -1;
+        }
+    }
+}
+
+thread_local ReaderSession::Reader* sessionReader = nullptr;
+
 }  // namespace
+
+// The reader kept by a session, started with the first file.
+struct ReaderSession::Reader {
+    std::unique_ptr<QProcess> process;
+    QString program;
+    qint64 addressSpaceBytes = 0;
+    // The files this process has read to the end.
+    int served = 0;
+
+    ~Reader() { stop(); }
+
+    void stop() {
+        if (!process) return;
+        process->kill();
+        process->waitForFinished(-1);
+        process.reset();
+    }
+
+    bool start(const QString& readerPath, const Limits& limits) {
+        process = std::make_unique<QProcess>();
+        process->setStandardErrorFile(QProcess::nullDevice());
+        if (limits.addressSpaceBytes > 0) BoundedProcess::limitAddressSpace(*process, limits.addressSpaceBytes);
+        process->start(readerPath, {QStringLiteral("serve")});
+        program = readerPath;
+        addressSpaceBytes = limits.addressSpaceBytes;
+        served = 0;
+        if (process->waitForStarted(int(limits.time.count()))) return true;
+        stop();
+        return false;
+    }
+
+    // One file read by the kept process, started first when there is none (or it was started with
+    // other limits); absent when no reader could be started.
+    std::optional<BoundedProcess::Outcome> readOnce(const QString& readerPath, const QString& path,
+                                                     qsizetype maxCharacters, const Limits& limits,
+                                                     bool& fresh) {
+        if (process && (program != readerPath || addressSpaceBytes != limits.addressSpaceBytes)) stop();
+        fresh = !process;
+        if (!process && !start(readerPath, limits)) return std::nullopt;
+        BoundedProcess::Outcome outcome;
+        const qint64 maxBytes = kHeaderBytes + qint64(maxCharacters) * 8;
+        process->write("text " + QByteArray::number(maxCharacters) + ' ' +
+                       QFileInfo(path).absoluteFilePath().toUtf8().toBase64() + '\n');
+        QElapsedTimer clock;
+        clock.start();
+        while (true) {
+            outcome.output += process->read(maxBytes - outcome.output.size());
+            const qsizetype end = answerEnd(outcome.output);
+            if (end >= 0) {
+                outcome.output.truncate(end);
+                outcome.succeeded = true;
+                ++served;
+                return outcome;
+            }
+            if (outcome.output.size() >= maxBytes) {
+                outcome.cutOff = true;
+                break;
+            }
+            if (process->state() == QProcess::NotRunning) break;
+            const qint64 left = limits.time.count() - clock.elapsed();
+            if (left <= 0) {
+                outcome.timedOut = true;
+                break;
+            }
+            process->waitForReadyRead(int(left));
+        }
+        stop();
+        return outcome;
+    }
+};
+
+ReaderSession::ReaderSession() : reader_(std::make_unique<Reader>()) {
+    // A session inside another one on the same thread leaves the outer one's reader in use.
+    if (sessionReader) {
+        reader_.reset();
+        return;
+    }
+    sessionReader = reader_.get();
+}
+
+ReaderSession::~ReaderSession() {
+    if (reader_ && sessionReader == reader_.get()) sessionReader = nullptr;
+}
 
 Limits defaultLimits() {
     const std::lock_guard lock(stateMutex());
@@ -185,13 +293,26 @@ ExtractedText read(const QString& path, qsizetype maxCharacters, const Limits& l
         qWarning("The PDF reader %s is missing; the PDF is read in this process.", kReaderName);
         return readInProcess(path, maxCharacters);
     }
-    BoundedProcess::Limits bounds;
-    bounds.time = limits.time;
-    bounds.addressSpaceBytes = limits.addressSpaceBytes;
-    bounds.maxOutputBytes = kHeaderBytes + qint64(maxCharacters) * 8;
-    const BoundedProcess::Outcome outcome = BoundedProcess::run(
-        program, {QStringLiteral("text"), QString::number(maxCharacters), QFileInfo(path).absoluteFilePath()},
-        bounds);
+    std::optional<BoundedProcess::Outcome> served;
+    if (sessionReader) {
+        bool fresh = false;
+        served = sessionReader->readOnce(program, path, maxCharacters, limits, fresh);
+        // What the files read before left in that reader's memory must not count against this one.
+        if (served && !served->succeeded && !served->cutOff && !served->timedOut && !fresh)
+            served = sessionReader->readOnce(program, path, maxCharacters, limits, fresh);
+    }
+    BoundedProcess::Outcome outcome;
+    if (served) {
+        outcome = std::move(*served);
+    } else {
+        BoundedProcess::Limits bounds;
+        bounds.time = limits.time;
+        bounds.addressSpaceBytes = limits.addressSpaceBytes;
+        bounds.maxOutputBytes = kHeaderBytes + qint64(maxCharacters) * 8;
+        outcome = BoundedProcess::run(
+            program, {QStringLiteral("text"), QString::number(maxCharacters), QFileInfo(path).absoluteFilePath()},
+            bounds);
+    }
     const bool complete = outcome.succeeded || outcome.cutOff;
     if (!complete) rememberBeyondLimits(key);
     return parse(outcome.output, complete);
@@ -237,6 +358,31 @@ int readerMain(int argc, char** argv) {
         });
         if (status != 0) return status;
         return extracted.source ? printAndFlush("text\n" + extracted.text.toUtf8()) : 0;
+    }
+    if (arguments.size() == 1 && arguments[0] == u"serve") {
+        char* line = nullptr;
+        size_t capacity = 0;
+        int status = 0;
+        while (status == 0 && ::getline(&line, &capacity, stdin) > 0) {
+            const QList<QByteArray> request = QByteArray(line).trimmed().split(' ');
+            bool ok = false;
+            const qsizetype maxCharacters = request.size() == 3 ? request[1].toLongLong(&ok) : -1;
+            if (request.size() != 3 || request[0] != "text" || !ok || maxCharacters < 0) {
+                status = 2;
+                break;
+            }
+            const QString path = QString::fromUtf8(QByteArray::fromBase64(request[2]));
+            const ExtractedText extracted = readPDF(path, maxCharacters, [&](const ExtractedText& read) {
+                status = printAndFlush(attributeLines(read));
+            });
+            if (status != 0) break;
+            const QByteArray text = extracted.source ? extracted.text.toUtf8() : QByteArray();
+            status = extracted.source
+                         ? printAndFlush("text " + QByteArray::number(text.size()) + '\n' + text + "end\n")
+                         : printAndFlush("end\n");
+        }
+        std::free(line);
+        return status;
     }
     if (arguments.size() == 2 && arguments[0] == u"pages") {
         // Every page the viewer or the OCR may ask for, and the annotations of the first: poppler

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <chrono>
+#include <memory>
 
 #include "text/ExtractedText.h"
 
@@ -37,7 +38,28 @@ ExtractedText read(const QString& path, qsizetype maxCharacters, const Limits& l
 // file beyond them for good, as for `read`. True for files that are no PDF at all.
 bool opensWithinLimits(const QString& path, const Limits& limits = defaultLimits());
 
-// The reader program's entry: "text <maxCharacters> <path>" or "pages <path>".
+// While one lives, the reads of the thread that made it (`read` only) go to one reader that stays
+// and reads file after file, as an import of many files does: starting the reader takes far longer
+// than reading a short PDF. Each file keeps its own time limit; a reader that runs out of time or
+// memory (or ends in any other way) is stopped and the next file gets a new one. A file that ends a
+// reader that had read other files before (other than by its time) is read once more by a new reader
+// before it is judged, so that what the earlier files left in the reader's memory never counts
+// against it.
+class ReaderSession {
+public:
+    ReaderSession();
+    ~ReaderSession();
+    ReaderSession(const ReaderSession&) = delete;
+    ReaderSession& operator=(const ReaderSession&) = delete;
+
+    struct Reader;
+
+private:
+    std::unique_ptr<Reader> reader_;
+};
+
+// The reader program's entry: "text <maxCharacters> <path>", "pages <path>", or "serve", which reads
+// requests "text <maxCharacters> <path in base64>" from standard input, one a line, and answers each.
 int readerMain(int argc, char** argv);
 
 }  // namespace tessora::PDFReading

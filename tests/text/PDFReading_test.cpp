@@ -88,3 +88,28 @@ TEST(PDFReading, AFilePopplerDoesNotGetThroughIsReadWithinTheLimits) {
     EXPECT_TRUE(PDFReading::opensWithinLimits(normal));
     PDFReading::setDefaultLimits(before);
 }
+
+// The files read while a session lives share one reader, started with the first of them; a file
+// that runs it out of time ends within the limit, and the next file gets a new reader and all its text.
+TEST(PDFReading, ASessionKeepsOneReaderAndStartsAnotherAfterALimit) {
+    TempDir dir;
+    PDFReading::Limits limits;
+    limits.time = std::chrono::seconds(2);
+    limits.program = standIn(dir, "reader", "exec '" TESSORA_PDF_READER_BUILD_PATH "' \"$@\"");
+    const QString endless = dir.write("formular.pdf", test::duplicateKidsPDF());
+    QStringList letters;
+    for (const char* text : {"Erster Brief", "Zweiter Brief", "Dritter Brief"})
+        letters << dir.write(QString::fromLatin1(text).replace(' ', '-') + ".pdf", test::textPDF({text}));
+
+    const PDFReading::ReaderSession session;
+    EXPECT_EQ(PDFReading::read(letters[0], 1000, limits).text.trimmed(), "Erster Brief");
+    const ExtractedText second = PDFReading::read(letters[1], 1000, limits);
+    EXPECT_EQ(second.text.trimmed(), "Zweiter Brief");
+    EXPECT_EQ(second.pageCount, 1);
+    EXPECT_EQ(runs(dir, "reader"), 1);
+
+    EXPECT_TRUE(PDFReading::read(endless, 1000, limits).text.isEmpty());
+    EXPECT_EQ(PDFReading::read(letters[2], 1000, limits).text.trimmed(), "Dritter Brief");
+    EXPECT_EQ(runs(dir, "reader"), 2);
+    EXPECT_FALSE(PDFReading::opensWithinLimits(endless, limits));
+}

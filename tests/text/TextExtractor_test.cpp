@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QRegularExpression>
+#include <QSet>
 #include <atomic>
 #include <thread>
 
@@ -170,6 +172,63 @@ TEST(TextExtractor, PdfPagesPopplerAloneWouldMissAreRead) {
         EXPECT_EQ(extracted.pageCount, 1);
         EXPECT_EQ(extracted.text.trimmed(), "Hallo Welt");
     }
+}
+
+namespace {
+
+// A page of 200 × 200 points with Japanese in vertical writing (a Type0 font, Identity-V, its
+// characters numbered by their code points and mapped back by the ToUnicode map), one column per
+// text from the right, 18 points apart and of 12-point characters, the first centred 6 points from the
+// page's right edge (its glyphs reach the edge) and every one starting 30 points below its top.
+QByteArray verticalJapanesePDF(const QStringList& columns) {
+    QByteArray content;
+    QSet<char32_t> used;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        QByteArray codes;
+        for (const char32_t c : columns[i].toUcs4()) {
+            codes += QByteArray::number(uint(c), 16).rightJustified(4, '0');
+            used.insert(c);
+        }
+        content += "BT /J 12 Tf " + QByteArray::number(194 - 18 * i) + " 170 Td <" + codes + "> Tj ET\n";
+    }
+    QByteArray toUnicode =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Tessora-UCS def "
+        "/CMapType 2 def 1 begincodespacerange <0000> <FFFF> endcodespacerange\n" +
+        QByteArray::number(used.size()) + " beginbfchar\n";
+    for (const char32_t c : used) {
+        const QByteArray code = QByteArray::number(uint(c), 16).rightJustified(4, '0');
+        toUnicode += "<" + code + "> <" + code + ">\n";
+    }
+    toUnicode += "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
+    const auto stream = [](const QByteArray& bytes) {
+        return "<< /Length " + QByteArray::number(bytes.size()) + " >>\nstream\n" + bytes + "\nendstream";
+    };
+    return test::handWrittenPDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+        "/Resources << /Font << /J 5 0 R >> >> >>",
+        stream(content),
+        "<< /Type /Font /Subtype /Type0 /BaseFont /Mincho /Encoding /Identity-V /DescendantFonts [6 0 R] "
+        "/ToUnicode 7 0 R >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Mincho /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R /DW 1000 >>",
+        stream(toUnicode),
+        "<< /Type /FontDescriptor /FontName /Mincho /Flags 4 /FontBBox [0 -141 1000 859] /ItalicAngle 0 "
+        "/Ascent 859 /Descent -141 /CapHeight 700 /StemV 80 >>",
+    });
+}
+
+}  // namespace
+
+// Poppler gives characters in vertical writing boxes shifted to the right of their glyphs; the page's
+// text is read whole all the same, also the column that reaches the right edge.
+TEST(TextExtractor, PdfTextInVerticalWritingIsReadWhole) {
+    TempDir dir;
+    const QStringList columns = {QString::fromUtf8("日本語の縦書き"), QString::fromUtf8("段落です。")};
+    const QString text =
+        TextExtractor::extractPDF(dir.write("tate.pdf", verticalJapanesePDF(columns))).text.remove(QRegularExpression("\\s"));
+    for (const QString& column : columns) EXPECT_TRUE(text.contains(column)) << text.toStdString();
 }
 
 // The page walk stops after the page that reaches the limit; the joined text is then cut.

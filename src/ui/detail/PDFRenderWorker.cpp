@@ -173,13 +173,17 @@ void PDFRenderWorker::locateNow(int generation) {
 void PDFRenderWorker::renderNow(const RenderRequest& request, int generation) {
     if (!document_ || generation != documentGeneration_) return;
     const std::unique_ptr<Poppler::Page> page = document_->page(request.page);
-    if (!page) return;
-    const QSizeF size = page->pageSizeF();
-    if (size.width() <= 0 || request.pixelWidth <= 0) return;
-    const double dpi = 72.0 * request.pixelWidth / size.width();
-    QImage image = page->renderToImage(dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr, nullptr,
-                                       &PDFRenderWorker::shouldAbort, QVariant::fromValue<void*>(this));
-    if (image.isNull() || shouldAbort(QVariant::fromValue<void*>(this))) return;
+    const QSizeF size = page ? page->pageSizeF() : QSizeF();
+    QImage image;
+    if (size.width() > 0 && request.pixelWidth > 0) {
+        const double dpi = 72.0 * request.pixelWidth / size.width();
+        image = page->renderToImage(dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr, nullptr,
+                                    &PDFRenderWorker::shouldAbort, QVariant::fromValue<void*>(this));
+        if (shouldAbort(QVariant::fromValue<void*>(this))) return;
+    }
+    // Where poppler cannot draw the page (it could not allocate the image, say) it gives no image or
+    // one of a single pixel: the page is told as one that cannot be drawn.
+    if (std::abs(image.width() - request.pixelWidth) > 1) image = QImage();
     post([rendered = callbacks_.rendered, generation, request, image = std::move(image)]() mutable {
         rendered(generation, request.page, request.pixelWidth, std::move(image));
     });

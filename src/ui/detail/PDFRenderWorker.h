@@ -52,7 +52,8 @@ public:
         std::function<void(int generation, std::optional<PDFPages> pages)> opened;
         // The pages as they are (not told for a document without pages).
         std::function<void(int generation, PDFPages pages)> located;
-        // A page drawn `pixelWidth` pixels wide (on white, with its annotations).
+        // A page drawn `pixelWidth` pixels wide (on white, with its annotations); a null image when
+        // the page cannot be drawn.
         std::function<void(int generation, int page, int pixelWidth, QImage image)> rendered;
         std::function<void(int generation, int page, std::vector<PDFWord> words)> words;
         // The matches on one page, in points on the page as shown; only pages with matches are told.

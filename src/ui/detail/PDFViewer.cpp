@@ -27,6 +27,8 @@ constexpr int maximumPixelWidth = 8000;
 
 const QColor markColour(255, 214, 0);
 const QColor placeholderColour(Qt::white);
+// Shown on a page that poppler cannot draw.
+const QString unavailableText = QStringLiteral("Diese Seite kann nicht angezeigt werden.");
 
 void drawShadow(QPainter& painter, const QRectF& page) {
     painter.setPen(Qt::NoPen);
@@ -412,7 +414,7 @@ void PDFViewer::paintEvent(QPaintEvent* event) {
         if (!rect.intersects(event->rect().adjusted(-8, -8, 8, 8))) continue;
         drawShadow(painter, rect);
         const PDFPageCache::Entry* entry = cache_.find(page);
-        if (entry) {
+        if (entry && !entry->image.isNull()) {
             cache_.touch(page);
             if (entry->pixelWidth == pixelWidth(page)) {
                 painter.drawImage(rect.topLeft(), entry->image);
@@ -425,6 +427,7 @@ void PDFViewer::paintEvent(QPaintEvent* event) {
         } else {
             painter.fillRect(rect, placeholderColour);
         }
+        if (entry && entry->image.isNull()) drawUnavailable(painter, rect);
 
         const auto toView = [&](const QRectF& points) {
             return QRectF(rect.topLeft() + points.topLeft() * scale_, points.size() * scale_);
@@ -440,6 +443,16 @@ void PDFViewer::paintEvent(QPaintEvent* event) {
         }
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
+}
+
+void PDFViewer::drawUnavailable(QPainter& painter, const QRectF& page) const {
+    // In the part of the page that is in view, so that it shows on a page taller than the view.
+    const QRectF shown = page.intersected(QRectF(viewport()->rect())).adjusted(8, 8, -8, -8);
+    if (shown.isEmpty()) return;
+    painter.save();
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(shown, Qt::AlignCenter | Qt::TextWordWrap, unavailableText);
+    painter.restore();
 }
 
 void PDFViewer::resizeEvent(QResizeEvent* event) {

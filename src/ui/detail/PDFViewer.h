@@ -15,6 +15,8 @@
 #include "ui/detail/PDFRenderWorker.h"
 #include "ui/detail/PDFTextSelection.h"
 
+class QPainter;
+
 namespace tessora {
 
 // Shows a stored PDF file as one continuous column of pages, top to bottom, with page breaks and
@@ -104,7 +106,8 @@ signals:
     // The loaded file has been opened and its pages are laid out as they are (ok), or it cannot be
     // opened as a PDF. Until then the pages shown may all have the first page's size.
     void loadFinished(bool ok);
-    // A page's image has arrived and is about to be shown.
+    // A page's image has arrived and is about to be shown, or the page cannot be drawn and is about
+    // to be shown as unavailable.
     void pageRendered(int pageIndex);
     // The marks were replaced: a search has finished, or they were cleared.
     void marksChanged();
@@ -152,6 +155,8 @@ private:
     std::optional<Place> place() const;
     void restore(const Place& place);
     int pixelWidth(int page) const;
+
+    void drawUnavailable(QPainter& painter, const QRectF& page) const;
 
     void updateCurrentPage();
     void setCurrentPage(int page);

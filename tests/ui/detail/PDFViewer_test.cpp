@@ -158,6 +158,30 @@ TEST_F(PDFViewerTest, AFileThatIsNoPDFShowsNothingAndMarksNothing) {
     EXPECT_EQ(marksOf(viewer), (Marks{{0, 1}}));
 }
 
+// A page one point wide and 14,400 points tall: fitted to the view's width it would take an image
+// of millions of pixels in height, which poppler does not allocate. It shows as unavailable, not as
+// a blank page for ever.
+TEST_F(PDFViewerTest, APageThePopplerCannotDrawShowsAsUnavailable) {
+    const QByteArray content = "q Q";
+    const QString path = dir.write(
+        "schmal.pdf",
+        test::handWrittenPDF({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1 14400] /Contents 4 0 R >>",
+                              "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+                                  "\nendstream"}));
+    QSignalSpy rendered(&viewer, &PDFViewer::pageRendered);
+    ASSERT_TRUE(show(path));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rendered.isEmpty(); }, 10000));
+    QTest::qWait(30);
+    const QImage shown = viewer.viewport()->grab().toImage();
+    const QRect page = viewer.pageRectInView(0).toAlignedRect().intersected(shown.rect());
+    ASSERT_FALSE(page.isEmpty());
+    int written = 0;  // pixels of the message
+    for (int y = page.top(); y <= page.bottom(); ++y)
+        for (int x = page.left(); x <= page.right(); ++x) written += qGray(shown.pixel(x, y)) < 200;
+    EXPECT_GT(written, 20);
+}
+
 TEST_F(PDFViewerTest, PagesFitTheWidthAndOnlyThoseInViewAreDrawn) {
     QStringList texts;
     for (int page = 1; page <= 300; ++page) texts << QString("Seite %1").arg(page);
