@@ -1,6 +1,7 @@
 // The file store's content hash and copy-in on one large file and on many small ones. The hash is
 // compared with `openssl dgst -sha256` on the same file, which uses the same library (Debian's
-// sha256sum does not use the processor's SHA instructions), best of three runs on both sides.
+// sha256sum does not use the processor's SHA instructions), best of three rounds, each running both
+// sides in turn. The copy-in has no floor and prints no ratio.
 // Everything is made in a temporary folder and removed.
 #include "storage/FileStore.h"
 
@@ -43,19 +44,14 @@ int main(int argc, char** argv) {
 
     FileStore store(dir.filePath("Files"));
     const double memoryBefore = bench::peakMemoryMiB();
-    double best = 1e9;
+    // Each round hashes with both sides in turn; the best of three rounds each.
+    double best = 1e9, openssl = 1e9;
     for (int run = 0; run < 3; ++run) {
-        const double start = bench::now();
+        double start = bench::now();
         FileStore::hash(big);
         best = std::min(best, bench::now() - start);
-    }
-    std::printf("hash 512 MiB: best of 3 %.3f s, %.0f MiB/s, peak memory grew %.1f MiB\n", best, mib / best,
-                bench::peakMemoryMiB() - memoryBefore);
-
-    double openssl = 1e9;
-    for (int run = 0; run < 3; ++run) {
         QProcess digest;
-        const double start = bench::now();
+        start = bench::now();
         digest.start("openssl", {"dgst", "-sha256", big});
         if (!digest.waitForFinished(120000) || digest.exitCode() != 0) {
             std::printf("openssl dgst -sha256 failed\n");
@@ -63,6 +59,8 @@ int main(int argc, char** argv) {
         }
         openssl = std::min(openssl, bench::now() - start);
     }
+    std::printf("hash 512 MiB: best of 3 %.3f s, %.0f MiB/s, peak memory grew %.1f MiB\n", best, mib / best,
+                bench::peakMemoryMiB() - memoryBefore);
     std::printf("openssl dgst -sha256 512 MiB: best of 3 %.3f s, %.0f MiB/s\n", openssl, mib / openssl);
     std::printf("hash ratio FileStore::hash / openssl: %.2f\n", best / openssl);
 

@@ -1,7 +1,9 @@
 // The PDF viewer on a 500-page A4 document set by groff from Debian's manual pages, against poppler's
 // own pdftoppm at 96 dpi on the same pages: opening the file and painting its first page, then going
 // through the first 50 pages one by one, each painted once its image is there. The viewer's window is
-// as wide as an A4 page at 96 dpi, so both sides draw the same number of pixels.
+// as wide as an A4 page at 96 dpi, so both sides draw the same number of pixels. pdftoppm is a peer,
+// not a floor: its times hold its process start and the writing of its image files. The two take turns
+// run by run.
 #include "ui/detail/PDFViewer.h"
 
 #include <poppler-qt6.h>
@@ -134,7 +136,11 @@ int main(int argc, char** argv) {
     std::printf("document: %d A4 pages of manual pages set by groff, %.1f MiB; medians of %d runs\n",
                 pagesWanted, double(QFileInfo(path).size()) / (1024.0 * 1024.0), runs);
 
+    // Each run measures the viewer (in a child process) and then pdftoppm on the same pages, so that a
+    // load that changes during the runs weighs on both sides alike.
     std::vector<double> first, scroll, slowest, before, after;
+    std::vector<double> popplerFirst, popplerScroll;
+    bool withPdftoppm = true;
     for (int run = 0; run < runs; ++run) {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {"--measure", path});
@@ -146,6 +152,14 @@ int main(int argc, char** argv) {
         slowest.push_back(values[2].toDouble());
         before.push_back(values[3].toDouble());
         after.push_back(values[4].toDouble());
+        if (!withPdftoppm) continue;
+        const QString out = dir.filePath(QString("run%1").arg(run));
+        QDir().mkpath(out + "/first");
+        QDir().mkpath(out + "/scroll");
+        popplerFirst.push_back(pdftoppm(path, 1, out + "/first"));
+        popplerScroll.push_back(pdftoppm(path, pagesScrolled, out + "/scroll"));
+        QDir(out).removeRecursively();
+        if (popplerFirst.back() < 0 || popplerScroll.back() < 0) withPdftoppm = false;
     }
     std::printf(
         "tessora: first page painted after %.0f ms; %d pages gone through and painted after %.0f ms "
@@ -153,20 +167,9 @@ int main(int argc, char** argv) {
         median(first), pagesScrolled, median(scroll), median(scroll) / pagesScrolled, median(slowest));
     std::printf("tessora: resident memory %.0f MiB before opening, %.0f MiB after the scroll\n",
                 median(before), median(after));
-
-    std::vector<double> popplerFirst, popplerScroll;
-    for (int run = 0; run < runs; ++run) {
-        const QString out = dir.filePath(QString("run%1").arg(run));
-        QDir().mkpath(out + "/first");
-        QDir().mkpath(out + "/scroll");
-        popplerFirst.push_back(pdftoppm(path, 1, out + "/first"));
-        popplerScroll.push_back(pdftoppm(path, pagesScrolled, out + "/scroll"));
-        QDir(out).removeRecursively();
-        if (popplerFirst.back() < 0 || popplerScroll.back() < 0) {
-            std::printf(
-                "pdftoppm: not installed (scripts/install-deps --bench installs it), no comparison\n");
-            return 0;
-        }
+    if (!withPdftoppm) {
+        std::printf("pdftoppm: not installed (scripts/install-deps --bench installs it), no comparison\n");
+        return 0;
     }
     std::printf("pdftoppm -r 96: first page %.0f ms, %d pages %.0f ms\n", median(popplerFirst), pagesScrolled,
                 median(popplerScroll));

@@ -2,16 +2,16 @@
 // of the process to the first drawing of the library window's document list, and to the first drawing
 // of the main window at all (the notice of the opening, which runs off the GUI thread), offscreen,
 // measured from outside the program: the scenario program, which is the program with a scripted
-// scenario beside it, reports each drawing through its scenario "first-paint" and then ends. One start after the library was made warms the system's caches; the figures
-// are the starts after it.
+// scenario beside it, reports each drawing through its scenario "first-paint" and then ends. One start after
+// the library was made warms the system's caches; the figures are the starts after it.
 //
 // The floor is the one piece of work that every opening must do and that grows with the library: the
 // full-text index rebuilt in one transaction, through the sqlite3 C API on the same file with the
-// library's connection settings. The ratio of the start to the drawn list over that floor is what the
-// program adds on top of it (process start, lock, schema upgrade, integrity check, lists, window).
-// Beside it the bare opening of the library in this process (Library's constructor) and the integrity
-// check alone, without ratios: they are parts of the start, not the same work. Each round runs every
-// side once, in the same order.
+// library's connection settings and the page cache its opening gives the rebuild (64 MiB). The ratio of the
+// start to the drawn list over that floor is what the program adds on top of it (process start, lock, schema
+// upgrade, integrity check, lists, window). Beside it the bare opening of the library in this process
+// (Library's constructor) and the integrity check alone, without ratios: they are parts of the start, not the
+// same work. Each round runs every side once, in the same order.
 #include <sqlite3.h>
 
 #include <QCoreApplication>
@@ -30,7 +30,7 @@ using namespace tessora;
 
 namespace {
 
-constexpr int runs = 9;
+constexpr int runs = 5;
 constexpr int limitMs = 120000;
 
 // Milliseconds from the start of the process to its line "painted"; a negative value when it did not come.
@@ -60,7 +60,8 @@ double startToFirstPaint(const QString& library, const QString& home,
     return painted;
 }
 
-// Seconds of one SQL script on its own connection to the file, with the library's connection settings.
+// Seconds of one SQL script on its own connection to the file, with the library's connection settings
+// and the opening's page cache.
 double timedScript(const QString& database, const char* script) {
     sqlite3* db = nullptr;
     if (sqlite3_open(QFile::encodeName(database).constData(), &db) != SQLITE_OK) {
@@ -69,7 +70,7 @@ double timedScript(const QString& database, const char* script) {
     }
     sqlite3_exec(db,
                  "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; "
-                 "PRAGMA temp_store = MEMORY;",
+                 "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536;",
                  nullptr, nullptr, nullptr);
     const double start = bench::now();
     const int result = sqlite3_exec(db, script, nullptr, nullptr, nullptr);
@@ -135,9 +136,9 @@ int main(int argc, char** argv) {
     std::printf("process start to the first drawn library window, 100,000 documents (%d starts):\n", runs);
     std::printf("  median %8.1f ms   fastest %8.1f ms   slowest %8.1f ms\n", bench::percentile(times, 50),
                 bench::percentile(times, 0), bench::percentile(times, 100));
-    std::printf("  floor, the bare full-text rebuild in one transaction: median %8.1f ms   ratio %.2f\n",
-                bench::percentile(rebuilds, 50),
-                bench::percentile(times, 50) / bench::percentile(rebuilds, 50));
+    std::printf(
+        "  floor, the bare full-text rebuild in one transaction: median %8.1f ms   ratio %.2f (aim 1.10)\n",
+        bench::percentile(rebuilds, 50), bench::percentile(times, 50) / bench::percentile(rebuilds, 50));
     std::printf(
         "  beside it: the library's opening in this process median %8.1f ms, "
         "PRAGMA quick_check alone median %8.1f ms\n",

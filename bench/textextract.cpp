@@ -144,7 +144,12 @@ int main(int argc, char** argv) {
         bench::percentile(perFile, 95) * 1000, bench::percentile(perFile, 100) * 1000);
     std::printf("textextract: floor, poppler Page::text called directly: %.2f s, %lld characters\n", poppler,
                 qlonglong(popplerChars));
-    std::printf("textextract: ratio to the floor %.2f (aim <= 1.20)\n", ours / poppler);
+    // A floor is one only while it gives the same output.
+    if (popplerChars == ourCharacters)
+        std::printf("textextract: ratio to the floor %.2f (aim <= 1.20)\n", ours / poppler);
+    else
+        std::printf("textextract: the floor gave %lld characters, not the same output: no ratio\n",
+                    qlonglong(popplerChars));
     std::printf(
         "textextract: peer, one pdftotext process over the merged pages: %.2f s, %lld characters "
         "(other output, no ratio)\n",

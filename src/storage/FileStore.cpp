@@ -244,6 +244,7 @@ QString FileStore::store(const RegularFile& input, const QString& name, const QS
         throw FileStoreError::unreadable(name);
     const Location at = locate(uuid, filename);
     try {
+        ++foldersMade_;
         paths::createFolders(at.folder, folderMode);
         TemporaryFile copy(workFolder(), QStringLiteral(".tessora-store-") + uuid::newText());
         copy.copyFrom(input.descriptor());
@@ -388,6 +389,7 @@ QString FileStore::staged(const QString& name, const QString& suffix,
 void FileStore::putInPlace(const QString& staged, const QString& uuid, const QString& filename) {
     const Location at = locate(uuid, filename);
     try {
+        ++foldersMade_;
         paths::createFolders(at.folder, folderMode);
     } catch (const FileSystemError&) {
         throw FileStoreError::createFailed(lastComponent(at.file));
@@ -439,19 +441,29 @@ bool FileStore::hasAnyFiles(const QString& folder) {
 bool FileStore::hasAnyDocumentFiles() const { return hasAnyFiles(root_); }
 
 qint64 FileStore::quarantineOrphans(const QSet<QString>& knownUUIDs) {
+    return quarantineOrphans(knownUUIDs, documentFolders(root_));
+}
+
+qint64 FileStore::quarantineOrphans(const QSet<QString>& knownUUIDs, const QStringList& folders) {
     const QSet<QString> knownFolders = folderNames(knownUUIDs);
     qint64 moved = 0;
-    for (const QString& prefix : visibleEntries(root_)) {
-        if (!isPrefixFolderName(prefix)) continue;
-        const QString prefixFolder = root_ + QLatin1Char('/') + prefix;
-        for (const QString& entry : visibleEntries(prefixFolder)) {
-            if (entry == orphanedFolderName || !uuid::canonical(entry) || knownFolders.contains(entry) ||
-                isUnsettled(root_, entry))
-                continue;
-            if (moveToOrphaned(prefixFolder + QLatin1Char('/') + entry, entry)) ++moved;
-        }
+    for (const QString& folder : folders) {
+        const QString entry = folder.section(QLatin1Char('/'), 1);
+        if (knownFolders.contains(entry) || isUnsettled(root_, entry)) continue;
+        if (moveToOrphaned(root_ + QLatin1Char('/') + folder, entry)) ++moved;
     }
     return moved;
+}
+
+QStringList FileStore::documentFolders(const QString& root) {
+    QStringList folders;
+    for (const QString& prefix : visibleEntries(root)) {
+        if (!isPrefixFolderName(prefix)) continue;
+        for (const QString& entry : visibleEntries(root + QLatin1Char('/') + prefix))
+            if (entry != orphanedFolderName && uuid::canonical(entry))
+                folders.push_back(prefix + QLatin1Char('/') + entry);
+    }
+    return folders;
 }
 
 std::optional<QString> FileStore::existingBackup(const QString& uuid, const QString& filename) const {

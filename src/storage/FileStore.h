@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QSet>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -24,8 +25,8 @@ class RegularFile;
 // document folders whose rows are not settled (an import that has not committed its row, a removal that
 // may have deleted it); such folders never count as document files, and the opening of the library
 // finishes or undoes what they began (finishUnfinishedWork).
-// The store keeps no state besides its root: every operation works on the file system directly, on the
-// caller's thread. Paths are file-system paths.
+// The store keeps no state besides its root and a count of the document folders it made: every
+// operation works on the file system directly, on the caller's thread. Paths are file-system paths.
 class FileStore {
 public:
     // Creates the root (and missing parents) with mode 0700 when missing and sets 0700 on it. Throws
@@ -88,6 +89,16 @@ public:
     // Moves the document folders whose names are UUIDs of no known document into "Orphaned" and returns
     // how many moved. `knownUUIDs` are the texts of the database's uuid column, in whatever case.
     qint64 quarantineOrphans(const QSet<QString>& knownUUIDs);
+    // The same over the folders documentFolders() listed earlier; a listed folder gone since is skipped,
+    // one made since is not looked at.
+    qint64 quarantineOrphans(const QSet<QString>& knownUUIDs, const QStringList& folders);
+    // How many document folders this store has made (stored or put-in-place files whose folder was
+    // missing or not): a listing taken before it made none is still complete.
+    qint64 foldersMade() const { return foldersMade_.load(); }
+    // The folders below the store root `root` that the quarantine looks at, as "prefix/name": those of
+    // the two-character prefix folders whose names are UUIDs. Reads only the file system, so it may run
+    // on any thread.
+    static QStringList documentFolders(const QString& root);
     // True when the root holds a document folder or file (see hasAnyFiles).
     bool hasAnyDocumentFiles() const;
 
@@ -156,6 +167,7 @@ private:
     bool moveToOrphaned(const QString& folder, const QString& name) const;
 
     QString root_;
+    std::atomic<qint64> foldersMade_{0};
 };
 
 }  // namespace tessora

@@ -145,6 +145,9 @@ Library::Library(const QString& root) : rootURL_(QDir::cleanPath(QFileInfo(root)
             throw LibraryError::database(emptyDatabaseWithFiles());
     }
 
+    // The quarantine's walk through the store needs nothing of the database: it runs meanwhile.
+    openingFolders_ =
+        std::async(std::launch::async, [storePath] { return FileStore::documentFolders(storePath); });
     db_ = std::make_unique<Database>(databasePath);
     if (!existed) ::chmod(native(rootURL_).constData(), privateFolder);
     files_ = std::make_unique<FileStore>(storePath);
@@ -216,6 +219,11 @@ QSet<QString> Library::documentUUIDs() {
 }
 
 qint64 Library::quarantineOrphanedFiles() {
+    // The listing the opening took meanwhile is complete as long as the store has made no folder since.
+    std::optional<QStringList> listed;
+    if (openingFolders_.valid()) listed = openingFolders_.get();
+    const QStringList folders =
+        listed && files_->foldersMade() == 0 ? *listed : FileStore::documentFolders(files_->root());
     QSet<QString> known;
     try {
         known = documentUUIDs();
@@ -223,7 +231,7 @@ qint64 Library::quarantineOrphanedFiles() {
         return std::exchange(quarantinedAtOpening_, 0);
     }
     // Counted once, with what the opening moved there.
-    return files_->quarantineOrphans(known) + std::exchange(quarantinedAtOpening_, 0);
+    return files_->quarantineOrphans(known, folders) + std::exchange(quarantinedAtOpening_, 0);
 }
 
 }  // namespace tessora

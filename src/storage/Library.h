@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -257,6 +258,9 @@ private:
 
     // Folders the opening moved into "Orphaned", until quarantineOrphanedFiles() reports them.
     qint64 quarantinedAtOpening_ = 0;
+    // The store's document folders, listed while the opening rebuilds the full-text index; taken by the
+    // first quarantineOrphanedFiles().
+    std::future<QStringList> openingFolders_;
 
     mutable std::mutex lastErrorMutex_;
     std::optional<QString> lastError_;

@@ -130,6 +130,21 @@ TEST(SchemaTest, ReopeningKeepsCreatedAtAndAnEmptyFileIsNew) {
     EXPECT_EQ(column(again, "SELECT value FROM meta WHERE key = 'created_at'"), QStringList{first});
 }
 
+TEST(SchemaTest, TheRebuildOfAReopenedLibraryGivesItsLargerCacheBack) {
+    test::TempDir dir;
+    const QString path = dir.file("tessora.sqlite");
+    {
+        Database db(path);
+        db.run(
+            "INSERT INTO documents(uuid, name, filename, added_at, modified_at, text) "
+            "VALUES('U', 'Brief', 'brief.pdf', 1, 1, 'Mietvertrag Wohnung')");
+    }
+    Database again(path);
+    EXPECT_EQ(again.scalarInt("PRAGMA cache_size"), -2000);
+    EXPECT_EQ(column(again, "SELECT rowid FROM documents_fts WHERE documents_fts MATCH 'mietvertrag'"),
+              QStringList{"1"});
+}
+
 TEST(SchemaTest, UpgradesAnEarlierStampedFileKeepingItsRows) {
     test::TempDir dir;
     const QString path = dir.file("tessora.sqlite");
