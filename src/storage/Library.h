@@ -172,7 +172,8 @@ public:
     // The statement of documents(), with `now` in seconds since 1970 for the recent scope.
     static SQLQuery documentsQuery(const LibraryScope& scope, DocumentSort sort, qint64 limit, double now);
     // The stored files of the documents of documents(all, addedDesc, limit), in that order: what the
-    // test for missing files needs of them, without reading whole rows.
+    // test for missing files needs of them, without reading whole rows. Read on a connection of its own,
+    // so that other reads need not wait for it (what it sees is what was committed when it began).
     std::vector<StoredDocumentFile> storedFiles(qint64 limit);
     // Documents per state and filed documents directly in each group.
     LibraryCounts counts();

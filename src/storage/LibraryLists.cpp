@@ -66,7 +66,10 @@ std::vector<LibraryDocument> Library::documents(const LibraryScope& scope, Docum
 
 std::vector<StoredDocumentFile> Library::storedFiles(qint64 limit) {
     return readOrEmpty([&] {
-        return db_->query(
+        // On a read-only connection of its own: listing a large library takes a while, and the
+        // library's connection stays free meanwhile for the reads of the window.
+        Database reader(db_->path(), Database::ReadOnly{});
+        return reader.query(
             QStringLiteral("SELECT d.uuid, d.filename FROM documents d WHERE d.state <> 'trash'\n"
                            "ORDER BY d.added_at DESC LIMIT ?"),
             {limit}, [](const SQLiteStatement& row) {
