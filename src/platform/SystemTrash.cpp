@@ -16,7 +16,7 @@ namespace tessora::SystemTrash {
 
 namespace {
 
-// The home trash of the freedesktop.org specification for a name that Qt cannot reach, since it is not
+// The home trash, laid out as the desktops share it, for a name that Qt cannot reach, since it is not
 // valid UTF-8: the file is renamed into "files" under its own bytes, and its ".trashinfo" in "info"
 // names its original path percent-encoded. Only on the trash's own file system.
 bool moveToHomeTrash(const QString& path, const QString& trash) {
