@@ -11,12 +11,15 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStyle>
+#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -63,6 +66,21 @@ void prepare(QFileDialog& dialog, const QString& title) {
     dialog.setProxyModel(new ProgramLocaleColumns(&dialog));
     dialog.setWindowTitle(title);
     dialog.setLabelText(QFileDialog::Reject, WidgetPanels::cancelButton);
+    // Qt measures the columns of size, type and date for English texts and opens the dialog small: the
+    // program's texts are longer, so each column gets room for its widest usual text and its header, and
+    // the dialog room for the columns.
+    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = view->header();
+        const QFontMetrics metrics(view->font());
+        const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+        const QString widest[] = {
+            Formatting::fileSize(999'900'000), QStringLiteral("PDF-Dokument"),
+            Formatting::dateTime(QDateTime(QDate(2024, 12, 28), QTime(23, 58)).toSecsSinceEpoch())};
+        for (int column = 1; column <= 3; ++column)
+            header->resizeSection(column, std::max(header->sectionSizeHint(column),
+                                                   metrics.horizontalAdvance(widest[column - 1]) + margins));
+    }
+    dialog.resize(dialog.sizeHint().expandedTo(QSize(860, 540)));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "app/WidgetPanels.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -9,6 +11,7 @@
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -25,9 +28,6 @@
 #include <QUrl>
 #include <QWindow>
 #include <chrono>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include "model/PanelPlacement.h"
 #include "support/Printers.h"
@@ -296,16 +296,23 @@ TEST(WidgetPanelsTest, FileDialogsSpeakGermanAndWriteSizesAndDatesAsTheProgramDo
     };
     const Case cases[] = {
         {"files",
-         [&](WidgetPanels& p) { p.runOpenPanel({true, false, true, "Importieren", "Importieren", dir.path(), {}}); },
+         [&](WidgetPanels& p) {
+             p.runOpenPanel({true, false, true, "Importieren", "Importieren", dir.path(), {}});
+         },
          "Brief.pdf",
          {"Name: Brief.pdf", "Größe: 1,5 MB", "Typ: PDF-Dokument", "Änderungsdatum: 05.03.2024, 14:30",
           "Datei&name: Alle Dateien (*)"}},
-        {"save", [](WidgetPanels& p) { p.runSavePanel({"Dokument exportieren", "Rechnung.pdf", true}); },
+        {"save",
+         [](WidgetPanels& p) {
+             p.runSavePanel({"Dokument exportieren", "Rechnung.pdf", true});
+         },
          "Brief.pdf",
          {"Name: Brief.pdf", "Größe: 1,5 MB", "Typ: PDF-Dokument", "Änderungsdatum: 05.03.2024, 14:30",
           "Datei&name: Alle Dateien (*)"}},
         {"folder",
-         [&](WidgetPanels& p) { p.runOpenPanel({false, true, false, "Ordner wählen", "Wählen", dir.path(), {}}); },
+         [&](WidgetPanels& p) {
+             p.runOpenPanel({false, true, false, "Ordner wählen", "Wählen", dir.path(), {}});
+         },
          "Archiv",
          {"Name: Archiv", "Größe: ", "Typ: Verzeichnis", "Änderungsdatum: 05.03.2024, 14:30",
           "Verzeichnis: Verzeichnisse"}},
@@ -336,6 +343,16 @@ TEST(WidgetPanelsTest, FileDialogsSpeakGermanAndWriteSizesAndDatesAsTheProgramDo
             };
             EXPECT_TRUE(QTest::qWaitFor([&] { return !row().isEmpty(); }));
             shown = row() << nameLabel->text() + " " + types->currentText();
+            // Size, type and date are shown whole, headers included, in the dialog as it opens.
+            const QAbstractItemModel* model = view->model();
+            for (int column = 1; column < model->columnCount(view->rootIndex()); ++column) {
+                EXPECT_GE(view->columnWidth(column), view->header()->sectionSizeHint(column)) << column;
+                for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
+                    const QString text = model->index(r, column, view->rootIndex()).data().toString();
+                    EXPECT_LT(view->fontMetrics().horizontalAdvance(text), view->columnWidth(column))
+                        << text.toStdString();
+                }
+            }
         });
         WidgetPanels panels = panelsWithoutBus();
         c.run(panels);
