@@ -11,7 +11,6 @@
 #include <QTest>
 #include <QTreeView>
 #include <QUrl>
-#include <QWindow>
 #include <functional>
 #include <memory>
 
@@ -19,6 +18,7 @@
 #include "app/main/endtoend/ScenarioWidgets.h"
 #include "app/main/endtoend/ScriptedScenario.h"
 #include "app/main/endtoend/ScriptedScenarios.h"
+#include "support/OutsideDrop.h"
 #include "ui/detail/DetailView.h"
 #include "ui/detail/DocumentDetailView.h"
 #include "ui/window/TextLabel.h"
@@ -159,22 +159,13 @@ InspectorView* inspectorOf(const ScriptedScenario& s, const QString& name) {
     return inspector && inspector->isVisible() ? inspector : nullptr;
 }
 
-// Files dropped from a file manager onto the window at the middle of the widget: the drag events the
-// platform hands to the window, which passes them to the widget there or the one around it that takes
-// drops.
+// Files dropped from a file manager onto the window at the middle of the widget.
 void dropFiles(QWidget* over, const QStringList& files) {
     QMimeData data;
     QList<QUrl> urls;
     for (const QString& file : files) urls << QUrl::fromLocalFile(file);
     data.setUrls(urls);
-    QWindow* window = over->window()->windowHandle();
-    const QPoint at = over->mapTo(over->window(), over->rect().center());
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(window, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(window, &move);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(window, &drop);
+    test::dropFromOutside(*over->window(), over->mapTo(over->window(), over->rect().center()), data);
 }
 
 // The pointer moved over the widget with the buttons held, as the window system reports it.
