@@ -21,7 +21,6 @@
 #include "support/OutsideDrop.h"
 #include "ui/detail/DetailView.h"
 #include "ui/detail/DocumentDetailView.h"
-#include "ui/window/TextLabel.h"
 #include "ui/detail/InspectorView.h"
 #include "ui/detail/PDFViewer.h"
 #include "ui/settings/PathField.h"
@@ -34,6 +33,7 @@
 #include "ui/window/SidebarRowDelegate.h"
 #include "ui/window/SidebarView.h"
 #include "ui/window/StatusOverlay.h"
+#include "ui/window/TextLabel.h"
 #include "ui/window/ToastView.h"
 
 namespace tessora::ScriptedScenarios {
@@ -98,23 +98,6 @@ QDialog* sheet(const QString& title) {
 void clickInInspector(InspectorView& inspector, QWidget* widget) {
     inspector.ensureWidgetVisible(widget);
     click(widget);
-}
-
-QListView* list(const ScriptedScenario& s) { return s.libraryWindow()->documentList()->listView(); }
-
-QModelIndex listedRow(const ScriptedScenario& s, const QString& name) {
-    const QAbstractItemModel* rows = list(s)->model();
-    for (int row = 0; row < rows->rowCount(); ++row)
-        if (rows->index(row, 0).data().toString() == name) return rows->index(row, 0);
-    return {};
-}
-
-// Clicks the document's row in the list.
-void clickRow(const ScriptedScenario& s, const QString& name) {
-    QListView* view = list(s);
-    const QModelIndex row = listedRow(s, name);
-    view->scrollTo(row);
-    click(view->viewport(), view->visualRect(row).center());
 }
 
 // The sidebar's row of the group; invalid while it shows none.
@@ -233,13 +216,12 @@ bool markDrawn(PDFViewer& viewer) {
     return false;
 }
 
-bool active(const ScriptedScenario& s) { return QApplication::activeWindow() == &s.window(); }
-
 // The steps that create a group from the sidebar's "+".
 void addGroupSteps(ScriptedScenario& s, const QString& name) {
     s.addStep(
         "the window for the group " + name,
-        [&s] { return active(s) && !sheet(QStringLiteral("Neue Gruppe")); }, [&s] { clickAddGroup(s); });
+        [&s] { return active(&s.window()) && !sheet(QStringLiteral("Neue Gruppe")); },
+        [&s] { clickAddGroup(s); });
     s.addStep(
         "the new-group sheet", [] { return sheet(QStringLiteral("Neue Gruppe")) != nullptr; },
         [name] { nameGroup(*sheet(QStringLiteral("Neue Gruppe")), name); });
@@ -252,7 +234,7 @@ void addGroupSteps(ScriptedScenario& s, const QString& name) {
 // The steps that file the listed document through Strg+Umschalt+D and the group picker.
 void pickerSteps(ScriptedScenario& s, const QString& name, const QString& group, qint64 count) {
     s.addStep(
-        "the row of " + name, [&s, name] { return active(s) && listedRow(s, name).isValid(); },
+        "the row of " + name, [&s, name] { return active(&s.window()) && listedRow(s, name).isValid(); },
         [&s, name] { clickRow(s, name); });
     s.addStep(
         "the pane of " + name, [&s, name] { return paneOf(s, name) != nullptr; },
@@ -321,7 +303,7 @@ bool firstDay(ScriptedScenario& s, const QString& argument) {
 
     // 2. Two files dropped onto the window, a third one put into the import folder by the test.
     s.addStep(
-        "an active window", [&s] { return active(s); },
+        "an active window", [&s] { return active(&s.window()); },
         [&s, files] {
             dropFiles(list(s)->viewport(),
                       {files.filePath(scanName + ".pdf"), files.filePath(letterName + ".pdf")});
@@ -350,7 +332,7 @@ bool firstDay(ScriptedScenario& s, const QString& argument) {
             s.window().activateWindow();
         });
     s.addStep(
-        "an active window for the search", [&s] { return active(s); },
+        "an active window for the search", [&s] { return active(&s.window()); },
         [&s] {
             QTest::keyClick(&s.window(), Qt::Key_F, Qt::ControlModifier);
             type(QApplication::focusWidget(), scanWord);
@@ -395,14 +377,14 @@ bool firstDay(ScriptedScenario& s, const QString& argument) {
     addGroupSteps(s, insurances);
     // The new group is chosen now; back to the inbox.
     s.addStep(
-        "the sidebar's inbox", [&s] { return active(s); },
+        "the sidebar's inbox", [&s] { return active(&s.window()); },
         [&s] {
             QTreeView* tree = s.libraryWindow()->sidebar()->treeView();
             const QModelIndex inbox = s.libraryWindow()->sidebar()->rows()->indexOf(SidebarItem::inbox());
             click(tree->viewport(), tree->visualRect(inbox).center());
         });
     s.addStep(
-        "the scan's row to drag", [&s] { return active(s) && listedRow(s, scanName).isValid(); },
+        "the scan's row to drag", [&s] { return active(&s.window()) && listedRow(s, scanName).isValid(); },
         [&s, seen] {
             QListView* view = list(s);
             const QPoint from = view->visualRect(listedRow(s, scanName)).center();
@@ -445,7 +427,7 @@ bool firstDay(ScriptedScenario& s, const QString& argument) {
     // The classifier has learnt the groups: a new invoice gets "Rechnungen" proposed; "Ablegen" files
     // it, the toast's "Rückgängig" puts it back into the inbox.
     s.addStep(
-        "the inbox for the new invoice", [&s] { return active(s) && !s.state().isBuildingModel(); },
+        "the inbox for the new invoice", [&s] { return active(&s.window()) && !s.state().isBuildingModel(); },
         [&s, files] { dropFiles(list(s)->viewport(), {files.filePath(similarName + ".pdf")}); });
     s.addStep(
         "the new invoice in the inbox", [&s] { return listedRow(s, similarName).isValid(); },
@@ -473,8 +455,7 @@ bool firstDay(ScriptedScenario& s, const QString& argument) {
         [&s, seen] {
             s.say(QStringLiteral("toast ") + seen->toasts.last());
             ToastView* toast = s.libraryWindow()->overlay()->toastView();
-            for (QAbstractButton* button : toast->findChildren<QAbstractButton*>())
-                if (button->isVisible() && button->text() == QStringLiteral("Rückgängig")) click(button);
+            if (QAbstractButton* undo = buttonTitled(toast, QStringLiteral("Rückgängig"))) click(undo);
         });
     s.addStep(
         "the new invoice back in the inbox",
@@ -568,7 +549,7 @@ bool firstDayAgain(ScriptedScenario& s) {
         "the library window", [&s] { return s.libraryWindow() && listedRow(s, editedName).isValid(); },
         [&s] { s.window().activateWindow(); });
     s.addStep(
-        "the edited document", [&s] { return active(s); }, [&s] { clickRow(s, editedName); });
+        "the edited document", [&s] { return active(&s.window()); }, [&s] { clickRow(s, editedName); });
     s.addStep(
         "its inspector", [&s] { return inspectorOf(s, editedName) != nullptr; },
         [&s] {

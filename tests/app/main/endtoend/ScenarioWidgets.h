@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QModelIndex>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
+
+class QAbstractButton;
+class QListView;
 
 namespace tessora {
 
@@ -23,6 +27,12 @@ Widget* shown(const QWidget* root, const QString& name = {}) {
     return nullptr;
 }
 
+// The shown button with that text within `parent`; null when there is none.
+QAbstractButton* buttonTitled(const QWidget* parent, const QString& title);
+
+// Whether the window is the active one; false for none.
+bool active(const QWidget* window);
+
 // The text with its line breaks as blanks, as one line of a report.
 QString oneLine(QString text);
 
@@ -38,6 +48,12 @@ QString shownToast(const ScriptedScenario& s);
 
 // The document pane of the detail column while it is on show; null otherwise.
 DocumentDetailView* shownPane(const ScriptedScenario& s);
+
+// The library window's list of documents, its row of the document of that name (invalid while it shows
+// none), and a click on that row, scrolled into view.
+QListView* list(const ScriptedScenario& s);
+QModelIndex listedRow(const ScriptedScenario& s, const QString& name);
+void clickRow(const ScriptedScenario& s, const QString& name);
 
 }  // namespace ScenarioWidgets
 }  // namespace tessora
