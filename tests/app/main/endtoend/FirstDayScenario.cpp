@@ -77,9 +77,10 @@ void note(ScriptedScenario& s, const std::shared_ptr<Seen>& seen, QStringList Se
         auto* text = shownCapsule && shownCapsule->isVisible()
                          ? shownCapsule->template findChild<QLabel*>(QLatin1String(label))
                          : nullptr;
-        if (!text || text->text().isEmpty()) return;
+        const QString line = text ? oneLine(wholeText(*text)) : QString();
+        if (line.isEmpty()) return;
         QStringList& lines = seen.get()->*list;
-        if (lines.isEmpty() || lines.last() != oneLine(text->text())) lines << oneLine(text->text());
+        if (lines.isEmpty() || lines.last() != line) lines << line;
     });
 }
 
@@ -282,10 +283,8 @@ bool firstDay(ScriptedScenario& s, const QString& argument) {
             LibraryWindow* window = s.libraryWindow();
             QStringList texts;
             QWidget* onboarding = shown(window, "onboarding");
-            // A label shortened to its width tells its whole text.
             for (const QLabel* label : onboarding->findChildren<QLabel*>()) {
-                const auto* whole = qobject_cast<const TextLabel*>(label);
-                const QString text = whole ? whole->fullText() : label->text();
+                const QString text = wholeText(*label);
                 if (label->isVisible() && !text.isEmpty()) texts << oneLine(text);
             }
             for (const QAbstractButton* button : onboarding->findChildren<QAbstractButton*>())

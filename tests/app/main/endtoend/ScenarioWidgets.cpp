@@ -12,6 +12,7 @@
 #include "ui/window/DocumentListView.h"
 #include "ui/window/LibraryWindow.h"
 #include "ui/window/StatusOverlay.h"
+#include "ui/window/TextLabel.h"
 #include "ui/window/ToastView.h"
 
 namespace tessora::ScenarioWidgets {
@@ -25,6 +26,11 @@ QAbstractButton* buttonTitled(const QWidget* parent, const QString& title) {
 bool active(const QWidget* window) { return window && QApplication::activeWindow() == window; }
 
 QString oneLine(QString text) { return text.replace(QLatin1Char('\n'), QLatin1Char(' ')); }
+
+QString wholeText(const QLabel& label) {
+    const auto* text = qobject_cast<const TextLabel*>(&label);
+    return text ? text->fullText() : label.text();
+}
 
 void click(QWidget* widget, QPoint at) {
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at.isNull() ? widget->rect().center() : at);

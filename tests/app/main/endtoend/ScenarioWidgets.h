@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QAbstractButton;
+class QLabel;
 class QListView;
 
 namespace tessora {
@@ -35,6 +36,10 @@ bool active(const QWidget* window);
 
 // The text with its line breaks as blanks, as one line of a report.
 QString oneLine(QString text);
+
+// The label's whole text: for a text label that shortens its text to its width, the text it was given,
+// not the part it shows while a layout has yet to give it room.
+QString wholeText(const QLabel& label);
 
 // A left click at `at`, or in the widget's middle.
 void click(QWidget* widget, QPoint at = {});
