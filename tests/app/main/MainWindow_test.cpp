@@ -288,7 +288,7 @@ TEST_F(MainWindowTest, QuitHelpAndSettingsWorkFromEveryWindowAndClosingTheLibrar
     };
     EXPECT_EQ(runUntilQuit([&] {
                   shownWindow<SettingsView>()->activateWindow();
-                  QTest::qWaitForWindowActive(shownWindow<SettingsView>());
+                  EXPECT_TRUE(QTest::qWaitForWindowActive(shownWindow<SettingsView>()));
                   QTest::keyClick(shownWindow<SettingsView>(), Qt::Key_Q, Qt::ControlModifier);
               }),
               0);
