@@ -294,18 +294,23 @@ TEST(WidgetPanelsTest, FileDialogsSpeakGermanAndWriteSizesAndDatesAsTheProgramDo
         // The entry's row, with the headers, and the labels of name and type.
         QStringList shown;
     };
+    const QStringList fileRow{"Name: Brief.pdf", "Größe: 1,5 MB", "Typ: PDF-Dokument",
+                              "Änderungsdatum: 05.03.2024, 14:30", "Datei&name: Alle Dateien (*)"};
     const Case cases[] = {
         {"files",
-         [&](WidgetPanels& p) { p.runOpenPanel({true, false, true, "Importieren", "Importieren", dir.path(), {}}); },
-         "Brief.pdf",
-         {"Name: Brief.pdf", "Größe: 1,5 MB", "Typ: PDF-Dokument", "Änderungsdatum: 05.03.2024, 14:30",
-          "Datei&name: Alle Dateien (*)"}},
-        {"save", [](WidgetPanels& p) { p.runSavePanel({"Dokument exportieren", "Rechnung.pdf", true}); },
-         "Brief.pdf",
-         {"Name: Brief.pdf", "Größe: 1,5 MB", "Typ: PDF-Dokument", "Änderungsdatum: 05.03.2024, 14:30",
-          "Datei&name: Alle Dateien (*)"}},
+         [&](WidgetPanels& p) {
+             p.runOpenPanel({true, false, true, "Importieren", "Importieren", dir.path(), {}});
+         },
+         "Brief.pdf", fileRow},
+        {"save",
+         [](WidgetPanels& p) {
+             p.runSavePanel({"Dokument exportieren", "Rechnung.pdf", true});
+         },
+         "Brief.pdf", fileRow},
         {"folder",
-         [&](WidgetPanels& p) { p.runOpenPanel({false, true, false, "Ordner wählen", "Wählen", dir.path(), {}}); },
+         [&](WidgetPanels& p) {
+             p.runOpenPanel({false, true, false, "Ordner wählen", "Wählen", dir.path(), {}});
+         },
          "Archiv",
          {"Name: Archiv", "Größe: ", "Typ: Verzeichnis", "Änderungsdatum: 05.03.2024, 14:30",
           "Verzeichnis: Verzeichnisse"}},
