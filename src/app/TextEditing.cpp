@@ -83,23 +83,21 @@ bool isMultiLine(const QWidget* widget) {
     return qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget);
 }
 
-const char* slotOf(TextEditing::Edit edit) {
-    switch (edit) {
-        case TextEditing::Edit::undo:
-            return "undo";
-        case TextEditing::Edit::redo:
-            return "redo";
-        case TextEditing::Edit::cut:
-            return "cut";
-        case TextEditing::Edit::copy:
-            return "copy";
-        case TextEditing::Edit::paste:
-            return "paste";
-        case TextEditing::Edit::selectAll:
-            return "selectAll";
-    }
-    return "";
-}
+// Each edit's menu item, its key and the slot by which a text field carries it out, in the order of the
+// edits.
+struct EditItem {
+    const char* title;
+    QKeyCombination keys;
+    const char* slot;
+};
+constexpr EditItem editItems[] = {
+    {"Rückgängig", Qt::CTRL | Qt::Key_Z, "undo"},  {"Wiederholen", Qt::CTRL | Qt::SHIFT | Qt::Key_Z, "redo"},
+    {"Ausschneiden", Qt::CTRL | Qt::Key_X, "cut"}, {"Kopieren", Qt::CTRL | Qt::Key_C, "copy"},
+    {"Einfügen", Qt::CTRL | Qt::Key_V, "paste"},   {"Alles auswählen", Qt::CTRL | Qt::Key_A, "selectAll"},
+};
+static_assert(std::size(editItems) == TextEditing::edits.size());
+
+const EditItem& itemOf(TextEditing::Edit edit) { return editItems[static_cast<size_t>(edit)]; }
 
 }  // namespace
 
@@ -120,41 +118,9 @@ TextEditing::TextEditing(QMenu& menu) : QObject(&menu) {
 
 TextEditing::~TextEditing() { qApp->removeEventFilter(this); }
 
-QString TextEditing::title(Edit edit) {
-    switch (edit) {
-        case Edit::undo:
-            return QStringLiteral("Rückgängig");
-        case Edit::redo:
-            return QStringLiteral("Wiederholen");
-        case Edit::cut:
-            return QStringLiteral("Ausschneiden");
-        case Edit::copy:
-            return QStringLiteral("Kopieren");
-        case Edit::paste:
-            return QStringLiteral("Einfügen");
-        case Edit::selectAll:
-            return QStringLiteral("Alles auswählen");
-    }
-    return {};
-}
+QString TextEditing::title(Edit edit) { return QString::fromUtf8(itemOf(edit).title); }
 
-QKeySequence TextEditing::shortcut(Edit edit) {
-    switch (edit) {
-        case Edit::undo:
-            return QKeySequence(Qt::CTRL | Qt::Key_Z);
-        case Edit::redo:
-            return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
-        case Edit::cut:
-            return QKeySequence(Qt::CTRL | Qt::Key_X);
-        case Edit::copy:
-            return QKeySequence(Qt::CTRL | Qt::Key_C);
-        case Edit::paste:
-            return QKeySequence(Qt::CTRL | Qt::Key_V);
-        case Edit::selectAll:
-            return QKeySequence(Qt::CTRL | Qt::Key_A);
-    }
-    return {};
-}
+QKeySequence TextEditing::shortcut(Edit edit) { return QKeySequence(itemOf(edit).keys); }
 
 bool TextEditing::canEdit(QWidget* widget, Edit edit) {
     if (!widget) return false;
@@ -187,7 +153,7 @@ bool TextEditing::canEdit(QWidget* widget, Edit edit) {
 void TextEditing::edit(QWidget* widget, Edit edit) {
     if (!canEdit(widget, edit)) return;
     if (textField(widget)) {
-        QMetaObject::invokeMethod(widget, slotOf(edit));
+        QMetaObject::invokeMethod(widget, itemOf(edit).slot);
     } else if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
         view->selectAll();
     } else {

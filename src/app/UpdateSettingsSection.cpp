@@ -7,13 +7,13 @@
 namespace tessora {
 
 UpdateSectionMaker UpdateSettingsSection::maker(UpdaterModel& updater) {
-    if (!exists(updater)) return {};
+    if (!updater.controller()) return {};
     return [&updater] { return new UpdateSettingsSection(updater); };
 }
 
 UpdateSettingsSection::UpdateSettingsSection(UpdaterModel& updater, QWidget* parent)
     : SettingsSection(QStringLiteral("Aktualisierung"), parent), updater_(updater) {
-    Q_ASSERT(exists(updater));
+    Q_ASSERT(updater.controller());
     automatic_ =
         settingsToggle(QStringLiteral("Automatisch nach Updates suchen"), "automaticUpdateChecks", this);
     form()->addRow(automatic_);

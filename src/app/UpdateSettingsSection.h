@@ -13,14 +13,12 @@ namespace tessora {
 // and "Jetzt suchen" (usable while a check can start) followed by the time of the last check once
 // there has been one. It follows the update model; a check's result reaches the user through the
 // model's checkFinished, not here. Made only for an update model with a controller: without one there
-// is no update check and no section (exists()). GUI thread only.
+// is no update check and no section. GUI thread only.
 class UpdateSettingsSection : public SettingsSection {
     Q_OBJECT
 
 public:
-    // Whether the section exists for the model.
-    static bool exists(const UpdaterModel& updater) { return updater.controller() != nullptr; }
-    // What the settings window makes the section with: empty when it does not exist for the model.
+    // What the settings window makes the section with: empty for a model without a controller.
     static UpdateSectionMaker maker(UpdaterModel& updater);
 
     // The model must have a controller and outlive the section.

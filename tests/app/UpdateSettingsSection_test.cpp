@@ -27,11 +27,6 @@ struct UpdateSettingsSectionTest : test::SettingsTabFixture<test::ModelFixture, 
             },
             std::make_unique<QSettings>(dir.file("updates.ini"), QSettings::IniFormat));
     }
-    QStringList sectionHeaders() const {
-        QStringList headers;
-        for (const SettingsSection* section : view->sections()) headers << section->header();
-        return headers;
-    }
 };
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include "app/WidgetPanels.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,6 +26,9 @@
 #include <QUrl>
 #include <QWindow>
 #include <chrono>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "model/PanelPlacement.h"
 #include "support/Printers.h"
@@ -294,21 +295,19 @@ TEST(WidgetPanelsTest, FileDialogsSpeakGermanAndWriteSizesAndDatesAsTheProgramDo
         // The entry's row, with the headers, and the labels of name and type.
         QStringList shown;
     };
+    const QStringList fileRow{"Name: Brief.pdf", "Größe: 1,5 MB", "Typ: PDF-Dokument",
+                              "Änderungsdatum: 05.03.2024, 14:30", "Datei&name: Alle Dateien (*)"};
     const Case cases[] = {
         {"files",
          [&](WidgetPanels& p) {
              p.runOpenPanel({true, false, true, "Importieren", "Importieren", dir.path(), {}});
          },
-         "Brief.pdf",
-         {"Name: Brief.pdf", "Größe: 1,5 MB", "Typ: PDF-Dokument", "Änderungsdatum: 05.03.2024, 14:30",
-          "Datei&name: Alle Dateien (*)"}},
+         "Brief.pdf", fileRow},
         {"save",
          [](WidgetPanels& p) {
              p.runSavePanel({"Dokument exportieren", "Rechnung.pdf", true});
          },
-         "Brief.pdf",
-         {"Name: Brief.pdf", "Größe: 1,5 MB", "Typ: PDF-Dokument", "Änderungsdatum: 05.03.2024, 14:30",
-          "Datei&name: Alle Dateien (*)"}},
+         "Brief.pdf", fileRow},
         {"folder",
          [&](WidgetPanels& p) {
              p.runOpenPanel({false, true, false, "Ordner wählen", "Wählen", dir.path(), {}});

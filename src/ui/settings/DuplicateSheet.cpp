@@ -11,11 +11,11 @@
 #include <algorithm>
 
 #include "storage/Formatting.h"
-#include "ui/window/UnavailableView.h"
 #include "ui/window/Color.h"
 #include "ui/window/ProminentButton.h"
 #include "ui/window/TextLabel.h"
 #include "ui/window/TextStyle.h"
+#include "ui/window/UnavailableView.h"
 
 namespace tessora {
 
@@ -239,17 +239,15 @@ void DuplicateSheet::showGroups() {
         column->addLayout(line);
         column->addStretch(1);
         // After the click is done: the model's answer replaces the rows and this button with them.
-        connect(button, &QPushButton::clicked, this, [this, hash = group.hash] {
-            QMetaObject::invokeMethod(
-                this,
-                [this, hash] {
-                    const auto& groups = groups_->groups();
-                    const auto found = std::find_if(groups.begin(), groups.end(),
-                                                    [&](const DuplicateGroup& g) { return g.hash == hash; });
-                    if (found != groups.end()) keepOldest(int(found - groups.begin()));
-                },
-                Qt::QueuedConnection);
-        });
+        connect(
+            button, &QPushButton::clicked, this,
+            [this, hash = group.hash] {
+                const auto& groups = groups_->groups();
+                const auto found = std::find_if(groups.begin(), groups.end(),
+                                                [&](const DuplicateGroup& g) { return g.hash == hash; });
+                if (found != groups.end()) keepOldest(int(found - groups.begin()));
+            },
+            Qt::QueuedConnection);
         list_->setIndexWidget(groups_->index(row), holder);
     }
 }

@@ -20,12 +20,13 @@ constexpr int leastSymbolSize = 16;
 
 SymbolLabel::SymbolLabel(const QString& symbol, const QString& text, const QFont& font, Tone tone,
                          QWidget* parent)
-    : QWidget(parent), symbol_(symbol), tone_(tone) {
+    : QWidget(parent), tone_(tone) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(QFontMetrics(font).height() / 3);
     const int side = std::max(leastSymbolSize, QFontMetrics(font).height());
-    icon_ = new SymbolView(symbol, side, [tone](const QPalette& palette) { return colour(tone, palette); }, this);
+    icon_ = new SymbolView(
+        symbol, side, [tone](const QPalette& palette) { return colour(tone, palette); }, this);
     row->addWidget(icon_);
     text_ = new TextLabel(
         text, font, tone == Tone::secondary ? TextLabel::Tone::secondary : TextLabel::Tone::primary, this);
@@ -44,6 +45,8 @@ void SymbolLabel::setText(const QString& text) {
     // Alone, the symbol sits in the middle of the row it is in.
     layout()->setAlignment(icon_, text.isEmpty() ? Qt::AlignVCenter : Qt::AlignTop);
 }
+
+QString SymbolLabel::symbol() const { return icon_->symbol(); }
 
 void SymbolLabel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);

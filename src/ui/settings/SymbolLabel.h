@@ -22,7 +22,7 @@ public:
     SymbolLabel(const QString& symbol, const QString& text, const QFont& font, Tone tone,
                 QWidget* parent = nullptr);
 
-    QString symbol() const { return symbol_; }
+    QString symbol() const;
     Tone tone() const { return tone_; }
     QString text() const { return text_->text(); }
     void setText(const QString& text);
@@ -36,7 +36,6 @@ private:
     static QColor colour(Tone tone, const QPalette& palette);
     void applyTone();
 
-    QString symbol_;
     Tone tone_;
     SymbolView* icon_ = nullptr;
     TextLabel* text_ = nullptr;

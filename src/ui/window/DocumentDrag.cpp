@@ -3,6 +3,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "platform/Paths.h"
+
 namespace tessora::DocumentDrag {
 
 namespace {
@@ -43,6 +45,14 @@ std::optional<qint64> documentID(const QMimeData* data, const QObject* source) {
 
 std::optional<qint64> documentID(const QDropEvent& event) {
     return documentID(event.mimeData(), event.source());
+}
+
+QStringList droppedFiles(const QMimeData* data, const QObject* source) {
+    QStringList files;
+    if (!data || documentID(data, source)) return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) files << paths::localFile(url);
+    return files;
 }
 
 }  // namespace tessora::DocumentDrag

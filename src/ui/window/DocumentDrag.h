@@ -3,6 +3,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // The drag of a document row: the plain text "tessora-doc:" followed by the document's id, and the stored
@@ -32,5 +33,9 @@ std::optional<qint64> documentID(const QMimeData* data, const QObject* source);
 // The same for the drag of a drop, drag-enter or drag-move event: what a drop target asks before it
 // accepts a dragged document, and what a target for files asks to leave document drags alone.
 std::optional<qint64> documentID(const QDropEvent& event);
+
+// The local files and folders a drag offers a target for files, in its order: none for a drag of a
+// document of this application (whatever else it carries) and for one without file URLs.
+QStringList droppedFiles(const QMimeData* data, const QObject* source);
 
 }  // namespace tessora::DocumentDrag

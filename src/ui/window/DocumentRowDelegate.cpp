@@ -67,9 +67,12 @@ QList<QTextLayout::FormatRange> matchFormats(const std::vector<SnippetPart>& par
     return formats;
 }
 
-// Lays the snippet out into `layout` (lines at y = 0, 1 × height, …); the number of lines and whether
-// the text was cut.
+// Lays the snippet out into `layout` (lines at y = 0, 1 × height, …), broken at word boundaries or
+// inside a word longer than the line; the number of lines and whether the text was cut.
 std::pair<int, bool> layoutSnippet(QTextLayout& layout, qreal width) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
     const qreal ellipsisWidth = QFontMetricsF(layout.font()).horizontalAdvance(ellipsis);
     const auto run = [&](qreal lastWidth) {
         layout.beginLayout();
@@ -101,9 +104,6 @@ std::vector<SnippetPart> shownParts(const QString& snippet, const QFont& font, q
     QString text;
     matchFormats(parts, text, QColor());
     QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
     const auto [lines, cut] = layoutSnippet(layout, width);
     if (!cut || lines == 0) return parts;
     QString before;
@@ -129,9 +129,6 @@ int snippetLineCount(const QString& snippet, const QFont& font, qreal width) {
     QString text;
     matchFormats(shownParts(snippet, font, width), text, QColor());
     QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
     return layoutSnippet(layout, width).first;
 }
 
@@ -141,9 +138,6 @@ void drawSnippet(QPainter& painter, const QRectF& frame, const QString& snippet,
     const QList<QTextLayout::FormatRange> formats =
         matchFormats(shownParts(snippet, font, frame.width()), text, emphasis);
     QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
     layout.setFormats(formats);
     const auto [lines, cut] = layoutSnippet(layout, frame.width());
     painter.setPen(color);

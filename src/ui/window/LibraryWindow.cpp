@@ -8,10 +8,8 @@
 #include <QShowEvent>
 #include <QToolButton>
 #include <QTreeView>
-#include <QUrl>
 #include <QVBoxLayout>
 
-#include "platform/Paths.h"
 #include "ui/window/DocumentDrag.h"
 #include "ui/window/DocumentListView.h"
 #include "ui/window/ErrorAlert.h"
@@ -167,16 +165,8 @@ void LibraryWindow::showEvent(QShowEvent* event) {
     restartSearch();
 }
 
-QStringList LibraryWindow::droppedFiles(const QMimeData* data, const QObject* source) {
-    QStringList files;
-    if (!data || DocumentDrag::documentID(data, source)) return files;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile()) files << paths::localFile(url);
-    return files;
-}
-
 bool LibraryWindow::takeDrop(QDropEvent& event, bool drop) {
-    const QStringList files = droppedFiles(event.mimeData(), event.source());
+    const QStringList files = DocumentDrag::droppedFiles(event.mimeData(), event.source());
     if (files.isEmpty()) {
         event.ignore();
         return false;

@@ -50,10 +50,6 @@ public:
     QWidget* detailColumn() const { return detail_; }
     StatusOverlay* overlay() const { return overlay_; }
 
-    // The local files and folders a drag offers the window, in its order: none for a drag of a
-    // document of this application (whatever else it carries) and for one without file URLs.
-    static QStringList droppedFiles(const QMimeData* data, const QObject* source);
-
     static inline const QString searchPrompt = QStringLiteral("Volltext durchsuchen");
 
 protected:

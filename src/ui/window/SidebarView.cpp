@@ -12,10 +12,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
-#include <QUrl>
 #include <QVBoxLayout>
 
-#include "platform/Paths.h"
 #include "ui/window/DocumentDrag.h"
 #include "ui/window/SidebarMenus.h"
 #include "ui/window/SidebarModel.h"
@@ -30,15 +28,6 @@ constexpr int columnIdeal = 238;
 constexpr int columnMaximum = 320;
 
 using Kind = SidebarModel::Kind;
-
-// The local files and folders of a drag, in the order given.
-QStringList localPaths(const QMimeData* data) {
-    QStringList paths;
-    if (!data || !data->hasUrls()) return paths;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile()) paths << tessora::paths::localFile(url);
-    return paths;
-}
 
 }  // namespace
 
@@ -303,7 +292,8 @@ void SidebarView::openImportFolderMenu() {
 
 bool SidebarView::acceptsDrop(const QModelIndex& index, const QMimeData* data, const QObject* source) const {
     if (!data || model_->row(index).kind != Kind::folder) return false;
-    return DocumentDrag::documentID(data, source).has_value() || !localPaths(data).isEmpty();
+    return DocumentDrag::documentID(data, source).has_value() ||
+           !DocumentDrag::droppedFiles(data, source).isEmpty();
 }
 
 bool SidebarView::drop(const QModelIndex& index, const QMimeData* data, const QObject* source) {
@@ -317,7 +307,7 @@ bool SidebarView::drop(const QModelIndex& index, const QMimeData* data, const QO
     } else {
         QMetaObject::invokeMethod(
             &state_,
-            [state = &state_, paths = localPaths(data), folderID] {
+            [state = &state_, paths = DocumentDrag::droppedFiles(data, source), folderID] {
                 state->importFiles(paths, folderID, DocumentState::filed);
             },
             Qt::QueuedConnection);

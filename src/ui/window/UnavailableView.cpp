@@ -30,9 +30,8 @@ TextLabel* centredText(const QFont& font, TextLabel::Tone tone, const Unavailabl
 
 }  // namespace
 
-UnavailableView::Look UnavailableView::paneLook() { return {TextStyle::title3(QFont::Bold), 320, 6}; }
-
-UnavailableView::UnavailableView(QWidget* parent) : UnavailableView(paneLook(), parent) {}
+UnavailableView::UnavailableView(QWidget* parent)
+    : UnavailableView(Look{TextStyle::title3(QFont::Bold)}, parent) {}
 
 UnavailableView::UnavailableView(const Look& look, QWidget* parent) : QWidget(parent) {
     symbol_ = new SymbolView(QString(), symbolSize, &secondary, this);

@@ -29,8 +29,6 @@ public:
         int maxLines = 6;
     };
     // A detail pane's or a sheet's: a title in the third title size, texts of at most six lines.
-    static Look paneLook();
-
     explicit UnavailableView(QWidget* parent = nullptr);
     UnavailableView(const Look& look, QWidget* parent = nullptr);
     UnavailableView(const QString& symbol, const QString& title, const QString& description,

@@ -10,8 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/main/Entry.h"
-#include "model/support/ModelFixture.h"
+#include "app/main/MainWindowFixture.h"
 #include "support/Printers.h"
 #include "ui/help/HelpContent.h"
 #include "ui/help/HelpQuotes.h"
@@ -24,7 +23,6 @@
 #include "ui/window/ContentView.h"
 #include "ui/window/DocumentListView.h"
 #include "ui/window/LibraryWindow.h"
-#include "ui/window/Symbols.h"
 
 namespace tessora::test {
 namespace {
@@ -44,21 +42,9 @@ Window* shownWindow() {
     return nullptr;
 }
 
-struct MainWindowTest : ModelFixture {
-    static void SetUpTestSuite() { Symbols::installIconTheme(); }
-
-    TempDir updateDir;
-    std::unique_ptr<MainWindow> window;
-
-    ~MainWindowTest() override {
-        // The single windows of the other layers borrow the model: they go first.
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget != window.get() && !widget->parentWidget()) widget->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        window.reset();
-    }
-    MainWindow& make(UpdaterModel& updater = UpdaterModel::shared()) {
-        window = std::make_unique<MainWindow>(*model, updater);
+struct MainWindowTest : MainWindowFixture {
+    MainWindow& make(UpdaterModel& with = UpdaterModel::shared()) {
+        window = std::make_unique<MainWindow>(*model, with);
         return *window;
     }
     MainWindow& show() {
@@ -76,7 +62,7 @@ struct MainWindowTest : ModelFixture {
                 if (key == "updatePublicKey") return "c2NobMO8c3NlbA==";
                 return {};
             },
-            std::make_unique<QSettings>(updateDir.file("u.ini"), QSettings::IniFormat));
+            std::make_unique<QSettings>(updateDir.file("configured.ini"), QSettings::IniFormat));
     }
 };
 
@@ -87,8 +73,8 @@ TEST_F(MainWindowTest, EveryCommandTheHelpQuotesIsInTheMenuBar) {
         QStringList());
 
     // A build with an update check quotes its item too, and has it.
-    const auto updater = configuredUpdater();
-    MainWindow withUpdates(*model, *updater);
+    const auto configured = configuredUpdater();
+    MainWindow withUpdates(*model, *configured);
     const QList<HelpGroup> manual = helpContent({"~/Dokumente/tessora", "updates.tessora.example"});
     const QList<HelpMenuCommand> quotes = helpQuotes(manual).menuCommands;
     EXPECT_TRUE(std::any_of(quotes.begin(), quotes.end(),
@@ -302,7 +288,7 @@ TEST_F(MainWindowTest, QuitHelpAndSettingsWorkFromEveryWindowAndClosingTheLibrar
     };
     EXPECT_EQ(runUntilQuit([&] {
                   shownWindow<SettingsView>()->activateWindow();
-                  QTest::qWaitForWindowActive(shownWindow<SettingsView>());
+                  EXPECT_TRUE(QTest::qWaitForWindowActive(shownWindow<SettingsView>()));
                   QTest::keyClick(shownWindow<SettingsView>(), Qt::Key_Q, Qt::ControlModifier);
               }),
               0);
@@ -360,35 +346,27 @@ TEST_F(MainWindowTest, TheWindowOpensCentredAtLeastAsLargeAsItsContentNeeds) {
 }
 
 TEST_F(MainWindowTest, ShowingTheWindowStartsTheUpdaterOnceAndOnlyWithAnUpdateCheck) {
-    TempDir other;
-    UpdaterModel unconfigured([](const QString&) { return QVariant(); },
-                              std::make_unique<QSettings>(other.file("n.ini"), QSettings::IniFormat));
-    make(unconfigured);
+    make(updater);
     show();
-    EXPECT_FALSE(unconfigured.started());
+    EXPECT_FALSE(updater.started());
 
-    const auto updater = configuredUpdater();
+    const auto configured = configuredUpdater();
     window.reset();
-    make(*updater);
-    EXPECT_FALSE(updater->started()) << "made, not shown";
+    make(*configured);
+    EXPECT_FALSE(configured->started()) << "made, not shown";
     show();
-    EXPECT_TRUE(updater->started());
+    EXPECT_TRUE(configured->started());
     window->hide();
     window->show();
-    EXPECT_TRUE(updater->started());
+    EXPECT_TRUE(configured->started());
 }
 
 TEST_F(MainWindowTest, TheSettingsWindowHasTheUpdateSectionExactlyWhenTheWindowsUpdateModelChecks) {
     openLibrary();
     for (const bool withCheck : {false, true}) {
         SCOPED_TRACE(withCheck);
-        TempDir other;
-        const auto updater =
-            withCheck ? configuredUpdater()
-                      : std::make_unique<UpdaterModel>(
-                            [](const QString&) { return QVariant(); },
-                            std::make_unique<QSettings>(other.file("n.ini"), QSettings::IniFormat));
-        make(*updater);
+        const std::unique_ptr<UpdaterModel> configured = withCheck ? configuredUpdater() : nullptr;
+        make(configured ? *configured : updater);
         window->commands()->action("Bearbeiten", "Einstellungen …")->trigger();
         SettingsView* settings = shownWindow<SettingsView>();
         ASSERT_TRUE(settings);

@@ -36,10 +36,14 @@ double afternoonOf(const QDate& day) {
 // window hands the inspector the fresh value of its document after every change of the model's list.
 struct InspectorTest : DetailFixture {
     std::unique_ptr<QWidget> window;
+    std::unique_ptr<DetailView> column;
     InspectorView* inspector = nullptr;
 
     void SetUp() override { openLibrary(); }
-    void TearDown() override { window.reset(); }
+    void TearDown() override {
+        window.reset();
+        column.reset();
+    }
 
     qint64 add(Document document) {
         const qint64 id = addDocument(document);
@@ -74,6 +78,17 @@ struct InspectorTest : DetailFixture {
         window->resize(InspectorView::columnWidth, 900);
         window->show();
         return *inspector;
+    }
+
+    // The selection in a detail column at its least width; the inspector is its document pane's (null
+    // without one).
+    DetailView& showColumn() {
+        column = std::make_unique<DetailView>(*model);
+        column->resize(column->minimumWidth(), 800);
+        column->show();
+        settle();
+        inspector = column->documentPane() ? column->documentPane()->inspector() : nullptr;
+        return *column;
     }
 
     template <typename Widget = QWidget>
@@ -503,12 +518,7 @@ TEST_F(InspectorTest, BesideTheDocumentPaneTheInspectorSavesWhenTheSelectionMove
     const qint64 a = add({.name = QStringLiteral("A")});
     const qint64 b = add({.name = QStringLiteral("B")});
     select({a});
-    DetailView view(*model);
-    view.resize(view.minimumWidth(), 800);
-    view.show();
-    settle();
-    ASSERT_TRUE(view.documentPane());
-    inspector = view.documentPane()->inspector();
+    DetailView& view = showColumn();
     ASSERT_TRUE(inspector && inspector->isVisible());
     EXPECT_EQ(inspector->width(), InspectorView::columnWidth);
 
@@ -530,7 +540,6 @@ TEST_F(InspectorTest, BesideTheDocumentPaneTheInspectorSavesWhenTheSelectionMove
     select({a, b});
     EXPECT_EQ(view.content(), DetailView::Content::multiSelection);
     EXPECT_EQ(document(b).tags, QStringList{QStringLiteral("noch einmal")});
-    inspector = nullptr;
 }
 
 TEST_F(InspectorTest, ACommentWrittenOnASearchHitIsSavedAndDeletedAgain) {
@@ -539,12 +548,8 @@ TEST_F(InspectorTest, ACommentWrittenOnASearchHitIsSavedAndDeletedAgain) {
     model->performSearch();
     ASSERT_TRUE(waitUntil([&] { return model->searchHits().size() == 1; }));
     select({id});
-    DetailView view(*model);
-    view.resize(view.minimumWidth(), 800);
-    view.show();
-    settle();
-    ASSERT_TRUE(view.documentPane());
-    inspector = view.documentPane()->inspector();
+    DetailView& view = showColumn();
+    ASSERT_TRUE(inspector);
     auto* comment = child<QPlainTextEdit>("comment");
 
     QTest::keyClicks(comment, QStringLiteral("bezahlt"));
@@ -560,5 +565,4 @@ TEST_F(InspectorTest, ACommentWrittenOnASearchHitIsSavedAndDeletedAgain) {
     EXPECT_EQ(document(id).comment, QString());
     EXPECT_FALSE(offers("saveComment"));
     EXPECT_EQ(labelText(*view.documentPane(), "comment"), QString());
-    inspector = nullptr;
 }

@@ -21,11 +21,6 @@ struct GeneralSettingsViewTest : test::SettingsTabFixture<test::ModelFixture, Ge
         return SettingsTabFixture::show(
             std::make_unique<GeneralSettingsView>(*model, settings(), makeUpdateSection));
     }
-    QStringList sectionHeaders() const {
-        QStringList headers;
-        for (const SettingsSection* section : view->sections()) headers << section->header();
-        return headers;
-    }
 };
 
 }  // namespace

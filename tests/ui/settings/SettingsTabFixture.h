@@ -37,6 +37,12 @@ struct SettingsTabFixture : Base {
         return *found;
     }
     QString text(const char* name) const { return child<QLabel>(name).text(); }
+    // The headers of the tab's sections, in their order.
+    QStringList sectionHeaders() const {
+        QStringList headers;
+        for (const auto* section : view->sections()) headers << section->header();
+        return headers;
+    }
     bool shown(const QWidget& widget) const { return widget.isVisibleTo(view.get()); }
     bool shown(const char* name) const { return shown(child(name)); }
 

@@ -12,10 +12,10 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
-#include <QWindow>
 
 #include "model/support/ModelFixture.h"
 #include "platform/Paths.h"
+#include "support/OutsideDrop.h"
 #include "support/Printers.h"
 #include "ui/window/BusyIndicator.h"
 #include "ui/window/ContentView.h"
@@ -92,18 +92,8 @@ struct LibraryWindowTest : ModelFixture {
         for (const SearchHit& hit : model->searchHits()) names << hit.document.name;
         return names;
     }
-    // The drag events of the platform for a drop at `at` of the window (a drag from outside the
-    // application): whether the window took the drop.
-    bool dropAt(QPoint at, const QMimeData& data) {
-        QWindow* handle = window->windowHandle();
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(handle, &enter);
-        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(handle, &move);
-        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(handle, &drop);
-        return drop.isAccepted();
-    }
+    // A drop from outside the application at `at` of the window: whether the window took it.
+    bool dropAt(QPoint at, const QMimeData& data) { return dropFromOutside(*window, at, data); }
     QPoint centreOf(QWidget* widget) const { return widget->mapTo(window.get(), widget->rect().center()); }
 };
 
@@ -311,22 +301,23 @@ TEST_F(LibraryWindowTest, ADraggedDocumentOffersTheWindowNoFiles) {
     const QString stored = dir.write("Files/ABC/Brief.pdf", "%PDF-1.4\n%%EOF\n");
     std::unique_ptr<QMimeData> document(DocumentDrag::mimeData(42, stored));
     // From this application its stored file is not a file to import.
-    EXPECT_EQ(LibraryWindow::droppedFiles(document.get(), &sourceInside), QStringList());
+    EXPECT_EQ(DocumentDrag::droppedFiles(document.get(), &sourceInside), QStringList());
     // The same data from another program is only a file.
-    EXPECT_EQ(LibraryWindow::droppedFiles(document.get(), nullptr), QStringList{stored});
+    EXPECT_EQ(DocumentDrag::droppedFiles(document.get(), nullptr), QStringList{stored});
 
     QMimeData mixed;
     mixed.setUrls({QUrl::fromLocalFile("/tmp/b.pdf"), QUrl("https://example.org/x.pdf"),
                    QUrl::fromLocalFile("/tmp/a")});
-    EXPECT_EQ(LibraryWindow::droppedFiles(&mixed, nullptr), QStringList({"/tmp/b.pdf", "/tmp/a"}));
+    EXPECT_EQ(DocumentDrag::droppedFiles(&mixed, nullptr), QStringList({"/tmp/b.pdf", "/tmp/a"}));
     // A file manager's list of a name that is not UTF-8 and of one that is: the bytes stay.
     QMimeData bytes;
-    bytes.setData("text/uri-list", "file:///tmp/Rechnung-%FF%FE.pdf\r\nfile:///tmp/Rechnung%20M%C3%A4rz.pdf\r\n");
-    EXPECT_EQ(LibraryWindow::droppedFiles(&bytes, nullptr),
+    bytes.setData("text/uri-list",
+                  "file:///tmp/Rechnung-%FF%FE.pdf\r\nfile:///tmp/Rechnung%20M%C3%A4rz.pdf\r\n");
+    EXPECT_EQ(DocumentDrag::droppedFiles(&bytes, nullptr),
               QStringList({paths::fromNative("/tmp/Rechnung-\xff\xfe.pdf"), "/tmp/Rechnung März.pdf"}));
     QMimeData text;
     text.setText("tessora-doc:42");
-    EXPECT_EQ(LibraryWindow::droppedFiles(&text, nullptr), QStringList());
+    EXPECT_EQ(DocumentDrag::droppedFiles(&text, nullptr), QStringList());
 }
 
 TEST_F(LibraryWindowTest, TheOverlayLiesOverTheColumns) {

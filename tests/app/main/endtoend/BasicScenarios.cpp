@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "app/main/Entry.h"
+#include "app/main/endtoend/ScenarioWidgets.h"
 #include "app/main/endtoend/ScriptedScenario.h"
 #include "app/main/endtoend/ScriptedScenarios.h"
 #include "ui/window/DocumentListView.h"
@@ -12,8 +13,9 @@ namespace tessora::ScriptedScenarios {
 
 namespace {
 
+using namespace ScenarioWidgets;
+
 bool libraryShown(const ScriptedScenario& s) { return s.libraryWindow() != nullptr; }
-bool active(const ScriptedScenario& s) { return QApplication::activeWindow() == &s.window(); }
 
 }  // namespace
 
@@ -29,7 +31,7 @@ bool importAndSearch(ScriptedScenario& s, const QString& word) {
         "a listed document", [&s] { return !s.listedNames().isEmpty(); },
         [&s] { s.window().activateWindow(); });
     s.addStep(
-        "an active window", [&s] { return active(s); },
+        "an active window", [&s] { return active(&s.window()); },
         [&s, word] {
             QTest::keyClick(&s.window(), Qt::Key_F, Qt::ControlModifier);
             QTest::keyClicks(s.libraryWindow()->searchField(), word);
@@ -53,7 +55,7 @@ bool expect(ScriptedScenario& s, const QString& name) {
         "the document " + name, [&s, name] { return s.listedNames().contains(name); },
         [&s] { s.window().activateWindow(); });
     s.addStep(
-        "an active window", [&s] { return active(s); },
+        "an active window", [&s] { return active(&s.window()); },
         [&s, name] {
             s.say(QStringLiteral("found ") + name);
             s.quitByKeyboard();

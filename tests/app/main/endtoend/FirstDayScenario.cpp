@@ -11,7 +11,6 @@
 #include <QTest>
 #include <QTreeView>
 #include <QUrl>
-#include <QWindow>
 #include <functional>
 #include <memory>
 
@@ -19,9 +18,9 @@
 #include "app/main/endtoend/ScenarioWidgets.h"
 #include "app/main/endtoend/ScriptedScenario.h"
 #include "app/main/endtoend/ScriptedScenarios.h"
+#include "support/OutsideDrop.h"
 #include "ui/detail/DetailView.h"
 #include "ui/detail/DocumentDetailView.h"
-#include "ui/window/TextLabel.h"
 #include "ui/detail/InspectorView.h"
 #include "ui/detail/PDFViewer.h"
 #include "ui/settings/PathField.h"
@@ -34,6 +33,7 @@
 #include "ui/window/SidebarRowDelegate.h"
 #include "ui/window/SidebarView.h"
 #include "ui/window/StatusOverlay.h"
+#include "ui/window/TextLabel.h"
 #include "ui/window/ToastView.h"
 
 namespace tessora::ScriptedScenarios {
@@ -77,9 +77,10 @@ void note(ScriptedScenario& s, const std::shared_ptr<Seen>& seen, QStringList Se
         auto* text = shownCapsule && shownCapsule->isVisible()
                          ? shownCapsule->template findChild<QLabel*>(QLatin1String(label))
                          : nullptr;
-        if (!text || text->text().isEmpty()) return;
+        const QString line = text ? oneLine(wholeText(*text)) : QString();
+        if (line.isEmpty()) return;
         QStringList& lines = seen.get()->*list;
-        if (lines.isEmpty() || lines.last() != oneLine(text->text())) lines << oneLine(text->text());
+        if (lines.isEmpty() || lines.last() != line) lines << line;
     });
 }
 
@@ -98,23 +99,6 @@ QDialog* sheet(const QString& title) {
 void clickInInspector(InspectorView& inspector, QWidget* widget) {
     inspector.ensureWidgetVisible(widget);
     click(widget);
-}
-
-QListView* list(const ScriptedScenario& s) { return s.libraryWindow()->documentList()->listView(); }
-
-QModelIndex listedRow(const ScriptedScenario& s, const QString& name) {
-    const QAbstractItemModel* rows = list(s)->model();
-    for (int row = 0; row < rows->rowCount(); ++row)
-        if (rows->index(row, 0).data().toString() == name) return rows->index(row, 0);
-    return {};
-}
-
-// Clicks the document's row in the list.
-void clickRow(const ScriptedScenario& s, const QString& name) {
-    QListView* view = list(s);
-    const QModelIndex row = listedRow(s, name);
-    view->scrollTo(row);
-    click(view->viewport(), view->visualRect(row).center());
 }
 
 // The sidebar's row of the group; invalid while it shows none.
@@ -159,22 +143,13 @@ InspectorView* inspectorOf(const ScriptedScenario& s, const QString& name) {
     return inspector && inspector->isVisible() ? inspector : nullptr;
 }
 
-// Files dropped from a file manager onto the window at the middle of the widget: the drag events the
-// platform hands to the window, which passes them to the widget there or the one around it that takes
-// drops.
+// Files dropped from a file manager onto the window at the middle of the widget.
 void dropFiles(QWidget* over, const QStringList& files) {
     QMimeData data;
     QList<QUrl> urls;
     for (const QString& file : files) urls << QUrl::fromLocalFile(file);
     data.setUrls(urls);
-    QWindow* window = over->window()->windowHandle();
-    const QPoint at = over->mapTo(over->window(), over->rect().center());
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(window, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(window, &move);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(window, &drop);
+    test::dropFromOutside(*over->window(), over->mapTo(over->window(), over->rect().center()), data);
 }
 
 // The pointer moved over the widget with the buttons held, as the window system reports it.
@@ -242,13 +217,12 @@ bool markDrawn(PDFViewer& viewer) {
     return false;
 }
 
-bool active(const ScriptedScenario& s) { return QApplication::activeWindow() == &s.window(); }
-
 // The steps that create a group from the sidebar's "+".
 void addGroupSteps(ScriptedScenario& s, const QString& name) {
     s.addStep(
         "the window for the group " + name,
-        [&s] { return active(s) && !sheet(QStringLiteral("Neue Gruppe")); }, [&s] { clickAddGroup(s); });
+        [&s] { return active(&s.window()) && !sheet(QStringLiteral("Neue Gruppe")); },
+        [&s] { clickAddGroup(s); });
     s.addStep(
         "the new-group sheet", [] { return sheet(QStringLiteral("Neue Gruppe")) != nullptr; },
         [name] { nameGroup(*sheet(QStringLiteral("Neue Gruppe")), name); });
@@ -261,7 +235,7 @@ void addGroupSteps(ScriptedScenario& s, const QString& name) {
 // The steps that file the listed document through Strg+Umschalt+D and the group picker.
 void pickerSteps(ScriptedScenario& s, const QString& name, const QString& group, qint64 count) {
     s.addStep(
-        "the row of " + name, [&s, name] { return active(s) && listedRow(s, name).isValid(); },
+        "the row of " + name, [&s, name] { return active(&s.window()) && listedRow(s, name).isValid(); },
         [&s, name] { clickRow(s, name); });
     s.addStep(
         "the pane of " + name, [&s, name] { return paneOf(s, name) != nullptr; },
@@ -309,10 +283,8 @@ bool firstDay(ScriptedScenario& s, const QString& argument) {
             LibraryWindow* window = s.libraryWindow();
             QStringList texts;
             QWidget* onboarding = shown(window, "onboarding");
-            // A label shortened to its width tells its whole text.
             for (const QLabel* label : onboarding->findChildren<QLabel*>()) {
-                const auto* whole = qobject_cast<const TextLabel*>(label);
-                const QString text = whole ? whole->fullText() : label->text();
+                const QString text = wholeText(*label);
                 if (label->isVisible() && !text.isEmpty()) texts << oneLine(text);
             }
             for (const QAbstractButton* button : onboarding->findChildren<QAbstractButton*>())
@@ -330,7 +302,7 @@ bool firstDay(ScriptedScenario& s, const QString& argument) {
 
     // 2. Two files dropped onto the window, a third one put into the import folder by the test.
     s.addStep(
-        "an active window", [&s] { return active(s); },
+        "an active window", [&s] { return active(&s.window()); },
         [&s, files] {
             dropFiles(list(s)->viewport(),
                       {files.filePath(scanName + ".pdf"), files.filePath(letterName + ".pdf")});
@@ -359,7 +331,7 @@ bool firstDay(ScriptedScenario& s, const QString& argument) {
             s.window().activateWindow();
         });
     s.addStep(
-        "an active window for the search", [&s] { return active(s); },
+        "an active window for the search", [&s] { return active(&s.window()); },
         [&s] {
             QTest::keyClick(&s.window(), Qt::Key_F, Qt::ControlModifier);
             type(QApplication::focusWidget(), scanWord);
@@ -404,14 +376,14 @@ bool firstDay(ScriptedScenario& s, const QString& argument) {
     addGroupSteps(s, insurances);
     // The new group is chosen now; back to the inbox.
     s.addStep(
-        "the sidebar's inbox", [&s] { return active(s); },
+        "the sidebar's inbox", [&s] { return active(&s.window()); },
         [&s] {
             QTreeView* tree = s.libraryWindow()->sidebar()->treeView();
             const QModelIndex inbox = s.libraryWindow()->sidebar()->rows()->indexOf(SidebarItem::inbox());
             click(tree->viewport(), tree->visualRect(inbox).center());
         });
     s.addStep(
-        "the scan's row to drag", [&s] { return active(s) && listedRow(s, scanName).isValid(); },
+        "the scan's row to drag", [&s] { return active(&s.window()) && listedRow(s, scanName).isValid(); },
         [&s, seen] {
             QListView* view = list(s);
             const QPoint from = view->visualRect(listedRow(s, scanName)).center();
@@ -454,7 +426,7 @@ bool firstDay(ScriptedScenario& s, const QString& argument) {
     // The classifier has learnt the groups: a new invoice gets "Rechnungen" proposed; "Ablegen" files
     // it, the toast's "Rückgängig" puts it back into the inbox.
     s.addStep(
-        "the inbox for the new invoice", [&s] { return active(s) && !s.state().isBuildingModel(); },
+        "the inbox for the new invoice", [&s] { return active(&s.window()) && !s.state().isBuildingModel(); },
         [&s, files] { dropFiles(list(s)->viewport(), {files.filePath(similarName + ".pdf")}); });
     s.addStep(
         "the new invoice in the inbox", [&s] { return listedRow(s, similarName).isValid(); },
@@ -482,8 +454,7 @@ bool firstDay(ScriptedScenario& s, const QString& argument) {
         [&s, seen] {
             s.say(QStringLiteral("toast ") + seen->toasts.last());
             ToastView* toast = s.libraryWindow()->overlay()->toastView();
-            for (QAbstractButton* button : toast->findChildren<QAbstractButton*>())
-                if (button->isVisible() && button->text() == QStringLiteral("Rückgängig")) click(button);
+            if (QAbstractButton* undo = buttonTitled(toast, QStringLiteral("Rückgängig"))) click(undo);
         });
     s.addStep(
         "the new invoice back in the inbox",
@@ -577,7 +548,7 @@ bool firstDayAgain(ScriptedScenario& s) {
         "the library window", [&s] { return s.libraryWindow() && listedRow(s, editedName).isValid(); },
         [&s] { s.window().activateWindow(); });
     s.addStep(
-        "the edited document", [&s] { return active(s); }, [&s] { clickRow(s, editedName); });
+        "the edited document", [&s] { return active(&s.window()); }, [&s] { clickRow(s, editedName); });
     s.addStep(
         "its inspector", [&s] { return inspectorOf(s, editedName) != nullptr; },
         [&s] {

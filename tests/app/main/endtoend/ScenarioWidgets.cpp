@@ -1,18 +1,36 @@
 #include "app/main/endtoend/ScenarioWidgets.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QListView>
 #include <QTest>
 
 #include "app/main/endtoend/ScriptedScenario.h"
 #include "ui/detail/DetailView.h"
 #include "ui/detail/DocumentDetailView.h"
+#include "ui/window/DocumentListView.h"
 #include "ui/window/LibraryWindow.h"
 #include "ui/window/StatusOverlay.h"
+#include "ui/window/TextLabel.h"
 #include "ui/window/ToastView.h"
 
 namespace tessora::ScenarioWidgets {
 
+QAbstractButton* buttonTitled(const QWidget* parent, const QString& title) {
+    for (QAbstractButton* button : parent->findChildren<QAbstractButton*>())
+        if (button->isVisible() && button->text() == title) return button;
+    return nullptr;
+}
+
+bool active(const QWidget* window) { return window && QApplication::activeWindow() == window; }
+
 QString oneLine(QString text) { return text.replace(QLatin1Char('\n'), QLatin1Char(' ')); }
+
+QString wholeText(const QLabel& label) {
+    const auto* text = qobject_cast<const TextLabel*>(&label);
+    return text ? text->fullText() : label.text();
+}
 
 void click(QWidget* widget, QPoint at) {
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at.isNull() ? widget->rect().center() : at);
@@ -43,6 +61,22 @@ DocumentDetailView* shownPane(const ScriptedScenario& s) {
     auto* detail = library ? qobject_cast<DetailView*>(library->detailColumn()) : nullptr;
     DocumentDetailView* pane = detail ? detail->documentPane() : nullptr;
     return pane && pane->isVisible() ? pane : nullptr;
+}
+
+QListView* list(const ScriptedScenario& s) { return s.libraryWindow()->documentList()->listView(); }
+
+QModelIndex listedRow(const ScriptedScenario& s, const QString& name) {
+    const QAbstractItemModel* rows = list(s)->model();
+    for (int row = 0; row < rows->rowCount(); ++row)
+        if (rows->index(row, 0).data().toString() == name) return rows->index(row, 0);
+    return {};
+}
+
+void clickRow(const ScriptedScenario& s, const QString& name) {
+    QListView* view = list(s);
+    const QModelIndex row = listedRow(s, name);
+    view->scrollTo(row);
+    click(view->viewport(), view->visualRect(row).center());
 }
 
 }  // namespace tessora::ScenarioWidgets

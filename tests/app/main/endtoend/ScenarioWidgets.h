@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QModelIndex>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
+
+class QAbstractButton;
+class QLabel;
+class QListView;
 
 namespace tessora {
 
@@ -23,8 +28,18 @@ Widget* shown(const QWidget* root, const QString& name = {}) {
     return nullptr;
 }
 
+// The shown button with that text within `parent`; null when there is none.
+QAbstractButton* buttonTitled(const QWidget* parent, const QString& title);
+
+// Whether the window is the active one; false for none.
+bool active(const QWidget* window);
+
 // The text with its line breaks as blanks, as one line of a report.
 QString oneLine(QString text);
+
+// The label's whole text: for a text label that shortens its text to its width, the text it was given,
+// not the part it shows while a layout has yet to give it room.
+QString wholeText(const QLabel& label);
 
 // A left click at `at`, or in the widget's middle.
 void click(QWidget* widget, QPoint at = {});
@@ -38,6 +53,12 @@ QString shownToast(const ScriptedScenario& s);
 
 // The document pane of the detail column while it is on show; null otherwise.
 DocumentDetailView* shownPane(const ScriptedScenario& s);
+
+// The library window's list of documents, its row of the document of that name (invalid while it shows
+// none), and a click on that row, scrolled into view.
+QListView* list(const ScriptedScenario& s);
+QModelIndex listedRow(const ScriptedScenario& s, const QString& name);
+void clickRow(const ScriptedScenario& s, const QString& name);
 
 }  // namespace ScenarioWidgets
 }  // namespace tessora

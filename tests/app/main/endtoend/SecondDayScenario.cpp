@@ -82,12 +82,6 @@ Dialog* dialogTitled(const QString& title) {
     return dialog && dialog->isVisible() && dialog->windowTitle() == title ? dialog : nullptr;
 }
 
-QAbstractButton* buttonTitled(const QWidget* parent, const QString& title) {
-    for (QAbstractButton* button : parent->findChildren<QAbstractButton*>())
-        if (button->isVisible() && button->text() == title) return button;
-    return nullptr;
-}
-
 // The pane's viewer once it shows the document's stored file.
 PDFViewer* shownPDF(const ScriptedScenario& s) {
     DocumentDetailView* pane = shownPane(s);
@@ -123,8 +117,6 @@ double yellowShare(PDFViewer* viewer, const QRectF& area) {
 QAbstractButton* pdfTool(const ScriptedScenario& s, const char* name) {
     return shown<QAbstractButton>(shownPane(s), QLatin1String(name));
 }
-
-bool active(const QWidget* window) { return window && QApplication::activeWindow() == window; }
 
 // The prompt the panels show for a text: answers it by typing `text` over the proposal and pressing
 // the confirming button.
@@ -282,12 +274,6 @@ void pressOn(QWidget* window, const QKeySequence& keys) {
     QTest::keyClick(window, combination.key(), combination.keyboardModifiers());
 }
 
-void clickDocumentRow(ScriptedScenario& s) {
-    QListView* list = s.libraryWindow()->documentList()->listView();
-    const QModelIndex row = list->model()->index(int(s.listedNames().indexOf(documentName)), 0);
-    click(list->viewport(), list->visualRect(row).center());
-}
-
 // The bookmark's entry chosen in the bookmark menu while the first page is shown; waits for the
 // second page.
 void followBookmark(ScriptedScenario& s) {
@@ -318,7 +304,7 @@ void addPDFSteps(ScriptedScenario& s) {
         "the document " + documentName, [&s] { return s.listedNames().contains(documentName); },
         [&s] { s.window().activateWindow(); });
     s.addStep(
-        "an active window", [&s] { return active(&s.window()); }, [&s] { clickDocumentRow(s); });
+        "an active window", [&s] { return active(&s.window()); }, [&s] { clickRow(s, documentName); });
     // The first line of the first page, dragged over with the mouse.
     s.addStep(
         "the PDF shown", [&s] { return shownPDF(s) != nullptr; },
@@ -497,7 +483,7 @@ void addBackupSteps(ScriptedScenario& s, const std::shared_ptr<SecondDay>& run) 
         },
         [&s] {
             s.say("settings show " + shown<QLineEdit>(shownWindow<SettingsView>(), "libraryPath")->toolTip());
-            clickDocumentRow(s);
+            clickRow(s, documentName);
         });
     // The restored copy shows the marks and keeps the bookmark.
     s.addStep(

@@ -13,8 +13,7 @@
 #include <QStyleFactory>
 #include <QTest>
 
-#include "app/main/Entry.h"
-#include "model/support/ModelFixture.h"
+#include "app/main/MainWindowFixture.h"
 #include "support/PDFFixtures.h"
 #include "ui/detail/PDFReaderSheet.h"
 #include "ui/help/HelpView.h"
@@ -52,20 +51,9 @@ QByteArray letter(const QString& title, const QStringList& lines) {
     return textPagesPDF({page});
 }
 
-struct Screenshots : ModelFixture {
-    TempDir updateDir;
-    UpdaterModel updater{[](const QString&) { return QVariant(); },
-                         std::make_unique<QSettings>(updateDir.file("u.ini"), QSettings::IniFormat)};
-    std::unique_ptr<MainWindow> window;
-
+struct Screenshots : MainWindowFixture {
     // The application's own durations, so that a toast stays while it is drawn.
     Screenshots() { model = makeModel(ModelTimings()); }
-    ~Screenshots() override {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget != window.get() && !widget->parentWidget()) widget->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        window.reset();
-    }
 
     static QString target(const QString& name) {
         const QString folder = qEnvironmentVariable("TESSORA_SCREENSHOTS_DIR");

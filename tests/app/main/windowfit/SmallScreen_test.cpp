@@ -6,27 +6,14 @@
 #include <QScreen>
 #include <QTest>
 
-#include "app/main/Entry.h"
-#include "model/support/ModelFixture.h"
+#include "app/main/MainWindowFixture.h"
 #include "model/support/Waiting.h"
 #include "ui/window/ContentView.h"
-#include "ui/window/Symbols.h"
 
 namespace tessora::test {
 namespace {
 
-struct SmallScreen : ModelFixture {
-    TempDir updateDir;
-    UpdaterModel updater{[](const QString&) { return QVariant(); },
-                         std::make_unique<QSettings>(updateDir.file("u.ini"), QSettings::IniFormat)};
-    std::unique_ptr<MainWindow> window;
-
-    static void SetUpTestSuite() { Symbols::installIconTheme(); }
-    ~SmallScreen() override {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        window.reset();
-    }
-};
+using SmallScreen = MainWindowFixture;
 
 TEST_F(SmallScreen, TheLibraryWindowAndItsLeastSizeFitTheScreen) {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();

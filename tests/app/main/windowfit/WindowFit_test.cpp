@@ -12,21 +12,24 @@
 #include <QTest>
 #include <QWindow>
 
-#include "app/main/Entry.h"
-#include "model/support/ModelFixture.h"
+#include "app/main/MainWindowFixture.h"
 #include "model/support/Waiting.h"
 #include "support/Printers.h"
 #include "ui/help/HelpView.h"
 #include "ui/settings/DuplicateSheet.h"
 #include "ui/settings/LicensesView.h"
 #include "ui/settings/SettingsView.h"
-#include "ui/window/Symbols.h"
 
 namespace tessora::test {
 namespace {
 
 std::string described(const QRect& rect) {
-    return QStringLiteral("%1,%2 %3×%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()).toStdString();
+    return QStringLiteral("%1,%2 %3×%4")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height())
+        .toStdString();
 }
 
 bool scrolled(const QWidget& widget) {
@@ -76,20 +79,7 @@ QStringList cutTexts(const QWidget& window) {
     return cut;
 }
 
-struct WindowFit : ModelFixture {
-    TempDir updateDir;
-    UpdaterModel updater{[](const QString&) { return QVariant(); },
-                         std::make_unique<QSettings>(updateDir.file("u.ini"), QSettings::IniFormat)};
-    std::unique_ptr<MainWindow> window;
-
-    static void SetUpTestSuite() { Symbols::installIconTheme(); }
-    ~WindowFit() override {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget != window.get() && !widget->parentWidget()) widget->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        window.reset();
-    }
-
+struct WindowFit : MainWindowFixture {
     // A library whose documents carry long names, tags, pages and a long group path.
     void fillLibrary() {
         openLibrary();
@@ -97,14 +87,15 @@ struct WindowFit : ModelFixture {
         const qint64 finances = addGroup("Finanzen und Versicherungen");
         const qint64 bills = addGroup("Rechnungen der Stadtwerke Musterstadt", finances);
         for (int i = 1; i <= 3; ++i)
-            addDocument({.name = QStringLiteral("Jahresabrechnung Strom und Gas %1/2024 mit Nachzahlung").arg(i),
-                         .state = DocumentState::filed,
-                         .folder = bills,
-                         .tags = {"Strom", "Nebenkosten"},
-                         .text = QString(400, 'x'),
-                         .addedAt = 1.7e9 + i * 86400,
-                         .pageCount = 12,
-                         .contentHash = QString(64, 'a')});
+            addDocument(
+                {.name = QStringLiteral("Jahresabrechnung Strom und Gas %1/2024 mit Nachzahlung").arg(i),
+                 .state = DocumentState::filed,
+                 .folder = bills,
+                 .tags = {"Strom", "Nebenkosten"},
+                 .text = QString(400, 'x'),
+                 .addedAt = 1.7e9 + i * 86400,
+                 .pageCount = 12,
+                 .contentHash = QString(64, 'a')});
         addDocument({.name = "Brief vom Finanzamt zur Einkommensteuer", .pageCount = 2});
         model->reloadAll();
     }
@@ -174,7 +165,8 @@ TEST_F(WindowFit, TheSettingsWindowAndItsSheetAtTheirLeastSize) {
     EXPECT_EQ(settings->windowHandle()->transientParent(), window->windowHandle());
     EXPECT_NEAR(settings->frameGeometry().center().x(), window->frameGeometry().center().x(), 2);
     model->showDuplicateGroups();
-    ASSERT_TRUE(waitUntil([&] { return settings->duplicateSheet() && settings->duplicateSheet()->isVisible(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return settings->duplicateSheet() && settings->duplicateSheet()->isVisible(); }));
     settle();
     EXPECT_EQ(cutTexts(*settings->duplicateSheet()), QStringList());
     EXPECT_TRUE(inside(*settings->duplicateSheet()));
