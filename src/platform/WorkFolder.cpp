@@ -81,6 +81,7 @@ void WorkFolder::removeAbandonedListed() {
 
 WorkFolder::WorkFolder(const QString& parent, const QString& prefix)
     : path_(parent + QLatin1Char('/') + prefix + uuid::newText()) {
+    removeAbandoned(parent, prefix);
     const QByteArray folder = native(path_);
     if (::mkdir(folder.constData(), 0700) != 0) throw FileSystemError::folderNotCreated(parent, errno);
     ::chmod(folder.constData(), 0700);
