@@ -448,12 +448,7 @@ QByteArray annotatedPDF() {
     root.replaceKey("/First", deep);
     root.replaceKey("/Last", nowhere);
     pdf.getRoot().replaceKey("/Outlines", root);
-
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
-    writer.write();
-    auto buffer = writer.getBufferSharedPointer();
-    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+    return test::written(pdf);
 }
 
 std::vector<double> numbers(QPDFObjectHandle array) {
@@ -543,13 +538,7 @@ TEST(SearchablePDF, CroppedPageIsRenderedByItsCropBoxAndItsLinesPlacedOnTheWhole
     pdf.processMemoryFile("scan", scan.constData(), size_t(scan.size()));
     QPDFPageDocumentHelper(pdf).getAllPages()[0].getObjectHandle().replaceKey(
         "/CropBox", QPDFObjectHandle::newFromRectangle({100, 50, 300, 150}));
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
-    writer.write();
-    auto bytes = writer.getBufferSharedPointer();
-    const QString path =
-        dir.write("cropped.pdf",
-                  QByteArray(reinterpret_cast<const char*>(bytes->getBuffer()), qsizetype(bytes->getSize())));
+    const QString path = dir.write("cropped.pdf", test::written(pdf));
     FakeRecognizer fake;
     fake.lines.push_back({"Mitte", QRectF(0, 0, 1, 0.5), 1.0f});  // the lower half of the crop box
     const SearchablePDFResult result = run(path, fake.function());
