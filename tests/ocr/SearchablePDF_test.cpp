@@ -23,8 +23,8 @@
 #include "ocr/VisionOCR.h"
 #include "platform/PDFText.h"
 #include "support/PDFFixtures.h"
+#include "support/ReaderTimeLimit.h"
 #include "support/TempDir.h"
-#include "text/PDFReading.h"
 
 using namespace tessora;
 
@@ -788,10 +788,6 @@ TEST(SearchablePDF, FilesTheOCRCannotWorkOnEndWithTheirError) {
                                      true);
     writer.write();
     auto locked = writer.getBufferSharedPointer();
-    const PDFReading::Limits before = PDFReading::defaultLimits();
-    PDFReading::Limits limits = before;
-    limits.time = std::chrono::seconds(2);
-    PDFReading::setDefaultLimits(limits);
 
     const std::vector<std::tuple<const char*, QByteArray, OCRError::Kind>> cases{
         {"locked.pdf",
@@ -800,6 +796,7 @@ TEST(SearchablePDF, FilesTheOCRCannotWorkOnEndWithTheirError) {
         {"endless.pdf", test::duplicateKidsPDF(), OCRError::Kind::unreadablePDF},
     };
     FakeRecognizer fake;
+    const test::ReaderTimeLimit shortTime;
     for (const auto& [name, bytes, kind] : cases) {
         SCOPED_TRACE(name);
         std::optional<OCRError::Kind> raised;
@@ -810,7 +807,6 @@ TEST(SearchablePDF, FilesTheOCRCannotWorkOnEndWithTheirError) {
         }
         EXPECT_EQ(raised, kind);
     }
-    PDFReading::setDefaultLimits(before);
     EXPECT_EQ(OCRError::passwordProtected().errorDescription(),
               "Das PDF ist durch ein Passwort geschützt. Die Texterkennung kann es nicht bearbeiten.");
 }
