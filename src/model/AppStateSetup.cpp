@@ -98,14 +98,12 @@ public:
         const QString parent = QFileInfo(target).path();
         if (onSameFileSystem(parent, target)) {
             try {
-                WorkFolder::removeAbandoned(parent, adoptionPrefix);
                 folder_.emplace(parent, adoptionPrefix);
                 return;
             } catch (const FileSystemError&) {
                 // inside the target, then
             }
         }
-        WorkFolder::removeAbandoned(target, adoptionPrefix);
         folder_.emplace(target, adoptionPrefix);
     }
 

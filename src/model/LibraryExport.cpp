@@ -61,7 +61,6 @@ QString freeName(const QString& folder, const QString& name) {
 void make(const QString& folder, const std::function<void(const QString& into)>& write) {
     const QString parent = QFileInfo(folder).path();
     paths::createFolders(parent);
-    WorkFolder::removeAbandoned(parent, exportWorkPrefix);
     WorkFolder work(parent, exportWorkPrefix);
     // The export's own mode, as a folder made for it would have.
     ::chmod(paths::native(work.path()).constData(), 0777 & ~currentUmask());

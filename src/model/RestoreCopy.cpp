@@ -18,7 +18,6 @@ const QString restorePrefix = QStringLiteral(".tessora-restore-");
 
 void copyBackupForRestore(const QString& source, const QString& target) {
     const QString parent = QFileInfo(target).path();
-    WorkFolder::removeAbandoned(parent, restorePrefix);
     const WorkFolder work(parent, restorePrefix);
     const QString copy = work.path() + QStringLiteral("/Bibliothek");
     paths::copyEntry(source, copy);

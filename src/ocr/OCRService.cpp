@@ -67,13 +67,14 @@ OCRDocumentResult OCRService::process(qint64 documentID, const QStringList& lang
     }
 
     const FeatureMap features = Tokenizer::features(result.text, document->name);
+    // The row's OCR result, with the size of the file it is stored with.
+    const auto finish = [&](qint64 size) {
+        library.finishOCR(documentID, result.text, QStringLiteral("vision-ocr"), features.terms,
+                          features.tokenCount, result.pageCount, size, result.confidence);
+    };
     if (result.data.isEmpty()) {
         // No page received a text layer: the stored file stays as it is, byte for byte.
-        library.db().transaction([&] {
-            library.finishOCR(documentID, result.text, QStringLiteral("vision-ocr"), features.terms,
-                              features.tokenCount, result.pageCount, QFileInfo(*stored).size(),
-                              result.confidence);
-        });
+        library.db().transaction([&] { finish(QFileInfo(*stored).size()); });
         return outcomeOf(documentID, result);
     }
 
@@ -82,10 +83,8 @@ OCRDocumentResult OCRService::process(qint64 documentID, const QStringList& lang
     if (keepOriginal && !original && !files.backup(uuid, filename)) throw OCRError::unreadablePDF();
 
     const QString staged = files.stage(result.data, filename, QStringLiteral(".pdf"));
-    library.replaceStoredFile(documentID, {uuid, filename}, staged, !keepOriginal, [&] {
-        library.finishOCR(documentID, result.text, QStringLiteral("vision-ocr"), features.terms,
-                          features.tokenCount, result.pageCount, result.data.size(), result.confidence);
-    });
+    library.replaceStoredFile(documentID, {uuid, filename}, staged, !keepOriginal,
+                              [&] { finish(result.data.size()); });
 
     return outcomeOf(documentID, result);
 }

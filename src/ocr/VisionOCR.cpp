@@ -97,23 +97,18 @@ void insertionSort(std::vector<OCRTextLine>& lines, size_t from, size_t to) {
     }
 }
 
-struct RecognisedText {
-    QString text;
-    QRectF box;  // normalised to the image, origin at the lower left
-};
-
-// The trimmed text and the box of the element the iterator is at; none when either is missing or the
-// text is blank.
-std::optional<RecognisedText> textAt(const tesseract::ResultIterator& it, tesseract::PageIteratorLevel level,
-                                     QSize image) {
+// The trimmed text and the box (normalised to the image, origin at the lower left) of the element the
+// iterator is at; none when either is missing or the text is blank.
+std::optional<OCRTextWord> textAt(const tesseract::ResultIterator& it, tesseract::PageIteratorLevel level,
+                                  QSize image) {
     const std::unique_ptr<char[]> utf8(it.GetUTF8Text(level));
     if (!utf8) return std::nullopt;
     const QString text = QString::fromUtf8(utf8.get()).trimmed();
     int left = 0, topEdge = 0, right = 0, bottom = 0;
     if (text.isEmpty() || !it.BoundingBox(level, &left, &topEdge, &right, &bottom)) return std::nullopt;
     const double width = image.width(), height = image.height();
-    return RecognisedText{text, QRectF(left / width, (height - bottom) / height, (right - left) / width,
-                                       (bottom - topEdge) / height)};
+    return OCRTextWord{text, QRectF(left / width, (height - bottom) / height, (right - left) / width,
+                                    (bottom - topEdge) / height)};
 }
 
 // The words of the line the iterator is at, in the line's order.
@@ -121,8 +116,7 @@ std::vector<OCRTextWord> wordsOfLine(const tesseract::ResultIterator& line, QSiz
     std::vector<OCRTextWord> words;
     tesseract::ResultIterator it(line);
     do {
-        if (std::optional<RecognisedText> word = textAt(it, tesseract::RIL_WORD, image))
-            words.push_back({word->text, word->box});
+        if (std::optional<OCRTextWord> word = textAt(it, tesseract::RIL_WORD, image)) words.push_back(*word);
     } while (!it.IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD) &&
              it.Next(tesseract::RIL_WORD));
     return words;
@@ -217,7 +211,7 @@ OCRPageText recognize(const QImage& image, const QStringList& languages) {
     std::unique_ptr<tesseract::ResultIterator> it(engine.GetIterator());
     if (it) {
         do {
-            std::optional<RecognisedText> line = textAt(*it, tesseract::RIL_TEXTLINE, grey.size());
+            std::optional<OCRTextWord> line = textAt(*it, tesseract::RIL_TEXTLINE, grey.size());
             if (!line || line->box.height() < minimumTextHeight) continue;
             const float confidence = std::clamp(it->Confidence(tesseract::RIL_TEXTLINE) / 100.0f, 0.0f, 1.0f);
             lines.push_back({line->text, line->box, confidence, wordsOfLine(*it, grey.size())});

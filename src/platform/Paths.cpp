@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <vector>
 
+#include "platform/Descriptors.h"
 #include "platform/FileSystemError.h"
 
 namespace tessora::paths {
@@ -24,8 +24,6 @@ QString absolute(const QString& path) {
     if (path.startsWith(QLatin1Char('/'))) return path;
     return QDir::currentPath() + QLatin1Char('/') + path;
 }
-
-constexpr size_t copyChunk = 1024 * 1024;
 
 // Copies the regular file `from` to the new file `to` with `mode`; 0, or the errno value of the first
 // failing call (a full disk stays ENOSPC). A partial copy is removed again.
@@ -38,24 +36,7 @@ int copyFile(const QByteArray& from, const QByteArray& to, mode_t mode) {
         ::close(in);
         return error;
     }
-    int error = 0;
-    std::vector<char> buffer(copyChunk);
-    while (error == 0) {
-        const ssize_t count = ::read(in, buffer.data(), buffer.size());
-        if (count < 0) {
-            if (errno != EINTR) error = errno;
-            continue;
-        }
-        if (count == 0) break;
-        for (ssize_t done = 0; done < count && error == 0;) {
-            const ssize_t written = ::write(out, buffer.data() + done, size_t(count - done));
-            if (written < 0) {
-                if (errno != EINTR) error = errno;
-            } else {
-                done += written;
-            }
-        }
-    }
+    int error = descriptors::copyContents(in, out);
     if (error == 0 && ::fchmod(out, mode) != 0) error = errno;
     if (::close(out) != 0 && error == 0) error = errno;
     ::close(in);

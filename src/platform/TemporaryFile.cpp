@@ -7,8 +7,8 @@
 
 #include <QFile>
 #include <cerrno>
-#include <vector>
 
+#include "platform/Descriptors.h"
 #include "platform/FileSystemError.h"
 #include "platform/Paths.h"
 
@@ -17,7 +17,6 @@ namespace tessora {
 namespace {
 
 constexpr mode_t fileMode = 0600;
-constexpr std::size_t chunkSize = 1024 * 1024;
 
 QByteArray native(const QString& path) { return paths::native(path); }
 
@@ -43,28 +42,11 @@ TemporaryFile::~TemporaryFile() {
 }
 
 void TemporaryFile::write(const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd_, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
-        data += written;
-        size -= std::size_t(written);
-    }
+    if (const int error = descriptors::writeAll(fd_, data, size); error != 0) fail(error);
 }
 
 void TemporaryFile::copyFrom(int source) {
-    std::vector<char> buffer(chunkSize);
-    while (true) {
-        const ssize_t count = ::read(source, buffer.data(), buffer.size());
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
-        if (count == 0) return;
-        write(buffer.data(), std::size_t(count));
-    }
+    if (const int error = descriptors::copyContents(source, fd_); error != 0) fail(error);
 }
 
 void TemporaryFile::closeOnDisk() {

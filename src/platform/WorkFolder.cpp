@@ -31,17 +31,26 @@ bool isOwnName(const QString& name, const QString& prefix) {
     return suffix.isEmpty() || suffix.startsWith(QLatin1Char('.'));
 }
 
-// Locks an existing entry; the descriptor, or -1 when it is missing, not of the kind or held by a
-// running process.
-int lockAbandoned(const QString& path, bool folder) {
+// Removes an existing entry of the kind that no running process holds locked, and then `note` unless
+// the entry is still there; nothing when it is missing, not of the kind or held.
+void removeIfAbandoned(const QString& path, bool folder, const QString& note = {}) {
     struct stat info {};
-    if (::lstat(native(path).constData(), &info) != 0) return -1;
-    if (folder ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode)) return -1;
+    if (::lstat(native(path).constData(), &info) != 0) return;
+    if (folder ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode)) return;
     const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+    if (fd < 0) return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) paths::removeTree(path);
     ::close(fd);
-    return -1;
+    if (!note.isEmpty() && !paths::existsAt(path)) ::unlink(native(note).constData());
+}
+
+// The names in `folder`; none when it cannot be listed.
+QStringList entriesOrNone(const QString& folder) {
+    try {
+        return paths::entries(folder);
+    } catch (const FileSystemError&) {
+        return {};
+    }
 }
 
 }  // namespace
@@ -53,13 +62,7 @@ QString WorkFolder::registryFolder() {
 
 void WorkFolder::removeAbandonedListed() {
     const QString registry = registryFolder();
-    QStringList notes;
-    try {
-        notes = paths::entries(registry);
-    } catch (const FileSystemError&) {
-        return;
-    }
-    for (const QString& name : notes) {
+    for (const QString& name : entriesOrNone(registry)) {
         const QString note = registry + QLatin1Char('/') + name;
         QByteArray target(PATH_MAX, Qt::Uninitialized);
         const ssize_t length = ::readlink(native(note).constData(), target.data(), size_t(target.size()));
@@ -72,16 +75,13 @@ void WorkFolder::removeAbandonedListed() {
                 ::unlink(native(note).constData());
             continue;
         }
-        if (const int fd = lockAbandoned(folder, true); fd >= 0) {
-            paths::removeTree(folder);
-            ::close(fd);
-            if (!paths::existsAt(folder)) ::unlink(native(note).constData());
-        }
+        removeIfAbandoned(folder, true, note);
     }
 }
 
 WorkFolder::WorkFolder(const QString& parent, const QString& prefix)
     : path_(parent + QLatin1Char('/') + prefix + uuid::newText()) {
+    removeAbandoned(parent, prefix);
     const QByteArray folder = native(path_);
     if (::mkdir(folder.constData(), 0700) != 0) throw FileSystemError::folderNotCreated(parent, errno);
     ::chmod(folder.constData(), 0700);
@@ -113,21 +113,11 @@ int WorkFolder::moveTo(const QString& target) {
 }
 
 void WorkFolder::removeAbandoned(const QString& parent, const QString& prefix, Kind kind) {
-    QStringList names;
-    try {
-        names = paths::entries(parent);
-    } catch (const FileSystemError&) {
-        return;
-    }
-    for (const QString& name : names) {
+    for (const QString& name : entriesOrNone(parent)) {
         if (!isOwnName(name, prefix)) continue;
-        const QString path = parent + QLatin1Char('/') + name;
-        // Held by a running operation, or given up by one that died.
-        if (const int fd = lockAbandoned(path, kind == Kind::folders); fd >= 0) {
-            paths::removeTree(path);
-            ::close(fd);
-            if (kind == Kind::folders) ::unlink(native(registryFolder() + QLatin1Char('/') + name).constData());
-        }
+        const bool folders = kind == Kind::folders;
+        removeIfAbandoned(parent + QLatin1Char('/') + name, folders,
+                          folders ? registryFolder() + QLatin1Char('/') + name : QString());
     }
 }
 

@@ -7,10 +7,11 @@ namespace tessora {
 // The hidden folder in which one run of an operation writes what is to appear under a name only once
 // it is complete ("<parent>/<prefix><UUID>", mode 0700). The run holds an exclusive lock on it for as
 // long as the object lives, so a later run can tell a folder that was abandoned (its process died)
-// from one that is in use. The folder is removed with everything in it when the object goes, unless
-// it was moved to its final name. While it exists it is also noted in the user's own list of working
-// folders (a symbolic link to it in registryFolder()), so that the next start of the program finds a
-// folder that a killed run left wherever it lies (removeAbandonedListed).
+// from one that is in use: making a folder first removes the abandoned ones of its prefix in `parent`
+// (removeAbandoned). The folder is removed with everything in it when the object goes, unless it was
+// moved to its final name. While it exists it is also noted in the user's own list of working folders
+// (a symbolic link to it in registryFolder()), so that the next start of the program finds a folder
+// that a killed run left wherever it lies (removeAbandonedListed).
 class WorkFolder {
 public:
     // Throws FileSystemError::folderNotCreated naming `parent` when the folder cannot be made.

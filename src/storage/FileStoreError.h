@@ -17,9 +17,8 @@ public:
         : UserError(text(kind, name, code)), kind_(kind), name_(std::move(name)) {}
 
     static FileStoreError unreadable(const QString& name) { return {Kind::unreadable, name}; }
-    static FileStoreError createFailed(const QString& name) { return {Kind::createFailed, name}; }
-    // The same for a failure with the errno value `code`, whose reason ends the text (a full disk).
-    static FileStoreError createFailed(const QString& name, int code) {
+    // With the errno value `code` of the failure (not 0), its reason ends the text (a full disk).
+    static FileStoreError createFailed(const QString& name, int code = 0) {
         return {Kind::createFailed, name, code};
     }
     static FileStoreError unstable(const QString& name) { return {Kind::unstable, name}; }

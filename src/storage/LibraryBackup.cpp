@@ -68,10 +68,8 @@ void Library::makeBackup(const QString& target) {
 
     db().checkpoint();
 
-    // Everything is written into a hidden sibling that gets the backup's name only once verified; what
-    // backups cut short left there goes first.
+    // Everything is written into a hidden sibling that gets the backup's name only once verified.
     const QString parent = QFileInfo(destination).path();
-    WorkFolder::removeAbandoned(parent, workingPrefix);
     std::optional<WorkFolder> running;
     try {
         running.emplace(parent, workingPrefix);

@@ -27,6 +27,18 @@ constexpr char kReaderName[] = "tessora-pdf-reader";
 // Room for the lines before the text.
 constexpr qint64 kHeaderBytes = 64 * 1024;
 
+// The most an answer with at most `maxCharacters` characters of text takes.
+qint64 answerBytes(qsizetype maxCharacters) { return kHeaderBytes + qint64(maxCharacters) * 8; }
+
+// One run of the reader under `limits`, printing at most `maxOutputBytes`.
+BoundedProcess::Limits runLimits(const Limits& limits, qint64 maxOutputBytes) {
+    BoundedProcess::Limits bounds;
+    bounds.time = limits.time;
+    bounds.addressSpaceBytes = limits.addressSpaceBytes;
+    bounds.maxOutputBytes = maxOutputBytes;
+    return bounds;
+}
+
 std::mutex& stateMutex() {
     static std::mutex mutex;
     return mutex;
@@ -152,9 +164,7 @@ ExtractedText parse(const QByteArray& output, bool complete) {
         } else if (key == "created") {
             extracted.creationDate = value.toDouble();
         } else if (key == "text") {
-            // The reader that serves many files gives the text's length; the one-file reader's text
-            // runs to the end of its output.
-            if (complete) extracted.text = QString::fromUtf8(value.isEmpty() ? output.mid(at) : output.mid(at, value.toLongLong()));
+            if (complete) extracted.text = QString::fromUtf8(output.mid(at, value.toLongLong()));
             break;
         }
     }
@@ -166,7 +176,21 @@ int printAndFlush(const QByteArray& bytes) {
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-// Where a served answer ends: after its text ("text <bytes>" and the bytes), or at "end" when the
+// The reader's answer for one file: the attribute lines as soon as they are read, then "text <bytes>"
+// and the text in UTF-8, then "end" (only "end" for a file that gave nothing). 0, or 1 when the output
+// failed.
+int answer(const QString& path, qsizetype maxCharacters) {
+    int status = 0;
+    const ExtractedText extracted = readPDF(path, maxCharacters, [&](const ExtractedText& read) {
+        status = printAndFlush(attributeLines(read));
+    });
+    if (status != 0) return status;
+    if (!extracted.source) return printAndFlush("end\n");
+    const QByteArray text = extracted.text.toUtf8();
+    return printAndFlush("text " + QByteArray::number(text.size()) + '\n' + text + "end\n");
+}
+
+// Where an answer ends: after its text ("text <bytes>" and the bytes), or at "end" when the
 // file gave no text; -1 while it is incomplete.
 qsizetype answerEnd(const QByteArray& output) {
     qsizetype at = 0;
@@ -227,7 +251,7 @@ struct ReaderSession::Reader {
         fresh = !process;
         if (!process && !start(readerPath, limits)) return std::nullopt;
         BoundedProcess::Outcome outcome;
-        const qint64 maxBytes = kHeaderBytes + qint64(maxCharacters) * 8;
+        const qint64 maxBytes = answerBytes(maxCharacters);
         process->write("text " + QByteArray::number(maxCharacters) + ' ' +
                        QFileInfo(path).absoluteFilePath().toUtf8().toBase64() + '\n');
         QElapsedTimer clock;
@@ -305,13 +329,10 @@ ExtractedText read(const QString& path, qsizetype maxCharacters, const Limits& l
     if (served) {
         outcome = std::move(*served);
     } else {
-        BoundedProcess::Limits bounds;
-        bounds.time = limits.time;
-        bounds.addressSpaceBytes = limits.addressSpaceBytes;
-        bounds.maxOutputBytes = kHeaderBytes + qint64(maxCharacters) * 8;
         outcome = BoundedProcess::run(
-            program, {QStringLiteral("text"), QString::number(maxCharacters), QFileInfo(path).absoluteFilePath()},
-            bounds);
+            program,
+            {QStringLiteral("text"), QString::number(maxCharacters), QFileInfo(path).absoluteFilePath()},
+            runLimits(limits, answerBytes(maxCharacters)));
     }
     const bool complete = outcome.succeeded || outcome.cutOff;
     if (!complete) rememberBeyondLimits(key);
@@ -327,12 +348,9 @@ bool opensWithinLimits(const QString& path, const Limits& limits) {
     }
     const QString program = readerProgram(limits);
     if (program.isEmpty()) return true;
-    BoundedProcess::Limits bounds;
-    bounds.time = limits.time;
-    bounds.addressSpaceBytes = limits.addressSpaceBytes;
-    bounds.maxOutputBytes = kHeaderBytes;
     const BoundedProcess::Outcome outcome =
-        BoundedProcess::run(program, {QStringLiteral("pages"), QFileInfo(path).absoluteFilePath()}, bounds);
+        BoundedProcess::run(program, {QStringLiteral("pages"), QFileInfo(path).absoluteFilePath()},
+                            runLimits(limits, kHeaderBytes));
     if (!outcome.succeeded) {
         rememberBeyondLimits(key);
         return false;
@@ -343,21 +361,13 @@ bool opensWithinLimits(const QString& path, const Limits& limits) {
 }
 
 int readerMain(int argc, char** argv) {
-    const QStringList arguments = [&] {
-        QStringList list;
-        for (int i = 1; i < argc; ++i) list << QString::fromLocal8Bit(argv[i]);
-        return list;
-    }();
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     if (arguments.size() == 3 && arguments[0] == u"text") {
         bool ok = false;
         const qsizetype maxCharacters = arguments[1].toLongLong(&ok);
         if (!ok || maxCharacters < 0) return 2;
-        int status = 0;
-        const ExtractedText extracted = readPDF(arguments[2], maxCharacters, [&](const ExtractedText& read) {
-            status = printAndFlush(attributeLines(read));
-        });
-        if (status != 0) return status;
-        return extracted.source ? printAndFlush("text\n" + extracted.text.toUtf8()) : 0;
+        return answer(arguments[2], maxCharacters);
     }
     if (arguments.size() == 1 && arguments[0] == u"serve") {
         char* line = nullptr;
@@ -371,15 +381,7 @@ int readerMain(int argc, char** argv) {
                 status = 2;
                 break;
             }
-            const QString path = QString::fromUtf8(QByteArray::fromBase64(request[2]));
-            const ExtractedText extracted = readPDF(path, maxCharacters, [&](const ExtractedText& read) {
-                status = printAndFlush(attributeLines(read));
-            });
-            if (status != 0) break;
-            const QByteArray text = extracted.source ? extracted.text.toUtf8() : QByteArray();
-            status = extracted.source
-                         ? printAndFlush("text " + QByteArray::number(text.size()) + '\n' + text + "end\n")
-                         : printAndFlush("end\n");
+            status = answer(QString::fromUtf8(QByteArray::fromBase64(request[2])), maxCharacters);
         }
         std::free(line);
         return status;

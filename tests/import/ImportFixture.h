@@ -46,7 +46,7 @@ struct ImportFixture : ::testing::Test {
             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
             "/Resources << /Font << /F1 5 0 R >> >> >>",
-            "<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream + "\nendstream",
+            streamObject(stream),
             "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
         });
     }

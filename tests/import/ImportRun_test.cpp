@@ -14,7 +14,7 @@
 #include "import/ImportService.h"
 #include "support/PDFFixtures.h"
 #include "support/Printers.h"
-#include "text/PDFReading.h"
+#include "support/ReaderTimeLimit.h"
 
 using namespace tessora;
 using test::ImportFixture;
@@ -200,17 +200,14 @@ TEST_F(ImportRunTest, KilledMidBatchLeavesAnOpenableLibraryWithEveryEarlierDocum
 // A PDF that poppler walks without end is imported without text within the reader's time limit, and
 // the run goes on with the next file.
 TEST_F(ImportRunTest, APDFPopplerDoesNotGetThroughIsImportedWithoutText) {
-    const PDFReading::Limits before = PDFReading::defaultLimits();
-    PDFReading::Limits limits = before;
-    limits.time = std::chrono::seconds(2);
-    PDFReading::setDefaultLimits(limits);
     const QString endless = write("formular.pdf", test::duplicateKidsPDF());
     const QString normal = write("vertrag.pdf", minimalPDF("Vertrag"));
     test::FakeClock clock(std::max(changedAt(endless), changedAt(normal)) + 3600);
     ImportService service(library, nullptr, clock);
-    const ImportReport report =
-        service.importBatch({endless, normal}, std::nullopt, DocumentState::inbox, true, {}, {});
-    PDFReading::setDefaultLimits(before);
+    const ImportReport report = [&] {
+        const test::ReaderTimeLimit shortTime;
+        return service.importBatch({endless, normal}, std::nullopt, DocumentState::inbox, true, {}, {});
+    }();
 
     ASSERT_EQ(report.importedIDs.size(), 2u);
     EXPECT_TRUE(report.failed.empty());

@@ -1,18 +1,16 @@
 // A full disk: every copy the program writes fails with the real cause, names the file, leaves nothing
 // under a name the user chose and nothing of its own behind, and the library stays as it was.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <QDir>
 #include <QDirIterator>
-#include <cerrno>
-#include <cstring>
 
 #include "import/ImportService.h"
 #include "model/support/CommandsSupport.h"
 #include "model/support/ModelFixture.h"
 #include "platform/Paths.h"
 #include "storage/FileStoreError.h"
+#include "support/SmallFileSystem.h"
 
 namespace tessora::test {
 namespace {
@@ -20,21 +18,13 @@ namespace {
 const QString noSpace = QStringLiteral("Nicht genügend freier Speicherplatz");
 
 struct FullDiskTest : ModelFixture {
-    QString full = dir.file("Voll");
-    bool mounted = false;
+    // A small file system of its own at `full`; the test is skipped where none can be mounted.
+    SmallFileSystem disk{2 << 20};
+    QString full = disk.path();
 
-    // A small file system of its own at `full`; the test is skipped where none can be mounted (no
-    // right to mount, no tmpfs).
     void SetUp() override {
-        QDir().mkpath(full);
-        if (::mount("tmpfs", QFile::encodeName(full).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                    "size=2m,mode=0700") != 0)
-            GTEST_SKIP() << "no small file system can be mounted here (" << std::strerror(errno)
-                         << "); the full-disk behaviour is not tested";
-        mounted = true;
-    }
-    void TearDown() override {
-        if (mounted) ::umount2(QFile::encodeName(full).constData(), MNT_DETACH);
+        if (!disk.mounted())
+            GTEST_SKIP() << disk.why().toStdString() << "; the full-disk behaviour is not tested";
     }
 
     // A document whose stored file is larger than the small file system.

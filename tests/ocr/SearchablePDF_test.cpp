@@ -23,8 +23,8 @@
 #include "ocr/VisionOCR.h"
 #include "platform/PDFText.h"
 #include "support/PDFFixtures.h"
+#include "support/ReaderTimeLimit.h"
 #include "support/TempDir.h"
-#include "text/PDFReading.h"
 
 using namespace tessora;
 
@@ -448,12 +448,7 @@ QByteArray annotatedPDF() {
     root.replaceKey("/First", deep);
     root.replaceKey("/Last", nowhere);
     pdf.getRoot().replaceKey("/Outlines", root);
-
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
-    writer.write();
-    auto buffer = writer.getBufferSharedPointer();
-    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+    return test::written(pdf);
 }
 
 std::vector<double> numbers(QPDFObjectHandle array) {
@@ -543,13 +538,7 @@ TEST(SearchablePDF, CroppedPageIsRenderedByItsCropBoxAndItsLinesPlacedOnTheWhole
     pdf.processMemoryFile("scan", scan.constData(), size_t(scan.size()));
     QPDFPageDocumentHelper(pdf).getAllPages()[0].getObjectHandle().replaceKey(
         "/CropBox", QPDFObjectHandle::newFromRectangle({100, 50, 300, 150}));
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
-    writer.write();
-    auto bytes = writer.getBufferSharedPointer();
-    const QString path =
-        dir.write("cropped.pdf",
-                  QByteArray(reinterpret_cast<const char*>(bytes->getBuffer()), qsizetype(bytes->getSize())));
+    const QString path = dir.write("cropped.pdf", test::written(pdf));
     FakeRecognizer fake;
     fake.lines.push_back({"Mitte", QRectF(0, 0, 1, 0.5), 1.0f});  // the lower half of the crop box
     const SearchablePDFResult result = run(path, fake.function());
@@ -799,10 +788,6 @@ TEST(SearchablePDF, FilesTheOCRCannotWorkOnEndWithTheirError) {
                                      true);
     writer.write();
     auto locked = writer.getBufferSharedPointer();
-    const PDFReading::Limits before = PDFReading::defaultLimits();
-    PDFReading::Limits limits = before;
-    limits.time = std::chrono::seconds(2);
-    PDFReading::setDefaultLimits(limits);
 
     const std::vector<std::tuple<const char*, QByteArray, OCRError::Kind>> cases{
         {"locked.pdf",
@@ -811,6 +796,7 @@ TEST(SearchablePDF, FilesTheOCRCannotWorkOnEndWithTheirError) {
         {"endless.pdf", test::duplicateKidsPDF(), OCRError::Kind::unreadablePDF},
     };
     FakeRecognizer fake;
+    const test::ReaderTimeLimit shortTime;
     for (const auto& [name, bytes, kind] : cases) {
         SCOPED_TRACE(name);
         std::optional<OCRError::Kind> raised;
@@ -821,7 +807,6 @@ TEST(SearchablePDF, FilesTheOCRCannotWorkOnEndWithTheirError) {
         }
         EXPECT_EQ(raised, kind);
     }
-    PDFReading::setDefaultLimits(before);
     EXPECT_EQ(OCRError::passwordProtected().errorDescription(),
               "Das PDF ist durch ein Passwort geschützt. Die Texterkennung kann es nicht bearbeiten.");
 }

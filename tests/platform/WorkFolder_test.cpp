@@ -52,7 +52,8 @@ TEST(WorkFolderTest, OnlyAbandonedEntriesOfThePatternAreRemoved) {
     EXPECT_TRUE(QFileInfo::exists(writing.path()));
 }
 
-// A finished run's folder takes its final name, never over what is there; an unfinished one goes.
+// A finished run's folder takes its final name, never over what is there; an unfinished one goes, and
+// what a killed run left goes when the next folder of its prefix is made.
 TEST(WorkFolderTest, AFolderMovesToItsNameOrGoes) {
     test::TempDir dir;
     QString left;
@@ -64,8 +65,11 @@ TEST(WorkFolderTest, AFolderMovesToItsNameOrGoes) {
         EXPECT_EQ(work.moveTo(dir.file("Sicherung")), 0);
     }
     EXPECT_TRUE(QFileInfo(dir.file("Sicherung")).isDir());
+    const QString abandoned = dir.file(".tessora-backup-" + uuid::newText());
+    ASSERT_TRUE(QDir().mkpath(abandoned + "/Teil"));
     {
         const WorkFolder unfinished(dir.path(), ".tessora-backup-");
+        EXPECT_FALSE(QFileInfo::exists(abandoned));
         left = unfinished.path();
     }
     EXPECT_FALSE(QFileInfo::exists(left));
@@ -100,7 +104,7 @@ TEST(WorkFolderTest, TheListFindsAbandonedFoldersAnywhere) {
     const QString left = QFile::decodeName(leftPath);
     dir.write(QFileInfo(left).fileName().prepend("Ziel/") + "/Bibliothek/library.sqlite", "x");
 
-    const WorkFolder running(dir.file("Ziel"), ".tessora-restore-");
+    const WorkFolder running(dir.path(), ".tessora-restore-");
     const QString away = WorkFolder::registryFolder() + "/.tessora-export-" + uuid::newText();
     ASSERT_TRUE(QFile::link("/nicht/eingehängt/.tessora-export-1", away));
     const QString gone = WorkFolder::registryFolder() + "/.tessora-backup-" + uuid::newText();

@@ -33,6 +33,10 @@ QByteArray handWrittenPDF(const std::vector<QByteArray>& objects) {
     return pdf;
 }
 
+QByteArray streamObject(const QByteArray& bytes) {
+    return "<< /Length " + QByteArray::number(bytes.size()) + " >>\nstream\n" + bytes + "\nendstream";
+}
+
 namespace {
 
 QPDFObjectHandle newPage(QPDF& pdf, double width, double height, const std::string& content,

@@ -54,6 +54,8 @@ QByteArray written(QPDF& pdf);
 
 // A PDF of the given objects, numbered from 1 (the first is the catalog), with a cross-reference table.
 QByteArray handWrittenPDF(const std::vector<QByteArray>& objects);
+// A stream object of handWrittenPDF holding the bytes.
+QByteArray streamObject(const QByteArray& bytes);
 
 // A valid one-page PDF whose form-field tree lists the same kid twice on each of `levels` levels, so
 // that a walk over every path visits 2^levels fields; poppler does not get through it.

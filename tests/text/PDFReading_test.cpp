@@ -6,6 +6,7 @@
 
 #include "Fixtures.h"
 #include "support/PDFFixtures.h"
+#include "support/ReaderTimeLimit.h"
 #include "support/TempDir.h"
 #include "text/TextExtractor.h"
 
@@ -74,10 +75,7 @@ TEST(PDFReading, AFilePopplerDoesNotGetThroughIsReadWithinTheLimits) {
     TempDir dir;
     const QString endless = dir.write("formular.pdf", test::duplicateKidsPDF());
     const QString normal = dir.write("brief.pdf", test::textPDF({"Sehr geehrte Damen"}));
-    const PDFReading::Limits before = PDFReading::defaultLimits();
-    PDFReading::Limits limits = before;
-    limits.time = std::chrono::seconds(2);
-    PDFReading::setDefaultLimits(limits);
+    const test::ReaderTimeLimit shortTime;
 
     const ExtractedText endlessText = TextExtractor::extract(endless);
     const ExtractedText normalText = TextExtractor::extract(normal);
@@ -86,7 +84,6 @@ TEST(PDFReading, AFilePopplerDoesNotGetThroughIsReadWithinTheLimits) {
     EXPECT_EQ(normalText.pageCount, 1);
     EXPECT_FALSE(PDFReading::opensWithinLimits(endless));
     EXPECT_TRUE(PDFReading::opensWithinLimits(normal));
-    PDFReading::setDefaultLimits(before);
 }
 
 // The files read while a session lives share one reader, started with the first of them; a file

@@ -147,8 +147,9 @@ QByteArray helloPDF(const QByteArray& pages, const QByteArray& boxes) {
     return test::handWrittenPDF({
         "<< /Type /Catalog /Pages 2 0 R >>",
         pages,
-        "<< /Type /Page /Parent 2 0 R " + boxes + " /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
-        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Page /Parent 2 0 R " + boxes +
+            " /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        test::streamObject(content),
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
     });
 }
@@ -200,20 +201,17 @@ QByteArray verticalJapanesePDF(const QStringList& columns) {
         toUnicode += "<" + code + "> <" + code + ">\n";
     }
     toUnicode += "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
-    const auto stream = [](const QByteArray& bytes) {
-        return "<< /Length " + QByteArray::number(bytes.size()) + " >>\nstream\n" + bytes + "\nendstream";
-    };
     return test::handWrittenPDF({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
         "/Resources << /Font << /J 5 0 R >> >> >>",
-        stream(content),
+        test::streamObject(content),
         "<< /Type /Font /Subtype /Type0 /BaseFont /Mincho /Encoding /Identity-V /DescendantFonts [6 0 R] "
         "/ToUnicode 7 0 R >>",
         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Mincho /CIDSystemInfo << /Registry (Adobe) "
         "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R /DW 1000 >>",
-        stream(toUnicode),
+        test::streamObject(toUnicode),
         "<< /Type /FontDescriptor /FontName /Mincho /Flags 4 /FontBBox [0 -141 1000 859] /ItalicAngle 0 "
         "/Ascent 859 /Descent -141 /CapHeight 700 /StemV 80 >>",
     });
