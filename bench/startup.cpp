@@ -12,6 +12,10 @@
 // upgrade, integrity check, lists, window). Beside it the bare opening of the library in this process
 // (Library's constructor) and the integrity check alone, without ratios: they are parts of the start, not the
 // same work. Each round runs every side once, in the same order.
+//
+// bench_startup [folder [program]]: the library is kept in the folder and used again by later runs (made
+// there when it is missing); a second scenario program, e.g. the build before a change, starts in every
+// round right after this build's, and its median is printed with its ratio to the same floor.
 #include <sqlite3.h>
 
 #include <QCoreApplication>
@@ -35,7 +39,8 @@ constexpr int limitMs = 120000;
 
 // Milliseconds from the start of the process to its line "painted"; a negative value when it did not come.
 double startToFirstPaint(const QString& library, const QString& home,
-                         const QString& scenario = "first-paint") {
+                         const QString& scenario = "first-paint",
+                         const QString& executable = QStringLiteral(TESSORA_PROGRAM)) {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TESSORA_LIBRARY_DIR", library);
@@ -48,7 +53,7 @@ double startToFirstPaint(const QString& library, const QString& home,
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer clock;
     clock.start();
-    program.start(TESSORA_PROGRAM, {"--test-scenario=" + scenario});
+    program.start(executable, {"--test-scenario=" + scenario});
     double painted = -1;
     while (painted < 0 && clock.elapsed() < limitMs && program.state() != QProcess::NotRunning) {
         program.waitForReadyRead(100);
@@ -84,15 +89,20 @@ double timedScript(const QString& database, const char* script) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     bench::printLoad("startup", "start");
+    // A folder named on the command line keeps the library for later runs, which use it again. A
+    // scenario program named after it (another build, say the one before a change) starts in every
+    // round right after this build's, on the same library.
     QTemporaryDir dir;
-    const QString root = dir.path() + "/Bibliothek";
-    {
+    const QString other = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const QString kept = argc > 1 ? QDir(QString::fromLocal8Bit(argv[1])).absolutePath() : QString();
+    const QString root = kept.isEmpty() ? dir.path() + "/Bibliothek" : kept + "/Bibliothek";
+    const QString home = (kept.isEmpty() ? dir.path() : kept) + "/home";
+    if (kept.isEmpty() || !QFileInfo::exists(root + "/tessora.sqlite")) {
         const bench::GeneratedLibrary generated = bench::generateLibrary(
             root, {.documents = 100000, .groups = 500, .tags = 1000, .storedFiles = true});
         if (!generated.library) return 1;
         generated.library->close();
     }
-    const QString home = dir.path() + "/home";
     for (const char* folder : {"/.config", "/.local/share", "/.runtime"}) QDir().mkpath(home + folder);
     QFile::setPermissions(home + "/.runtime",
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -102,6 +112,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<double> times;
+    std::vector<double> others;
     std::vector<double> windows;
     std::vector<double> openings;
     std::vector<double> rebuilds;
@@ -114,6 +125,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         times.push_back(ms);
+        if (!other.isEmpty()) {
+            const double theirs = startToFirstPaint(root, home, "first-paint", other);
+            if (theirs < 0) {
+                std::fprintf(stderr, "run %d: the other program did not draw its library window\n", i + 1);
+                return 1;
+            }
+            others.push_back(theirs);
+        }
         const double window = startToFirstPaint(root, home, "first-paint:window");
         if (window < 0) {
             std::fprintf(stderr, "run %d: the program did not draw its window\n", i + 1);
@@ -143,6 +162,10 @@ int main(int argc, char** argv) {
         "  beside it: the library's opening in this process median %8.1f ms, "
         "PRAGMA quick_check alone median %8.1f ms\n",
         bench::percentile(openings, 50), bench::percentile(checks, 50));
+    if (!others.empty())
+        std::printf("  the other program %s: median %8.1f ms   ratio to the floor %.2f\n", qPrintable(other),
+                    bench::percentile(others, 50),
+                    bench::percentile(others, 50) / bench::percentile(rebuilds, 50));
     std::printf("process start to the first drawn main window (the library still opening):\n");
     std::printf("  median %8.1f ms   fastest %8.1f ms   slowest %8.1f ms   (aim: under 1500 ms)\n",
                 bench::percentile(windows, 50), bench::percentile(windows, 0),

@@ -178,7 +178,11 @@ void AppState::activate(LibraryPtr library, const QString& url, bool persist) {
 qint64 AppState::prepareActivation(Library& library) {
     // OCR that an earlier run had queued is forgotten; the launch task of the activation queues it again.
     try {
-        library.db().run(QStringLiteral("UPDATE documents SET ocr_status = '' WHERE ocr_status = 'pending'"));
+        // The ids come from idx_documents_ocr, which holds the status: only the pending rows are read,
+        // not the whole table with its texts.
+        library.db().run(
+            QStringLiteral("UPDATE documents SET ocr_status = ''\n"
+                           "WHERE id IN (SELECT id FROM documents WHERE ocr_status = 'pending')"));
     } catch (const UserError&) {
     }
     try {
