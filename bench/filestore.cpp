@@ -1,7 +1,8 @@
 // The file store's content hash and copy-in on one large file and on many small ones. The hash is
 // compared with `openssl dgst -sha256` on the same file, which uses the same library (Debian's
 // sha256sum does not use the processor's SHA instructions), best of three rounds, each running both
-// sides in turn. The copy-in has no floor and prints no ratio.
+// sides in turn; the ratio is printed only when both give the same digest. openssl's time holds its
+// process start, a few milliseconds of the half second. The copy-in has no floor and prints no ratio.
 // Everything is made in a temporary folder and removed.
 #include "storage/FileStore.h"
 
@@ -46,9 +47,10 @@ int main(int argc, char** argv) {
     const double memoryBefore = bench::peakMemoryMiB();
     // Each round hashes with both sides in turn; the best of three rounds each.
     double best = 1e9, openssl = 1e9;
+    QString ours, theirs;
     for (int run = 0; run < 3; ++run) {
         double start = bench::now();
-        FileStore::hash(big);
+        ours = FileStore::hash(big);
         best = std::min(best, bench::now() - start);
         QProcess digest;
         start = bench::now();
@@ -58,11 +60,17 @@ int main(int argc, char** argv) {
             return 1;
         }
         openssl = std::min(openssl, bench::now() - start);
+        // "SHA2-256(path)= <digest>"
+        theirs = QString::fromLatin1(digest.readAllStandardOutput()).trimmed().section(u' ', -1);
     }
     std::printf("hash 512 MiB: best of 3 %.3f s, %.0f MiB/s, peak memory grew %.1f MiB\n", best, mib / best,
                 bench::peakMemoryMiB() - memoryBefore);
     std::printf("openssl dgst -sha256 512 MiB: best of 3 %.3f s, %.0f MiB/s\n", openssl, mib / openssl);
-    std::printf("hash ratio FileStore::hash / openssl: %.2f\n", best / openssl);
+    if (ours.compare(theirs, Qt::CaseInsensitive) == 0)
+        std::printf("hash ratio FileStore::hash / openssl: %.2f\n", best / openssl);
+    else
+        std::printf("hash: the digests differ (%s, openssl %s): no ratio\n", qPrintable(ours),
+                    qPrintable(theirs));
 
     double start = bench::now();
     store.store(big, uuid::newText(), "gross.bin");
