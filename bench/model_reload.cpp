@@ -184,8 +184,8 @@ int main(int argc, char** argv) {
         const auto searched = [&] {
             model.setSearchHits({});
             model.performSearch();
-            while (backgroundWorkInFlight(&model) > 0)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            // Blocks until the pool's work has returned (without spinning beside it), then delivers.
+            waitForBackgroundWork(&model, std::chrono::minutes(1));
             QCoreApplication::sendPostedEvents();
         };
         searched();
