@@ -1,7 +1,10 @@
-// The model's library export and backup of 2,000 documents of 100 KB each (200 MB), each
-// against the shell tools doing the same copying: the export against `cp -r` of the Files folder, the
-// backup against `cp -r` of the library's folders plus `sqlite3 .backup` of its database. Runs take
-// turns, each into a new folder removed afterwards, each after a sync; the page cache is warm for both.
+// The model's library export and backup of 2,000 documents of 100 KB each (200 MB), each against the
+// shell tools doing the same copying: the export against `cp -r` of the Files folder (the export also
+// writes its table of the documents, a few hundred kilobytes, and leaves out the empty files of the
+// trashed documents that cp copies); the backup against `sqlite3 .backup` of the database, then `cp -r`
+// of every other entry of the library's folder while `sqlite3` runs the quick check on the copy, as the
+// backup does (which also tests that every document's file is in the copy). Runs take turns, each into a
+// new folder removed afterwards, each after a sync; the page cache is warm for both.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -99,6 +102,11 @@ int main(int argc, char** argv) {
         return path;
     };
 
+    // Every entry of the library's folder but its database files, which the backup copies online.
+    QString entries;
+    for (const QString& name : QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (!name.startsWith(QStringLiteral("tessora.sqlite"))) entries += quoted(root + "/" + name) + " ";
+
     std::vector<double> exportModel, exportTools, backupModel, backupTools;
     for (int run = 0; run < repeats; ++run) {
         panels->chosen = fresh("export");
@@ -121,16 +129,18 @@ int main(int argc, char** argv) {
             return 1;
         }
         const QString target = fresh("cp");
+        const QString copy = quoted(target + "/tessora.sqlite");
         backupTools.push_back(timed([&] {
-            shell("cp -r " + quoted(root + "/Files") + " " + quoted(root + "/Import") + " " + quoted(target) +
-                  " && sqlite3 " + quoted(root + "/tessora.sqlite") + " " +
-                  quoted(".backup " + target + "/tessora.sqlite"));
+            shell("sqlite3 " + quoted(root + "/tessora.sqlite") + " " +
+                  quoted(".backup " + target + "/tessora.sqlite") + " && { cp -r " + entries + " " +
+                  quoted(target) + " & sqlite3 -readonly " + copy +
+                  " 'PRAGMA quick_check' >/dev/null; wait $!; }");
         }));
         for (const char* name : {"export", "backup", "cp"}) QDir(dir.filePath(name)).removeRecursively();
         settle();
     }
     std::printf("median of %d runs each:\n", repeats);
     report("export", exportModel, exportTools, "cp -r Files");
-    report("backup", backupModel, backupTools, "cp -r Files Import + sqlite3 .backup");
+    report("backup", backupModel, backupTools, "sqlite3 .backup + cp -r + quick_check");
     return 0;
 }

@@ -1,7 +1,7 @@
 // Classifier rebuild and classification on training sets of 10,000 and 100,000 documents made
 // from the system's manual pages (read at run time), each page filed in the group of its section
 // and package; pages are used again to reach the count. Prints rebuild seconds, classification
-// p50/p95 and peak memory.
+// p50/p95 and peak memory. No floor and no ratio: nothing else does the same learning.
 #include "text/Classifier.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,7 @@
 // The document list on the offscreen platform: a full list of 1,000 documents and 200 search hits
 // with snippets, each replaced by another list (one reset of the rows) and drawn, a single document
-// leaving the list, and scrolling through the whole list once with every step drawn.
+// leaving the list, and scrolling through the whole list once with every step drawn. Times only, no
+// floor and no ratio.
 #include <QApplication>
 #include <QListView>
 #include <QScrollBar>

@@ -1,9 +1,12 @@
-// The file store's content hash and copy-in on one large file and on many small ones. The hash is
-// compared with `openssl dgst -sha256` on the same file, which uses the same library (Debian's
-// sha256sum does not use the processor's SHA instructions), best of three rounds, each running both
-// sides in turn. The copy-in has no floor and prints no ratio.
-// Everything is made in a temporary folder and removed.
+// The file store's content hash and copy-in on one large file and on many small ones. The hash's floor
+// is the same SHA-256 digest (OpenSSL's EVP, as the store uses) over the file's bytes already in memory:
+// the same output without reading the file. `openssl dgst -sha256` on the same file is a peer without a
+// ratio (it starts a process and reads in small pieces, and is slower than the store). Best of three
+// rounds, each running the sides in turn; the ratio is printed only when the digests agree. The copy-in
+// has no floor and prints no ratio. Everything is made in a temporary folder and removed.
 #include "storage/FileStore.h"
+
+#include <openssl/evp.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,13 +46,29 @@ int main(int argc, char** argv) {
     const double mib = double(bigSize) / (1024.0 * 1024.0);
 
     FileStore store(dir.filePath("Files"));
+    // A first hash, untimed, for the memory it takes; then the file's bytes are read for the floor.
     const double memoryBefore = bench::peakMemoryMiB();
-    // Each round hashes with both sides in turn; the best of three rounds each.
-    double best = 1e9, openssl = 1e9;
+    FileStore::hash(big);
+    const double memoryGrew = bench::peakMemoryMiB() - memoryBefore;
+    QByteArray bytes;
+    {
+        QFile file(big);
+        if (!file.open(QIODevice::ReadOnly)) return 1;
+        bytes = file.readAll();
+    }
+    double best = 1e9, inMemory = 1e9, openssl = 1e9;
+    QString ours, floor, theirs;
+    // Each round hashes with every side in turn; the best of three rounds each.
     for (int run = 0; run < 3; ++run) {
         double start = bench::now();
-        FileStore::hash(big);
+        ours = FileStore::hash(big);
         best = std::min(best, bench::now() - start);
+        start = bench::now();
+        unsigned char sum[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_Digest(bytes.constData(), size_t(bytes.size()), sum, &length, EVP_sha256(), nullptr);
+        inMemory = std::min(inMemory, bench::now() - start);
+        floor = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(sum), int(length)).toHex());
         QProcess digest;
         start = bench::now();
         digest.start("openssl", {"dgst", "-sha256", big});
@@ -58,11 +77,22 @@ int main(int argc, char** argv) {
             return 1;
         }
         openssl = std::min(openssl, bench::now() - start);
+        // "SHA2-256(path)= <digest>"
+        theirs = QString::fromLatin1(digest.readAllStandardOutput()).trimmed().section(u' ', -1);
     }
     std::printf("hash 512 MiB: best of 3 %.3f s, %.0f MiB/s, peak memory grew %.1f MiB\n", best, mib / best,
-                bench::peakMemoryMiB() - memoryBefore);
-    std::printf("openssl dgst -sha256 512 MiB: best of 3 %.3f s, %.0f MiB/s\n", openssl, mib / openssl);
-    std::printf("hash ratio FileStore::hash / openssl: %.2f\n", best / openssl);
+                memoryGrew);
+    bytes.clear();
+    std::printf("floor, the same digest over the bytes in memory: best of 3 %.3f s, %.0f MiB/s\n", inMemory,
+                mib / inMemory);
+    if (ours == floor)
+        std::printf("hash ratio FileStore::hash / floor: %.2f\n", best / inMemory);
+    else
+        std::printf("hash: the digests differ (%s, floor %s): no ratio\n", qPrintable(ours),
+                    qPrintable(floor));
+    std::printf("peer, openssl dgst -sha256 512 MiB (no ratio): best of 3 %.3f s, %.0f MiB/s, %s digest\n",
+                openssl, mib / openssl,
+                ours.compare(theirs, Qt::CaseInsensitive) == 0 ? "the same" : "another");
 
     double start = bench::now();
     store.store(big, uuid::newText(), "gross.bin");

@@ -2,7 +2,8 @@
 // texts of one manual page in one group): the automatic filing of the 1,000 inbox documents after a
 // rebuild, the command that files every confident inbox document, and the latency of one suggestion for
 // a listed document. For the filings it prints the time until the toast, the time the GUI thread spent
-// handling events in all (the longest single event too) and how many documents were filed.
+// handling events in all (the longest single event too) and how many documents were filed. No floor
+// and no ratio; the library's reads and moves that the GUI thread's share is made of are timed beside.
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <algorithm>

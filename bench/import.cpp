@@ -1,10 +1,13 @@
 // Batch import of 2,000 real files (PDFs set with groff from the system's manual pages, and plain
-// text) from the import folder into a fresh library, against a floor that does the same work by hand:
-// each new file hashed, copied into the store with fsync, its text (pdftotext in one process over all
-// PDF pages), the same rows (document, full-text entry through the schema's trigger, terms and term
-// features from the same tokenizer) written through the sqlite3 C API with the same pragmas, one
-// transaction per document. The earlier floor of cp and one pdftotext per PDF, which does none of the
-// database work and no forced writes, is printed beside them.
+// text) from the import folder into a fresh library, against a floor that does the same work by hand and
+// gives the same documents: each new file hashed, copied into the store with fsync, its text read with
+// poppler in this process (the same pages' text, joined the same way, that the import's PDF reader
+// gives), the same rows (document, full-text entry through the schema's trigger, terms and term features
+// from the same tokenizer) written through the sqlite3 C API with the same pragmas, one transaction per
+// document. The ratio is printed only when the floor's library holds the same texts for the same files.
+// The import also reads its PDFs in a separate reader process and hashes each copy again to prove it;
+// the floor does neither. The earlier floor of cp and one pdftotext per PDF, which does none of the
+// database work and no forced writes and gives other text, is printed beside them without a ratio.
 //
 // Some manual pages are byte-identical copies of others under another name, so a few files of the
 // corpus are duplicates that neither side imports; rates count the files imported.
@@ -27,12 +30,14 @@
 #include <cstdio>
 
 #include "import/ImportService.h"
+#include "platform/PDFText.h"
 #include "platform/Unicode.h"
 #include "platform/Uuid.h"
 #include "storage/Database.h"
 #include "storage/Library.h"
 #include "support/BenchCorpus.h"
 #include "support/BenchSupport.h"
+#include "text/TextExtractor.h"
 #include "text/Tokenizer.h"
 
 using namespace tessora;
@@ -157,17 +162,20 @@ struct FloorResult {
     int imported = 0;
 };
 
-// The same work as the import, by hand: `merged` holds all PDF pages in the order of `files`, with
-// `pageCounts` giving each PDF's share.
-FloorResult importByHand(const QStringList& files, const QString& merged,
-                         const QHash<QString, int>& pageCounts, const QString& root) {
+// The text and page count of one PDF as the import reads them, with poppler in this process.
+std::pair<QString, int> pdfText(const QString& path) {
+    const std::unique_ptr<Poppler::Document> document = PDFText::openReadable(path);
+    if (!document) return {};
+    return {PDFText::pagesText(*document, TextExtractor::kMaxCharacters), document->numPages()};
+}
+
+// The same work as the import, by hand.
+FloorResult importByHand(const QStringList& files, const QString& root) {
     // A library made by the application and closed again, so that the floor writes into the same schema.
     Library(root).close();
     FloorDatabase db(root + "/tessora.sqlite");
     FloorResult result;
     const double start = bench::now();
-    const QStringList pages = QString::fromUtf8(bench::runProgram("pdftotext", {"-q", merged, "-"})).split(u'\f');
-    qsizetype page = 0;
     QSet<QByteArray> hashes;
     for (const QString& file : files) {
         QFile in(file);
@@ -175,21 +183,49 @@ FloorResult importByHand(const QStringList& files, const QString& merged,
         const QByteArray bytes = in.readAll();
         const QString fileName = QFileInfo(file).fileName();
         const QString ext = QFileInfo(file).suffix().toLower();
-        const int count = ext == u"pdf" ? pageCounts.value(file) : 0;
-        const QString text = ext == u"pdf" ? pages.mid(page, count).join("\n\n") : QString::fromUtf8(bytes);
-        page += count;
         const QByteArray hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
         if (hashes.contains(hash)) continue;
         hashes.insert(hash);
         const QString uuid = uuid::newText();
-        if (!storeWithFsync(root + "/Files/" + uuid.left(2) + "/" + uuid, fileName, bytes)) continue;
+        const QString folder = root + "/Files/" + uuid.left(2) + "/" + uuid;
+        if (!storeWithFsync(folder, fileName, bytes)) continue;
+        const auto [text, pages] =
+            ext == u"pdf" ? pdfText(folder + "/" + fileName) : std::pair{QString::fromUtf8(bytes), 0};
         const QString name = QFileInfo(file).completeBaseName();
-        if (db.add(name, fileName, ext, bytes.size(), count, QString::fromLatin1(hash), text,
+        if (db.add(name, fileName, ext, bytes.size(), pages, QString::fromLatin1(hash), text,
                    Tokenizer::features(text, name)))
             ++result.imported;
     }
     result.seconds = bench::now() - start;
     return result;
+}
+
+// Each document's text by its content hash, from the library's database file.
+QHash<QString, QString> textsByHash(const QString& root) {
+    QHash<QString, QString> texts;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(root + "/tessora.sqlite").constData(), &db, SQLITE_OPEN_READONLY,
+                        nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT content_hash, text FROM documents", -1, &s, nullptr) == SQLITE_OK)
+            while (sqlite3_step(s) == SQLITE_ROW)
+                texts.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))),
+                             QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)),
+                                               sqlite3_column_bytes(s, 1)));
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return texts;
+}
+
+// How many of the import's documents the floor's library holds with the same text.
+qsizetype sameTexts(const QString& importRoot, const QString& floorRoot) {
+    const QHash<QString, QString> imported = textsByHash(importRoot), byHand = textsByHash(floorRoot);
+    qsizetype same = 0;
+    for (auto it = imported.cbegin(); it != imported.cend(); ++it)
+        if (const auto found = byHand.constFind(it.key()); found != byHand.cend() && *found == it.value())
+            ++same;
+    return same;
 }
 
 struct ImportRun {
@@ -222,22 +258,15 @@ int main(int argc, char** argv) {
     bench::printLoad("import", "start");
     const QString source = bench::importCorpus();
     const QStringList files = bench::filesOf(source);
-    qint64 bytes = 0;
-    QStringList pdfs;
-    QHash<QString, int> pageCounts;
+    qint64 bytes = 0, pdfs = 0;
     for (const QString& file : files) {
         bytes += QFileInfo(file).size();
-        if (!file.endsWith(".pdf")) continue;
-        pdfs << file;
-        const auto document = Poppler::Document::load(file);
-        pageCounts.insert(file, document ? document->numPages() : 0);
+        if (file.endsWith(".pdf")) ++pdfs;
     }
-    std::printf("corpus: %lld files (%lld PDF), %.1f MB\n", qlonglong(files.size()), qlonglong(pdfs.size()),
+    std::printf("corpus: %lld files (%lld PDF), %.1f MB\n", qlonglong(files.size()), qlonglong(pdfs),
                 double(bytes) / 1e6);
 
     QTemporaryDir work(QDir::tempPath() + "/tessora-bench-import-XXXXXX");
-    const QString merged = work.filePath("merged.pdf");
-    QProcess::execute("pdfunite", QStringList(pdfs) << merged);
 
     // The import and its floor twice each, in the order import, floor, floor, import, and the better
     // run of each: a load that changes during the runs weighs on both sides alike.
@@ -249,10 +278,12 @@ int main(int argc, char** argv) {
             ImportRun next = importIntoNewLibrary(files, root);
             if (run == 0 || next.seconds < importRun.seconds) importRun = std::move(next);
         } else {
-            const FloorResult next = importByHand(files, merged, pageCounts, root);
+            const FloorResult next = importByHand(files, root);
             if (run == 1 || next.seconds < floor.seconds) floor = next;
         }
     }
+    const qsizetype same = sameTexts(work.filePath(QStringLiteral("Bibliothek 0")),
+                                     work.filePath(QStringLiteral("Bibliothek 1")));
     const ImportReport& report = importRun.report;
     const double importSeconds = importRun.seconds;
     const double imported = double(report.importedIDs.size());
@@ -269,9 +300,15 @@ int main(int argc, char** argv) {
                 imported / importSeconds);
     std::printf("floor (the same work by hand): better of 2 runs %.2f s for %d files, %.0f files/s\n",
                 floor.seconds, floor.imported, double(floor.imported) / floor.seconds);
-    std::printf("ratio import/floor: %.2f (aim <= 1.5)\n", importSeconds / floor.seconds);
-    std::printf("cp + one pdftotext per PDF (no database, no fsync): %.2f s, ratio import/that %.2f\n",
-                copySeconds, importSeconds / copySeconds);
+    std::printf("floor: the same text as the import for %lld of %lld documents\n", qlonglong(same),
+                qlonglong(imported));
+    // A floor is one only while it gives the same documents.
+    if (same == qsizetype(imported) && floor.imported == int(imported))
+        std::printf("ratio import/floor: %.2f (aim <= 1.5)\n", importSeconds / floor.seconds);
+    else
+        std::printf("the floor gave other documents: no ratio\n");
+    std::printf("cp + one pdftotext per PDF (no database, no fsync, other text; no ratio): %.2f s\n",
+                copySeconds);
     std::printf("peak memory: %.0f MiB\n", bench::peakMemoryMiB());
     bench::printLoad("import", "end");
     return report.failed.empty() && floor.imported == int(imported) ? 0 : 1;

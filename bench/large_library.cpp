@@ -9,6 +9,7 @@
 // itself). Aim: no block over 100 ms, but for the start, which stays under 1.5 s. The launch tasks (the
 // import folder's scan, the OCR of waiting scans) are switched off; the classifier's rebuild after each
 // opening and filing runs as it does in the application, and every step waits for it to end first.
+// Times, blocks and memory only: no floor and no ratio.
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>

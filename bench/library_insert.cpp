@@ -1,5 +1,6 @@
 // Inserting documents with their term features into a fresh library, one transaction per document
-// as the import does it, with the tokenizer's feature maps of real manual pages.
+// as the import does it, with the tokenizer's feature maps of real manual pages. No floor and no
+// ratio: the import benchmark compares the same writes with the sqlite3 C API.
 #include <QTemporaryDir>
 #include <QUuid>
 #include <cstdio>

@@ -3,7 +3,9 @@
 // top of them (comparing, storing and announcing the lists) is the difference.
 //
 // The floor of reloadAll() makes exactly the reads the reload makes on the GUI thread (the counts once,
-// serving the group tree too, and no listing of the stored files, which the reload leaves to a pool).
+// serving the group tree too, and no listing of the stored files, which the reload leaves to a pool);
+// the reads are also timed one by one. The pool's listing and test of the stored files is timed apart,
+// from the reload's call to its missing-file count, without a floor.
 // performSearch() reads on a pool: it is timed from the call to its hits delivered on the GUI thread,
 // against library.search() with the same text. Model and floor take turns run by run.
 #include <QCoreApplication>
@@ -125,7 +127,6 @@ int main(int argc, char** argv) {
     printRead("  countDocumentsNeedingOCR()", median([&] { library.countDocumentsNeedingOCR(); }));
     printRead("  allTags()", median([&] { library.allTags(); }));
     printRead("  rules()", median([&] { library.rules(); }));
-    printRead("  storedFiles(100000)", median([&] { library.storedFiles(100000); }));
     printRead("  documents(inbox), limit 1000",
               median([&] { library.documents(LibraryScope::inbox(), DocumentSort::addedDesc, 1000); }));
     printRead("  documents(all), limit 1000",
@@ -183,8 +184,8 @@ int main(int argc, char** argv) {
         const auto searched = [&] {
             model.setSearchHits({});
             model.performSearch();
-            while (backgroundWorkInFlight(&model) > 0)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            // Blocks until the pool's work has returned (without spinning beside it), then delivers.
+            waitForBackgroundWork(&model, std::chrono::minutes(1));
             QCoreApplication::sendPostedEvents();
         };
         searched();

@@ -1,10 +1,13 @@
-// OCR of 20 scanned pages against its floor, the bare Tesseract engine recognising the same page
-// images as the OCR renders them (LSTM, German and English, automatic page segmentation, each line's
-// text, box and confidence read), and against Debian's ocrmypdf as a peer, which also converts to
-// PDF/A and optimises. The pages are Debian manual pages (ten English, ten German) drawn as 300 dpi
-// greyscale JPEG scans of A4 pages; every side recognises German and English with one job and one
-// recogniser thread, and each side's word accuracy is measured against the drawn text (longest common
-// word sequence per page).
+// OCR of 20 scanned pages against its floor, the bare Tesseract engine on the same page images rendered
+// as the OCR renders them (the rendering is timed with it; LSTM, German and English, automatic page
+// segmentation, each line's text, box and confidence read), and against Debian's ocrmypdf as a peer
+// without a ratio, which also converts to PDF/A and optimises. The pages are Debian manual pages (ten
+// English, ten German) drawn as 300 dpi greyscale JPEG scans of A4 pages; every side recognises German
+// and English with one job and one recogniser thread, and each side's word accuracy is measured against
+// the drawn text (longest common word sequence per page). The OCR's extra work over its floor is the
+// reading order of the lines, the words' boxes and the new PDF with its invisible text; the time ratio
+// is printed only when the text layer holds the floor's words on every page. Two rounds, the sides in
+// turn (the second in the opposite order), the better run of each.
 #include <poppler-qt6.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
@@ -22,6 +25,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -245,25 +249,43 @@ int main(int argc, char** argv) {
     std::printf("pages: %d scanned A4 pages at 300 dpi (manual pages, English and German), %lld words\n",
                 pages, static_cast<long long>(words));
 
-    // The OCR and its floor twice each, in the order OCR, floor, floor, OCR, and the better run of
-    // each: a load that changes during the runs weighs on both sides alike.
-    const std::vector<QImage> images = renderedPages(input);
+    const QString ocrmypdf = QStandardPaths::findExecutable(QStringLiteral("ocrmypdf"));
+    const QString output = dir.filePath("ocrmypdf.pdf");
     SearchablePDFResult result;
     std::vector<QStringList> bareWords;
-    double ours = 1e9, bare = 1e9;
-    for (int run = 0; run < 4; ++run) {
-        const double start = bench::now();
-        if (run == 0 || run == 3) {
+    double ours = 1e9, bare = 1e9, theirs = 1e9;
+    QString peerFailure;
+    const std::vector<std::function<void()>> sides = {
+        [&] {
+            const double start = bench::now();
             SearchablePDFResult made = SearchablePDF::makeSearchable(
                 input, {"de-DE", "en-US"}, [](int, int) {}, [] { return false; });
             ours = std::min(ours, (bench::now() - start) / pages);
-            if (run == 0) result = std::move(made);
-        } else {
-            std::vector<QStringList> words = recogniseBare(images);
+            result = std::move(made);
+        },
+        [&] {
+            const double start = bench::now();
+            std::vector<QStringList> words = recogniseBare(renderedPages(input));
             bare = std::min(bare, (bench::now() - start) / pages);
-            if (run == 1) bareWords = std::move(words);
-        }
-    }
+            bareWords = std::move(words);
+        },
+        [&] {
+            if (ocrmypdf.isEmpty() || !peerFailure.isEmpty()) return;
+            QFile::remove(output);
+            QProcess process;
+            process.setProcessChannelMode(QProcess::MergedChannels);
+            const double start = bench::now();
+            process.start(ocrmypdf, {"--force-ocr", "-l", "deu+eng", "-j", "1", "--quiet", input, output});
+            if (!process.waitForFinished(20 * 60 * 1000) || process.exitCode() != 0) {
+                peerFailure = QString::fromUtf8(process.readAll().trimmed());
+                if (peerFailure.isEmpty()) peerFailure = QStringLiteral("no output");
+                return;
+            }
+            theirs = std::min(theirs, (bench::now() - start) / pages);
+        },
+    };
+    for (const int side : {0, 1, 2, 2, 1, 0}) sides[size_t(side)]();
+
     const double ourAccuracy = meanAccuracy(sourceWords, pageWords(result.data));
     std::printf(
         "tessora: %.2f s per page, word accuracy %.1f %%, mean confidence %.2f, peak memory %.0f MiB\n", ours,
@@ -272,31 +294,35 @@ int main(int argc, char** argv) {
     std::printf(
         "floor, the bare Tesseract engine on the same page images: %.2f s per page, word accuracy %.1f %%\n",
         bare, 100 * bareAccuracy);
-    std::printf("time ratio tessora / bare engine: %.2f (aim <= 1.05)\n", ours / bare);
+    const std::vector<QStringList> ourWords = pageWords(result.data);
+    int samePages = 0;
+    for (size_t i = 0; i < bareWords.size(); ++i)
+        if (i < ourWords.size() && ourWords[i] == bareWords[i]) ++samePages;
+    // A floor is one only while it gives the same output.
+    if (samePages == pages)
+        std::printf("time ratio tessora / bare engine: %.2f (aim <= 1.05)\n", ours / bare);
+    else
+        std::printf("the floor's words differ from the text layer's on %d of %d pages: no ratio\n",
+                    pages - samePages, pages);
 
-    const QString ocrmypdf = QStandardPaths::findExecutable(QStringLiteral("ocrmypdf"));
     if (ocrmypdf.isEmpty()) {
         std::printf("ocrmypdf: not installed (scripts/install-deps --bench installs it), no comparison\n");
         bench::printLoad("ocr", "end");
         return 0;
     }
-    const QString output = dir.filePath("ocrmypdf.pdf");
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    const double start = bench::now();
-    process.start(ocrmypdf, {"--force-ocr", "-l", "deu+eng", "-j", "1", "--quiet", input, output});
-    if (!process.waitForFinished(20 * 60 * 1000) || process.exitCode() != 0) {
-        std::printf("ocrmypdf: failed: %s\n", process.readAll().trimmed().constData());
+    if (!peerFailure.isEmpty()) {
+        std::printf("ocrmypdf: failed: %s\n", qPrintable(peerFailure));
         bench::printLoad("ocr", "end");
         return 1;
     }
-    const double theirs = (bench::now() - start) / pages;
     QFile file(output);
     if (!file.open(QIODevice::ReadOnly)) return 1;
     const double theirAccuracy = meanAccuracy(sourceWords, pageWords(file.readAll()));
-    std::printf("ocrmypdf --force-ocr -l deu+eng -j 1: %.2f s per page, word accuracy %.1f %%\n", theirs,
-                100 * theirAccuracy);
-    std::printf("time ratio tessora / ocrmypdf: %.2f\n", ours / theirs);
+    std::printf(
+        "peer, ocrmypdf --force-ocr -l deu+eng -j 1 (also PDF/A and optimisation, no ratio): %.2f s per "
+        "page, "
+        "word accuracy %.1f %%\n",
+        theirs, 100 * theirAccuracy);
     std::printf("word accuracy tessora - ocrmypdf: %+.1f points\n", 100 * (ourAccuracy - theirAccuracy));
     bench::printLoad("ocr", "end");
     return 0;

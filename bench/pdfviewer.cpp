@@ -1,9 +1,11 @@
-// The PDF viewer on a 500-page A4 document set by groff from Debian's manual pages, against poppler's
-// own pdftoppm at 96 dpi on the same pages: opening the file and painting its first page, then going
-// through the first 50 pages one by one, each painted once its image is there. The viewer's window is
-// as wide as an A4 page at 96 dpi, so both sides draw the same number of pixels. pdftoppm is a peer,
-// not a floor: its times hold its process start and the writing of its image files. The two take turns
-// run by run.
+// The PDF viewer on a 500-page A4 document set by groff from Debian's manual pages: opening the file and
+// painting its first page, then going through the first 50 pages one by one, each painted once its image
+// is there. The viewer's window is as wide as an A4 page at 96 dpi. Its floor renders the same pages at
+// the same width with poppler called directly (Page::renderToImage, the viewer's render hints), one
+// after the other: the same page images without a widget, a render thread or the reading of the page
+// sizes and words. Beside them, without a ratio, poppler's pdftoppm at 96 dpi as a peer whose times
+// hold its process start and the writing of its image files. Each side runs in a process of its own, so
+// that poppler starts as cold in each; the three take turns run by run.
 #include "ui/detail/PDFViewer.h"
 
 #include <poppler-qt6.h>
@@ -33,6 +35,8 @@ constexpr int pagesWanted = 500;
 constexpr int pagesScrolled = 50;
 constexpr double a4Width = 595.276;
 constexpr int runs = 5;
+// The width of the viewer's pages in pixels: an A4 page at 96 dpi.
+const int pixelWidth = int(a4Width * 96 / 72 + 0.5);
 
 QByteArray gunzip(const QString& path) {
     QProcess gzip;
@@ -90,7 +94,7 @@ int measure(QApplication& app, const QString& path) {
     viewer.resize(900, 1000);
     viewer.show();
     // An A4 page 96 dpi wide, with the viewer's margins.
-    viewer.resize(viewer.width() - viewer.viewport()->width() + int(a4Width * 96 / 72 + 0.5) + 24, 1000);
+    viewer.resize(viewer.width() - viewer.viewport()->width() + pixelWidth + 24, 1000);
     app.processEvents();
 
     QSet<int> rendered;
@@ -118,6 +122,37 @@ int measure(QApplication& app, const QString& path) {
     return 0;
 }
 
+// The floor in a process of its own: the same pages rendered at the viewer's width, one after the
+// other; prints the milliseconds to the first page's image and to the last one's.
+int renderDirectly(const QString& path) {
+    const double start = bench::now();
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    if (!document) return 1;
+    document->setRenderHint(Poppler::Document::Antialiasing, true);
+    document->setRenderHint(Poppler::Document::TextAntialiasing, true);
+    document->setRenderHint(Poppler::Document::TextHinting, true);
+    document->setRenderHint(Poppler::Document::TextSlightHinting, true);
+    double first = 0;
+    for (int index = 0; index < pagesScrolled; ++index) {
+        const std::unique_ptr<Poppler::Page> page = document->page(index);
+        if (!page) return 1;
+        const double dpi = 72.0 * pixelWidth / page->pageSizeF().width();
+        if (page->renderToImage(dpi, dpi).width() < pixelWidth - 1) return 1;
+        if (index == 0) first = bench::now() - start;
+    }
+    std::printf("%f %f\n", first * 1000, (bench::now() - start) * 1000);
+    return 0;
+}
+
+// The numbers a child run of this program printed; empty when it failed.
+QList<QByteArray> childRun(const QStringList& arguments, qsizetype expected) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(600000) || child.exitCode() != 0) return {};
+    const QList<QByteArray> values = child.readAllStandardOutput().simplified().split(' ');
+    return values.size() == expected ? values : QList<QByteArray>();
+}
+
 double median(std::vector<double> values) { return bench::percentile(std::move(values), 50); }
 
 }  // namespace
@@ -126,6 +161,7 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
     if (argc == 3 && QByteArray(argv[1]) == "--measure") return measure(app, QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && QByteArray(argv[1]) == "--floor") return renderDirectly(QString::fromLocal8Bit(argv[2]));
 
     QTemporaryDir dir(QDir::tempPath() + "/tessora-bench-XXXXXX");
     const QString path = dir.filePath("manuals.pdf");
@@ -136,22 +172,26 @@ int main(int argc, char** argv) {
     std::printf("document: %d A4 pages of manual pages set by groff, %.1f MiB; medians of %d runs\n",
                 pagesWanted, double(QFileInfo(path).size()) / (1024.0 * 1024.0), runs);
 
-    // Each run measures the viewer (in a child process) and then pdftoppm on the same pages, so that a
-    // load that changes during the runs weighs on both sides alike.
+    // Each run measures the viewer, then its floor, then pdftoppm on the same pages, so that a load that
+    // changes during the runs weighs on all sides alike.
     std::vector<double> first, scroll, slowest, before, after;
-    std::vector<double> popplerFirst, popplerScroll;
+    std::vector<double> floorFirst, floorScroll, popplerFirst, popplerScroll;
     bool withPdftoppm = true;
     for (int run = 0; run < runs; ++run) {
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {"--measure", path});
-        if (!child.waitForFinished(600000)) return 1;
-        const QList<QByteArray> values = child.readAllStandardOutput().simplified().split(' ');
-        if (values.size() != 5) return 1;
+        const QList<QByteArray> values = childRun({"--measure", path}, 5);
+        if (values.isEmpty()) return 1;
         first.push_back(values[0].toDouble());
         scroll.push_back(values[1].toDouble());
         slowest.push_back(values[2].toDouble());
         before.push_back(values[3].toDouble());
         after.push_back(values[4].toDouble());
+        const QList<QByteArray> floor = childRun({"--floor", path}, 2);
+        if (floor.isEmpty()) {
+            std::printf("floor: poppler could not render the pages\n");
+            return 1;
+        }
+        floorFirst.push_back(floor[0].toDouble());
+        floorScroll.push_back(floor[1].toDouble());
         if (!withPdftoppm) continue;
         const QString out = dir.filePath(QString("run%1").arg(run));
         QDir().mkpath(out + "/first");
@@ -167,13 +207,17 @@ int main(int argc, char** argv) {
         median(first), pagesScrolled, median(scroll), median(scroll) / pagesScrolled, median(slowest));
     std::printf("tessora: resident memory %.0f MiB before opening, %.0f MiB after the scroll\n",
                 median(before), median(after));
+    std::printf("floor, poppler renderToImage called directly: first page %.0f ms, %d pages %.0f ms\n",
+                median(floorFirst), pagesScrolled, median(floorScroll));
+    std::printf("ratio tessora / floor: first page %.2f, %d pages %.2f\n", median(first) / median(floorFirst),
+                pagesScrolled, median(scroll) / median(floorScroll));
     if (!withPdftoppm) {
         std::printf("pdftoppm: not installed (scripts/install-deps --bench installs it), no comparison\n");
         return 0;
     }
-    std::printf("pdftoppm -r 96: first page %.0f ms, %d pages %.0f ms\n", median(popplerFirst), pagesScrolled,
-                median(popplerScroll));
-    std::printf("ratio tessora / pdftoppm: first page %.2f (goal at most 1.5), %d pages %.2f\n",
-                median(first) / median(popplerFirst), pagesScrolled, median(scroll) / median(popplerScroll));
+    std::printf(
+        "peer, pdftoppm -r 96 (process start and image files, no ratio): first page %.0f ms, %d pages %.0f "
+        "ms\n",
+        median(popplerFirst), pagesScrolled, median(popplerScroll));
     return 0;
 }

@@ -1,10 +1,12 @@
-// Text extraction from real PDFs, one file after another as the import works, against its floor:
-// poppler's Page::text called directly on every page of every file, which gives the same text. Beside
-// it, without a ratio, pdftotext as a peer whose output is not the same (its layout drops and merges
-// characters differently): one process over all pages of all files (merged into one PDF with pdfunite,
-// so that no process start-up is counted) and one process per file, whose time is mostly process
-// start-up. The PDFs are made at run time from the system's manual pages (groff's PDF output), plus the
-// PDFs under /usr/share/doc; nothing of them is kept.
+// Text extraction from real PDFs, one file after another as the import works (one PDF reader process
+// kept for the whole run), against its floor: the same reading of the pages (PDFText::pagesText, poppler
+// in this process) without the separate reader process and its pipe. The ratio is printed only when the
+// floor gives every file the same text. Beside them, without a ratio, poppler's Page::text summed over
+// the pages (no page separators) and pdftotext as peers whose output is not the same (pdftotext's layout
+// drops and merges characters differently): one process over all pages of all files (merged into one
+// PDF with pdfunite, so that no process start-up is counted) and one process per file, whose time is
+// mostly process start-up. The PDFs are made at run time from the system's manual pages (groff's PDF
+// output), plus the PDFs under /usr/share/doc; nothing of them is kept.
 #include <poppler-qt6.h>
 
 #include <QApplication>
@@ -15,7 +17,9 @@
 #include <cstdio>
 #include <functional>
 
+#include "platform/PDFText.h"
 #include "support/BenchSupport.h"
+#include "text/PDFReading.h"
 #include "text/TextExtractor.h"
 
 using namespace tessora;
@@ -41,6 +45,12 @@ qsizetype pdftotextCharacters(const QString& path) {
     p.start("pdftotext", {"-q", path, "-"});
     if (!p.waitForFinished(120000)) return -1;
     return QString::fromUtf8(p.readAllStandardOutput()).size();
+}
+
+// The file's text as the PDF reader reads it, in this process.
+QString pagesText(const QString& path) {
+    const auto document = PDFText::openReadable(path);
+    return document ? PDFText::pagesText(*document, TextExtractor::kMaxCharacters) : QString();
 }
 
 // Every page's text through poppler, the pages of one file after another.
@@ -113,17 +123,25 @@ int main(int argc, char** argv) {
     }
     qint64 ourCharacters = 0, ourPages = 0, mergedCharacters = 0, popplerChars = 0, perFileCharacters = 0;
     std::vector<double> perFile;
+    QStringList ourTexts, floorTexts;
     const std::vector<double> best = bestOfThreeRounds({
         [&] {
             ourCharacters = ourPages = 0;
             perFile.clear();
+            ourTexts.clear();
+            const PDFReading::ReaderSession reader;
             for (const QString& file : files) {
                 const double t = bench::now();
                 const ExtractedText extracted = TextExtractor::extractPDF(file);
                 perFile.push_back(bench::now() - t);
                 ourCharacters += extracted.text.size();
                 ourPages += extracted.pageCount;
+                ourTexts << extracted.text;
             }
+        },
+        [&] {
+            floorTexts.clear();
+            for (const QString& file : files) floorTexts << pagesText(file);
         },
         [&] { mergedCharacters = pdftotextCharacters(merged); },
         [&] {
@@ -135,21 +153,29 @@ int main(int argc, char** argv) {
             for (const QString& file : files) perFileCharacters += pdftotextCharacters(file);
         },
     });
-    const double ours = best[0], oneProcess = best[1], poppler = best[2], processPerFile = best[3];
+    const double ours = best[0], floor = best[1], oneProcess = best[2], poppler = best[3],
+                 processPerFile = best[4];
+    qsizetype same = 0;
+    for (qsizetype i = 0; i < ourTexts.size() && i < floorTexts.size(); ++i)
+        if (ourTexts[i] == floorTexts[i]) ++same;
 
     std::printf(
         "textextract: TextExtractor::extractPDF %.2f s for %lld pages, %lld characters "
         "(per file median %.1f ms, p95 %.1f ms, max %.1f ms)\n",
         ours, qlonglong(ourPages), qlonglong(ourCharacters), bench::percentile(perFile, 50) * 1000,
         bench::percentile(perFile, 95) * 1000, bench::percentile(perFile, 100) * 1000);
-    std::printf("textextract: floor, poppler Page::text called directly: %.2f s, %lld characters\n", poppler,
-                qlonglong(popplerChars));
+    std::printf(
+        "textextract: floor, the same reading in this process: %.2f s, the same text for %lld of %lld "
+        "files\n",
+        floor, qlonglong(same), qlonglong(files.size()));
     // A floor is one only while it gives the same output.
-    if (popplerChars == ourCharacters)
-        std::printf("textextract: ratio to the floor %.2f (aim <= 1.20)\n", ours / poppler);
+    if (same == files.size())
+        std::printf("textextract: ratio to the floor %.2f (aim <= 1.20)\n", ours / floor);
     else
-        std::printf("textextract: the floor gave %lld characters, not the same output: no ratio\n",
-                    qlonglong(popplerChars));
+        std::printf("textextract: the floor gave other text: no ratio\n");
+    std::printf(
+        "textextract: peer, poppler Page::text summed over the pages: %.2f s, %lld characters (no ratio)\n",
+        poppler, qlonglong(popplerChars));
     std::printf(
         "textextract: peer, one pdftotext process over the merged pages: %.2f s, %lld characters "
         "(other output, no ratio)\n",

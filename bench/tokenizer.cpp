@@ -2,7 +2,8 @@
 // the rest English, read at run time, one document after another. The figure that does not depend
 // on the pages is characters per second: documents per second follows the pages' length, which
 // depends on the manual pages installed (without German pages all 1,000 are English, and the first
-// English pages are far shorter than the German ones), so both are printed for each language.
+// English pages are far shorter than the German ones), so both are printed for each language. No floor
+// and no ratio.
 #include "text/Tokenizer.h"
 
 #include <QCoreApplication>
