@@ -199,10 +199,7 @@ Database::~Database() {
     closeHandle();
 }
 
-bool Database::isOpen() const {
-    std::lock_guard lock(mutex_);
-    return handle_ != nullptr;
-}
+bool Database::isOpen() const { return !closed_.load(); }
 
 bool Database::insideOperation() const { return owner_.load() == std::this_thread::get_id(); }
 
@@ -333,6 +330,7 @@ void Database::closeHandle() {
     }
     sqlite3_close(handle_);
     handle_ = nullptr;
+    closed_.store(true);
 }
 
 }  // namespace tessora

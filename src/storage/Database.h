@@ -83,6 +83,7 @@ public:
     const QString& path() const { return path_; }
     // Whether this opening left the full-text index as it was because the disk had no room to rebuild it.
     bool fullTextRebuildFailed() const { return fullTextRebuildFailed_; }
+    // Whether close() has not closed the connection yet; never waits for another thread's operation.
     bool isOpen() const;
 
     // Runs the statement and turns every row into a value with `reader(const SQLiteStatement&)`.
@@ -199,6 +200,7 @@ private:
     bool inTransaction_ = false;
     std::vector<std::function<void(bool)>> afterTransaction_;
     mutable std::recursive_mutex mutex_;
+    std::atomic<bool> closed_{false};
     std::atomic<std::thread::id> owner_{};
     int depth_ = 0;  // nesting of operations on the owning thread
 };

@@ -220,12 +220,17 @@ public:
 
     // Training data (LibraryTraining.cpp): the filed documents with a group that are not excluded from
     // training, ascending by id, with their features, every term and every group's name and path, read as
-    // one state under the database's lock. Unlike the other reads it throws the SQLiteError of a failed
-    // statement; only a failure of the group paths goes to lastError (and leaves them empty).
+    // one state: on a read-only connection of its own, in one read transaction, so that the library's
+    // connection stays free for other threads meanwhile. Unlike the other reads it throws the SQLiteError
+    // of a failed statement (and that of a closed library); only a failure of the group paths goes to
+    // lastError (and leaves them empty).
     TrainingData trainingData();
 
 private:
     class LibraryLock;
+
+    // Every group, read on `db`.
+    std::vector<LibraryFolder> allFolders(Database& db);
 
     // Fills termCache from the table `terms`.
     void loadTermCache();

@@ -58,11 +58,13 @@ auto writingName(const QString& name, Body&& body) {
 
 }  // namespace
 
-std::vector<LibraryFolder> Library::allFolders() {
+std::vector<LibraryFolder> Library::allFolders() { return allFolders(*db_); }
+
+std::vector<LibraryFolder> Library::allFolders(Database& db) {
     return readOrEmpty([&] {
-        return db_->query(QStringLiteral("SELECT ") + folderColumns +
-                              QStringLiteral(" FROM folders ORDER BY sort_index, name COLLATE NOCASE"),
-                          {}, mapFolder);
+        return db.query(QStringLiteral("SELECT ") + folderColumns +
+                            QStringLiteral(" FROM folders ORDER BY sort_index, name COLLATE NOCASE"),
+                        {}, mapFolder);
     });
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 #include "LibraryRows.h"
 #include "storage/Library.h"
 #include "support/TempDir.h"
@@ -87,4 +90,21 @@ TEST_F(LibraryTrainingTest, FailedStatementsThrowWhileFailedPathsOnlyRecordTheir
     library.close();
     EXPECT_THROW(library.trainingData(), SQLiteError);
     EXPECT_FALSE(library.lastError());
+}
+
+TEST_F(LibraryTrainingTest, TheReadLeavesTheLibrarysConnectionFreeForOtherThreads) {
+    const qint64 group = library.createFolder("Steuern", std::nullopt);
+    add({.name = "Bescheid", .state = "filed", .folder = group});
+    // While another thread works on the library's connection, the training data are still read, as
+    // committed before. (The read is waited for only after the connection is free again.)
+    std::future<TrainingData> read;
+    const std::future_status status = library.db().withLock([&] {
+        read = std::async(std::launch::async, [&] { return library.trainingData(); });
+        return read.wait_for(std::chrono::seconds(20));
+    });
+    EXPECT_EQ(status, std::future_status::ready);
+    const TrainingData data = read.get();
+    ASSERT_EQ(data.documents.size(), 1u);
+    EXPECT_EQ(data.documents[0].name, "Bescheid");
+    EXPECT_EQ(data.folderPaths.value(group), "Steuern");
 }
