@@ -12,7 +12,7 @@
 
 #include "model/ModelTasks.h"
 #include "platform/Unicode.h"
-#include "ui/detail/InspectorFacts.h"
+#include "ui/detail/DocumentFacts.h"
 #include "ui/detail/InspectorView.h"
 
 namespace tessora {
@@ -102,7 +102,7 @@ void InspectorView::saveDocumentData() {
         target.library->db().run(QStringLiteral("UPDATE documents SET doc_date = ?, correspondent = ?, "
                                                 "document_type = ?, modified_at = ? WHERE id = ?"),
                                  {SQLValue(copies_.chosenDate()), copies_.correspondent, copies_.documentType,
-                                  InspectorCopies::now(), document_.id});
+                                  FieldCopies::now(), document_.id});
     } catch (const std::exception& error) {
         state_.setErrorMessage(description(error));
         return;
@@ -113,7 +113,7 @@ void InspectorView::saveDocumentData() {
 void InspectorView::writeTags(const LibraryDocument& document, const Target& target,
                               const QString& tagsText) {
     if (!target.allowed) return;
-    const QStringList tags = InspectorCopies::parsedTags(tagsText);
+    const QStringList tags = FieldCopies::parsedTags(tagsText);
     if (target.library) {
         Library& library = *target.library;
         try {
@@ -147,7 +147,7 @@ void InspectorView::cancelAutosave() {
 void InspectorView::savePendingText(LibraryDocument document, const Origin& origin) {
     // The copies as they are now: the reload after the tags may hand over another document, whose
     // values then replace the copies before the comment is written.
-    const InspectorCopies copies = copies_;
+    const FieldCopies copies = copies_;
     const Target target = targetOf(origin);
     const bool outer = std::exchange(savingText_, true);
     if (copies.tagsChanged(document)) writeTags(document, target, copies.tagsText);
@@ -212,7 +212,7 @@ void InspectorView::loadFullText() {
     runInBackground(
         TaskPriority::userInitiated, &state_,
         [library = target.library, id = document_.id] {
-            return unicode::leftGraphemes(library->documentText(id), InspectorFacts::displayedTextLimit);
+            return unicode::leftGraphemes(library->documentText(id), DocumentFacts::displayedTextLimit);
         },
         [self = QPointer<InspectorView>(this), read](QString text) {
             if (!self || self->textRead_ != read) return;

@@ -18,8 +18,8 @@
 #include <QVBoxLayout>
 
 #include "storage/Formatting.h"
-#include "ui/detail/InspectorControls.h"
-#include "ui/detail/InspectorFacts.h"
+#include "ui/detail/DetailControls.h"
+#include "ui/detail/DocumentFacts.h"
 #include "ui/window/FolderMenuItems.h"
 #include "ui/window/LinkButton.h"
 #include "ui/window/TagChips.h"
@@ -83,7 +83,7 @@ InspectorView::InspectorView(AppState& state, const LibraryDocument& document, Q
       state_(state),
       document_(document),
       origin_(currentOrigin()),
-      copies_(InspectorCopies::initial(InspectorCopies::now())) {
+      copies_(FieldCopies::initial(FieldCopies::now())) {
     setObjectName(QStringLiteral("inspectorView"));
     setFixedWidth(columnWidth);
     setFrameShape(QFrame::NoFrame);
@@ -399,7 +399,7 @@ void InspectorView::showStoredValues() {
     tagChips_->setTags(document_.tags);
     rating_->setRating(document_.rating);
 
-    const auto rows = InspectorFacts::metadataRows(document_);
+    const auto rows = DocumentFacts::metadataRows(document_);
     for (size_t index = 0; index < metadataRows_.size(); ++index) {
         const bool present = index < rows.size();
         if (present) {
@@ -409,8 +409,8 @@ void InspectorView::showStoredValues() {
         if (index == metadataRows_.size() - 1) metadataSourceIDRow_->setVisible(present);
     }
 
-    ocrSection_->setVisible(InspectorFacts::showsOCRQuality(document_));
-    const std::optional<double> confidence = InspectorFacts::measuredConfidence(document_);
+    ocrSection_->setVisible(DocumentFacts::showsOCRQuality(document_));
+    const std::optional<double> confidence = DocumentFacts::measuredConfidence(document_);
     ocrMeasured_->setVisible(confidence.has_value());
     ocrNote_->setVisible(!confidence);
     if (confidence) {
@@ -419,7 +419,7 @@ void InspectorView::showStoredValues() {
         ocrConfidenceBar_->setAccessibleName(QStringLiteral("OCR-Qualität"));
         ocrConfidenceBar_->setAccessibleDescription(Formatting::spokenPercent(*confidence));
     }
-    ocrCharacters_->setText(InspectorFacts::recognisedCharacters(document_));
+    ocrCharacters_->setText(DocumentFacts::recognisedCharacters(document_));
     showSaveButtons();
 }
 

@@ -11,7 +11,7 @@
 #include "model/AppState.h"
 #include "model/TaskHandle.h"
 #include "storage/DocumentRecords.h"
-#include "ui/detail/InspectorCopies.h"
+#include "ui/detail/FieldCopies.h"
 
 class QCheckBox;
 class QDateEdit;
@@ -39,7 +39,7 @@ class TrailingButton;
 // facts, the quality of its text recognition, its extracted text, and three file actions. It is exactly
 // columnWidth wide and scrolls vertically.
 //
-// The fields of name, tags, comment and document data show editing copies (InspectorCopies), refreshed
+// The fields of name, tags, comment and document data show editing copies (FieldCopies), refreshed
 // from the document when the inspector is shown and when it is given another document; a reload of the
 // same document leaves them alone. Each copy that differs from the stored value shows its save button.
 // The name is saved by its button or Return, the tags by their button or Return, the comment by its
@@ -56,7 +56,7 @@ class TrailingButton;
 // saves do what the model does without one (a reload, the comment patched into the list).
 //
 // The extracted text is read on a background pool when its toggle is switched on, and at most
-// InspectorFacts::displayedTextLimit characters of it are shown.
+// DocumentFacts::displayedTextLimit characters of it are shown.
 //
 // GUI thread only; the model must outlive the inspector.
 class InspectorView : public QScrollArea {
@@ -73,7 +73,7 @@ public:
     // comment of the previous document, then refreshes the copies (while shown).
     void setDocument(const LibraryDocument& document);
     const LibraryDocument& document() const { return document_; }
-    const InspectorCopies& copies() const { return copies_; }
+    const FieldCopies& copies() const { return copies_; }
     // The displayed extracted text; empty until it has been read.
     const QString& fullText() const { return fullText_; }
 
@@ -140,7 +140,7 @@ private:
     AppState& state_;
     LibraryDocument document_;
     Origin origin_;
-    InspectorCopies copies_;
+    FieldCopies copies_;
     bool showText_ = false;
     QString fullText_;
     bool fullTextLoaded_ = false;

@@ -16,10 +16,10 @@
 #include <QVBoxLayout>
 
 #include "DetailFixture.h"
+#include "ui/detail/DetailControls.h"
 #include "ui/detail/DetailView.h"
 #include "ui/detail/DocumentDetailView.h"
-#include "ui/detail/InspectorControls.h"
-#include "ui/detail/InspectorFacts.h"
+#include "ui/detail/DocumentFacts.h"
 #include "ui/window/TagChips.h"
 
 using namespace tessora;
@@ -211,7 +211,7 @@ TEST_F(InspectorTest, ReturnSavesTheTagsAndAnEmptyListRemovesThemAll) {
          {QStringLiteral("neu"), QStringLiteral(" , ,"), QStringLiteral("b, a"), QString()}) {
         retype("tags", text);
         QTest::keyClick(child("tags"), Qt::Key_Return);
-        EXPECT_EQ(document(id).tags, InspectorCopies::parsedTags(text)) << text.toStdString();
+        EXPECT_EQ(document(id).tags, FieldCopies::parsedTags(text)) << text.toStdString();
     }
 }
 
@@ -486,7 +486,7 @@ TEST_F(InspectorTest, TheStoredFactsFollowEveryReload) {
 TEST_F(InspectorTest, TheExtractedTextIsReadWhenSwitchedOnAndCutToItsLimit) {
     const qint64 plain = add({.text = QStringLiteral("Hallo Welt")});
     const qint64 empty = add({});
-    const QString words = QStringLiteral("Wort ").repeated(InspectorFacts::displayedTextLimit / 5 + 1);
+    const QString words = QStringLiteral("Wort ").repeated(DocumentFacts::displayedTextLimit / 5 + 1);
     const qint64 longText = add({.text = words});
     show(plain);
     auto* toggle = child<QCheckBox>("showText");
@@ -498,7 +498,7 @@ TEST_F(InspectorTest, TheExtractedTextIsReadWhenSwitchedOnAndCutToItsLimit) {
     } cases[] = {
         {plain, 10, QStringLiteral("Hallo Welt")},
         {empty, 0, QStringLiteral("Für dieses Dokument wurde kein Text extrahiert.")},
-        {longText, InspectorFacts::displayedTextLimit, words.left(InspectorFacts::displayedTextLimit)},
+        {longText, DocumentFacts::displayedTextLimit, words.left(DocumentFacts::displayedTextLimit)},
     };
     for (const auto& c : cases) {
         inspector->setDocument(document(c.id));

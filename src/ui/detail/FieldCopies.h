@@ -14,7 +14,7 @@ namespace tessora {
 // values; reloading the document leaves them alone so typing is never lost, and only sync() replaces
 // them. Texts are compared in Unicode normal form as typed, without trimming; dates as exact instants in
 // seconds since 1970. A plain value; any thread.
-struct InspectorCopies {
+struct FieldCopies {
     QString name;
     QString tagsText;  // the tags as one text, joined by ", "
     QString comment;
@@ -25,7 +25,7 @@ struct InspectorCopies {
     bool hasDocDate = false;
 
     // Empty copies with the date at `now` (seconds since 1970), as before the first sync.
-    static InspectorCopies initial(double now);
+    static FieldCopies initial(double now);
     // The current time in seconds since 1970, as the copies and the rows' modification times count it.
     static double now();
 

@@ -9,7 +9,7 @@
 
 // What the inspector shows of a document's stored values, as texts: the rows of its "Metadaten"
 // section, the rating line and the figures of its "OCR-Qualität" section. Any thread.
-namespace tessora::InspectorFacts {
+namespace tessora::DocumentFacts {
 
 // Label and value of each row, in order: "Hinzugefügt", "Geändert", "Dokumentdatum", "Seiten",
 // "Größe", "Datei", "Quelle", and "Quell-ID" only for a document with a source id.
@@ -28,4 +28,4 @@ QString recognisedCharacters(const LibraryDocument& document);
 // The longest text the inspector displays of a document's stored text, in user-perceived characters.
 inline constexpr qsizetype displayedTextLimit = 80000;
 
-}  // namespace tessora::InspectorFacts
+}  // namespace tessora::DocumentFacts

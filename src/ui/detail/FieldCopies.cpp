@@ -1,4 +1,4 @@
-#include "ui/detail/InspectorCopies.h"
+#include "ui/detail/FieldCopies.h"
 
 #include <QDateTime>
 #include <chrono>
@@ -17,18 +17,18 @@ qint64 milliseconds(double secondsSince1970) { return qint64(std::floor(secondsS
 
 }  // namespace
 
-double InspectorCopies::now() {
+double FieldCopies::now() {
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
-InspectorCopies InspectorCopies::initial(double now) {
-    InspectorCopies copies;
+FieldCopies FieldCopies::initial(double now) {
+    FieldCopies copies;
     copies.docDate = copies.syncedDate_ = now;
     return copies;
 }
 
-void InspectorCopies::sync(const LibraryDocument& document) {
+void FieldCopies::sync(const LibraryDocument& document) {
     name = document.name;
     tagsText = joinedTags(document.tags);
     comment = document.comment;
@@ -38,32 +38,32 @@ void InspectorCopies::sync(const LibraryDocument& document) {
     docDate = syncedDate_ = document.docDate.value_or(document.addedAt);
 }
 
-bool InspectorCopies::nameCanBeSaved(const LibraryDocument& document) const {
+bool FieldCopies::nameCanBeSaved(const LibraryDocument& document) const {
     return !unicode::canonicallyEqual(name, document.name) && !trimmedOfBlanks(name).isEmpty();
 }
 
-bool InspectorCopies::tagsChanged(const LibraryDocument& document) const {
+bool FieldCopies::tagsChanged(const LibraryDocument& document) const {
     return !unicode::canonicallyEqual(tagsText, joinedTags(document.tags));
 }
 
-bool InspectorCopies::commentChanged(const LibraryDocument& document) const {
+bool FieldCopies::commentChanged(const LibraryDocument& document) const {
     return !unicode::canonicallyEqual(comment, document.comment);
 }
 
-bool InspectorCopies::metadataChanged(const LibraryDocument& document) const {
+bool FieldCopies::metadataChanged(const LibraryDocument& document) const {
     return !unicode::canonicallyEqual(correspondent, document.correspondent) ||
            !unicode::canonicallyEqual(documentType, document.documentType) ||
            chosenDate() != document.docDate;
 }
 
-std::optional<double> InspectorCopies::chosenDate() const {
+std::optional<double> FieldCopies::chosenDate() const {
     if (!hasDocDate) return std::nullopt;
     return docDate;
 }
 
-QDate InspectorCopies::day() const { return QDateTime::fromMSecsSinceEpoch(milliseconds(docDate)).date(); }
+QDate FieldCopies::day() const { return QDateTime::fromMSecsSinceEpoch(milliseconds(docDate)).date(); }
 
-void InspectorCopies::chooseDay(const QDate& day) {
+void FieldCopies::chooseDay(const QDate& day) {
     // Shifting the synced instant by whole milliseconds (days, plus any daylight-saving hour) keeps its
     // time of day exactly as stored, fractions of a second included.
     const qint64 synced = milliseconds(syncedDate_);
@@ -74,9 +74,9 @@ void InspectorCopies::chooseDay(const QDate& day) {
     docDate = shift == 0 ? syncedDate_ : syncedDate_ + double(shift) / 1000.0;
 }
 
-QString InspectorCopies::joinedTags(const QStringList& tags) { return tags.join(QStringLiteral(", ")); }
+QString FieldCopies::joinedTags(const QStringList& tags) { return tags.join(QStringLiteral(", ")); }
 
-QStringList InspectorCopies::parsedTags(const QString& tagsText) {
+QStringList FieldCopies::parsedTags(const QString& tagsText) {
     QStringList tags;
     for (const QString& entry : tagsText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString tag = trimmedOfBlanks(entry);
@@ -85,7 +85,7 @@ QStringList InspectorCopies::parsedTags(const QString& tagsText) {
     return tags;
 }
 
-QString InspectorCopies::trimmedOfBlanks(const QString& text) {
+QString FieldCopies::trimmedOfBlanks(const QString& text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && isBlank(text.at(begin))) ++begin;

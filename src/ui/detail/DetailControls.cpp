@@ -1,4 +1,4 @@
-#include "ui/detail/InspectorControls.h"
+#include "ui/detail/DetailControls.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <QtMath>
 
-#include "ui/detail/InspectorFacts.h"
+#include "ui/detail/DocumentFacts.h"
 #include "ui/window/Color.h"
 #include "ui/window/Symbols.h"
 #include "ui/window/TextLabel.h"
@@ -174,7 +174,7 @@ void RatingStars::showRating() {
         star->setAccessibleDescription(n == rating_ ? QStringLiteral("ausgewählt")
                                                     : QStringLiteral("nicht ausgewählt"));
     }
-    const QString text = InspectorFacts::ratingText(rating_);
+    const QString text = DocumentFacts::ratingText(rating_);
     summary_->setText(text);
     summary_->setAccessibleDescription(text);
 }

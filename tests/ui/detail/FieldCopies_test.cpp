@@ -1,10 +1,10 @@
-#include "ui/detail/InspectorCopies.h"
+#include "ui/detail/FieldCopies.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 
-#include "ui/detail/InspectorFacts.h"
+#include "ui/detail/DocumentFacts.h"
 
 using namespace tessora;
 
@@ -29,7 +29,7 @@ LibraryDocument documentWith(std::optional<double> docDate, double addedAt = 1.7
 
 }  // namespace
 
-TEST(InspectorCopiesTest, TagTextIsSplitAtCommasAndTrimmedOfBlanksOnly) {
+TEST(FieldCopiesTest, TagTextIsSplitAtCommasAndTrimmedOfBlanksOnly) {
     const struct {
         QString text;
         QStringList tags;
@@ -41,14 +41,13 @@ TEST(InspectorCopiesTest, TagTextIsSplitAtCommasAndTrimmedOfBlanksOnly) {
         // Line breaks are not blanks; a no-break space is.
         {QStringLiteral("\nneu\n,\u00a0alt\u00a0"), {QStringLiteral("\nneu\n"), QStringLiteral("alt")}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(InspectorCopies::parsedTags(c.text), c.tags) << c.text.toStdString();
+    for (const auto& c : cases) EXPECT_EQ(FieldCopies::parsedTags(c.text), c.tags) << c.text.toStdString();
 }
 
-TEST(InspectorCopiesTest, SyncedCopiesEqualTheStoredValuesExactly) {
+TEST(FieldCopiesTest, SyncedCopiesEqualTheStoredValuesExactly) {
     const double stored = afternoonOf(QDate(2024, 6, 3));
     for (const LibraryDocument& document : {documentWith(stored), documentWith(std::nullopt)}) {
-        InspectorCopies copies = InspectorCopies::initial(1e9);
+        FieldCopies copies = FieldCopies::initial(1e9);
         copies.sync(document);
         EXPECT_FALSE(copies.nameCanBeSaved(document));
         EXPECT_FALSE(copies.tagsChanged(document));
@@ -59,10 +58,10 @@ TEST(InspectorCopiesTest, SyncedCopiesEqualTheStoredValuesExactly) {
     }
 }
 
-TEST(InspectorCopiesTest, ChoosingAnotherDayKeepsTheTimeOfDayAndTheSameDayGivesTheStoredInstantBack) {
+TEST(FieldCopiesTest, ChoosingAnotherDayKeepsTheTimeOfDayAndTheSameDayGivesTheStoredInstantBack) {
     const double stored = afternoonOf(QDate(2024, 6, 3));
     const LibraryDocument document = documentWith(stored);
-    InspectorCopies copies = InspectorCopies::initial(0);
+    FieldCopies copies = FieldCopies::initial(0);
     copies.sync(document);
 
     copies.chooseDay(QDate(2024, 6, 10));
@@ -75,34 +74,34 @@ TEST(InspectorCopiesTest, ChoosingAnotherDayKeepsTheTimeOfDayAndTheSameDayGivesT
     EXPECT_FALSE(copies.metadataChanged(document));
 }
 
-TEST(InspectorCopiesTest, MetadataChangeCoversTheDateToggleAndTextsAsTyped) {
+TEST(FieldCopiesTest, MetadataChangeCoversTheDateToggleAndTextsAsTyped) {
     const double stored = afternoonOf(QDate(2024, 6, 3));
     const struct {
         const char* what;
         std::optional<double> storedDate;
-        std::function<void(InspectorCopies&)> edit;
+        std::function<void(FieldCopies&)> edit;
         bool changed;
     } cases[] = {
-        {"date switched on", std::nullopt, [](InspectorCopies& c) { c.hasDocDate = true; }, true},
-        {"date switched off", stored, [](InspectorCopies& c) { c.hasDocDate = false; }, true},
+        {"date switched on", std::nullopt, [](FieldCopies& c) { c.hasDocDate = true; }, true},
+        {"date switched off", stored, [](FieldCopies& c) { c.hasDocDate = false; }, true},
         {"off and on again", stored,
-         [](InspectorCopies& c) {
+         [](FieldCopies& c) {
              c.hasDocDate = false;
              c.hasDocDate = true;
          },
          false},
-        {"sender with a blank", stored, [](InspectorCopies& c) { c.correspondent += ' '; }, true},
+        {"sender with a blank", stored, [](FieldCopies& c) { c.correspondent += ' '; }, true},
         {"sender back", stored,
-         [](InspectorCopies& c) {
+         [](FieldCopies& c) {
              c.correspondent = QStringLiteral("x");
              c.correspondent = QStringLiteral("Stadtwerke");
          },
          false},
-        {"type", std::nullopt, [](InspectorCopies& c) { c.documentType.clear(); }, true},
+        {"type", std::nullopt, [](FieldCopies& c) { c.documentType.clear(); }, true},
     };
     for (const auto& c : cases) {
         const LibraryDocument document = documentWith(c.storedDate);
-        InspectorCopies copies = InspectorCopies::initial(0);
+        FieldCopies copies = FieldCopies::initial(0);
         copies.sync(document);
         c.edit(copies);
         EXPECT_EQ(copies.metadataChanged(document), c.changed) << c.what;
@@ -111,15 +110,15 @@ TEST(InspectorCopiesTest, MetadataChangeCoversTheDateToggleAndTextsAsTyped) {
     // Canonically equivalent texts are equal: "ü" composed and decomposed.
     LibraryDocument umlaut = documentWith(std::nullopt);
     umlaut.correspondent = QStringLiteral("M\u00fcller");
-    InspectorCopies copies = InspectorCopies::initial(0);
+    FieldCopies copies = FieldCopies::initial(0);
     copies.sync(umlaut);
     copies.correspondent = QStringLiteral("Mu\u0308ller");
     EXPECT_FALSE(copies.metadataChanged(umlaut));
 }
 
-TEST(InspectorCopiesTest, ANameOfBlanksAndTabsCannotBeSaved) {
+TEST(FieldCopiesTest, ANameOfBlanksAndTabsCannotBeSaved) {
     const LibraryDocument document = documentWith(std::nullopt);
-    InspectorCopies copies = InspectorCopies::initial(0);
+    FieldCopies copies = FieldCopies::initial(0);
     copies.sync(document);
     for (const QString& name : {QStringLiteral(" \t "), QString()}) {
         copies.name = name;
@@ -129,7 +128,7 @@ TEST(InspectorCopiesTest, ANameOfBlanksAndTabsCannotBeSaved) {
     EXPECT_TRUE(copies.nameCanBeSaved(document));
 }
 
-TEST(InspectorFactsTest, MetadataRowsOfTheStoredValues) {
+TEST(DocumentFactsTest, MetadataRowsOfTheStoredValues) {
     LibraryDocument document;
     document.addedAt = double(QDateTime(QDate(2024, 1, 5), QTime(10, 0)).toSecsSinceEpoch());
     document.modifiedAt = double(QDateTime(QDate(2024, 2, 6), QTime(23, 59)).toSecsSinceEpoch());
@@ -137,13 +136,13 @@ TEST(InspectorFactsTest, MetadataRowsOfTheStoredValues) {
     document.filename = QStringLiteral("scan.pdf");
     document.source = QStringLiteral("import");
     using Rows = std::vector<std::pair<QString, QString>>;
-    EXPECT_EQ(InspectorFacts::metadataRows(document), (Rows{{"Hinzugefügt", "05.01.2024"},
-                                                            {"Geändert", "06.02.2024"},
-                                                            {"Dokumentdatum", "–"},
-                                                            {"Seiten", "–"},
-                                                            {"Größe", "1,5 MB"},
-                                                            {"Datei", "scan.pdf"},
-                                                            {"Quelle", "Import"}}));
+    EXPECT_EQ(DocumentFacts::metadataRows(document), (Rows{{"Hinzugefügt", "05.01.2024"},
+                                                           {"Geändert", "06.02.2024"},
+                                                           {"Dokumentdatum", "–"},
+                                                           {"Seiten", "–"},
+                                                           {"Größe", "1,5 MB"},
+                                                           {"Datei", "scan.pdf"},
+                                                           {"Quelle", "Import"}}));
 
     const struct {
         std::optional<QString> sourceID;
@@ -161,7 +160,7 @@ TEST(InspectorFactsTest, MetadataRowsOfTheStoredValues) {
     document.docDate = document.addedAt;
     for (const auto& c : sourceIDs) {
         document.sourceID = c.sourceID;
-        const Rows rows = InspectorFacts::metadataRows(document);
+        const Rows rows = DocumentFacts::metadataRows(document);
         EXPECT_EQ(rows[2].second, QStringLiteral("05.01.2024"));
         EXPECT_EQ(rows[3].second, QStringLiteral("1"));
         EXPECT_EQ(rows[6].second, QStringLiteral("Bisherige App"));
@@ -172,7 +171,7 @@ TEST(InspectorFactsTest, MetadataRowsOfTheStoredValues) {
     }
 }
 
-TEST(InspectorFactsTest, OCRQualityShowsOnlyForFinishedRecognition) {
+TEST(DocumentFactsTest, OCRQualityShowsOnlyForFinishedRecognition) {
     const struct {
         QString status;
         std::optional<double> confidence;
@@ -191,7 +190,7 @@ TEST(InspectorFactsTest, OCRQualityShowsOnlyForFinishedRecognition) {
         LibraryDocument document;
         document.ocrStatus = c.status;
         document.ocrConfidence = c.confidence;
-        EXPECT_EQ(InspectorFacts::showsOCRQuality(document), c.shows) << c.status.toStdString();
-        EXPECT_EQ(InspectorFacts::measuredConfidence(document), c.measured) << c.status.toStdString();
+        EXPECT_EQ(DocumentFacts::showsOCRQuality(document), c.shows) << c.status.toStdString();
+        EXPECT_EQ(DocumentFacts::measuredConfidence(document), c.measured) << c.status.toStdString();
     }
 }

@@ -1,9 +1,9 @@
-#include "ui/detail/InspectorFacts.h"
+#include "ui/detail/DocumentFacts.h"
 
 #include "platform/Unicode.h"
 #include "storage/Formatting.h"
 
-namespace tessora::InspectorFacts {
+namespace tessora::DocumentFacts {
 
 namespace {
 
@@ -46,4 +46,4 @@ QString recognisedCharacters(const LibraryDocument& document) {
     return QString::number(document.charCount) + QStringLiteral(" Zeichen erkannt");
 }
 
-}  // namespace tessora::InspectorFacts
+}  // namespace tessora::DocumentFacts
