@@ -17,6 +17,7 @@
 #include "model/support/ModelFixture.h"
 #include "platform/Paths.h"
 #include "storage/FileStore.h"
+#include "support/PDFFixtures.h"
 #include "support/Printers.h"
 
 namespace tessora::test {
@@ -35,7 +36,7 @@ public:
             held_ = true;
             changed_.wait(lock, [this] { return released_.load(); });
         }
-        return ImportClock::system().now() + 60;
+        return ImportClock::system().now() + ahead;
     }
     void release() {
         std::lock_guard lock(mutex_);
@@ -45,6 +46,8 @@ public:
     bool held() const { return held_; }
 
     std::function<bool()> hold;
+    // How far ahead of the system's clock it runs, in seconds.
+    std::atomic<double> ahead = 60;
 
 private:
     mutable std::mutex mutex_;
@@ -61,17 +64,22 @@ struct AppStateImportTest : ModelFixture {
 
     AppStateImportTest() {
         importClock = clock;
+        start();
+        AppSettings& settings = *model->settings();
+        settings.setAutoImportOnLaunch(false);
+        settings.setOcrOnLaunch(false);
+        settings.setAutoOCREnabled(false);
+        settings.setLibraryRootPath(library->rootURL());
+    }
+
+    // A new model on the library, with the test's recorders, as a start of the program makes it.
+    void start() {
         // The classifier's rebuild would take up the documents waiting for auto-filing behind the
         // tests' backs.
         ModelTimings timings = testTimings();
         timings.modelRebuildDebounce = std::chrono::hours(1);
         model = makeModel(timings);
-        AppSettings& settings = *model->settings();
-        settings.setAutoImportOnLaunch(false);
-        settings.setOcrOnLaunch(false);
-        settings.setAutoOCREnabled(false);
         openLibrary();
-        settings.setLibraryRootPath(library->rootURL());
         // Only the scans a test asks for look at the import folder.
         if (model->watcher()) model->watcher()->stop();
 
@@ -84,6 +92,13 @@ struct AppStateImportTest : ModelFixture {
             toasts << model->toast()->message;
             autoFiling.push_back(model->pendingAutoFileIDs());
         });
+    }
+    // The program quits and starts again: whatever the model kept in memory is gone.
+    void restart() {
+        model.reset();
+        settleBackgroundWork();
+        library->close();
+        start();
     }
 
     // A file in the import folder, modified `age` seconds ago (the import takes the oldest first).
@@ -301,6 +316,41 @@ TEST_F(AppStateImportTest, AFileStillBeingWrittenIsLookedAtAgainLater) {
     EXPECT_EQ(toasts, QStringList{"1 importiert"});
     EXPECT_EQ(documents().size(), 1u);
     EXPECT_FALSE(model->deferredRescanTask());
+}
+
+// A PDF cut off after its first bytes waits in the import folder until it has been left alone for the
+// grace time, then comes in once with a warning; neither a later scan nor one after a restart makes a
+// second document of it, and its original stays where it is.
+TEST_F(AppStateImportTest, ACutOffPDFWaitsOutTheGraceThenComesInOnceWithAWarning) {
+    const QByteArray whole = textPDF({"Abschlag Strom Januar"});
+    const QString cut = inImportFolder("Abgeschnitten.pdf", whole.left(300));
+    ASSERT_FALSE(whole.left(300).contains("%%EOF"));
+
+    model->scanImportFolder(false);
+    finishImports();
+    EXPECT_EQ(toasts, QStringList{"1 warten auf Abschluss des Schreibvorgangs"});
+    EXPECT_TRUE(documents().empty());
+    EXPECT_TRUE(model->deferredRescanTask());
+
+    // Past the grace: the deferred rescan or the next scan takes it, whichever comes first.
+    clock->ahead = ImportService::incompleteGrace + 60;
+    model->scanImportFolder(false);
+    finishImports();
+    ASSERT_TRUE(waitUntil([&] { return !model->deferredRescanTask() && !model->importState(); }));
+    finishImports();
+    EXPECT_EQ(toasts,
+              (QStringList{"1 warten auf Abschluss des Schreibvorgangs", "1 importiert, 1 Warnungen"}));
+    ASSERT_EQ(documents().size(), 1u);
+    EXPECT_EQ(documents().front().name, "Abgeschnitten");
+    EXPECT_EQ(documents().front().size, 300);
+    EXPECT_TRUE(QFileInfo::exists(cut));  // watched; the end of the watch moves it to the trash
+
+    restart();
+    model->scanImportFolder(false);
+    finishImports();
+    EXPECT_EQ(toasts.back(), "1 bereits vorhandene Dateien übersprungen.");
+    EXPECT_EQ(documents().size(), 1u);
+    EXPECT_TRUE(QFileInfo::exists(cut));
 }
 
 // ---- Drops, panels and folder trees ----
