@@ -135,6 +135,9 @@ TEST(ModelTasksTest, WorkIsCountedInFlightForItsReceiverUntilItReturns) {
     EXPECT_FALSE(waitForBackgroundWork(&receiver, std::chrono::milliseconds(60)));
     EXPECT_GE(clock.elapsed(), 60);
     EXPECT_TRUE(timerFired);
+    // The other pool's work ends while this pool's threads are all taken (on a loaded machine its
+    // thread may not have come round within those 60 ms yet).
+    EXPECT_TRUE(waitForBackgroundWork(&other, std::chrono::seconds(10)));
     EXPECT_EQ(backgroundWorkInFlight(&other), 0);
 
     release = true;
