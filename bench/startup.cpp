@@ -7,11 +7,13 @@
 //
 // The floor is the one piece of work that every opening must do and that grows with the library: the
 // full-text index rebuilt in one transaction, through the sqlite3 C API on the same file with the
-// library's connection settings and the page cache its opening gives the rebuild (64 MiB). The ratio of the
-// start to the drawn list over that floor is what the program adds on top of it (process start, lock, schema
-// upgrade, integrity check, lists, window). Beside it the bare opening of the library in this process
-// (Library's constructor) and the integrity check alone, without ratios: they are parts of the start, not the
-// same work. Each round runs every side once, in the same order.
+// library's connection settings and the page cache its opening gives the rebuild (64 MiB); its commit copies
+// the log into the file, as SQLite does by default. The ratio of the start to the drawn list over that floor
+// is what the program adds on top of it (process start, lock, schema upgrade, integrity check, lists,
+// window). The program copies the rebuild's log into the file only after the start, on a connection of its
+// own: the same rebuild with that copy left out is printed beside, with its ratio. Beside it too the bare
+// opening of the library in this process (Library's constructor) and the integrity check alone, without
+// ratios: they are parts of the start, not the same work. Each round runs every side once, in the same order.
 //
 // bench_startup [folder [program]]: the library is kept in the folder and used again by later runs (made
 // there when it is missing); a second scenario program, e.g. the build before a change, starts in every
@@ -66,8 +68,8 @@ double startToFirstPaint(const QString& library, const QString& home,
 }
 
 // Seconds of one SQL script on its own connection to the file, with the library's connection settings
-// and the opening's page cache.
-double timedScript(const QString& database, const char* script) {
+// and the opening's page cache; `copyLog` false leaves the log in place at the commits, as the opening does.
+double timedScript(const QString& database, const char* script, bool copyLog = true) {
     sqlite3* db = nullptr;
     if (sqlite3_open(QFile::encodeName(database).constData(), &db) != SQLITE_OK) {
         sqlite3_close(db);
@@ -77,6 +79,7 @@ double timedScript(const QString& database, const char* script) {
                  "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; "
                  "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536;",
                  nullptr, nullptr, nullptr);
+    if (!copyLog) sqlite3_exec(db, "PRAGMA wal_autocheckpoint = 0;", nullptr, nullptr, nullptr);
     const double start = bench::now();
     const int result = sqlite3_exec(db, script, nullptr, nullptr, nullptr);
     const double seconds = bench::now() - start;
@@ -116,6 +119,7 @@ int main(int argc, char** argv) {
     std::vector<double> windows;
     std::vector<double> openings;
     std::vector<double> rebuilds;
+    std::vector<double> rebuildsLeavingLog;
     std::vector<double> checks;
     const QString database = root + "/tessora.sqlite";
     for (int i = 0; i < runs; ++i) {
@@ -144,12 +148,16 @@ int main(int argc, char** argv) {
         openings.push_back((bench::now() - start) * 1000);
         const double rebuild = timedScript(
             database, "BEGIN IMMEDIATE; INSERT INTO documents_fts(documents_fts) VALUES('rebuild'); COMMIT;");
+        const double leavingLog = timedScript(
+            database, "BEGIN IMMEDIATE; INSERT INTO documents_fts(documents_fts) VALUES('rebuild'); COMMIT;",
+            false);
         const double check = timedScript(database, "PRAGMA quick_check;");
-        if (rebuild < 0 || check < 0) {
+        if (rebuild < 0 || leavingLog < 0 || check < 0) {
             std::fprintf(stderr, "run %d: the floor's statements failed\n", i + 1);
             return 1;
         }
         rebuilds.push_back(rebuild * 1000);
+        rebuildsLeavingLog.push_back(leavingLog * 1000);
         checks.push_back(check * 1000);
     }
     std::printf("process start to the first drawn library window, 100,000 documents (%d starts):\n", runs);
@@ -158,6 +166,9 @@ int main(int argc, char** argv) {
     std::printf(
         "  floor, the bare full-text rebuild in one transaction: median %8.1f ms   ratio %.2f (aim 1.10)\n",
         bench::percentile(rebuilds, 50), bench::percentile(times, 50) / bench::percentile(rebuilds, 50));
+    std::printf("  the same rebuild leaving the log for later, as the opening does: median %8.1f ms   ratio %.2f\n",
+                bench::percentile(rebuildsLeavingLog, 50),
+                bench::percentile(times, 50) / bench::percentile(rebuildsLeavingLog, 50));
     std::printf(
         "  beside it: the library's opening in this process median %8.1f ms, "
         "PRAGMA quick_check alone median %8.1f ms\n",

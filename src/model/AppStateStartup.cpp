@@ -176,6 +176,13 @@ void AppState::activate(LibraryPtr library, const QString& url, bool persist) {
 }
 
 qint64 AppState::prepareActivation(Library& library) {
+    // First, while the library is as the opening left it: the comparison of the store with the
+    // documents that the opening made meanwhile holds only until the first write.
+    qint64 orphans = 0;
+    try {
+        orphans = library.quarantineOrphanedFiles();
+    } catch (const UserError&) {
+    }
     // OCR that an earlier run had queued is forgotten; the launch task of the activation queues it again.
     try {
         // The ids come from idx_documents_ocr, which holds the status: only the pending rows are read,
@@ -185,11 +192,7 @@ qint64 AppState::prepareActivation(Library& library) {
                            "WHERE id IN (SELECT id FROM documents WHERE ocr_status = 'pending')"));
     } catch (const UserError&) {
     }
-    try {
-        return library.quarantineOrphanedFiles();
-    } catch (const UserError&) {
-        return 0;
-    }
+    return orphans;
 }
 
 void AppState::activatePrepared(LibraryPtr library, const QString& url, bool persist, qint64 orphans) {
@@ -235,6 +238,9 @@ void AppState::activatePrepared(LibraryPtr library, const QString& url, bool per
     if (orphans > 0)
         showToast(fileCount(orphans) + QStringLiteral(" verwaist nach Files/Orphaned verschoben."), false);
     rebuildModel();
+    // What the opening's rebuild left in the log goes into the file beside the window's first reads.
+    runInBackground(
+        TaskPriority::utility, this, [library = library_] { library->db().copyOpeningLog(); }, [] {});
 
     // Not kept, so nothing cancels them: they act on whatever library is open when they wake.
     if (settings_->autoImportOnLaunch())

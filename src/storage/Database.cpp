@@ -177,13 +177,16 @@ Database::Database(const QString& path) : path_(path) {
         exec(QStringLiteral("PRAGMA journal_mode = WAL;"));
         exec(QStringLiteral("PRAGMA synchronous = NORMAL;"));
         exec(QStringLiteral("PRAGMA temp_store = MEMORY;"));
+        // The opening's commits copy no log into the file: after the full-text rebuild that copy takes
+        // about a tenth of the opening, and copyOpeningLog() makes it once the library is open.
+        exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0;"));
+        upgrade(existingLibrary);
+        exec(QStringLiteral("PRAGMA application_id = %1;").arg(applicationID));
         // A commit of a document's term features changes a few hundred pages of the term index, so the
         // default checkpoint after 1,000 pages of log would copy the log into the file (and force it to
         // the disk) every few imported documents; after 4,000 pages (16 MB) the pages that many
         // documents share are copied once, and an import runs a quarter faster.
         exec(QStringLiteral("PRAGMA wal_autocheckpoint = %1;").arg(checkpointPages));
-        upgrade(existingLibrary);
-        exec(QStringLiteral("PRAGMA application_id = %1;").arg(applicationID));
     } catch (...) {
         sqlite3_close(handle_);
         handle_ = nullptr;
@@ -218,6 +221,11 @@ void Database::exec(const QString& sql) {
         }
         throw SQLiteError(result, message, sqlStart(sql, 80));
     }
+}
+
+qint64 Database::totalChanges() {
+    Operation op(*this);
+    return sqlite3_total_changes64(handle_);
 }
 
 void Database::forEachRow(const QString& sql, const SQLParams& params,
@@ -312,6 +320,22 @@ void Database::checkpoint() {
     exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
 }
 
+void Database::copyOpeningLog() {
+    std::lock_guard lock(openingLogMutex_);
+    if (closed_.load() || !openingLogLeft_.exchange(false)) return;
+    sqlite3* connection = nullptr;
+    try {
+        connection = openConnection(paths::native(path_), SQLITE_OPEN_READWRITE);
+    } catch (const SQLiteError&) {
+        return;  // the library's connection copies the log with its next commits
+    }
+    // Passive: it waits for no reader and no writer, and a commit meanwhile only adds to the log.
+    // The connection learns that the file keeps a log only once it has read the file's header.
+    if (sqlite3_exec(connection, "PRAGMA schema_version;", nullptr, nullptr, nullptr) == SQLITE_OK)
+        sqlite3_wal_checkpoint_v2(connection, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    sqlite3_close(connection);
+}
+
 void Database::close() {
     Q_ASSERT_X(!insideOperation(), "Database::close", "called from inside a database operation");
     // Closing from inside an operation would free the handle under the running statement.
@@ -322,6 +346,7 @@ void Database::close() {
 
 void Database::closeHandle() {
     if (!handle_) return;
+    std::lock_guard logCopy(openingLogMutex_);
     // A reading connection copies no log: it may not write, and its checkpoint would wait for a writer.
     if (!readOnly_) {
         char* error = nullptr;

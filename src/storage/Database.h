@@ -127,6 +127,9 @@ public:
         }
     }
 
+    // Rows this connection has inserted, changed or deleted since it opened (sqlite3_total_changes).
+    qint64 totalChanges();
+
     // Runs a caller's whole block under the connection's lock, so that several reads see one state.
     template <typename Body>
     auto withLock(Body&& body) -> std::invoke_result_t<Body&> {
@@ -145,6 +148,11 @@ public:
     void backupTo(const QString& path);
     // Write-ahead-log checkpoint (TRUNCATE). Never called from inside an operation.
     void checkpoint();
+    // The opening's full-text rebuild leaves its pages in the write-ahead log rather than copying them
+    // into the file before the library opens. This copies them (a passive checkpoint) on a connection of
+    // its own, so that this connection's operations never wait for the copy; does nothing when the
+    // opening left nothing or the connection is closed. Callable on any thread.
+    void copyOpeningLog();
     // Checkpoints and closes; a second close does nothing. Never called from inside an operation.
     void close();
 
@@ -201,6 +209,10 @@ private:
     std::vector<std::function<void(bool)>> afterTransaction_;
     mutable std::recursive_mutex mutex_;
     std::atomic<bool> closed_{false};
+    // Whether the opening's log still waits for copyOpeningLog(); the mutex lets close() wait for a copy
+    // under way, so that the library's connection is the last to close the file.
+    std::atomic<bool> openingLogLeft_{false};
+    std::mutex openingLogMutex_;
     std::atomic<std::thread::id> owner_{};
     int depth_ = 0;  // nesting of operations on the owning thread
 };

@@ -445,11 +445,22 @@ qint64 FileStore::quarantineOrphans(const QSet<QString>& knownUUIDs) {
 }
 
 qint64 FileStore::quarantineOrphans(const QSet<QString>& knownUUIDs, const QStringList& folders) {
+    return quarantineUnknown(unknownFolders(knownUUIDs, folders));
+}
+
+QStringList FileStore::unknownFolders(const QSet<QString>& knownUUIDs, const QStringList& folders) {
     const QSet<QString> knownFolders = folderNames(knownUUIDs);
+    QStringList unknown;
+    for (const QString& folder : folders)
+        if (!knownFolders.contains(folder.section(QLatin1Char('/'), 1))) unknown.push_back(folder);
+    return unknown;
+}
+
+qint64 FileStore::quarantineUnknown(const QStringList& unknown) {
     qint64 moved = 0;
-    for (const QString& folder : folders) {
+    for (const QString& folder : unknown) {
         const QString entry = folder.section(QLatin1Char('/'), 1);
-        if (knownFolders.contains(entry) || isUnsettled(root_, entry)) continue;
+        if (isUnsettled(root_, entry)) continue;
         if (moveToOrphaned(root_ + QLatin1Char('/') + folder, entry)) ++moved;
     }
     return moved;

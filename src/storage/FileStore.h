@@ -92,6 +92,10 @@ public:
     // The same over the folders documentFolders() listed earlier; a listed folder gone since is skipped,
     // one made since is not looked at.
     qint64 quarantineOrphans(const QSet<QString>& knownUUIDs, const QStringList& folders);
+    // Of the folders documentFolders() listed, those whose names are UUIDs of no known document.
+    static QStringList unknownFolders(const QSet<QString>& knownUUIDs, const QStringList& folders);
+    // Moves the folders unknownFolders() found into "Orphaned", as quarantineOrphans() does.
+    qint64 quarantineUnknown(const QStringList& unknown);
     // How many document folders this store has made (stored or put-in-place files whose folder was
     // missing or not): a listing taken before it made none is still complete.
     qint64 foldersMade() const { return foldersMade_.load(); }

@@ -145,10 +145,35 @@ Library::Library(const QString& root) : rootURL_(QDir::cleanPath(QFileInfo(root)
             throw LibraryError::database(emptyDatabaseWithFiles());
     }
 
-    // The quarantine's walk through the store needs nothing of the database: it runs meanwhile.
-    openingFolders_ =
-        std::async(std::launch::async, [storePath] { return FileStore::documentFolders(storePath); });
+    // The quarantine's walk through the store and its comparison with the documents run while the
+    // upgrade rebuilds the full-text index. They read the documents as they were before the upgrade,
+    // which changes no document's uuid and adds or removes no document. The upgrade begins once the
+    // scan holds its snapshot: a reader that comes later to a log that was never written would have
+    // to wait for the upgrade's write lock.
+    std::promise<void> snapshot;
+    std::future<void> snapshotTaken = snapshot.get_future();
+    openingScan_ = std::async(std::launch::async, [storePath, databasePath, &snapshot] {
+        OpeningScan scan;
+        std::optional<QSet<QString>> known;
+        bool told = false;
+        try {
+            Database reader(databasePath, Database::ReadOnly{});
+            reader.exec(QStringLiteral("BEGIN; SELECT COUNT(*) FROM sqlite_master;"));
+            snapshot.set_value();
+            told = true;
+            known = documentUUIDs(reader);
+            reader.exec(QStringLiteral("COMMIT;"));
+        } catch (const SQLiteError&) {
+            if (!told) snapshot.set_value();
+            known.reset();  // compared after the opening instead
+        }
+        scan.folders = FileStore::documentFolders(storePath);
+        if (known) scan.unknown = FileStore::unknownFolders(*known, scan.folders);
+        return scan;
+    });
+    snapshotTaken.wait();
     db_ = std::make_unique<Database>(databasePath);
+    changesAtOpening_ = db_->totalChanges();
     if (!existed) ::chmod(native(rootURL_).constData(), privateFolder);
     files_ = std::make_unique<FileStore>(storePath);
 
@@ -211,19 +236,24 @@ void Library::validateSchema() {
                                  missing.join(QStringLiteral(", ")));
 }
 
-QSet<QString> Library::documentUUIDs() {
+QSet<QString> Library::documentUUIDs() { return documentUUIDs(*db_); }
+
+QSet<QString> Library::documentUUIDs(Database& db) {
     QSet<QString> known;
-    db_->forEach(QStringLiteral("SELECT uuid FROM documents"), {},
+    db.forEach(QStringLiteral("SELECT uuid FROM documents"), {},
                  [&](const SQLiteStatement& s) { known.insert(s.columnText(0)); });
     return known;
 }
 
 qint64 Library::quarantineOrphanedFiles() {
-    // The listing the opening took meanwhile is complete as long as the store has made no folder since.
-    std::optional<QStringList> listed;
-    if (openingFolders_.valid()) listed = openingFolders_.get();
-    const QStringList folders =
-        listed && files_->foldersMade() == 0 ? *listed : FileStore::documentFolders(files_->root());
+    // The listing the opening took meanwhile is complete as long as the store has made no folder since,
+    // and its comparison holds as long as nothing has been written since either.
+    std::optional<OpeningScan> scan;
+    if (openingScan_.valid()) scan = openingScan_.get();
+    const bool listed = scan && files_->foldersMade() == 0;
+    if (listed && scan->unknown && db_->totalChanges() == changesAtOpening_)
+        return files_->quarantineUnknown(*scan->unknown) + std::exchange(quarantinedAtOpening_, 0);
+    const QStringList folders = listed ? scan->folders : FileStore::documentFolders(files_->root());
     QSet<QString> known;
     try {
         known = documentUUIDs();

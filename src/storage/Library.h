@@ -237,8 +237,10 @@ private:
     // At the opening: puts in place the files of committed replacements, then lets the store finish
     // what its interrupted operations left (FileStore::finishUnfinishedWork). Throws SQLiteError.
     void finishInterruptedWork();
-    // The texts of the uuid column of every document. Throws SQLiteError.
+    // The texts of the uuid column of every document (on the library's connection or another).
+    // Throws SQLiteError.
     QSet<QString> documentUUIDs();
+    static QSet<QString> documentUUIDs(Database& db);
 
     // The id of a tag, created when needed; only inside the transactions of addDocument and setTags.
     qint64 tagID(const QString& name);
@@ -264,9 +266,17 @@ private:
 
     // Folders the opening moved into "Orphaned", until quarantineOrphanedFiles() reports them.
     qint64 quarantinedAtOpening_ = 0;
-    // The store's document folders, listed while the opening rebuilds the full-text index; taken by the
-    // first quarantineOrphanedFiles().
-    std::future<QStringList> openingFolders_;
+    // What the opening found in the store while it rebuilt the full-text index: the document folders,
+    // and those of them that no document knew then (absent when the database could not be read
+    // beside the opening). Taken by the first quarantineOrphanedFiles().
+    struct OpeningScan {
+        QStringList folders;
+        std::optional<QStringList> unknown;
+    };
+    std::future<OpeningScan> openingScan_;
+    // The connection's changes once the upgrade was done: while they are the same, the documents are
+    // those the opening's scan compared with.
+    qint64 changesAtOpening_ = 0;
 
     mutable std::mutex lastErrorMutex_;
     std::optional<QString> lastError_;

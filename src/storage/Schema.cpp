@@ -319,6 +319,7 @@ void Database::migrate(const std::function<void()>& beforeCommit, bool rebuildIn
             exec(QStringLiteral("PRAGMA cache_size = %1;").arg(cacheSize));
             if (failure && !isDiskFull(*failure)) throw *failure;
             noRoom = failure.has_value();
+            openingLogLeft_ = !noRoom;
         }
         if (!noRoom) exec(QStringLiteral("PRAGMA user_version = %1;").arg(userVersion));
         if (beforeCommit) beforeCommit();

@@ -341,3 +341,24 @@ TEST(LibraryFiles, QuarantineKnowsEveryDocumentWhateverItsState) {
         EXPECT_TRUE(library.files().existingFile(uuid, "a.pdf")) << uuid.toStdString();
     EXPECT_TRUE(library.files().existingFile(lowerInDatabase.toLower(), "a.pdf"));
 }
+
+TEST(LibraryFiles, TheOpeningsLookAtTheStoreCountsOnlyUntilSomethingIsWritten) {
+    TempDir dir;
+    const QString root = dir.file("Bibliothek");
+    const QString source = dir.write("quelle.pdf", "x");
+    const QString known = "11111111-0000-4000-8000-00000000000A";
+    const QString orphan = "44444444-0000-4000-8000-00000000000D";
+    const QString claimedLater = "55555555-0000-4000-8000-00000000000E";
+    {
+        Library library(root);
+        insertDocument(library, known);
+        for (const QString& uuid : {known, orphan, claimedLater}) library.files().store(source, uuid, "a.pdf");
+    }
+    Library library(root);
+    // Both folders were nobody's while the library opened; one is a document's by now.
+    insertDocument(library, claimedLater);
+    EXPECT_EQ(library.quarantineOrphanedFiles(), 1);
+    EXPECT_TRUE(QFileInfo::exists(library.files().root() + "/Orphaned/" + orphan + "/a.pdf"));
+    for (const QString& uuid : {known, claimedLater})
+        EXPECT_TRUE(library.files().existingFile(uuid, "a.pdf")) << uuid.toStdString();
+}

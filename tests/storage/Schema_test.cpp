@@ -66,6 +66,17 @@ INSERT INTO documents (uuid, name, filename, content_hash, added_at, modified_at
   VALUES ('A', 'Brief', 'Brief.pdf', 'h', 1, 1, 'Grüße aus Köln');
 )SQL";
 
+// The user version as the database file itself holds it (bytes 60-63 of its header), without what the
+// write-ahead log beside it holds.
+qint64 userVersionInFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray header = file.read(64);
+    if (header.size() < 64) return -1;
+    return qint64(quint8(header[60])) << 24 | quint8(header[61]) << 16 | quint8(header[62]) << 8 |
+           quint8(header[63]);
+}
+
 }  // namespace
 
 TEST(SchemaTest, NewFileGetsTheWholeSchema) {
@@ -163,6 +174,32 @@ TEST(SchemaTest, UpgradesAnEarlierStampedFileKeepingItsRows) {
             db.run("INSERT INTO documents (uuid, name, filename, content_hash, added_at, modified_at) "
                    "VALUES ('B', 'Kopie', 'Kopie.pdf', 'h', 2, 2)"));
     }
+    EXPECT_EQ(pragma(path, "user_version"), 5);
+}
+
+TEST(SchemaTest, TheOpeningLeavesItsLogToBeCopiedIntoTheFileAside) {
+    test::TempDir dir;
+    const QString path = dir.file("tessora.sqlite");
+    // Texts whose index fills more log than a commit lets grow before it copies the log itself.
+    rawFile(path, (QByteArray(earlierTables) +
+                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+                   "INSERT INTO documents (uuid, name, filename, added_at, modified_at, text) "
+                   "SELECT 'U' || i, 'Brief', 'Brief.pdf', 1, 1, replace(hex(zeroblob(700)), '00', 'Miete ') FROM n;"
+                   "PRAGMA application_id = 1414746689; PRAGMA user_version = 3;")
+                      .constData());
+    Database db(path);
+    ASSERT_GT(QFileInfo(path + "-wal").size(), qint64(Database::checkpointPages) * 4096);
+    // The upgrade and its rebuild are committed, in the log only.
+    EXPECT_EQ(db.scalarInt("PRAGMA user_version"), 5);
+    EXPECT_EQ(userVersionInFile(path), 3);
+    EXPECT_EQ(db.scalarInt("PRAGMA wal_autocheckpoint"), Database::checkpointPages);
+
+    db.copyOpeningLog();
+    EXPECT_EQ(userVersionInFile(path), 5);
+    db.copyOpeningLog();  // nothing left
+    EXPECT_EQ(db.scalarInt("SELECT COUNT(*) FROM documents_fts WHERE documents_fts MATCH 'koln'"), 1);
+    db.close();
+    db.copyOpeningLog();  // closed: nothing to do
     EXPECT_EQ(pragma(path, "user_version"), 5);
 }
 
