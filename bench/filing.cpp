@@ -3,7 +3,7 @@
 // rebuild, the command that files every confident inbox document, and the latency of one suggestion for
 // a listed document. For the filings it prints the time until the toast, the time the GUI thread spent
 // handling events in all (the longest single event too) and how many documents were filed. No floor
-// and no ratio; the library's reads and moves that the GUI thread's share is made of are timed beside.
+// and no ratio; the library's reads and moves, which the filings make on a pool, are timed beside.
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
         print("fileAllConfidentInbox()", command, filedCount());
     }
 
-    // What the GUI thread's share is made of: the moves (one transaction each) and the reads that check
+    // What the filings' pool work is made of: the moves (one transaction each) and the reads that check
     // that a document is still in the inbox, called directly.
     {
         backToTheInbox();

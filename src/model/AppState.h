@@ -392,8 +392,8 @@ public:
     // Called by the operations above and by tests, never by the windows.
 
     // Files the still-inboxed documents whose best suggestion is confident enough (nothing while
-    // autoFileEnabled is off); the ids are read and classified on the utility pool, the moves, the reload
-    // and the toast follow on the GUI thread.
+    // autoFileEnabled is off); the ids are read, classified and moved on the utility pool, and the
+    // reload and the toast follow once on the GUI thread.
     void autoFile(const IDList& ids);
     // The file-import run of scanImportFolder and importFiles; nothing while another import-like run is
     // active. `silentWhenUnchanged`: no toast when nothing came in and nothing failed.
@@ -577,20 +577,29 @@ private:
     void endRebuild(const TaskHandle& task);
     // Whether suggestions of the published model may be given for the open library.
     bool suggestionsAreCurrent() const;
-    // The group of the best suggestion when it passes the confidence filers' tests: at least
-    // `minimumConfidence`, at least 3 documents of its group in the model and, when a clear winner is
-    // required, autoFileMargin over the second suggestion.
-    OptionalID confidentGroup(const ClassificationResult& result, double minimumConfidence) const;
-    // Moves the document into the group with the state "filed" when it is still in the inbox; whether
-    // it moved.
-    bool fileIfInInbox(qint64 documentID, qint64 folderID);
-    // The moves of autoFile(), a slice of timings().filingSlice per event.
-    struct AutoFiling;
-    void continueAutoFiling(std::shared_ptr<AutoFiling> filing);
-    // The walk of fileAllConfidentInbox(), one document after another.
+    // The confidence filers' tests as the settings give them now: a confidence of at least
+    // `minimumConfidence`, at least 3 documents of the group in the model and, when a clear winner is
+    // required, `margin` over the second suggestion.
+    struct FilingTests {
+        double minimumConfidence = 0;
+        bool requireClearWinner = true;
+        double margin = 0;
+    };
+    FilingTests filingTests(double minimumConfidence) const;
+    // The group of the best suggestion when it passes the tests. Callable on any thread.
+    static OptionalID confidentGroup(const ClassificationResult& result, const FilingTests& tests);
+    // Moves the document into the group with the state "filed" when it is still in the inbox, the read
+    // and the move in one transaction; whether it moved. Both confidence filers run it on a pool, one
+    // document after another, so no move (nor the log checkpoint a commit may bring) holds up the GUI
+    // thread, and a waiting read of the GUI thread gets the connection between two documents.
+    static bool fileIfInInbox(Library& library, qint64 documentID, qint64 folderID);
+    // Shared by the confidence filers' moves on the pools; cancelled (and renewed) when the library
+    // closes, so that they stop between two documents.
+    TaskHandle filingRuns_;
+    // The walk of fileAllConfidentInbox(), one document after another; its moves follow on a pool.
     struct ConfidentWalk;
     void continueConfidentWalk(std::shared_ptr<ConfidentWalk> walk);
-    void finishConfidentWalk(const ConfidentWalk& walk);
+    void finishConfidentWalk(std::shared_ptr<ConfidentWalk> walk);
 
     // ---- File import runs (AppStateImport.cpp) ----
     // One run of an import request (importFiles): a folder tree when `folder` is set, else a batch.

@@ -3,11 +3,10 @@
 // every change that affects filing. A burst of requests within the debounce makes one rebuild, and only
 // the rebuild of the last request is published. Suggestions are cached per document for the published
 // generation; an answer computed under an older generation, or for a library that is no longer open, is
-// dropped and never cached. Reading, learning and classifying happen on the pools; the publication, the
-// cache and the moves stay on the GUI thread.
+// dropped and never cached. Reading, learning, classifying and the automatic filing's moves happen on
+// the pools; the publication and the cache stay on the GUI thread.
 #include <QPointer>
 #include <QThread>
-#include <chrono>
 
 #include "model/AppState.h"
 #include "model/ModelTasks.h"
@@ -112,65 +111,47 @@ void AppState::suggestionResult(const LibraryDocument& document, QObject* contex
         });
 }
 
-AppState::OptionalID AppState::confidentGroup(const ClassificationResult& result,
-                                              double minimumConfidence) const {
+AppState::FilingTests AppState::filingTests(double minimumConfidence) const {
+    return {minimumConfidence, settings_->requireClearWinner(), settings_->autoFileMargin()};
+}
+
+AppState::OptionalID AppState::confidentGroup(const ClassificationResult& result, const FilingTests& tests) {
     if (result.suggestions.empty()) return std::nullopt;
     const FilingSuggestion& best = result.suggestions.front();
-    if (best.documentCount < 3 || best.confidence < minimumConfidence) return std::nullopt;
-    if (settings_->requireClearWinner()) {
+    if (best.documentCount < 3 || best.confidence < tests.minimumConfidence) return std::nullopt;
+    if (tests.requireClearWinner) {
         const double second = result.suggestions.size() > 1 ? result.suggestions[1].confidence : 0.0;
-        if (best.confidence - second < settings_->autoFileMargin()) return std::nullopt;
+        if (best.confidence - second < tests.margin) return std::nullopt;
     }
     return best.folderID;
 }
 
-struct AppState::AutoFiling {
-    LibraryPtr library;
-    // The documents that were in the inbox when they were classified, with their suggestions, in the
-    // order of the ids.
-    std::vector<std::pair<qint64, ClassificationResult>> proposals;
-    size_t next = 0;
-    qint64 filed = 0;
-};
-
 void AppState::autoFile(const IDList& ids) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!settings_->autoFileEnabled() || !library_ || ids.empty()) return;
-    // Reading and classifying a thousand documents takes about a second: that happens on a pool. The
-    // moves follow on the GUI thread, in slices, each checking again that the document is still in the
-    // inbox.
+    // Reading, classifying and moving a thousand documents takes about a second: all of it happens on a
+    // pool, and the GUI thread reloads once with the count.
     runInBackground(
         TaskPriority::utility, this,
-        [library = library_, classifier = classifier_, ids] {
-            auto filing = std::make_shared<AutoFiling>();
-            filing->library = library;
+        [library = library_, classifier = classifier_, ids,
+         tests = filingTests(settings_->autoFileThreshold()), stop = filingRuns_] {
+            qint64 filed = 0;
             for (const qint64 id : ids) {
+                if (stop.isCancelled()) break;
                 const std::optional<LibraryDocument> document = library->document(id);
                 if (!document || document->state != DocumentState::inbox) continue;
-                ClassificationResult result = classifier->classify(library->features(id));
-                if (!result.suggestions.empty()) filing->proposals.emplace_back(id, std::move(result));
+                const ClassificationResult result = classifier->classify(library->features(id));
+                if (const OptionalID target = confidentGroup(result, tests))
+                    if (fileIfInInbox(*library, id, *target)) ++filed;
             }
-            return filing;
+            return filed;
         },
-        [this](std::shared_ptr<AutoFiling> filing) { continueAutoFiling(std::move(filing)); });
-}
-
-void AppState::continueAutoFiling(std::shared_ptr<AutoFiling> filing) {
-    if (filing->library != library_) return;  // the documents belong to a library closed meanwhile
-    const auto sliceEnd = std::chrono::steady_clock::now() + timings_.filingSlice;
-    while (filing->next < filing->proposals.size()) {
-        const auto& [id, result] = filing->proposals[filing->next++];
-        if (const OptionalID target = confidentGroup(result, settings_->autoFileThreshold()))
-            if (fileIfInInbox(id, *target)) ++filing->filed;
-        if (filing->next < filing->proposals.size() && std::chrono::steady_clock::now() >= sliceEnd) {
-            runAfter(this, std::chrono::milliseconds(0),
-                     [this, filing = std::move(filing)]() mutable { continueAutoFiling(std::move(filing)); });
-            return;
-        }
-    }
-    if (filing->filed == 0) return;
-    reloadAll();
-    showToast(documentCount(filing->filed) + QStringLiteral(" automatisch abgelegt."), false);
+        [this, library = library_](qint64 filed) {
+            // Documents of a library closed meanwhile are not listed any more.
+            if (filed == 0 || library != library_) return;
+            reloadAll();
+            showToast(documentCount(filed) + QStringLiteral(" automatisch abgelegt."), false);
+        });
 }
 
 }  // namespace tessora

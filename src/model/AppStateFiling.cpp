@@ -2,13 +2,14 @@
 // document; the undo of the last single filing; the fixed keyword rules and the duplicate sheet's data.
 // Every move is a transaction of its own and every change reloads the lists. The undo record belongs to
 // the library where the filing happened: opening another library keeps it, but it acts only there.
-// Filing every confident document asks for one suggestion after another, so the GUI thread does only
-// the moves; a document that left the inbox while its suggestion was computed stays where it is.
+// Filing every confident document asks for one suggestion after another; the moves follow on a pool,
+// each reading the document again, so one that left the inbox meanwhile stays where it is.
 #include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
 
 #include "model/AppState.h"
+#include "model/ModelTasks.h"
 
 namespace tessora {
 
@@ -83,7 +84,7 @@ struct AppState::ConfidentWalk {
     LibraryPtr library;
     Documents documents;  // the list as it was when the walk began
     size_t next = 0;
-    qint64 filed = 0;
+    std::vector<std::pair<qint64, qint64>> targets;  // document and group, in the order of the list
 };
 
 void AppState::fileAllConfidentInbox() {
@@ -99,7 +100,7 @@ void AppState::continueConfidentWalk(std::shared_ptr<ConfidentWalk> walk) {
     // A walk whose library was closed meanwhile ends without a word: its documents are not listed any
     // more.
     while (walk->library == library_) {
-        if (walk->next == walk->documents.size()) return finishConfidentWalk(*walk);
+        if (walk->next == walk->documents.size()) return finishConfidentWalk(std::move(walk));
         const LibraryDocument& document = walk->documents[walk->next++];
         if (document.state != DocumentState::inbox) continue;
 
@@ -113,8 +114,8 @@ void AppState::continueConfidentWalk(std::shared_ptr<ConfidentWalk> walk) {
         const auto fileIfConfident = [this, walk, id = document.id](const auto& result) {
             const double minimum = std::max(settings_->autoFileThreshold(), confidentWalkMinimum);
             if (!result || walk->library != library_) return;
-            if (const OptionalID target = confidentGroup(*result, minimum))
-                if (fileIfInInbox(id, *target)) ++walk->filed;
+            if (const OptionalID target = confidentGroup(*result, filingTests(minimum)))
+                walk->targets.emplace_back(id, *target);
         };
         suggestionResult(document, this,
                          [this, walk, answer, fileIfConfident](std::optional<ClassificationResult> result) {
@@ -134,19 +135,38 @@ void AppState::continueConfidentWalk(std::shared_ptr<ConfidentWalk> walk) {
     }
 }
 
-void AppState::finishConfidentWalk(const ConfidentWalk& walk) {
-    if (walk.filed == 0) return showToast(QStringLiteral("Keine sicheren Vorschläge gefunden."), false);
-    reloadAll();
-    rebuildModel();
-    showToast(documentCount(walk.filed) + QStringLiteral(" abgelegt."), false);
+void AppState::finishConfidentWalk(std::shared_ptr<ConfidentWalk> walk) {
+    const auto noneFiled = [this] {
+        showToast(QStringLiteral("Keine sicheren Vorschläge gefunden."), false);
+    };
+    if (walk->targets.empty()) return noneFiled();
+    runInBackground(
+        TaskPriority::userInitiated, this,
+        [library = walk->library, targets = std::move(walk->targets), stop = filingRuns_] {
+            qint64 filed = 0;
+            for (const auto& [id, folderID] : targets) {
+                if (stop.isCancelled()) break;
+                if (fileIfInInbox(*library, id, folderID)) ++filed;
+            }
+            return filed;
+        },
+        [this, library = walk->library, noneFiled](qint64 filed) {
+            if (library != library_) return;
+            if (filed == 0) return noneFiled();
+            reloadAll();
+            rebuildModel();
+            showToast(documentCount(filed) + QStringLiteral(" abgelegt."), false);
+        });
 }
 
-bool AppState::fileIfInInbox(qint64 documentID, qint64 folderID) {
-    const std::optional<LibraryDocument> document = library_->document(documentID);
-    if (!document || document->state != DocumentState::inbox) return false;
+bool AppState::fileIfInInbox(Library& library, qint64 documentID, qint64 folderID) {
     try {
-        library_->move(documentID, folderID, DocumentState::filed);
-        return true;
+        return library.db().transaction([&] {
+            const std::optional<LibraryDocument> document = library.document(documentID);
+            if (!document || document->state != DocumentState::inbox) return false;
+            library.move(documentID, folderID, DocumentState::filed);
+            return true;
+        });
     } catch (const UserError&) {
         return false;  // skipped without a message
     }

@@ -9,8 +9,7 @@ ModelTimings ModelTimings::scaled(double factor) const {
     for (Duration* d : {&result.toastLifetime, &result.modelRebuildDebounce, &result.importEventDebounce,
                         &result.rescanAfterRun, &result.deferredRescan, &result.followUpInterval,
                         &result.launchImportDelay, &result.launchOCRDelay, &result.searchDebounce,
-                        &result.inspectorAutosave, &result.panelReplacement, &result.closeWaitLimit,
-                        &result.filingSlice})
+                        &result.inspectorAutosave, &result.panelReplacement, &result.closeWaitLimit})
         *d = Duration(std::max<Duration::rep>(1, Duration::rep(double(d->count()) * factor)));
     return result;
 }

@@ -23,7 +23,6 @@ struct ModelTimings {
     Duration inspectorAutosave{700};     // tags and comment are saved this long after the last edit
     Duration panelReplacement{150};      // a file panel is placed again this long after it was shown
     Duration closeWaitLimit{5000};       // closing a library waits at most this long for running work
-    Duration filingSlice{15};            // automatic filing moves documents for this long per event
 
     // Every duration multiplied by `factor` (at least 1 ms each).
     ModelTimings scaled(double factor) const;

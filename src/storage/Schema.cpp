@@ -108,6 +108,10 @@ QString ftsTable(bool ifNotExists) {
         .arg(ifNotExists ? "IF NOT EXISTS " : "");
 }
 
+// The index holds a document's name, text and tags only, so only a change of one of them indexes it
+// anew. Filing, trashing, flagging or rating a document leaves the index alone: re-indexing the whole
+// text there wrote index segments with every move, and their merges and the longer write-ahead log
+// made a series of filings stall now and then.
 QString triggers(bool ifNotExists) {
     const QString ine = ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString();
     const QString insert = QStringLiteral(
@@ -120,7 +124,8 @@ QString triggers(bool ifNotExists) {
     return QStringLiteral(
                "CREATE TRIGGER %1documents_ai AFTER INSERT ON documents BEGIN %2 END;\n"
                "CREATE TRIGGER %1documents_ad AFTER DELETE ON documents BEGIN %3 END;\n"
-               "CREATE TRIGGER %1documents_au AFTER UPDATE ON documents BEGIN %3 %2 END;\n")
+               "CREATE TRIGGER %1documents_au AFTER UPDATE OF name, text, tags_text ON documents BEGIN %3 %2 "
+               "END;\n")
         .arg(ine, insert, remove);
 }
 

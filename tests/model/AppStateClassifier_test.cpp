@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "model/support/FilingFixture.h"
 
@@ -304,21 +305,29 @@ TEST_F(AppStateClassifierTest, PendingDocumentsWaitForAPublishedRebuild) {
     EXPECT_EQ(stored(fourth)->state, DocumentState::inbox);
 }
 
-TEST_F(AppStateClassifierTest, AutoFilingInSlicesCountsEveryDocumentInOneToast) {
-    ModelTimings timings = testTimings();
-    timings.filingSlice = std::chrono::milliseconds(0);  // one document per event
-    model = makeModel(timings);
+TEST_F(AppStateClassifierTest, AutoFilingMovesOffTheGuiThreadAndCountsEveryDocumentInOneToast) {
     model->settings()->setAutoFileEnabled(true);
     openFilingLibrary();
     const AppState::IDList ids = {addInbox("Bescheid", taxTerms()), addInbox("Miete", homeTerms()),
                                   addInbox("Werkstatt", carTerms()), addInbox("Bescheid 2", taxTerms())};
     rebuildAndWait();
     QSignalSpy toasts(model.get(), &AppState::toastChanged);
+    QSignalSpy reloads(model.get(), &AppState::countsChanged);
 
     model->autoFile(ids);
+    // The documents are filed while the GUI thread handles no event at all (for at most ten seconds).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto filed = [&] {
+        return stored(ids[0])->state == DocumentState::filed && stored(ids[3])->state == DocumentState::filed;
+    };
+    while (!filed() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(filed());
+    EXPECT_EQ(toasts.count(), 0);
     ASSERT_TRUE(waitUntil([&] { return model->toast().has_value(); }));
     settleBackgroundWork();
     EXPECT_EQ(toasts.count(), 1);
+    EXPECT_EQ(reloads.count(), 1);  // one reload for the whole batch
     EXPECT_EQ(model->toast()->message, "3 Dokumente automatisch abgelegt.");
     EXPECT_EQ(stored(ids[0])->folderID, taxes);
     EXPECT_EQ(stored(ids[1])->folderID, home);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <atomic>
+#include <future>
+#include <thread>
 
 #include "model/support/FilingFixture.h"
 
@@ -205,6 +208,47 @@ TEST_F(AppStateFilingTest, FilingAllConfidentInboxDocumentsNeedsAtLeastSixtyPerc
     EXPECT_EQ(model->toast()->message, "1 Dokument automatisch abgelegt.");
     EXPECT_EQ(stored(weak)->folderID, home);
     EXPECT_EQ(stored(carDocument)->state, DocumentState::inbox);
+}
+
+TEST_F(AppStateFilingTest, FilingAllConfidentDocumentsNeverWaitsForTheLibrarysConnection) {
+    openFilingLibrary();
+    const qint64 tax = addInbox("Bescheid", taxTerms());
+    const qint64 rent = addInbox("Miete", homeTerms());
+    model->reloadAll();
+    rebuildAndWait();
+    // With every answer cached, the walk goes through the whole list within the call.
+    for (const LibraryDocument& document : model->documents()) {
+        bool answered = false;
+        model->suggestionResult(document, model.get(), [&](auto) { answered = true; });
+        ASSERT_TRUE(waitUntil([&] { return answered; }));
+    }
+
+    // Another thread holds the library's connection until the command has returned (at most ten
+    // seconds): the command's moves wait for it, the GUI thread does not.
+    std::promise<void> held;
+    std::atomic<bool> returned = false;
+    bool returnedWhileHeld = false;
+    std::thread holder([&] {
+        library->db().withLock([&] {
+            held.set_value();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!returned && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            returnedWhileHeld = returned;
+        });
+    });
+    held.get_future().wait();
+    QSignalSpy reloads(model.get(), &AppState::countsChanged);
+    model->fileAllConfidentInbox();
+    returned = true;
+    holder.join();
+    EXPECT_TRUE(returnedWhileHeld);
+
+    ASSERT_TRUE(waitUntil([&] { return model->toast().has_value(); }));
+    EXPECT_EQ(model->toast()->message, "2 Dokumente abgelegt.");
+    EXPECT_EQ(reloads.count(), 1);  // one reload for the whole batch
+    EXPECT_EQ(stored(tax)->folderID, taxes);
+    EXPECT_EQ(stored(rent)->folderID, home);
 }
 
 TEST_F(AppStateFilingTest, RulesKeepTheKeywordsBetweenCommasAndSemicolons) {

@@ -257,6 +257,48 @@ TEST_F(LibraryDocumentsTest, MoveReturnsThePreviousPlacement) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM documents WHERE folder_id IS NOT NULL"), 0);
 }
 
+TEST_F(LibraryDocumentsTest, OnlyChangesOfNameTextOrTagsWriteToTheFullTextIndex) {
+    const qint64 group = folder("Bank");
+    DocumentDraft d = draft("Kontoauszug");
+    d.text = "Saldo und Buchungen des Monats";
+    const qint64 id = add(d);
+    add(draft("Nachbar"));
+    // Every stored block of the index, in order: equal exactly when nothing was written to it.
+    const auto indexBlocks = [&] {
+        return db().query("SELECT id, hex(block) FROM documents_fts_data ORDER BY id", {},
+                          [](const SQLiteStatement& s) { return s.columnText(0) + ":" + s.columnText(1); });
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool indexed;
+    };
+    const Case cases[] = {
+        {"move", [&] { library->move(id, group, DocumentState::filed); }, false},
+        {"move back", [&] { library->move(id, std::nullopt, DocumentState::inbox); }, false},
+        {"trash", [&] { library->trash(id); }, false},
+        {"restore", [&] { library->restore(id); }, false},
+        {"flag", [&] { library->setFlag(id, true); }, false},
+        {"rating", [&] { library->setRating(id, 4); }, false},
+        {"comment", [&] { library->setComment(id, "geprüft"); }, false},
+        {"OCR status", [&] { library->setOCRStatusBatch({id}, "pending"); }, false},
+        {"rename", [&] { library->rename(id, "Depotauszug"); }, true},
+        {"tags", [&] { library->setTags(id, {"Konto"}); }, true},
+        {"text", [&] { library->storeText(id, "Zinsen und Gebühren", "pdf", {}, 3); }, true},
+    };
+    for (const Case& c : cases) {
+        const auto before = indexBlocks();
+        c.change();
+        EXPECT_EQ(indexBlocks() != before, c.indexed) << c.what;
+    }
+    EXPECT_EQ(ftsMatch("name:depotauszug"), std::vector<qint64>{id});
+    EXPECT_EQ(ftsMatch("tags_text:konto"), std::vector<qint64>{id});
+    EXPECT_EQ(ftsMatch("gebühren"), std::vector<qint64>{id});
+    EXPECT_TRUE(ftsMatch("saldo OR kontoauszug").empty());
+    // The index still agrees with the documents' rows.
+    EXPECT_NO_THROW(db().exec("INSERT INTO documents_fts(documents_fts) VALUES('integrity-check')"));
+}
+
 TEST_F(LibraryDocumentsTest, PermanentDeletionRemovesFeaturesTagsBookmarksAndIndex) {
     DocumentDraft d = draft("Weg");
     d.tags = {"Alt"};
