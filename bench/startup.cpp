@@ -13,12 +13,17 @@
 // window). The program copies the rebuild's log into the file only after the start, on a connection of its
 // own: the same rebuild with that copy left out is printed beside, with its ratio. Beside it too the bare
 // opening of the library in this process (Library's constructor) and the integrity check alone, without
-// ratios: they are parts of the start, not the same work. Each round runs every side once, in the same order.
+// ratios: they are parts of the start, not the same work. Each round runs every side once, in the same order,
+// each after the disk has written out what the side before left to write.
 //
 // bench_startup [folder [program]]: the library is kept in the folder and used again by later runs (made
 // there when it is missing); a second scenario program, e.g. the build before a change, starts in every
 // round right after this build's, and its median is printed with its ratio to the same floor.
+//
+// Last, one more start stays until the classifier's rebuild after the opening has ended and three quiet
+// seconds more, and reports its resident memory: the idle memory of one start with the library open.
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -39,10 +44,17 @@ namespace {
 constexpr int runs = 5;
 constexpr int limitMs = 120000;
 
-// Milliseconds from the start of the process to its line "painted"; a negative value when it did not come.
-double startToFirstPaint(const QString& library, const QString& home,
-                         const QString& scenario = "first-paint",
-                         const QString& executable = QStringLiteral(TESSORA_PROGRAM)) {
+// Writes out what the side before left to be written, so that its writing does not slow the next side.
+void settleDisk() { ::sync(); }
+
+// The first line of the scenario program that begins with `start`, and the milliseconds from the start
+// of the process to it (negative when it did not come).
+struct Said {
+    double ms = -1;
+    QByteArray line;
+};
+Said firstLine(const QString& library, const QString& home, const QString& scenario, const QByteArray& start,
+               const QString& executable = QStringLiteral(TESSORA_PROGRAM)) {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TESSORA_LIBRARY_DIR", library);
@@ -53,18 +65,29 @@ double startToFirstPaint(const QString& library, const QString& home,
     environment.insert("XDG_RUNTIME_DIR", home + "/.runtime");
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    settleDisk();
     QElapsedTimer clock;
     clock.start();
     program.start(executable, {"--test-scenario=" + scenario});
-    double painted = -1;
-    while (painted < 0 && clock.elapsed() < limitMs && program.state() != QProcess::NotRunning) {
+    Said said;
+    while (said.ms < 0 && clock.elapsed() < limitMs && program.state() != QProcess::NotRunning) {
         program.waitForReadyRead(100);
-        while (program.canReadLine())
-            if (program.readLine().trimmed() == "painted") painted = double(clock.nsecsElapsed()) / 1e6;
+        while (said.ms < 0 && program.canReadLine()) {
+            const QByteArray line = program.readLine().trimmed();
+            if (!line.startsWith(start)) continue;
+            said = {double(clock.nsecsElapsed()) / 1e6, line};
+        }
     }
     if (!program.waitForFinished(limitMs)) program.kill();
     program.waitForFinished();
-    return painted;
+    return said;
+}
+
+// Milliseconds from the start of the process to its line "painted"; a negative value when it did not come.
+double startToFirstPaint(const QString& library, const QString& home,
+                         const QString& scenario = "first-paint",
+                         const QString& executable = QStringLiteral(TESSORA_PROGRAM)) {
+    return firstLine(library, home, scenario, "painted", executable).ms;
 }
 
 // Seconds of one SQL script on its own connection to the file, with the library's connection settings
@@ -80,6 +103,7 @@ double timedScript(const QString& database, const char* script, bool copyLog = t
                  "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536;",
                  nullptr, nullptr, nullptr);
     if (!copyLog) sqlite3_exec(db, "PRAGMA wal_autocheckpoint = 0;", nullptr, nullptr, nullptr);
+    settleDisk();
     const double start = bench::now();
     const int result = sqlite3_exec(db, script, nullptr, nullptr, nullptr);
     const double seconds = bench::now() - start;
@@ -143,6 +167,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         windows.push_back(window);
+        settleDisk();
         const double start = bench::now();
         Library(root).close();
         openings.push_back((bench::now() - start) * 1000);
@@ -177,6 +202,15 @@ int main(int argc, char** argv) {
         std::printf("  the other program %s: median %8.1f ms   ratio to the floor %.2f\n", qPrintable(other),
                     bench::percentile(others, 50),
                     bench::percentile(others, 50) / bench::percentile(rebuilds, 50));
+    // Idle with the library open, once: the resident memory of one start, as a user's program has it.
+    const Said idle = firstLine(root, home, "first-paint:idle", "memory ");
+    if (idle.ms < 0) {
+        std::fprintf(stderr, "the program did not report its memory\n");
+        return 1;
+    }
+    std::printf("resident memory of the program (VmRSS), idle after one start and its classifier rebuild: "
+                "%.0f MiB (aim: under 250 MiB)\n",
+                idle.line.mid(7).toDouble() / 1024.0);
     std::printf("process start to the first drawn main window (the library still opening):\n");
     std::printf("  median %8.1f ms   fastest %8.1f ms   slowest %8.1f ms   (aim: under 1500 ms)\n",
                 bench::percentile(windows, 50), bench::percentile(windows, 0),

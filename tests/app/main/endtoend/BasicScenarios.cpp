@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 
@@ -16,6 +18,15 @@ namespace {
 using namespace ScenarioWidgets;
 
 bool libraryShown(const ScriptedScenario& s) { return s.libraryWindow() != nullptr; }
+
+// The VmRSS line's number of /proc/self/status, in kB.
+QString residentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return {};
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return QString::fromLatin1(line.mid(6).trimmed().split(' ').front());
+    return {};
+}
 
 }  // namespace
 
@@ -67,6 +78,20 @@ bool firstPaint(ScriptedScenario& s, const QString& argument) {
     if (argument == QLatin1String("window")) {
         s.addStep(
             "main window", [] { return true; }, [&s] { s.quitAfterFirstPaintOf(&s.window()); });
+        return true;
+    }
+    if (argument == QLatin1String("idle")) {
+        const auto quiet = std::make_shared<QElapsedTimer>();
+        s.addStep(
+            "library window", [&s] { return libraryShown(s); }, [] {});
+        s.addStep(
+            "the classifier built", [&s] { return !s.state().isBuildingModel(); }, [quiet] { quiet->start(); });
+        s.addStep(
+            "three quiet seconds", [quiet] { return quiet->hasExpired(3000); },
+            [&s] {
+                s.say(QStringLiteral("memory ") + residentKiB());
+                QCoreApplication::quit();
+            });
         return true;
     }
     if (!argument.isEmpty()) return false;

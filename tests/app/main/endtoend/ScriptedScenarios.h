@@ -21,6 +21,9 @@ bool expect(ScriptedScenario& s, const QString& name);
 //                             drawn, then the application quits.
 //   first-paint:window        the same once the main window has first been drawn, whatever it shows
 //                             (the notice of the library's opening).
+//   first-paint:idle          once the library window shows and the classifier's rebuild after the
+//                             opening has ended, three seconds later: "memory <kB>", the resident memory
+//                             (VmRSS of /proc/self/status), then the application quits.
 bool firstPaint(ScriptedScenario& s, const QString& argument);
 //   first-day:<folder>        (an absolute path) the first day with a new library, from the setup view
 //                             on: the files of <folder> dropped onto the window ("ready <import folder>" for
