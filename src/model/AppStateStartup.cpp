@@ -238,9 +238,14 @@ void AppState::activatePrepared(LibraryPtr library, const QString& url, bool per
     if (orphans > 0)
         showToast(fileCount(orphans) + QStringLiteral(" verwaist nach Files/Orphaned verschoben."), false);
     rebuildModel();
-    // What the opening's rebuild left in the log goes into the file beside the window's first reads.
-    runInBackground(
-        TaskPriority::utility, this, [library = library_] { library->db().copyOpeningLog(); }, [] {});
+    // What the opening's rebuild left in the log goes into the file beside the window's first reads, once
+    // the events posted so far have been handled: the settings file's write forces it to the disk, which
+    // would otherwise wait for the copy's pages.
+    postToGuiThread(QPointer<QObject>(this), [this, library = library_] {
+        if (library != library_) return;
+        runInBackground(
+            TaskPriority::utility, this, [library] { library->db().copyOpeningLog(); }, [] {});
+    });
 
     // Not kept, so nothing cancels them: they act on whatever library is open when they wake.
     if (settings_->autoImportOnLaunch())
