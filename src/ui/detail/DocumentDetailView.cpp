@@ -13,7 +13,7 @@
 #include "storage/Formatting.h"
 #include "ui/detail/DocumentActionsMenu.h"
 #include "ui/detail/ImagePreview.h"
-#include "ui/detail/InspectorView.h"
+#include "ui/detail/DocumentInfoView.h"
 #include "ui/detail/PDFTools.h"
 #include "ui/detail/PDFViewer.h"
 #include "ui/detail/PaneSlot.h"

@@ -1,4 +1,4 @@
-#include "ui/detail/InspectorView.h"
+#include "ui/detail/DocumentInfoView.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "model/ModelTasks.h"
 #include "platform/Unicode.h"
 #include "ui/detail/DocumentFacts.h"
-#include "ui/detail/InspectorView.h"
+#include "ui/detail/DocumentInfoView.h"
 
 namespace tessora {
 

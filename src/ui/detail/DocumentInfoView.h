@@ -94,7 +94,7 @@ private:
         AppState::LibraryPtr library;
     };
 
-    // Building (InspectorView.cpp).
+    // Building (DocumentInfoView.cpp).
     void buildSections(QVBoxLayout* column);
     InspectorSection* section(QVBoxLayout* column, const QString& title);
     void buildPlacement(QVBoxLayout* column);
@@ -109,14 +109,14 @@ private:
     void connectCopies();
     void fitCommentEditor();
 
-    // What the inspector shows (InspectorView.cpp).
+    // What the inspector shows (DocumentInfoView.cpp).
     void sync();
     void showCopies();
     void showStoredValues();
     void showSaveButtons();
     void showTextDisplay();
 
-    // Editing and saving (InspectorSaving.cpp).
+    // Editing and saving (DocumentInfoSaving.cpp).
     Origin currentOrigin() const;
     static bool sameOrigin(const Origin& a, const Origin& b);
     Target targetOf(const Origin& origin) const;
