@@ -76,11 +76,18 @@ QVariant AppSettings::read(const QString& name) const {
     return defaults_->value(name, registeredDefaults().value(name));
 }
 
+// Whether the store already holds this value under this name. Writing it again would change nothing in
+// the file but would still rewrite it, and each write of the file is forced to the disk.
+bool AppSettings::holds(const QString& name, const QVariant& value) const {
+    QVariant held = defaults_->value(name);
+    return held.isValid() && held.convert(value.metaType()) && held == value;
+}
+
 template <typename T>
 void AppSettings::assign(T& field, const T& value, const QString& name, void (AppSettings::*changed)()) {
     const bool isChange = !(field == value);
     field = value;
-    defaults_->setValue(name, value);
+    if (!holds(name, QVariant::fromValue(value))) defaults_->setValue(name, value);
     if (isChange) emit(this->*changed)();
 }
 
@@ -128,10 +135,11 @@ void AppSettings::setLastImportAt(std::optional<double> value) {
     if (isChange) emit lastImportAtChanged();
     // While a library of this run only is open, the time stays in memory.
     if (runtimeLibraryRootPath_) return;
-    if (value)
-        defaults_->setValue(key::lastImportAt, *value);
-    else
+    if (value) {
+        if (!holds(key::lastImportAt, *value)) defaults_->setValue(key::lastImportAt, *value);
+    } else if (defaults_->contains(key::lastImportAt)) {
         defaults_->remove(key::lastImportAt);
+    }
 }
 
 QString AppSettings::libraryRoot() const { return runtimeLibraryRootPath_.value_or(libraryRootPath_); }

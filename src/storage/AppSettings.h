@@ -12,7 +12,8 @@ namespace tessora {
 
 // The user's settings for the whole application, kept in a settings store, plus the library folder
 // given for this run only. Defaults live here and are never written to the store; every setter writes
-// its value to the store, and each property signals only when its value really changed. Used from the
+// its value to the store unless the store already holds it, and each property signals only when its value
+// really changed. Used from the
 // GUI thread only.
 class AppSettings : public QObject {
     Q_OBJECT
@@ -124,6 +125,7 @@ private:
     template <typename T>
     void assign(T& field, const T& value, const QString& key, void (AppSettings::*changed)());
     QVariant read(const QString& key) const;
+    bool holds(const QString& key, const QVariant& value) const;
 
     std::unique_ptr<QSettings> defaults_;
     QString libraryRootPath_;

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include "storage/LibraryLocation.h"
 #include "support/TempDir.h"
 
@@ -134,6 +136,36 @@ TEST_F(AppSettingsTest, ChangesAreSignalledOnlyWhenTheValueChangesButAlwaysWritt
     EXPECT_EQ(root, 1);
     EXPECT_EQ(settings->importFolderPath(), "/tmp/lauf/Import");
     EXPECT_EQ(stored(*settings, "libraryRootPath"), "/x");
+}
+
+// The settings file is forced to the disk at every write, on the GUI thread: values the file already
+// holds, given again as every start and every opening of a library do, leave it untouched.
+TEST_F(AppSettingsTest, AValueTheStoreAlreadyHoldsIsNotWrittenAgain) {
+    const auto written = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+        return std::pair(st.st_ino, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec);
+    };
+    {
+        auto settings = open();
+        settings->setLibraryRootPath("/home/anna/Bibliothek");
+        settings->setAutoFileThreshold(0.9);
+        settings->setAutoOCREnabled(true);  // the default, written because it was chosen
+        settings->setLastImportAt(1700000000.5);
+        settings->store().sync();
+    }
+    const auto before = written();
+    auto settings = open();
+    settings->setLibraryRootPath("/home/anna/Bibliothek");
+    settings->setAutoFileThreshold(0.9);
+    settings->setAutoOCREnabled(true);
+    settings->setLastImportAt(1700000000.5);
+    settings->store().sync();
+    EXPECT_EQ(written(), before);
+
+    settings->setAutoFileThreshold(0.8);
+    EXPECT_DOUBLE_EQ(stored(*settings, "autoFileThreshold").toDouble(), 0.8);
+    EXPECT_NE(written(), before);
 }
 
 TEST_F(AppSettingsTest, TheEnvironmentTurnsAutomaticFilingOffForThisRunOnly) {
