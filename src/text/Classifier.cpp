@@ -196,7 +196,9 @@ struct Classifier::Model {
     std::vector<qint32> df;
     std::vector<double> idf;
     std::vector<double> termWeight;
-    std::vector<qint64> postingStart;  // the documents of term t: postings[postingStart[t] ..]
+    // The first documents of term t, at most kPostingsPerTerm of them (the neighbour search never reads
+    // further): postings[postingStart[t] .. postingStart[t + 1]].
+    std::vector<qint64> postingStart;
     std::vector<qint32> postings;
 
     std::vector<qint64> docStart;  // the vector of document i: docTerm/docWeight[docStart[i] ..]
@@ -327,7 +329,8 @@ ModelStats Classifier::rebuild(const TrainingData& data, const std::vector<Filin
         m.docWeight.resize(size_t(m.docStart.back()));
         m.postingStart.resize(terms + 1);
         m.postingStart[0] = 0;
-        for (size_t t = 0; t < terms; ++t) m.postingStart[t + 1] = m.postingStart[t] + m.df[t];
+        for (size_t t = 0; t < terms; ++t)
+            m.postingStart[t + 1] = m.postingStart[t] + std::min<qint64>(m.df[t], kPostingsPerTerm);
         m.postings.resize(size_t(m.postingStart.back()));
         // The vectors do not depend on each other: ranges of documents are computed in parallel.
         auto vectorsOf = [&](size_t from, size_t to) {
@@ -366,11 +369,13 @@ ModelStats Classifier::rebuild(const TrainingData& data, const std::vector<Filin
             threads.emplace_back(vectorsOf, docs.size() * w / workers, docs.size() * (w + 1) / workers);
         vectorsOf(0, docs.size() / workers);
         for (auto& thread : threads) thread.join();
-        // Postings in document order, so each list is ascending.
+        // Postings in document order, so each list is ascending and holds the term's first documents.
         std::vector<qint64> postingFill(m.postingStart.begin(), m.postingStart.end() - 1);
         for (size_t i = 0; i < docs.size(); ++i)
-            for (qint64 e = m.docStart[i]; e < m.docStart[i + 1]; ++e)
-                m.postings[size_t(postingFill[size_t(m.docTerm[size_t(e)])]++)] = qint32(i);
+            for (qint64 e = m.docStart[i]; e < m.docStart[i + 1]; ++e) {
+                const size_t t = size_t(m.docTerm[size_t(e)]);
+                if (postingFill[t] < m.postingStart[t + 1]) m.postings[size_t(postingFill[t]++)] = qint32(i);
+            }
 
         // Documents by group; sums of each group's vectors in document order.
         m.docGroup.resize(docs.size());
@@ -540,8 +545,7 @@ ClassificationResult Classifier::classify(const std::vector<TermFrequency>& term
         bool full = false;
         for (size_t k = 0; k < rarest && !full; ++k) {
             const size_t t = size_t(q.terms[byRarity[k]]);
-            const qint64 end = std::min(m.postingStart[t + 1], m.postingStart[t] + kPostingsPerTerm);
-            for (qint64 p = m.postingStart[t]; p < end; ++p) {
+            for (qint64 p = m.postingStart[t]; p < m.postingStart[t + 1]; ++p) {
                 const qint32 doc = m.postings[size_t(p)];
                 if (!seen.contains(doc)) {
                     seen.insert(doc);
