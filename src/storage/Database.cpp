@@ -155,7 +155,7 @@ Database::Operation::~Operation() {
     db_.mutex_.unlock();
 }
 
-Database::Database(const QString& path) : path_(path) {
+Database::Database(const QString& path, IntegrityAnswer integrity) : path_(path) {
     const QByteArray nativePath = paths::native(path);
     struct stat st {};
     const bool existed = ::stat(nativePath.constData(), &st) == 0;
@@ -180,7 +180,7 @@ Database::Database(const QString& path) : path_(path) {
         // The opening's commits copy no log into the file: after the full-text rebuild that copy takes
         // about a tenth of the opening, and copyOpeningLog() makes it once the library is open.
         exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0;"));
-        upgrade(existingLibrary);
+        upgrade(existingLibrary, std::move(integrity));
         exec(QStringLiteral("PRAGMA application_id = %1;").arg(applicationID));
         // A commit of a document's term features changes a few hundred pages of the term index, so the
         // default checkpoint after 1,000 pages of log would copy the log into the file (and force it to
@@ -196,6 +196,17 @@ Database::Database(const QString& path) : path_(path) {
 
 Database::Database(const QString& path, ReadOnly)
     : handle_(openConnection(paths::native(path), SQLITE_OPEN_READONLY)), path_(path), readOnly_(true) {}
+
+std::unique_ptr<Database> Database::openSnapshot(const QString& path) {
+    try {
+        auto reader = std::make_unique<Database>(path, ReadOnly{});
+        // The snapshot is taken at the transaction's first read.
+        reader->exec(QStringLiteral("BEGIN; SELECT COUNT(*) FROM sqlite_master;"));
+        return reader;
+    } catch (const SQLiteError&) {
+        return nullptr;
+    }
+}
 
 Database::~Database() {
     std::lock_guard lock(mutex_);

@@ -3,6 +3,8 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -69,13 +71,23 @@ public:
         bool operator==(const ReadOnlyProbe&) const = default;
     };
 
+    // The first answer of PRAGMA quick_check on an existing library's file as it was before the upgrade,
+    // made on a connection of its own while the upgrade runs; nullopt when it could not be made there.
+    using IntegrityAnswer = std::future<std::optional<QString>>;
+
     // Opens (or creates) the file, registers the search's ranking function (SearchRanking.h), validates,
-    // repairs and upgrades it. Throws SQLiteError.
-    explicit Database(const QString& path);
+    // repairs and upgrades it. The integrity check of an existing library is the one given, made on a
+    // snapshot (openSnapshot) taken before this constructor; without one the upgrade makes its own beside
+    // it. Throws SQLiteError.
+    explicit Database(const QString& path, IntegrityAnswer integrity = {});
     // Opens an existing file for reading only, as it is: nothing is validated, repaired, upgraded or
     // written, so reading a copy leaves it exactly as it was made. Changes fail. Throws SQLiteError.
     struct ReadOnly {};
     Database(const QString& path, ReadOnly);
+    // A connection of the kind above inside a read transaction: it goes on seeing the file as it is now,
+    // whatever is committed later, until it ends the transaction or goes. Nullptr when the file cannot be
+    // read.
+    static std::unique_ptr<Database> openSnapshot(const QString& path);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -143,6 +155,10 @@ public:
 
     // PRAGMA quick_check; fails with code 11 unless it answers "ok".
     void quickCheck();
+    // The first answer of PRAGMA quick_check ("unbekannt" for none).
+    QString integrityAnswer();
+    // The same, or nullopt when the check could not read the file.
+    std::optional<QString> readIntegrityAnswer();
     // Copies the whole database into a new file (mode 0600) with SQLite's online backup, under the
     // connection's lock, so the copy is one consistent state. Throws SQLiteError; a failed copy is removed.
     void backupTo(const QString& path);
@@ -192,11 +208,9 @@ private:
     // Whether the file already holds a library (which the upgrade checks); throws for a file that is none.
     bool validate();
     // The upgrade with the full-text rebuild, beside the integrity check of an existing library.
-    void upgrade(bool existingLibrary);
+    void upgrade(bool existingLibrary, IntegrityAnswer integrity);
     // One upgrade transaction; `beforeCommit` may throw to roll it back.
     void migrate(const std::function<void()>& beforeCommit, bool rebuildIndex);
-    // The first answer of PRAGMA quick_check ("unbekannt" for none).
-    QString integrityAnswer();
     void repairFullTextIndex();
     void ensureColumn(const QString& table, const QString& name, const QString& definition);
 

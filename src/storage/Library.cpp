@@ -145,34 +145,38 @@ Library::Library(const QString& root) : rootURL_(QDir::cleanPath(QFileInfo(root)
             throw LibraryError::database(emptyDatabaseWithFiles());
     }
 
-    // The quarantine's walk through the store and its comparison with the documents run while the
-    // upgrade rebuilds the full-text index. They read the documents as they were before the upgrade,
-    // which changes no document's uuid and adds or removes no document. The upgrade begins once the
-    // scan holds its snapshot: a reader that comes later to a log that was never written would have
-    // to wait for the upgrade's write lock.
+    // Beside the upgrade, which rebuilds the full-text index, one thread checks the file's integrity for
+    // it and then walks through the store and compares its folders with the documents for the
+    // quarantine. Both read the documents as they were before the upgrade, which changes no document's
+    // uuid and adds or removes no document. One after the other they end well before the rebuild, and
+    // together they never take more than one core from it. The upgrade begins once the snapshot is
+    // held: a reader that comes later to a log that was never written would have to wait for the
+    // upgrade's write lock.
     std::promise<void> snapshot;
     std::future<void> snapshotTaken = snapshot.get_future();
-    openingScan_ = std::async(std::launch::async, [storePath, databasePath, &snapshot] {
+    // The thread keeps the promise of the check: the opening may fail before it has answered.
+    std::promise<std::optional<QString>> integrity;
+    Database::IntegrityAnswer integrityAnswer = integrity.get_future();
+    openingScan_ = std::async(std::launch::async, [storePath, databasePath, &snapshot,
+                                                   integrity = std::move(integrity)]() mutable {
         OpeningScan scan;
         std::optional<QSet<QString>> known;
-        bool told = false;
-        try {
-            Database reader(databasePath, Database::ReadOnly{});
-            reader.exec(QStringLiteral("BEGIN; SELECT COUNT(*) FROM sqlite_master;"));
+        {
+            const std::unique_ptr<Database> reader = Database::openSnapshot(databasePath);
             snapshot.set_value();
-            told = true;
-            known = documentUUIDs(reader);
-            reader.exec(QStringLiteral("COMMIT;"));
-        } catch (const SQLiteError&) {
-            if (!told) snapshot.set_value();
-            known.reset();  // compared after the opening instead
+            integrity.set_value(reader ? reader->readIntegrityAnswer() : std::nullopt);
+            try {
+                if (reader) known = documentUUIDs(*reader);
+            } catch (const SQLiteError&) {
+                // compared after the opening instead
+            }
         }
         scan.folders = FileStore::documentFolders(storePath);
         if (known) scan.unknown = FileStore::unknownFolders(*known, scan.folders);
         return scan;
     });
     snapshotTaken.wait();
-    db_ = std::make_unique<Database>(databasePath);
+    db_ = std::make_unique<Database>(databasePath, std::move(integrityAnswer));
     changesAtOpening_ = db_->totalChanges();
     if (!existed) ::chmod(native(rootURL_).constData(), privateFolder);
     files_ = std::make_unique<FileStore>(storePath);

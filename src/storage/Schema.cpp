@@ -194,6 +194,14 @@ QString Database::integrityAnswer() {
     return rows.empty() ? QStringLiteral("unbekannt") : rows.front();
 }
 
+std::optional<QString> Database::readIntegrityAnswer() {
+    try {
+        return integrityAnswer();
+    } catch (const SQLiteError&) {
+        return std::nullopt;
+    }
+}
+
 void Database::repairFullTextIndex() {
     try {
         exec(QString::fromLatin1(dropTriggers) + QStringLiteral("DROP TABLE IF EXISTS documents_fts;\n") +
@@ -222,7 +230,7 @@ constexpr qint64 rebuildCacheKiB = 64 * 1024;
 
 }  // namespace
 
-void Database::upgrade(bool existingLibrary) {
+void Database::upgrade(bool existingLibrary, IntegrityAnswer integrity) {
     const auto upgradeKeepingIndexWhenFull = [this](const std::function<void()>& beforeCommit) {
         try {
             migrate(beforeCommit, true);
@@ -238,31 +246,30 @@ void Database::upgrade(bool existingLibrary) {
     }
     // The integrity check reads the file as it was before the upgrade, on a connection of its own,
     // while the upgrade rebuilds the full-text index; the upgrade commits only once the check passed.
-    // The upgrade begins once the check holds its snapshot: a reader that comes later to a log that was
-    // never written would have to wait for the upgrade's write lock to set up its index.
+    // The check holds its snapshot before the upgrade begins: a reader that comes later to a log that was
+    // never written would have to wait for the upgrade's write lock to set up its index. Library's
+    // opening makes the check itself, on the thread of its other work beside the upgrade; else it runs
+    // here.
     std::promise<void> snapshot;
-    std::future<void> snapshotTaken = snapshot.get_future();
-    std::future<std::optional<QString>> check =
-        std::async(std::launch::async, [path = path_, &snapshot]() -> std::optional<QString> {
-            bool told = false;
-            try {
-                Database reader(path, ReadOnly{});
-                reader.exec(QStringLiteral("BEGIN; SELECT COUNT(*) FROM sqlite_master;"));
-                snapshot.set_value();
-                told = true;
-                QString answer = reader.integrityAnswer();
-                reader.exec(QStringLiteral("COMMIT;"));
-                return answer;
-            } catch (const SQLiteError&) {
-                if (!told) snapshot.set_value();
-                return std::nullopt;  // checked on this connection instead
-            }
+    if (!integrity.valid()) {
+        std::future<void> snapshotTaken = snapshot.get_future();
+        integrity = std::async(std::launch::async, [path = path_, &snapshot] {
+            const std::unique_ptr<Database> reader = openSnapshot(path);
+            snapshot.set_value();
+            return reader ? reader->readIntegrityAnswer() : std::nullopt;
         });
-    snapshotTaken.wait();
+        snapshotTaken.wait();
+    }
     std::optional<QString> answer;
     const auto checked = [&] {
-        if (!answer) answer = check.get();
-        if (!answer) answer = integrityAnswer();
+        if (!answer) {
+            try {
+                answer = integrity.get();
+            } catch (const std::future_error&) {
+                // The check's thread ended without an answer.
+            }
+        }
+        if (!answer) answer = integrityAnswer();  // checked on this connection instead
         return *answer == QLatin1String("ok");
     };
     try {
