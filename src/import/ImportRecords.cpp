@@ -22,4 +22,15 @@ QString ImportReport::summary() const {
     return parts.isEmpty() ? QStringLiteral("Nichts zu importieren") : parts.join(QStringLiteral(", "));
 }
 
+QStringList ImportReport::failureLines() const {
+    QStringList lines;
+    for (const Failure& failure : failed) {
+        const QString quoted = QStringLiteral("„") + failure.name + QStringLiteral("“");
+        lines << (failure.message.contains(quoted)
+                      ? failure.message
+                      : quoted + QStringLiteral(" konnte nicht importiert werden: ") + failure.message);
+    }
+    return lines;
+}
+
 }  // namespace tessora

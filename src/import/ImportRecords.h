@@ -66,6 +66,10 @@ struct ImportReport {
 
     // The German one-line summary, e.g. "3 importiert, 1 bereits vorhanden, abgebrochen".
     QString summary() const;
+    // One German line per failed entry, in the order they failed, each naming its file or folder:
+    // the failure's own sentence when it names it, else "„rechnung.pdf“ konnte nicht importiert
+    // werden: " and the reason.
+    QStringList failureLines() const;
 };
 
 }  // namespace tessora

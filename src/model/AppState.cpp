@@ -43,6 +43,15 @@ void AppState::showToast(const QString& message, bool canUndo) {
 
 void AppState::clearError() { setErrorMessage(std::nullopt); }
 
+void AppState::showError(const QString& message, const QString& details) {
+    errorDetails_ = {message, details};
+    setErrorMessage(message);
+}
+
+QString AppState::errorDetails() const {
+    return errorMessage_ && *errorMessage_ == errorDetails_.first ? errorDetails_.second : QString();
+}
+
 std::optional<double> AppState::migrationProgress() const {
     if (migrationTotal_ < 1) return std::nullopt;
     return std::min(1.0, double(migrationCompleted_) / double(migrationTotal_));
@@ -54,6 +63,26 @@ QString AppState::documentCount(qint64 count) {
 
 QString AppState::fileCount(qint64 count) {
     return QString::number(count) + (count == 1 ? QStringLiteral(" Datei") : QStringLiteral(" Dateien"));
+}
+
+void AppState::reportDocumentsWithoutFile(const QString& done, const QStringList& names,
+                                          const QString& kept) {
+    if (names.isEmpty()) return;
+    constexpr qsizetype named = 5;
+    QStringList quoted;
+    for (const QString& name : names) quoted << QStringLiteral("„") + name + QStringLiteral("“");
+    const bool one = names.size() == 1;
+    QString message = done + QStringLiteral("\n\n") + documentCount(names.size()) +
+                      (one ? QStringLiteral(" hat") : QStringLiteral(" haben")) +
+                      QStringLiteral(" in der Bibliothek keine Datei und ") +
+                      (one ? QStringLiteral("ist ") : QStringLiteral("sind ")) + kept +
+                      (one ? QStringLiteral(" nur mit seinen Angaben enthalten: ")
+                           : QStringLiteral(" nur mit ihren Angaben enthalten: ")) +
+                      quoted.mid(0, named).join(QStringLiteral(", "));
+    if (names.size() > named)
+        message += QStringLiteral(" und %1 weitere (siehe Details)").arg(names.size() - named);
+    message += QLatin1Char('.');
+    showError(message, names.size() > named ? quoted.join(QLatin1Char('\n')) : QString());
 }
 
 void AppState::checkpoint(Library& library) {

@@ -130,6 +130,11 @@ public:
     void showToast(const QString& message, bool canUndo);
     // Empties errorMessage (no signal when it already was empty).
     void clearError();
+    // errorMessage with a longer list behind it (every file of a run that failed, one a line), which
+    // the alert offers as its details.
+    void showError(const QString& message, const QString& details);
+    // The details showError() gave the current errorMessage; empty for every other message.
+    QString errorDetails() const;
     // migrationCompleted / migrationTotal capped at 1.0; absent while migrationTotal is below 1. Changes
     // with migrationTotalChanged() and migrationCompletedChanged().
     std::optional<double> migrationProgress() const;
@@ -399,6 +404,10 @@ public:
     // active. `silentWhenUnchanged`: no toast when nothing came in and nothing failed.
     void runFileImport(const QStringList& files, OptionalID folderID, DocumentState state,
                        const QString& title, bool silentWhenUnchanged);
+    // The alert that names the files a run could not import and why (all of them in its details). An
+    // automatic scan does not show again what its last alert showed: a file that fails in the import
+    // folder fails at every scan.
+    void reportImportFailures(const ImportReport& report, bool automatic);
     // An automatic scan after deferredRescan, replacing one still pending.
     void scheduleDeferredRescan();
     // Starts polling the follow-up list every followUpInterval (AppStateFollowUp.cpp), unless a loop
@@ -426,6 +435,9 @@ public:
     TESSORA_FIELD(ClassifierPtr, classifier);
     TESSORA_FIELD(SettingsPtr, settings);
     TESSORA_OBSERVED(OptionalText, errorMessage, ErrorMessage);
+    // The message showError() was given and its details; they belong to errorMessage only while it
+    // still holds that message.
+    std::pair<QString, QString> errorDetails_;
     TESSORA_OBSERVED(bool, libraryReady, LibraryReady) = false;
     // An opening runs on a pool thread (openLibrary(), createLibrary()); libraryReady is false meanwhile.
     TESSORA_OBSERVED(bool, libraryOpening, LibraryOpening) = false;
@@ -466,6 +478,8 @@ public:
     TESSORA_FIELD(CancellationFlagPtr, importFlag);
     TESSORA_FIELD(WatcherPtr, watcher);
     TESSORA_FIELD(bool, needsImportRescan) = false;
+    // The failures the last automatic scan's alert showed.
+    QStringList shownScanFailures_;
     TESSORA_FIELD(FollowUpPtr, importFollowUp);
     TESSORA_FIELD(OptionalTask, followUpTask);
     TESSORA_FIELD(OptionalTask, deferredRescanTask);
@@ -495,6 +509,10 @@ private:
     // "1 Dokument", "2 Dokumente"; "1 Datei", "2 Dateien": the counts of the toasts and titles.
     static QString documentCount(qint64 count);
     static QString fileCount(qint64 count);
+    // Tells, as an alert after `done` (the toast's sentence, e.g. "Sicherung erstellt: …"), which
+    // documents have no file in the library and so only their data in what was written (`kept`: "in der
+    // Sicherung"). Names up to five in the text, every one in the details. Nothing when `names` is empty.
+    void reportDocumentsWithoutFile(const QString& done, const QStringList& names, const QString& kept);
     // The checkpoint after a run: `library`'s write-ahead log folded into its database. A failure is
     // harmless (the next checkpoint, or the closing of the library, catches up). Any thread.
     static void checkpoint(Library& library);

@@ -50,20 +50,22 @@ void AppState::createBackup() {
     // The copy removes its own working folder when it fails, so nothing is left to remove here.
     runInBackground(
         TaskPriority::utility, TaskLength::run, this,
-        [library = library_, target]() -> OptionalText {
+        [library = library_, target]() -> std::variant<QStringList, QString> {
             try {
-                library->makeBackup(target);
-                return std::nullopt;
+                return library->makeBackup(target);
             } catch (const UserError& error) {
                 return error.errorDescription();
             }
         },
-        [this, target](const OptionalText& failure) {
+        [this, target](const std::variant<QStringList, QString>& outcome) {
             setBackupInProgress(false);
-            if (failure)
+            if (const QString* failure = std::get_if<QString>(&outcome)) {
                 setErrorMessage(QStringLiteral("Sicherung fehlgeschlagen: ") + *failure);
-            else
-                showToast(QStringLiteral("Sicherung erstellt: ") + QFileInfo(target).fileName(), false);
+                return;
+            }
+            const QString done = QStringLiteral("Sicherung erstellt: ") + QFileInfo(target).fileName();
+            showToast(done, false);
+            reportDocumentsWithoutFile(done, std::get<QStringList>(outcome), QStringLiteral("in der Sicherung"));
         });
 }
 

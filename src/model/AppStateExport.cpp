@@ -59,18 +59,21 @@ void AppState::exportLibrary() {
         return;
     }
 
+    QStringList withoutFile;
     try {
-        LibraryExport::make(folder, [this](const QString& into) {
+        LibraryExport::make(folder, [this, &withoutFile](const QString& into) {
             waitForBlockingWork(QStringLiteral("Bibliothek wird exportiert …"),
-                                [library = library_, paths = folderPaths_, into] {
-                                    LibraryExport::writeInto(*library, paths, into);
+                                [library = library_, paths = folderPaths_, into, &withoutFile] {
+                                    withoutFile = LibraryExport::writeInto(*library, paths, into);
                                 });
         });
     } catch (const UserError& error) {
         setErrorMessage(QStringLiteral("Export fehlgeschlagen: ") + error.errorDescription());
         return;
     }
-    showToast(QStringLiteral("Bibliothek exportiert: ") + QFileInfo(folder).fileName(), false);
+    const QString done = QStringLiteral("Bibliothek exportiert: ") + QFileInfo(folder).fileName();
+    showToast(done, false);
+    reportDocumentsWithoutFile(done, withoutFile, QStringLiteral("im Export"));
 }
 
 }  // namespace tessora

@@ -207,6 +207,7 @@ void AppState::runFileImport(const QStringList& files, OptionalID folderID, Docu
 
             if (!silentWhenUnchanged || !report.importedIDs.empty() || !report.failed.empty())
                 showToast(report.summary(), false);
+            reportImportFailures(report, silentWhenUnchanged);
             startFollowUpChecks();
             if (!report.deferred.isEmpty()) scheduleDeferredRescan();
             if (needsImportRescan_) {
@@ -247,9 +248,25 @@ void AppState::importFolderTree(const QString& path) {
             enqueueOCRForImportedDocuments(report.importedIDs);
             rebuildModel();
             showToast(report.summary(), false);
+            reportImportFailures(report, false);
             startFollowUpChecks();
             startNextImportStep();
         });
+}
+
+void AppState::reportImportFailures(const ImportReport& report, bool automatic) {
+    const QStringList lines = report.failureLines();
+    if (automatic) {
+        if (lines == shownScanFailures_) return;
+        shownScanFailures_ = lines;
+    }
+    if (lines.isEmpty()) return;
+    QString message = lines.front();
+    if (lines.size() > 1)
+        message += QStringLiteral("\n\nInsgesamt konnten %1 Dateien nicht importiert werden; die Details "
+                                  "nennen jede mit ihrem Grund.")
+                       .arg(lines.size());
+    showError(message, lines.size() > 1 ? lines.join(QLatin1Char('\n')) : QString());
 }
 
 void AppState::cancelImport() {

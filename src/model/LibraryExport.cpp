@@ -40,7 +40,9 @@ mode_t currentUmask() {
 const QString pathSeparator = QStringLiteral(" › ");
 const QString tableName = QStringLiteral("metadaten.csv");
 const QString tableHeader =
-    QStringLiteral("Name;Gruppe;Dokumentdatum;Absender;Typ;Stichwörter;Bewertung;Kommentar\n");
+    QStringLiteral("Name;Gruppe;Dokumentdatum;Absender;Typ;Stichwörter;Bewertung;Kommentar;Datei\n");
+// The last column of a document whose file the library lacks.
+const QString missingFile = QStringLiteral("– (fehlt in der Bibliothek)");
 
 // The first name in `folder` that nothing uses: the name itself, else base-2.ext, base-3.ext, …
 QString freeName(const QString& folder, const QString& name) {
@@ -70,36 +72,43 @@ void make(const QString& folder, const std::function<void(const QString& into)>&
         throw FileSystemError::folderNotCreated(folder, error);
 }
 
-void writeInto(Library& library, const QHash<qint64, QString>& folderPaths, const QString& into) {
+QStringList writeInto(Library& library, const QHash<qint64, QString>& folderPaths, const QString& into) {
     QString table = tableHeader;
+    QStringList withoutFile;
     QSet<QString> madeFolders;
     for (const LibraryDocument& document :
          library.documents(LibraryScope::all(), DocumentSort::addedDesc, exportDocumentLimit)) {
-        const auto stored = library.files().existingFile(document.uuid, document.filename);
-        if (!stored) continue;
         const auto path = document.folderID ? folderPaths.constFind(*document.folderID) : folderPaths.cend();
         const bool grouped = path != folderPaths.cend();
         const QString group = grouped ? *path : inboxFolder;
 
-        QString target = into;
-        for (const QString& level : grouped ? group.split(pathSeparator) : QStringList{inboxFolder})
-            target += QLatin1Char('/') + FileStore::sanitize(level);
-        if (!madeFolders.contains(target)) {
-            paths::createFolders(target);
-            madeFolders.insert(target);
+        QString copy = missingFile;
+        if (const auto stored = library.files().existingFile(document.uuid, document.filename)) {
+            QString target = into;
+            for (const QString& level : grouped ? group.split(pathSeparator) : QStringList{inboxFolder})
+                target += QLatin1Char('/') + FileStore::sanitize(level);
+            if (!madeFolders.contains(target)) {
+                paths::createFolders(target);
+                madeFolders.insert(target);
+            }
+            const QString written = freeName(target, FileStore::sanitize(document.filename));
+            paths::copyEntry(*stored, written);
+            copy = written.mid(into.size() + 1);
+        } else {
+            withoutFile << document.name;
         }
-        paths::copyEntry(*stored, freeName(target, FileStore::sanitize(document.filename)));
 
         table += AppState::csvRow(
             {document.name, group,
              document.docDate ? Formatting::date(*document.docDate) : QStringLiteral("–"),
              document.correspondent, document.documentType, document.tags.join(QLatin1Char(' ')),
-             QString::number(document.rating), document.comment});
+             QString::number(document.rating), document.comment, copy});
     }
     const QByteArray bytes = table.toUtf8();
     TemporaryFile file(into, QStringLiteral(".tessora-table-") + uuid::newText());
     file.write(bytes.constData(), std::size_t(bytes.size()));
     file.commit(into + QLatin1Char('/') + tableName);
+    return withoutFile;
 }
 
 }  // namespace tessora::LibraryExport

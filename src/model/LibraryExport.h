@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace tessora {
@@ -20,8 +21,10 @@ void make(const QString& folder, const std::function<void(const QString& into)>&
 
 // Copies the stored file of every document outside the trash, newest first, into the folder of its
 // group's path (from `folderPaths`; "Posteingang" without one) inside `into`, then writes the table
-// "metadaten.csv" there. Throws the first failure.
-void writeInto(Library& library, const QHash<qint64, QString>& folderPaths, const QString& into);
+// "metadaten.csv" there, one row a document; its last column names the copy's path inside the export,
+// or says that the library has no file for it. Answers the names of those documents, whose rows are
+// all the export holds of them. Throws the first failure.
+QStringList writeInto(Library& library, const QHash<qint64, QString>& folderPaths, const QString& into);
 
 }  // namespace LibraryExport
 

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "ocr/VisionOCR.h"
+#include "platform/Paths.h"
 #include "platform/Unicode.h"
 #include "storage/Library.h"
 #include "text/Tokenizer.h"
@@ -80,11 +81,21 @@ OCRDocumentResult OCRService::process(qint64 documentID, const QStringList& lang
 
     // The copy is needed only to keep the original: the new file takes the stored one's place only
     // after its row is committed, so there is nothing to put back.
-    if (keepOriginal && !original && !files.backup(uuid, filename)) throw OCRError::unreadablePDF();
+    const bool copiesOriginal = keepOriginal && !original;
+    if (copiesOriginal && !files.backup(uuid, filename)) throw OCRError::unreadablePDF();
 
-    const QString staged = files.stage(result.data, filename, QStringLiteral(".pdf"));
-    library.replaceStoredFile(documentID, {uuid, filename}, staged, !keepOriginal,
-                              [&] { finish(result.data.size()); });
+    QString staged;
+    try {
+        staged = files.stage(result.data, filename, QStringLiteral(".pdf"));
+        library.replaceStoredFile(documentID, {uuid, filename}, staged, !keepOriginal,
+                                  [&] { finish(result.data.size()); });
+    } catch (...) {
+        // While the staged file waits for the next opening to take its place, the copy is the scan that
+        // it replaces; otherwise the stored file is still the scan and this run's copy goes with it.
+        if (copiesOriginal && (staged.isEmpty() || !paths::existsAt(staged)))
+            files.removeBackup(uuid, filename);
+        throw;
+    }
 
     return outcomeOf(documentID, result);
 }

@@ -164,7 +164,10 @@ public:
     // folders of backups cut short in the target's parent folder (those no running backup holds) are
     // removed before it starts. Refuses a target that exists or that lies, as reached through links and
     // "..", in the library (LibraryError::database). Throws LibraryError, SQLiteError or FileSystemError.
-    void makeBackup(const QString& target);
+    // A document whose file the library itself lacks keeps its row in the copy and is no failure of
+    // it: the answer names those documents (in the order of their ids); a file the library has and the
+    // copy lacks fails the backup.
+    QStringList makeBackup(const QString& target);
 
     // Document lists, counts and duplicates (LibraryLists.cpp). The documents of a scope in an order,
     // at most `limit`.

@@ -31,33 +31,50 @@ bool isDatabaseFile(const QString& name) {
 
 const QString workingPrefix = QStringLiteral(".tessora-backup-");
 
-using StoredFiles = std::vector<std::pair<QString, QString>>;
+// A document row's stored file: uuid, file name, and the document's name.
+struct StoredFile {
+    QString uuid;
+    QString filename;
+    QString name;
+};
+using StoredFiles = std::vector<StoredFile>;
 
-// Opens the copied database for reading, runs the quick check and answers the stored file (uuid and
-// file name) of every document row. Read as it was made: an opening for use would rebuild its full-text
-// index first.
+// Opens the copied database for reading, runs the quick check and answers the stored file of every
+// document row. Read as it was made: an opening for use would rebuild its full-text index first.
 StoredFiles checkDatabase(const QString& path) {
     Database database(path, Database::ReadOnly{});
-    auto rows =
-        database.query(QStringLiteral("SELECT uuid, filename FROM documents"), {},
-                       [](const SQLiteStatement& s) { return std::pair(s.columnText(0), s.columnText(1)); });
+    auto rows = database.query(QStringLiteral("SELECT uuid, filename, name FROM documents ORDER BY id"), {},
+                               [](const SQLiteStatement& s) {
+                                   return StoredFile{s.columnText(0), s.columnText(1), s.columnText(2)};
+                               });
     database.quickCheck();
     database.close();
     return rows;
 }
 
-// The number of those stored files that are missing in the copy.
-qint64 missingFiles(const QString& copy, const StoredFiles& files) {
+// The documents whose stored file the copy lacks, split into those the library lacks as well (missing
+// before the copy: no fault of it) and the number of those the copy lost.
+struct MissingFiles {
+    QStringList alreadyMissing;  // the documents' names
+    qint64 lost = 0;
+};
+
+MissingFiles missingFiles(const QString& copy, const FileStore& live, const StoredFiles& files) {
     FileStore store(copy + QStringLiteral("/Files"));
-    qint64 missing = 0;
-    for (const auto& [uuid, filename] : files)
-        if (!paths::existsAt(store.url(uuid, filename))) ++missing;
+    MissingFiles missing;
+    for (const StoredFile& file : files) {
+        if (paths::existsAt(store.url(file.uuid, file.filename))) continue;
+        if (paths::existsAt(live.url(file.uuid, file.filename)))
+            ++missing.lost;
+        else
+            missing.alreadyMissing << file.name;
+    }
     return missing;
 }
 
 }  // namespace
 
-void Library::makeBackup(const QString& target) {
+QStringList Library::makeBackup(const QString& target) {
     if (paths::existsAt(target))
         throw LibraryError::database(QStringLiteral("Sicherungsziel existiert bereits."));
     // Compared as the kernel reaches them, so ".." and links cannot lead the copy into the library.
@@ -99,11 +116,13 @@ void Library::makeBackup(const QString& target) {
         throw;
     }
 
-    if (const qint64 missing = missingFiles(work, checked.get()); missing > 0)
+    const MissingFiles missing = missingFiles(work, files(), checked.get());
+    if (missing.lost > 0)
         throw LibraryError::database(
-            QStringLiteral("Sicherung unvollständig: %1 Dokumente ohne Datei. Bitte während eines Imports "
+            QStringLiteral("Sicherung unvollständig: %1 ohne Datei. Bitte während eines Imports "
                            "erneut sichern.")
-                .arg(missing));
+                .arg(missing.lost == 1 ? QStringLiteral("1 Dokument")
+                                       : QStringLiteral("%1 Dokumente").arg(missing.lost)));
 
     struct stat info {};
     if (::stat(paths::native(root).constData(), &info) == 0)
@@ -113,6 +132,7 @@ void Library::makeBackup(const QString& target) {
             throw LibraryError::database(QStringLiteral("Sicherungsziel existiert bereits."));
         throw FileSystemError::folderNotCreated(destination, error);
     }
+    return missing.alreadyMissing;
 }
 
 }  // namespace tessora

@@ -102,21 +102,37 @@ TEST_F(AppStateBackupTest, ABackupIsRefusedWhileImportingInsideTheLibraryOrOverA
     EXPECT_FALSE(model->backupInProgress());
 }
 
-TEST_F(AppStateBackupTest, AFailedBackupLeavesNoFolderOfItsOwn) {
+TEST_F(AppStateBackupTest, DocumentsWhoseFileTheLibraryLacksAreNamedAndTheRestIsBackedUp) {
     openLibrary();
     addDocument({.name = "Vorhanden"});
     addDocument({.name = "Ohne Datei", .storedFile = false});
     const QString chosen = folder("Sicherungen");
-    dir.write("Sicherungen/Alt/notiz.txt", "bleibt");
 
     panels->openAnswers = {{chosen}};
     model->createBackup();
     waitForBackup();
-    EXPECT_EQ(message(),
-              "Sicherung fehlgeschlagen: Datenbankfehler: Sicherung unvollständig: 1 Dokumente ohne Datei. "
-              "Bitte während eines Imports erneut sichern.");
-    EXPECT_EQ(entriesOf(chosen), QStringList{"Alt"});
-    EXPECT_EQ(entriesOf(chosen + "/Alt"), QStringList{"notiz.txt"});
+    const QStringList made = entriesOf(chosen).filter(backupPrefix);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(model->toast()->message, "Sicherung erstellt: " + made[0]);
+    EXPECT_EQ(message(), "Sicherung erstellt: " + made[0] +
+                             ".\n\n1 Dokument hat in der Bibliothek keine Datei und ist in der Sicherung nur "
+                             "mit seinen Angaben enthalten: „Ohne Datei“.");
+    EXPECT_EQ(model->errorDetails(), "");
+    Library copy(chosen + "/" + made[0]);
+    EXPECT_EQ(copy.db().scalarInt("SELECT COUNT(*) FROM documents"), 2);
+
+    // Past five the rest are counted, and every one is in the details.
+    for (int i = 2; i <= 6; ++i) addDocument({.name = QString("Ohne Datei %1").arg(i), .storedFile = false});
+    model->clearError();
+    panels->openAnswers = {{folder("Zweite")}};
+    model->createBackup();
+    waitForBackup();
+    EXPECT_TRUE(message().endsWith(": „Ohne Datei“, „Ohne Datei 2“, „Ohne Datei 3“, „Ohne Datei 4“, "
+                                   "„Ohne Datei 5“ und 1 weitere (siehe Details)."))
+        << message().toStdString();
+    EXPECT_TRUE(message().contains("6 Dokumente haben in der Bibliothek keine Datei und sind in der "
+                                   "Sicherung nur mit ihren Angaben enthalten"));
+    EXPECT_EQ(model->errorDetails().split('\n').size(), 6);
 }
 
 TEST_F(AppStateBackupTest, ARestoreIsRefusedBeforeAnythingIsCopied) {

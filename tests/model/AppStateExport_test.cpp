@@ -15,7 +15,7 @@ namespace tessora::test {
 namespace {
 
 const QString exportPrefix = QStringLiteral("tessora-Export-");
-const QByteArray header = "Name;Gruppe;Dokumentdatum;Absender;Typ;Stichwörter;Bewertung;Kommentar\n";
+const QByteArray header = "Name;Gruppe;Dokumentdatum;Absender;Typ;Stichwörter;Bewertung;Kommentar;Datei\n";
 
 struct AppStateExportTest : ModelFixture {
     QString folder(const QString& relative) {
@@ -73,9 +73,12 @@ TEST_F(AppStateExportTest, FoldersFollowTheGroupPathsAndTheTableDescribesEveryCo
     const QString exported = exportInto(folder("Exporte"));
     EXPECT_TRUE(served);
     ASSERT_FALSE(exported.isEmpty()) << message().toStdString();
-    EXPECT_FALSE(model->errorMessage()) << message().toStdString();
     ASSERT_TRUE(model->toast());
-    EXPECT_EQ(model->toast()->message, "Bibliothek exportiert: " + QFileInfo(exported).fileName());
+    const QString done = "Bibliothek exportiert: " + QFileInfo(exported).fileName();
+    EXPECT_EQ(model->toast()->message, done);
+    // The one document without a file is named; its row is all the export holds of it.
+    EXPECT_EQ(message(), done + ".\n\n1 Dokument hat in der Bibliothek keine Datei und ist im Export nur mit "
+                                "seinen Angaben enthalten: „Ohne Datei“.");
     EXPECT_EQ(panels->progress, QStringList{"Bibliothek wird exportiert …"});
 
     EXPECT_EQ(
@@ -87,24 +90,37 @@ TEST_F(AppStateExportTest, FoldersFollowTheGroupPathsAndTheTableDescribesEveryCo
     const QByteArray table =
         header +
         "\"'=SUMME(A1)\";\"Posteingang\";\"05.03.2024\";\"'+49 Stadtwerke\";\"Rechnung\";"
-        "\"Strom\";\"4\";\"\"\n" +
-        QByteArray("\"Rechnung\";\"Finanzen › Steuern\";\"–\";\"\";\"\";\"\";\"0\";\"\"\n").repeated(3) +
-        "\"Plan\";\"A/B:C\";\"–\";\"\";\"\";\"\";\"0\";\"\"\n"
-        "\"Teil\";\"x › y\";\"–\";\"\";\"\";\"\";\"0\";\"\"\n"
+        "\"Strom\";\"4\";\"\";\"Posteingang/=SUMME(A1).pdf\"\n"
+        "\"Rechnung\";\"Finanzen › Steuern\";\"–\";\"\";\"\";\"\";\"0\";\"\";\"Finanzen/Steuern/Rechnung.pdf\"\n"
+        "\"Rechnung\";\"Finanzen › Steuern\";\"–\";\"\";\"\";\"\";\"0\";\"\";\"Finanzen/Steuern/Rechnung-2.pdf\"\n"
+        "\"Rechnung\";\"Finanzen › Steuern\";\"–\";\"\";\"\";\"\";\"0\";\"\";\"Finanzen/Steuern/Rechnung-3.pdf\"\n"
+        "\"Plan\";\"A/B:C\";\"–\";\"\";\"\";\"\";\"0\";\"\";\"A-B-C/Plan.pdf\"\n"
+        "\"Teil\";\"x › y\";\"–\";\"\";\"\";\"\";\"0\";\"\";\"x/y/Teil.pdf\"\n"
+        "\"Ohne Datei\";\"Posteingang\";\"–\";\"\";\"\";\"\";\"0\";\"\";\"– (fehlt in der Bibliothek)\"\n"
         "\"Mahnung\";\"Posteingang\";\"–\";\"\";\"\";\"Bank Amt\";\"0\";"
-        "\"Er sagte \"\"zahlen\"\"\nbis Freitag\"\n";
+        "\"Er sagte \"\"zahlen\"\"\nbis Freitag\";\"Posteingang/Mahnung.pdf\"\n";
     EXPECT_EQ(read(exported + "/metadaten.csv"), table);
 }
 
-TEST_F(AppStateExportTest, DocumentsWithoutStoredFilesLeaveOnlyTheHeader) {
+TEST_F(AppStateExportTest, DocumentsWithoutStoredFilesLeaveOnlyTheirRowsAndAreNamed) {
     openLibrary();
-    addDocument({.storedFile = false});
-    addDocument({.state = DocumentState::filed, .folder = addGroup("Haus"), .storedFile = false});
+    addDocument({.name = "Brief", .addedAt = 200, .storedFile = false});
+    addDocument({.name = "Vertrag",
+                 .state = DocumentState::filed,
+                 .folder = addGroup("Haus"),
+                 .addedAt = 100,
+                 .storedFile = false});
     model->reloadAll();
     const QString exported = exportInto(folder("Exporte"));
     ASSERT_FALSE(exported.isEmpty()) << message().toStdString();
     EXPECT_EQ(filesBelow(exported), QStringList{"metadaten.csv"});
-    EXPECT_EQ(read(exported + "/metadaten.csv"), header);
+    EXPECT_EQ(read(exported + "/metadaten.csv"),
+              header +
+                  "\"Brief\";\"Posteingang\";\"–\";\"\";\"\";\"\";\"0\";\"\";\"– (fehlt in der Bibliothek)\"\n"
+                  "\"Vertrag\";\"Haus\";\"–\";\"\";\"\";\"\";\"0\";\"\";\"– (fehlt in der Bibliothek)\"\n");
+    EXPECT_TRUE(message().endsWith("2 Dokumente haben in der Bibliothek keine Datei und sind im Export nur "
+                                   "mit ihren Angaben enthalten: „Brief“, „Vertrag“."))
+        << message().toStdString();
 }
 
 TEST_F(AppStateExportTest, AnExportIsRefusedWhileImportingInsideTheLibraryOrOverAnEarlierOne) {

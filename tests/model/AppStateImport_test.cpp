@@ -150,6 +150,7 @@ struct ScanCase {
     bool automatic;
     QStringList toasts;
     qint64 documents;  // in the library afterwards
+    QString error = {};  // the alert afterwards; empty: none
 };
 
 void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
@@ -164,7 +165,7 @@ TEST_P(AppStateScanTest, TellsOnlyWhatTheUserNeedsToKnow) {
     finishImports();
     EXPECT_EQ(toasts, c.toasts);
     EXPECT_EQ(qint64(documents().size()) - before, c.documents);
-    EXPECT_FALSE(model->errorMessage());
+    EXPECT_EQ(model->errorMessage().value_or(QString()), c.error);
 }
 
 // A file whose content the library holds already; it stays in the import folder.
@@ -195,8 +196,24 @@ INSTANTIATE_TEST_SUITE_P(
                       ScanCase{
                           "KnownManual", knownFile, false, {"1 bereits vorhandene Dateien übersprungen."}, 0},
                       ScanCase{"WatchedManual", watchedFile, false, {"Der Importordner ist leer."}, 0},
-                      ScanCase{"FailedAutomatic", brokenLink, true, {"1 fehlgeschlagen"}, 0}),
+                      ScanCase{"FailedAutomatic", brokenLink, true, {"1 fehlgeschlagen"}, 0,
+                               "Die Datei „kaputt.pdf“ konnte nicht gelesen werden."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AppStateImportTest, AFileThatFailsAtEveryAutomaticScanIsToldOnce) {
+    brokenLink(*this);
+    model->scanImportFolder(true);
+    finishImports();
+    ASSERT_TRUE(model->errorMessage());
+    model->clearError();
+    model->scanImportFolder(true);
+    finishImports();
+    EXPECT_FALSE(model->errorMessage());
+    // A manual scan tells it again.
+    model->scanImportFolder(false);
+    finishImports();
+    EXPECT_EQ(model->errorMessage(), "Die Datei „kaputt.pdf“ konnte nicht gelesen werden.");
+}
 
 TEST_F(AppStateImportTest, ScanImportsTheNewFilesOldestFirstIntoTheInbox) {
     const QString newer = inImportFolder("Brief.txt", "Brief der Bank", 10);
@@ -380,6 +397,35 @@ TEST_F(AppStateImportTest, DroppedFoldersComeInAsGroupTreesOneAfterTheOtherThenT
     EXPECT_EQ(notice->state, DocumentState::filed);
     EXPECT_EQ(model->folderName(notice->folderID), "Steuern");
     EXPECT_EQ(model->flatFolders().size(), 2u);
+}
+
+TEST_F(AppStateImportTest, FilesThatFailAreNamedWithTheirReasonsEveryOneInTheDetails) {
+    const QString letter = outside("Brief.txt", "Brief vom Amt");
+    model->importFiles({dir.file("Quellen/rechnung.pdf"), letter}, std::nullopt, DocumentState::inbox);
+    finishImports();
+    EXPECT_EQ(toasts.back(), "1 importiert, 1 fehlgeschlagen");
+    EXPECT_EQ(model->errorMessage(), "Die Datei „rechnung.pdf“ konnte nicht gelesen werden.");
+    EXPECT_EQ(model->errorDetails(), "");
+
+    model->clearError();
+    model->importFiles({dir.file("Quellen/eins.pdf"), dir.file("Quellen/zwei.pdf")}, std::nullopt,
+                       DocumentState::inbox);
+    finishImports();
+    EXPECT_EQ(model->errorMessage(),
+              "Die Datei „eins.pdf“ konnte nicht gelesen werden.\n\nInsgesamt konnten 2 Dateien nicht "
+              "importiert werden; die Details nennen jede mit ihrem Grund.");
+    EXPECT_EQ(model->errorDetails(),
+              "Die Datei „eins.pdf“ konnte nicht gelesen werden.\n"
+              "Die Datei „zwei.pdf“ konnte nicht gelesen werden.");
+}
+
+TEST(ImportReportTest, EveryFailureLineNamesItsEntry) {
+    ImportReport report;
+    report.failed = {{"Steuern", "Gruppe konnte nicht angelegt werden"},
+                     {"a.pdf", "Die Datei „a.pdf“ konnte nicht gelesen werden."}};
+    EXPECT_EQ(report.failureLines(),
+              (QStringList{"„Steuern“ konnte nicht importiert werden: Gruppe konnte nicht angelegt werden",
+                           "Die Datei „a.pdf“ konnte nicht gelesen werden."}));
 }
 
 TEST_F(AppStateImportTest, PanelsChooseFilesForTheInboxAndAFolderForGroups) {

@@ -8,7 +8,9 @@
 #include <QUuid>
 
 #include "storage/Library.h"
+#include "storage/FileStoreError.h"
 #include "support/PDFFixtures.h"
+#include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
 
 using namespace tessora;
@@ -140,11 +142,39 @@ TEST_F(OCRServiceTest, AFailingStoreLeavesFileAndRowAsTheyWere) {
     library->db().exec(
         "CREATE TRIGGER refuse BEFORE UPDATE OF ocr_status ON documents WHEN NEW.ocr_status = 'done' "
         "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
-    EXPECT_THROW(run(id, "Steuerbescheid Finanzamt"), SQLiteError);
+    for (const bool keepOriginal : {false, true}) {
+        SCOPED_TRACE(keepOriginal ? "keeping the original" : "without the original");
+        EXPECT_THROW(run(id, "Steuerbescheid Finanzamt", keepOriginal), SQLiteError);
+        EXPECT_EQ(readAll(stored(id)), scan);
+        EXPECT_FALSE(QFileInfo::exists(original(id))) << "the run's copy of the scan stays behind";
+        EXPECT_EQ(doc(id).ocrStatus, "");
+        EXPECT_EQ(column(id, "text"), "");
+        EXPECT_TRUE(library->features(id).empty());
+    }
+}
+
+// The copy of the scan fits on the disk, the rewritten file does not: the run leaves nothing behind.
+TEST_F(OCRServiceTest, AFullDiskLeavesNoCopyOfTheScan) {
+    test::SmallFileSystem disk(8 << 20);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why().toStdString() << "; the full-disk case is not tested";
+    library = std::make_shared<Library>(disk.path() + "/Bibliothek");
+    QImage noise(900, 900, QImage::Format_Grayscale8);
+    quint32 seed = 7;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) noise.scanLine(y)[x] = uchar((seed = seed * 1664525u + 1013904223u) >> 24);
+    const QByteArray scan = test::scannedPDF(noise, {300, 300});
+    const qint64 id = addStored(scan);
+    const QStringList before = QDir(QFileInfo(stored(id)).path()).entryList(QDir::Files | QDir::Hidden);
+    disk.fillLeaving(scan.size() + (64 << 10));
+
+    EXPECT_THROW(run(id, "Steuerbescheid Finanzamt", /*keepOriginal=*/true), FileStoreError);
+    EXPECT_EQ(QDir(QFileInfo(stored(id)).path()).entryList(QDir::Files | QDir::Hidden), before);
     EXPECT_EQ(readAll(stored(id)), scan);
-    EXPECT_EQ(doc(id).ocrStatus, "");
-    EXPECT_EQ(column(id, "text"), "");
-    EXPECT_TRUE(library->features(id).empty());
+    EXPECT_EQ(QDir(library->files().root() + "/.tessora-work")
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+    disk.empty();
+    library->close();
 }
 
 TEST_F(OCRServiceTest, CancellationChangesNothing) {

@@ -144,15 +144,13 @@ TEST_F(LibraryBackupTest, Refusals) {
     EXPECT_TRUE(QFile::exists(root + "-Kopie/tessora.sqlite"));
 }
 
-TEST_F(LibraryBackupTest, AMissingStoredFileLeavesNoCopy) {
+TEST_F(LibraryBackupTest, AFileTheLibraryLacksIsNamedNotAFailure) {
     add();
     const QString uuid = add(DocumentState::trash);
-    QDir(library->files().url(uuid, "brief.pdf")).removeRecursively();
     QFile::remove(library->files().url(uuid, "brief.pdf"));
-    EXPECT_EQ(errorOf(dir.file("Sicherung")),
-              "Datenbankfehler: Sicherung unvollständig: 1 Dokumente ohne Datei. Bitte während eines Imports "
-              "erneut sichern.");
-    EXPECT_FALSE(QFileInfo::exists(dir.file("Sicherung")));
+    EXPECT_EQ(library->makeBackup(dir.file("Sicherung")), QStringList{"Brief"});
+    Library copy(dir.file("Sicherung"));
+    EXPECT_EQ(copy.db().scalarInt("SELECT COUNT(*) FROM documents"), 2);
     EXPECT_TRUE(
         QDir(dir.path()).entryList({".*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }

@@ -65,9 +65,9 @@ HelpTopic backup() {
                   "Prüft die Datenbank der geöffneten Bibliothek."},
                  {labelled("Bibliothek exportieren …", exportLibrary),
                   "Schreibt alle Dokumente außerhalb des Papierkorbs in Ordner nach Gruppen, dazu "
-                  "„metadaten.csv“ mit Name, Gruppe, Dokumentdatum, Absender, Typ, Stichwörtern, Bewertung "
-                  "und "
-                  "Kommentar."},
+                  "„metadaten.csv“ mit Name, Gruppe, Dokumentdatum, Absender, Typ, Stichwörtern, Bewertung, "
+                  "Kommentar und dem Pfad der Kopie im Export. Ein Dokument, dessen Datei in der Bibliothek "
+                  "fehlt, steht nur in der Tabelle; tessora nennt es nach dem Export."},
              })}},
             {"Sicherung von Hand",
              {HelpBlock::text("Beenden Sie tessora und kopieren Sie den ganzen Bibliotheksordner. Die "

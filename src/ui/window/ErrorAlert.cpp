@@ -78,6 +78,8 @@ void present(AppState& state) {
     alert->setWindowTitle(QStringLiteral("Fehler"));
     alert->setText(QStringLiteral("Fehler"));
     alert->setInformativeText(*message);
+    // A long list (every file a run could not take) waits behind the alert's details button.
+    if (const QString details = state.errorDetails(); !details.isEmpty()) alert->setDetailedText(details);
     // An error's text is shown as it is, whatever it holds; the title stands out above it, and the
     // text gets room for a line of some length before it wraps.
     alert->setTextFormat(Qt::PlainText);

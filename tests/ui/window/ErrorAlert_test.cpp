@@ -116,6 +116,23 @@ TEST_F(ErrorAlertTest, ErrorsThatArriveWhileAnAlertIsUpWaitForIt) {
     EXPECT_EQ(model->errorMessage(), std::nullopt);
 }
 
+TEST_F(ErrorAlertTest, DetailsGoWithTheirOwnMessageOnly) {
+    const auto shown = window();
+    model->showError("Zwei Dateien fehlen.", "„a.pdf“: weg\n„b.pdf“: weg");
+    QMessageBox* alert = shownAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->informativeText(), "Zwei Dateien fehlen.");
+    EXPECT_EQ(alert->detailedText(), "„a.pdf“: weg\n„b.pdf“: weg");
+    answer(alert);
+
+    // A later error of its own has no details, also when it repeats an earlier text.
+    model->setErrorMessage(QString("Ein anderer Fehler"));
+    QMessageBox* other = shownAlert();
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->detailedText(), "");
+    answer(other);
+}
+
 TEST_F(ErrorAlertTest, AnErrorFromBeforeTheWindowIsShownWhenItOpens) {
     model->setErrorMessage(QString("Die Bibliothek konnte nicht geöffnet werden."));
     QWidget later;

@@ -105,7 +105,7 @@ TEST(SecondDayTest, AnnotateBookmarkHelpBackupRestoreExportAndCheck) {
     ASSERT_TRUE(table.open(QIODevice::ReadOnly)) << table.fileName().toStdString();
     const QStringList rows = QString::fromUtf8(table.readAll()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(rows.size(), 2) << rows.join('\n').toStdString();
-    EXPECT_EQ(rows[0], "Name;Gruppe;Dokumentdatum;Absender;Typ;Stichwörter;Bewertung;Kommentar");
+    EXPECT_EQ(rows[0], "Name;Gruppe;Dokumentdatum;Absender;Typ;Stichwörter;Bewertung;Kommentar;Datei");
     EXPECT_TRUE(rows[1].startsWith("\"Stromrechnung\";\"Posteingang\";")) << rows[1].toStdString();
     EXPECT_EQ(annotationsOnFirstPage(exports + "/" + exported + "/Posteingang/Stromrechnung.pdf"), annotated);
 
