@@ -72,7 +72,7 @@ void AppState::reportDocumentsWithoutFile(const QString& done, const QStringList
     QStringList quoted;
     for (const QString& name : names) quoted << QStringLiteral("„") + name + QStringLiteral("“");
     const bool one = names.size() == 1;
-    QString message = done + QStringLiteral("\n\n") + documentCount(names.size()) +
+    QString message = done + QStringLiteral(".\n\n") + documentCount(names.size()) +
                       (one ? QStringLiteral(" hat") : QStringLiteral(" haben")) +
                       QStringLiteral(" in der Bibliothek keine Datei und ") +
                       (one ? QStringLiteral("ist ") : QStringLiteral("sind ")) + kept +
