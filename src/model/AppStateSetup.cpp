@@ -98,19 +98,18 @@ public:
         const QString parent = QFileInfo(target).path();
         if (onSameFileSystem(parent, target)) {
             try {
-                folder_.emplace(parent, adoptionPrefix);
+                folder_.emplace(parent, leftovers::adoptionFolder);
                 return;
             } catch (const FileSystemError&) {
                 // inside the target, then
             }
         }
-        folder_.emplace(target, adoptionPrefix);
+        folder_.emplace(target, leftovers::adoptionFolder);
     }
 
     const QString& path() const { return folder_->path(); }
 
 private:
-    static inline const QString adoptionPrefix = QStringLiteral(".tessora-adoption-");
     std::optional<WorkFolder> folder_;
 };
 

@@ -29,8 +29,6 @@ bool isDatabaseFile(const QString& name) {
            name == databaseName + QStringLiteral("-shm") || name == databaseName + QStringLiteral("-journal");
 }
 
-const QString workingPrefix = QStringLiteral(".tessora-backup-");
-
 using StoredFiles = std::vector<std::pair<QString, QString>>;
 
 // Opens the copied database for reading, runs the quick check and answers the stored file (uuid and
@@ -72,7 +70,7 @@ void Library::makeBackup(const QString& target) {
     const QString parent = QFileInfo(destination).path();
     std::optional<WorkFolder> running;
     try {
-        running.emplace(parent, workingPrefix);
+        running.emplace(parent, leftovers::backupFolder);
     } catch (const FileSystemError& error) {
         throw FileSystemError::folderNotCreated(destination, error.code());
     }
