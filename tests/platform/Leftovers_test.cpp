@@ -14,9 +14,10 @@ TEST(LeftoversTest, EveryNameMeansOneThing) {
             if (one == other) continue;
             const QString prefix = one->prefixText();
             EXPECT_FALSE(prefix.startsWith(other->prefixText())) << one->prefix << " / " << other->prefix;
-            if (one->formerPrefix && one->shape == other->shape)
+            if (one->formerPrefix && one->shape == other->shape) {
                 EXPECT_FALSE(other->startsName(QString::fromLatin1(one->formerPrefix)))
                     << one->formerPrefix << " / " << other->prefix;
+            }
         }
     }
 }

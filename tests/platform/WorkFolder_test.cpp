@@ -197,8 +197,10 @@ TEST(WorkFolderTest, TheListLeadsOnlyToWorkingFoldersThatCarryTheMarker) {
 
     for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(QFileInfo::exists(reached[i]), !cases[i].removed) << cases[i].what;
-        for (const QString& file : cases[i].files)
-            if (!cases[i].removed) EXPECT_TRUE(QFileInfo::exists(reached[i] + "/" + file)) << cases[i].what;
+        if (!cases[i].removed) {
+            for (const QString& file : cases[i].files)
+                EXPECT_TRUE(QFileInfo::exists(reached[i] + "/" + file)) << cases[i].what;
+        }
         EXPECT_FALSE(QFileInfo(WorkFolder::registryFolder() + "/" + cases[i].note).isSymLink())
             << cases[i].what;
     }
