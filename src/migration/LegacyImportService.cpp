@@ -8,10 +8,10 @@
 #include <unordered_set>
 
 #include "platform/FileSystemError.h"
+#include "platform/Leftovers.h"
 #include "platform/PrivateFolder.h"
 #include "platform/ScriptRunner.h"
 #include "platform/Unicode.h"
-#include "platform/Uuid.h"
 #include "storage/Library.h"
 
 namespace tessora {
@@ -58,12 +58,11 @@ MigrationReport LegacyImportService::run(const QString& sourceAppName, const Pro
     // Only this process can reach the exchange file; the folder goes with every way out.
     std::optional<PrivateFolder> folder;
     try {
-        folder.emplace(QStringLiteral("tessora-migration-"));
+        folder.emplace(leftovers::migrationFolder.prefixText());
     } catch (const FileSystemError& error) {
         throw MigrationError::workFolder(error.errorDescription());
     }
-    const QString exchangePath =
-        folder->file(QStringLiteral("tessora-import-") + uuid::newText() + QStringLiteral(".tsv"));
+    const QString exchangePath = folder->file(leftovers::exchangeFile.newName(QStringLiteral(".tsv")));
 
     progress(MigrationPhase::reading());
     executeExport(exchangePath, sourceAppName);

@@ -9,10 +9,10 @@
 
 #include "model/AppState.h"
 #include "platform/FileSystemError.h"
+#include "platform/Leftovers.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
 #include "platform/TemporaryFile.h"
-#include "platform/Uuid.h"
 #include "platform/WorkFolder.h"
 
 namespace tessora {
@@ -20,8 +20,6 @@ namespace tessora {
 namespace {
 
 const QString renameButton = QStringLiteral("Umbenennen");
-
-const QString exportPrefix = QStringLiteral(".tessora-export-");
 
 // Copies the file at `stored` over `target` through a hidden file beside the target, so that an
 // existing file there is replaced only by a complete copy. Throws FileSystemError naming the target.
@@ -31,8 +29,8 @@ void replaceWithCopy(const QString& stored, const QString& target) {
     try {
         // What single exports cut short left in that folder goes first.
         const QString folder = QFileInfo(target).path();
-        WorkFolder::removeAbandoned(folder, exportPrefix, WorkFolder::Kind::files);
-        TemporaryFile copy(folder, exportPrefix + uuid::newText());
+        WorkFolder::removeAbandoned(folder, leftovers::exportedFile);
+        TemporaryFile copy(folder, leftovers::exportedFile.newName());
         copy.copyFrom(source.descriptor());
         copy.commit(target);
     } catch (const FileSystemError& error) {

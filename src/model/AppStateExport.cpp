@@ -1,6 +1,6 @@
 // The export of the library into a new dated folder that needs no application (LibraryExport). The
-// copies and the table are written on a pool thread while the GUI thread waits, so the toast or the
-// error follows the finished export.
+// working folder, the copies and the table are made (and after a failure removed) on a pool thread
+// while the GUI thread waits, so the toast or the error follows the finished export.
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -61,12 +61,14 @@ void AppState::exportLibrary() {
 
     QStringList withoutFile;
     try {
-        LibraryExport::make(folder, [this, &withoutFile](const QString& into) {
-            waitForBlockingWork(QStringLiteral("Bibliothek wird exportiert …"),
-                                [library = library_, paths = folderPaths_, into, &withoutFile] {
+        // The working folder is made, and removed after a failure (with all it holds), on the pool
+        // thread too: both take as long as the library is large.
+        waitForBlockingWork(QStringLiteral("Bibliothek wird exportiert …"),
+                            [library = library_, paths = folderPaths_, folder, &withoutFile] {
+                                LibraryExport::make(folder, [&](const QString& into) {
                                     withoutFile = LibraryExport::writeInto(*library, paths, into);
                                 });
-        });
+                            });
     } catch (const UserError& error) {
         setErrorMessage(QStringLiteral("Export fehlgeschlagen: ") + error.errorDescription());
         return;

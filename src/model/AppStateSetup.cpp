@@ -4,7 +4,8 @@
 // The adoption never writes where the user could lose something: it reads the old library only while
 // holding its lock (so no running instance has it open and none opens it meanwhile), builds the copy
 // in a hidden working folder, checks it there and only then moves it into the target, the database
-// last. A failure removes the working folder and nothing else.
+// last. A failure removes the working folder and nothing else; nothing of the target ever goes into it
+// but the journals of a database that is not there.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,6 +13,8 @@
 
 #include <QThread>
 #include <cerrno>
+#include <functional>
+#include <vector>
 
 #include "model/AppState.h"
 #include "model/ModelTasks.h"
@@ -98,45 +101,58 @@ public:
         const QString parent = QFileInfo(target).path();
         if (onSameFileSystem(parent, target)) {
             try {
-                folder_.emplace(parent, adoptionPrefix);
+                folder_.emplace(parent, leftovers::adoptionFolder);
                 return;
             } catch (const FileSystemError&) {
                 // inside the target, then
             }
         }
-        folder_.emplace(target, adoptionPrefix);
+        folder_.emplace(target, leftovers::adoptionFolder);
     }
 
     const QString& path() const { return folder_->path(); }
 
 private:
-    static inline const QString adoptionPrefix = QStringLiteral(".tessora-adoption-");
     std::optional<WorkFolder> folder_;
 };
 
 // Moves the checked copy from the working folder into the target, the database last, so that the
-// target holds a library only once everything else is in place. What the target had under the same
-// names (empty "Files" and "Import" folders, journals left without their database, which must never
-// meet the new database) goes into the working folder first; when a move fails, every move is undone.
+// target holds a library only once everything else is in place. The target's own "Files" and "Import"
+// go first, by rmdir, which refuses a folder that is not empty: a file that arrived there meanwhile (a
+// scanner writes into "Import") stays where it is, and the adoption stops. Journals left there without
+// their database, which must never meet the new database, go into the working folder and with it. When
+// a step fails, every step is undone.
 void moveIntoTarget(const QString& work, const QString& target) {
     if (paths::existsAt(inside(target, databaseName)))
         throw LibraryLocationError::invalid(emptyFolderForAdoption);
-    std::vector<std::pair<QString, QString>> moved;
+    std::vector<std::function<void()>> undo;
     const auto move = [&](const QString& from, const QString& to) {
         if (const int error = paths::renameWithoutReplacing(from, to); error != 0)
             throw FileSystemError::notCopied(from, error);
-        moved.emplace_back(from, to);
+        undo.emplace_back([from, to] { paths::renameWithoutReplacing(to, from); });
+    };
+    const auto removeEmpty = [&](const QString& folder) {
+        struct stat info {};
+        if (::lstat(native(folder).constData(), &info) != 0) return;
+        if (::rmdir(native(folder).constData()) != 0) {
+            if (errno == ENOTEMPTY || errno == EEXIST)
+                throw LibraryLocationError::invalid(emptyFolderForAdoption);
+            throw FileSystemError::notCopied(folder, errno);
+        }
+        undo.emplace_back(
+            [folder, mode = info.st_mode & 07777] { ::mkdir(native(folder).constData(), mode); });
     };
     try {
         for (const QString& name : {storeName, importName, walName, shmName, databaseName}) {
             const QString ours = inside(work, name), theirs = inside(target, name);
-            if (name != databaseName && paths::existsAt(theirs))
+            if (name == storeName || name == importName)
+                removeEmpty(theirs);
+            else if (name != databaseName && paths::existsAt(theirs))
                 move(theirs, inside(work, QStringLiteral("previous-") + name));
             if (paths::existsAt(ours)) move(ours, theirs);
         }
     } catch (...) {
-        for (auto it = moved.rbegin(); it != moved.rend(); ++it)
-            paths::renameWithoutReplacing(it->second, it->first);
+        for (auto step = undo.rbegin(); step != undo.rend(); ++step) (*step)();
         throw;
     }
 }

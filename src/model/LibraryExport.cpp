@@ -12,7 +12,6 @@
 #include "platform/FileSystemError.h"
 #include "platform/Paths.h"
 #include "platform/TemporaryFile.h"
-#include "platform/Uuid.h"
 #include "platform/WorkFolder.h"
 #include "storage/FileStore.h"
 #include "storage/Formatting.h"
@@ -25,7 +24,6 @@ namespace {
 constexpr qint64 exportDocumentLimit = 100000;
 
 const QString inboxFolder = QStringLiteral("Posteingang");
-const QString exportWorkPrefix = QStringLiteral(".tessora-export-");
 
 // The process's file mode mask, read without changing it (umask(2) would change it for every thread
 // for a moment); 022 when the system does not tell.
@@ -63,7 +61,7 @@ QString freeName(const QString& folder, const QString& name) {
 void make(const QString& folder, const std::function<void(const QString& into)>& write) {
     const QString parent = QFileInfo(folder).path();
     paths::createFolders(parent);
-    WorkFolder work(parent, exportWorkPrefix);
+    WorkFolder work(parent, leftovers::exportFolder);
     // The export's own mode, as a folder made for it would have.
     ::chmod(paths::native(work.path()).constData(), 0777 & ~currentUmask());
     write(work.path());
@@ -105,7 +103,7 @@ QStringList writeInto(Library& library, const QHash<qint64, QString>& folderPath
              QString::number(document.rating), document.comment, copy});
     }
     const QByteArray bytes = table.toUtf8();
-    TemporaryFile file(into, QStringLiteral(".tessora-table-") + uuid::newText());
+    TemporaryFile file(into, leftovers::exportTable.newName());
     file.write(bytes.constData(), std::size_t(bytes.size()));
     file.commit(into + QLatin1Char('/') + tableName);
     return withoutFile;

@@ -10,15 +10,9 @@
 
 namespace tessora {
 
-namespace {
-
-const QString restorePrefix = QStringLiteral(".tessora-restore-");
-
-}  // namespace
-
 void copyBackupForRestore(const QString& source, const QString& target) {
     const QString parent = QFileInfo(target).path();
-    const WorkFolder work(parent, restorePrefix);
+    const WorkFolder work(parent, leftovers::restoreFolder);
     const QString copy = work.path() + QStringLiteral("/Bibliothek");
     paths::copyEntry(source, copy);
     {

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "platform/Leftovers.h"
 #include "platform/PrivateFolder.h"
 #include "platform/TemporaryFile.h"
 
@@ -56,7 +57,7 @@ ScriptError failure(int exitCode, const QByteArray& errors) {
 }  // namespace
 
 void run(const QString& script, const std::vector<Value>& values, std::chrono::milliseconds timeLimit) {
-    const PrivateFolder folder(QStringLiteral("tessora-script-"));
+    const PrivateFolder folder(leftovers::scriptFolder.prefixText());
 
     QString text = script;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

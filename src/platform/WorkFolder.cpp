@@ -32,16 +32,46 @@ bool isOwnName(const QString& name, const QString& prefix) {
 }
 
 // Removes an existing entry of the kind that no running process holds locked, and then `note` unless
-// the entry is still there; nothing when it is missing, not of the kind or held.
-void removeIfAbandoned(const QString& path, bool folder, const QString& note = {}) {
+// the entry is still there; nothing when it is missing, not of the kind or held. With `markedOnly`, a
+// folder goes whole only when it holds the marker file; an empty one goes too (it holds nothing to
+// lose), any other stays, and its note is dropped.
+void removeIfAbandoned(const QString& path, bool folder, const QString& note = {}, bool markedOnly = false) {
     struct stat info {};
     if (::lstat(native(path).constData(), &info) != 0) return;
     if (folder ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode)) return;
     const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) paths::removeTree(path);
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    bool ours = true;
+    if (!held && markedOnly) {
+        struct stat marker {};
+        ours = ::fstatat(fd, leftovers::markerName, &marker, AT_SYMLINK_NOFOLLOW) == 0 &&
+               S_ISREG(marker.st_mode);
+    }
+    if (!held) {
+        if (ours)
+            paths::removeTree(path);
+        else
+            ::rmdir(native(path).constData());  // refused unless empty
+    }
     ::close(fd);
-    if (!note.isEmpty() && !paths::existsAt(path)) ::unlink(native(note).constData());
+    if (!note.isEmpty() && !held && (!ours || !paths::existsAt(path))) ::unlink(native(note).constData());
+}
+
+// Creates the marker in the folder open at `folder`; its descriptor, or -1 with errno set.
+int createMarker(int folder) {
+    return ::openat(folder, leftovers::markerName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0600);
+}
+
+// Whether a note named `name` may lead the sweep to `folder`: an absolute, clean path whose last
+// component is the note's name and the name of a working folder.
+bool mayBeListed(const QString& name, const QString& folder) {
+    if (!folder.startsWith(QLatin1Char('/')) || QDir::cleanPath(folder) != folder) return false;
+    if (folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1) != name) return false;
+    for (const leftovers::Kind* kind : leftovers::all)
+        if (kind->sweep == leftovers::Sweep::besideAndListed && kind->names(name)) return true;
+    return false;
 }
 
 // The names in `folder`; none when it cannot be listed.
@@ -69,35 +99,58 @@ void WorkFolder::removeAbandonedListed() {
         if (length <= 0) continue;
         target.truncate(length);
         const QString folder = paths::fromNative(target);
+        if (!folder.startsWith(QLatin1Char('/'))) {
+            ::unlink(native(note).constData());
+            continue;
+        }
         if (!paths::existsAt(folder)) {
             // Moved to its final name or removed, unless its drive is away.
             if (paths::existsAt(folder.left(folder.lastIndexOf(QLatin1Char('/')))))
                 ::unlink(native(note).constData());
             continue;
         }
-        removeIfAbandoned(folder, true, note);
+        if (!mayBeListed(name, folder)) {
+            ::unlink(native(note).constData());
+            continue;
+        }
+        removeIfAbandoned(folder, true, note, true);
     }
 }
+
+WorkFolder::WorkFolder(const QString& parent, const leftovers::Kind& kind)
+    : WorkFolder(parent, kind.prefixText()) {}
 
 WorkFolder::WorkFolder(const QString& parent, const QString& prefix)
     : path_(parent + QLatin1Char('/') + prefix + uuid::newText()) {
     removeAbandoned(parent, prefix);
-    const QByteArray folder = native(path_);
-    if (::mkdir(folder.constData(), 0700) != 0) throw FileSystemError::folderNotCreated(parent, errno);
-    ::chmod(folder.constData(), 0700);
-    lock_ = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (lock_ < 0 || ::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        if (lock_ >= 0) ::close(lock_);
-        ::rmdir(folder.constData());
-        throw FileSystemError::folderNotCreated(parent, error);
-    }
-    // Only once the folder is locked, so that no sweep takes it for an abandoned one.
+    // The note comes first, so that a folder is never without one: a note whose folder a killed run did
+    // not make yet is dropped by the next sweep, a folder made without a note would stay for ever.
     const QString registry = registryFolder();
     const QString note = registry + QLatin1Char('/') + QFileInfo(path_).fileName();
     if (QDir().mkpath(registry) &&
-        ::symlink(native(QFileInfo(path_).absoluteFilePath()).constData(), native(note).constData()) == 0)
+        ::symlink(native(QDir::cleanPath(QFileInfo(path_).absoluteFilePath())).constData(),
+                  native(note).constData()) == 0)
         note_ = note;
+    const auto fail = [&](int error) {
+        if (!note_.isEmpty()) ::unlink(native(note_).constData());
+        throw FileSystemError::folderNotCreated(parent, error);
+    };
+    const QByteArray folder = native(path_);
+    if (::mkdir(folder.constData(), 0700) != 0) fail(errno);
+    ::chmod(folder.constData(), 0700);
+    lock_ = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int marker = -1;
+    if (lock_ >= 0 && ::flock(lock_, LOCK_EX | LOCK_NB) == 0) marker = createMarker(lock_);
+    if (marker < 0) {
+        const int error = errno;
+        if (lock_ >= 0) {
+            ::unlinkat(lock_, leftovers::markerName, 0);
+            ::close(lock_);
+        }
+        ::rmdir(folder.constData());
+        fail(error);
+    }
+    ::close(marker);
 }
 
 WorkFolder::~WorkFolder() {
@@ -107,9 +160,21 @@ WorkFolder::~WorkFolder() {
 }
 
 int WorkFolder::moveTo(const QString& target) {
+    // The marker stays behind: what takes its final name is no working folder any more.
+    ::unlinkat(lock_, leftovers::markerName, 0);
     const int error = paths::renameWithoutReplacing(path_, target);
-    if (error == 0) moved_ = true;
+    if (error == 0) {
+        moved_ = true;
+    } else if (const int marker = createMarker(lock_); marker >= 0) {
+        ::close(marker);
+    }
     return error;
+}
+
+void WorkFolder::removeAbandoned(const QString& parent, const leftovers::Kind& kind) {
+    const Kind shape = kind.shape == leftovers::Shape::folder ? Kind::folders : Kind::files;
+    removeAbandoned(parent, kind.prefixText(), shape);
+    if (kind.formerPrefix) removeAbandoned(parent, QString::fromLatin1(kind.formerPrefix), shape);
 }
 
 void WorkFolder::removeAbandoned(const QString& parent, const QString& prefix, Kind kind) {

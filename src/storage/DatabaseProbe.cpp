@@ -15,8 +15,6 @@ namespace tessora {
 
 namespace {
 
-const QString probePrefix = QStringLiteral(".tessora-probe-");
-
 QString fileURI(const QString& path, const QList<std::pair<QString, QString>>& items) {
     QUrl url = QUrl::fromLocalFile(path);
     if (!items.isEmpty()) {
@@ -64,7 +62,7 @@ Database::ReadOnlyProbe Database::probeDocumentCount(const QString& path) {
     if (!wal.exists() || wal.size() <= 0) return answer(first);
 
     try {
-        const WorkFolder folder(wal.path(), probePrefix);
+        const WorkFolder folder(wal.path(), leftovers::probeFolder);
         const QString copy = folder.path() + "/probe.sqlite";
         if (QFile::copy(path, copy) && QFile::copy(wal.filePath(), copy + "-wal"))
             return answer(countDocuments(fileURI(copy, {}), SQLITE_OPEN_READWRITE));
@@ -77,7 +75,7 @@ Database::ReadOnlyProbe Database::probeDocumentCount(const QString& path) {
 }
 
 void Database::removeAbandonedProbes(const QString& path) {
-    WorkFolder::removeAbandoned(QFileInfo(path).path(), probePrefix);
+    WorkFolder::removeAbandoned(QFileInfo(path).path(), leftovers::probeFolder);
 }
 
 }  // namespace tessora

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/FileSystemError.h"
+#include "platform/Leftovers.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
 #include "platform/TemporaryFile.h"
@@ -34,10 +35,21 @@ const QString orphanedFolderName = QStringLiteral("Orphaned");
 const QString backupPrefix = QStringLiteral("original-");
 // Inside the store's root: the temporary and staged files of every write and the markers of document
 // folders whose rows are not settled yet.
-const QString workFolderName = QStringLiteral(".tessora-work");
-const QString addingPrefix = QStringLiteral("adding-");
-const QString removingPrefix = QStringLiteral("removing-");
-const QString stagedPrefix = QStringLiteral("staged-");
+const QString workFolderName = leftovers::storeWorkFolder.prefixText();
+const QString addingPrefix = leftovers::addingMarker.prefixText();
+const QString removingPrefix = leftovers::removingMarker.prefixText();
+const QString stagedPrefix = leftovers::stagedFile.prefixText();
+
+// Whether a name in the work folder is one of the temporary files that the writes leave there. Earlier
+// builds named theirs ".tessora-" and a word of their own (".tessora-ocr-", ".tessora-replace-"), and
+// the work folder holds nothing else of that start.
+bool isTemporaryFile(const QString& name) {
+    for (const leftovers::Kind* kind :
+         {&leftovers::storedCopy, &leftovers::preOCRCopy, &leftovers::revertedFile, &leftovers::annotatedFile,
+          &leftovers::stagedFile})
+        if (kind->startsName(name)) return true;
+    return name.startsWith(QLatin1String(".tessora-"));
+}
 
 QByteArray native(const QString& path) { return paths::native(path); }
 
@@ -246,7 +258,7 @@ QString FileStore::store(const RegularFile& input, const QString& name, const QS
     try {
         ++foldersMade_;
         paths::createFolders(at.folder, folderMode);
-        TemporaryFile copy(workFolder(), QStringLiteral(".tessora-store-") + uuid::newText());
+        TemporaryFile copy(workFolder(), leftovers::storedCopy.newName());
         copy.copyFrom(input.descriptor());
         copy.commit(at.file);
     } catch (const StepFailed& failure) {
@@ -330,8 +342,7 @@ qint64 FileStore::finishUnfinishedWork(const std::function<QSet<QString>()>& kno
         const bool adding = name.startsWith(addingPrefix), removing = name.startsWith(removingPrefix);
         if (!adding && !removing) {
             // A temporary file of an interrupted write, unless it waits to replace a stored file.
-            const bool own = name.startsWith(QLatin1String(".tessora-")) || name.startsWith(stagedPrefix);
-            if (own && !keptStaged.contains(name))
+            if (isTemporaryFile(name) && !keptStaged.contains(name))
                 paths::removeTree(path);
             else
                 keptAny = true;
@@ -376,7 +387,7 @@ QString FileStore::stage(const QByteArray& bytes, const QString& name, const QSt
 QString FileStore::staged(const QString& name, const QString& suffix,
                           const std::function<void(TemporaryFile&)>& fill) const {
     try {
-        TemporaryFile copy(workFolder(), stagedPrefix + uuid::newText() + suffix);
+        TemporaryFile copy(workFolder(), leftovers::stagedFile.newName(suffix));
         fill(copy);
         return copy.keep();
     } catch (const StepFailed& failure) {
@@ -503,7 +514,7 @@ std::optional<QString> FileStore::backup(const QString& uuid, const QString& fil
     const RegularFile input(at.file);
     if (!input.isOpen()) throw notCopied(at.file, input.error());
     try {
-        TemporaryFile copy(workFolder(), QStringLiteral(".tessora-backup-") + uuid::newText());
+        TemporaryFile copy(workFolder(), leftovers::preOCRCopy.newName());
         copy.copyFrom(input.descriptor());
         copy.commit(copyPath);
     } catch (const StepFailed& failure) {
@@ -520,8 +531,7 @@ void FileStore::restore(const QString& backup, const QString& uuid, const QStrin
     try {
         const RegularFile input(backup);
         if (!input.isOpen()) throw StepFailed{input.error()};
-        TemporaryFile copy(workFolder(),
-                           QStringLiteral(".tessora-restore-") + uuid::newText() + QStringLiteral(".pdf"));
+        TemporaryFile copy(workFolder(), leftovers::revertedFile.newName(QStringLiteral(".pdf")));
         copy.copyFrom(input.descriptor());
         copy.commit(at.file);
     } catch (const StepFailed&) {

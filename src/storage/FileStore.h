@@ -82,8 +82,8 @@ public:
     // The path of a staged file by its name.
     QString stagedPath(const QString& name) const;
     // The hidden work folder, created when missing: where a write that replaces a stored file keeps its
-    // temporary file (a name starting with ".tessora-"), so that the next opening removes what an
-    // interrupted one left. Throws FileSystemError.
+    // temporary file (the kinds of platform/Leftovers.h that live there), so that the next opening
+    // removes what an interrupted one left. Throws FileSystemError.
     QString workFolder() const;
 
     // Moves the document folders whose names are UUIDs of no known document into "Orphaned" and returns

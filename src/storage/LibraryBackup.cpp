@@ -29,8 +29,6 @@ bool isDatabaseFile(const QString& name) {
            name == databaseName + QStringLiteral("-shm") || name == databaseName + QStringLiteral("-journal");
 }
 
-const QString workingPrefix = QStringLiteral(".tessora-backup-");
-
 // A document row's stored file: uuid, file name, and the document's name.
 struct StoredFile {
     QString uuid;
@@ -89,7 +87,7 @@ QStringList Library::makeBackup(const QString& target) {
     const QString parent = QFileInfo(destination).path();
     std::optional<WorkFolder> running;
     try {
-        running.emplace(parent, workingPrefix);
+        running.emplace(parent, leftovers::backupFolder);
     } catch (const FileSystemError& error) {
         throw FileSystemError::folderNotCreated(destination, error.code());
     }

@@ -6,8 +6,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "platform/Leftovers.h"
 #include "platform/Paths.h"
-#include "platform/Uuid.h"
 
 namespace tessora::LibraryLocation {
 
@@ -74,7 +74,7 @@ QString nearestExistingAncestor(QString path) {
 }
 
 bool canWriteInto(const QString& folder) {
-    const QString name = QStringLiteral(".tessora-write-test-") + uuid::newText();
+    const QString name = leftovers::writeTest.newName();
     QFile file(folder + QLatin1Char('/') + name);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
     file.close();

@@ -42,6 +42,16 @@ struct AppStateExportTest : ModelFixture {
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     QString message() const { return model->errorMessage().value_or("no message"); }
+    // A library whose second document lies in a group whose path is longer than a path may be: its
+    // folder cannot be made, after the first document was copied.
+    void openLibraryWhoseExportFails() {
+        openLibrary();
+        std::optional<qint64> deepest;
+        for (int level = 0; level < 25; ++level) deepest = addGroup(QString(200, 'x'), deepest);
+        addDocument({.name = "Zuerst", .addedAt = 200});
+        addDocument({.name = "Tief", .state = DocumentState::filed, .folder = deepest, .addedAt = 100});
+        model->reloadAll();
+    }
 };
 
 TEST_F(AppStateExportTest, FoldersFollowTheGroupPathsAndTheTableDescribesEveryCopy) {
@@ -160,13 +170,7 @@ TEST_F(AppStateExportTest, AnExportIsRefusedWhileImportingInsideTheLibraryOrOver
 // A partial export never carries the export's name: it is written into a hidden folder that takes the
 // name only when complete and goes when the export fails, as does what an export cut short left there.
 TEST_F(AppStateExportTest, TheFirstCopyThatFailsStopsTheExportAndLeavesNothing) {
-    openLibrary();
-    // A group path longer than a path may be: its folder cannot be made.
-    std::optional<qint64> deepest;
-    for (int level = 0; level < 25; ++level) deepest = addGroup(QString(200, 'x'), deepest);
-    addDocument({.name = "Zuerst", .addedAt = 200});
-    addDocument({.name = "Tief", .state = DocumentState::filed, .folder = deepest, .addedAt = 100});
-    model->reloadAll();
+    openLibraryWhoseExportFails();
 
     const QString chosen = folder("Exporte");
     dir.write("Exporte/.tessora-export-" + uuid::newText() + "/Posteingang/Halb.pdf", "%PDF");
@@ -174,6 +178,20 @@ TEST_F(AppStateExportTest, TheFirstCopyThatFailsStopsTheExportAndLeavesNothing) 
     EXPECT_TRUE(message().startsWith("Export fehlgeschlagen: Der Ordner „")) << message().toStdString();
     EXPECT_FALSE(model->toast());
     EXPECT_EQ(entriesOf(chosen), QStringList{});
+}
+
+// A failed export's working folder, which may hold gigabytes of copies, is removed by the export's
+// own work on the pool, never by the GUI thread after it: it is gone the moment the work has ended.
+TEST_F(AppStateExportTest, AFailedExportIsRemovedBeforeTheWorkEnds) {
+    openLibraryWhoseExportFails();
+
+    const QString chosen = folder("Exporte");
+    std::optional<QStringList> leftWhenTheWorkEnded;
+    panels->afterBlockingWork = [&] { leftWhenTheWorkEnded = entriesOf(chosen); };
+    EXPECT_TRUE(exportInto(chosen).isEmpty());
+    EXPECT_TRUE(message().startsWith("Export fehlgeschlagen: ")) << message().toStdString();
+    ASSERT_TRUE(leftWhenTheWorkEnded);
+    EXPECT_EQ(*leftWhenTheWorkEnded, QStringList{});
 }
 
 TEST(ExportTable, EveryFieldIsQuotedAndNoneCanRunAsAFormula) {

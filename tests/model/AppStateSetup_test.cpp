@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -322,6 +325,32 @@ TEST_F(AppStateSetupTest, TheCopyNeverWritesIntoTheOldLibrary) {
     dir.write("Ziel/Files/ab/x", "fremd");
     EXPECT_THROW(AppState::copyLegacyLibrary(legacy, target), LibraryLocationError);
     EXPECT_EQ(contents(target).keys(), QStringList({"Files", "Files/ab", "Files/ab/x"}));
+}
+
+// A file that reaches the target's import folder while the copy runs (a scanner writes there), under
+// any name, is never taken away with the working folder: the adoption stops and leaves it in place.
+TEST_F(AppStateSetupTest, AFileThatArrivesInTheTargetsImportFolderStays) {
+    const QString legacy = makeLegacyLibrary();
+    for (const QByteArray& name : {QByteArray("Scan.pdf"), QByteArray("Scan-\xff.pdf")}) {
+        const QString target = dir.file("Ziel-" + QString::number(name.size()));
+        QDir().mkpath(target + "/Import");
+        const QString arrived = target + "/Import/" + paths::fromNative(name);
+        const int fd = ::open(paths::native(arrived).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "%PDF-1.4 neu", 12), 12);
+        ::close(fd);
+
+        EXPECT_THROW(AppState::copyLegacyLibrary(legacy, target), LibraryLocationError) << name.constData();
+        EXPECT_EQ(paths::entries(target), QStringList{"Import"}) << name.constData();
+        EXPECT_EQ(paths::entries(target + "/Import"), QStringList{paths::fromNative(name)})
+            << name.constData();
+        struct stat info {};
+        EXPECT_EQ(::stat(paths::native(arrived).constData(), &info), 0) << name.constData();
+        EXPECT_EQ(info.st_size, 12) << name.constData();
+    }
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot).filter(".tessora"),
+        QStringList());
 }
 
 }  // namespace

@@ -1,13 +1,19 @@
 #include "platform/WorkFolder.h"
 
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "platform/TemporaryFile.h"
 #include "platform/Uuid.h"
@@ -115,7 +121,142 @@ TEST(WorkFolderTest, TheListFindsAbandonedFoldersAnywhere) {
     EXPECT_TRUE(QFileInfo::exists(running.path()));
     EXPECT_TRUE(QFileInfo(away).isSymLink());
     EXPECT_FALSE(QFileInfo(gone).isSymLink());
-    EXPECT_EQ(QDir(WorkFolder::registryFolder()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+    EXPECT_EQ(QDir(WorkFolder::registryFolder())
+                  .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{QFileInfo(away).fileName(), QFileInfo(running.path()).fileName()}));
     QFile::remove(away);
 }
+
+// The list's notes are only ever the program's own: a note that an earlier release's copied library,
+// an edit or damage made to point elsewhere leads the sweep nowhere. A folder goes only when the note's
+// absolute, clean target carries the note's name, which is a working folder's, and holds the marker
+// (or nothing); the notes of all other targets are dropped.
+TEST(WorkFolderTest, TheListLeadsOnlyToWorkingFoldersThatCarryTheMarker) {
+    test::TempDir dir;
+    const QString marker = QString::fromLatin1(leftovers::markerName);
+    struct Case {
+        const char* what;
+        QString note;    // the note's name
+        QString target;  // the link's text
+        QString folder;  // the folder it reaches, relative to the test's folder
+        QStringList files;
+        bool removed;
+    };
+    const auto named = [](const char* prefix) { return QString::fromLatin1(prefix) + uuid::newText(); };
+    const QString marked = named(".tessora-backup-"), empty = named(".tessora-export-");
+    const QString unmarked = named(".tessora-restore-"), library = named(".tessora-adoption-");
+    const QString relative = named(".tessora-backup-"), unclean = named(".tessora-probe-");
+    const QString other = named(".tessora-export-"), otherTarget = named(".tessora-export-");
+    const QString foreign = named(".tessora-table-");
+    const std::vector<Case> cases = {
+        {"a working folder with the marker", marked, dir.file(marked), marked, {marker, "Teil/x"}, true},
+        {"an empty working folder", empty, dir.file(empty), empty, {}, true},
+        {"a user's folder",
+         named(".tessora-backup-"),
+         dir.file("Dokumente"),
+         "Dokumente",
+         {"Brief.pdf"},
+         false},
+        {"a user's folder under its own name",
+         "Dokumente",
+         dir.file("Dokumente"),
+         "Dokumente",
+         {"Brief.pdf"},
+         false},
+        {"a library opened where a working folder was",
+         library,
+         dir.file(library),
+         library,
+         {"tessora.sqlite", ".tessora.lock", "Files/AB/x"},
+         false},
+        {"the right name without the marker",
+         unmarked,
+         dir.file(unmarked),
+         unmarked,
+         {"Bibliothek/x"},
+         false},
+        {"a relative path", relative, "Ablage/" + relative, "Ablage/" + relative, {marker}, false},
+        {"a path through \"..\"", unclean, dir.file("Ablage/../" + unclean), unclean, {marker}, false},
+        {"another working folder's name", other, dir.file(otherTarget), otherTarget, {marker}, false},
+        {"a temporary file's name", foreign, dir.file(foreign), foreign, {marker}, false},
+    };
+    QDir().mkpath(WorkFolder::registryFolder());
+    std::vector<QString> reached;
+    for (const Case& c : cases) {
+        const QString& folder = c.folder;
+        QDir().mkpath(dir.file(folder));
+        for (const QString& file : c.files) dir.write(folder + "/" + file, "x");
+        reached.push_back(dir.file(folder));
+        ASSERT_TRUE(QFile::link(c.target, WorkFolder::registryFolder() + "/" + c.note)) << c.what;
+    }
+    // A relative note would be read against the working directory.
+    const QString working = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    WorkFolder::removeAbandonedListed();
+    QDir::setCurrent(working);
+
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(QFileInfo::exists(reached[i]), !cases[i].removed) << cases[i].what;
+        if (!cases[i].removed) {
+            for (const QString& file : cases[i].files)
+                EXPECT_TRUE(QFileInfo::exists(reached[i] + "/" + file)) << cases[i].what;
+        }
+        EXPECT_FALSE(QFileInfo(WorkFolder::registryFolder() + "/" + cases[i].note).isSymLink())
+            << cases[i].what;
+    }
+}
+
+#ifdef SYS_flock
+// Makes the calling process die at its next call of any of the system calls.
+bool dieAtSystemCalls(const std::vector<long>& numbers) {
+    std::vector<sock_filter> filter;
+    filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+    for (const long number : numbers) {
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __u32(number), 0, 1));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
+    }
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Wherever a run is killed while its working folder is being made, the next start's sweep leaves
+// nothing behind: no folder, no note.
+TEST(WorkFolderTest, AKillWhileTheFolderIsMadeLeavesNothingTheStartKeeps) {
+    struct Step {
+        const char* what;
+        std::vector<long> calls;
+    };
+    std::vector<Step> steps = {
+        {"at the note", {SYS_symlinkat}}, {"at the folder", {SYS_mkdirat}}, {"at the lock", {SYS_flock}}};
+#ifdef SYS_symlink
+    steps[0].calls.push_back(SYS_symlink);
+    steps[1].calls.push_back(SYS_mkdir);
+#endif
+    QDir().mkpath(WorkFolder::registryFolder());
+    for (const Step& step : steps) {
+        test::TempDir dir;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (!dieAtSystemCalls(step.calls)) ::_exit(3);
+            const WorkFolder killed(dir.path(), ".tessora-backup-");
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "no system call filter here";
+        ASSERT_TRUE(WIFSIGNALED(status)) << step.what;
+
+        WorkFolder::removeAbandonedListed();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList())
+            << step.what;
+        for (const QFileInfo& note :
+             QDir(WorkFolder::registryFolder())
+                 .entryInfoList(QDir::System | QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot))
+            EXPECT_FALSE(note.symLinkTarget().startsWith(dir.path())) << step.what;
+    }
+}
+#endif

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Leftovers.h"
 #include "platform/TemporaryFile.h"
-#include "platform/Uuid.h"
 
 namespace tessora::PDFAnnotations {
 
@@ -123,7 +123,7 @@ private:
 bool writeBack(QPDF& pdf, const QString& url, const QString& workFolder) {
     try {
         TemporaryFile file(workFolder.isEmpty() ? QFileInfo(url).absolutePath() : workFolder,
-                           QStringLiteral(".tessora-annotation-") + uuid::newText() + QStringLiteral(".pdf"));
+                           leftovers::annotatedFile.newName(QStringLiteral(".pdf")));
         ToFile output(file);
         QPDFWriter writer(pdf);
         writer.setOutputPipeline(&output);

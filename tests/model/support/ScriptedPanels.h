@@ -51,7 +51,10 @@ public:
     void showBlockingProgress(const QString& title, const std::function<void()>& wait) override {
         progress << title;
         wait();
+        if (afterBlockingWork) afterBlockingWork();
     }
+    // Called once the blocking work has ended, while the model still waits for the notice to close.
+    std::function<void()> afterBlockingWork;
 
     // Every queued answer was used.
     bool allAnswered() const {
