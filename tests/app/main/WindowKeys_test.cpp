@@ -1,4 +1,5 @@
-// The keys of the whole program, window by window: the editing keys in every widget that takes text.
+// The keys of the whole program, window by window: the editing keys in every widget that takes text, and
+// the keys that close the secondary windows.
 #include <gtest/gtest.h>
 
 #include <QAbstractSpinBox>
@@ -202,6 +203,77 @@ TEST_F(WindowKeysTest, NoEditingKeyInAnyWidgetThatTakesTextOfAnyWindowActsOnTheD
     pressEditingKeysEverywhere(*shownWindow<LicensesView>());
 
     EXPECT_EQ(library->document(letter)->state, DocumentState::inbox);
+}
+
+// Esc and Strg+W close the settings, the help and the licences as they close a dialog; the library window
+// stays whichever key it gets.
+TEST_F(WindowKeysTest, EscAndStrgWCloseEverySecondaryWindowAndNeverTheLibraryWindow) {
+    openLibraryWindow();
+    struct Opened {
+        const char* name;
+        const char* menu;
+        const char* item;
+        QWidget* (*shown)();
+    };
+    const Opened windows[] = {
+        {"settings", "Bearbeiten", "Einstellungen …",
+         []() -> QWidget* { return shownWindow<SettingsView>(); }},
+        {"help", "Hilfe", "tessora Hilfe", []() -> QWidget* { return shownWindow<HelpView>(); }},
+        {"licences", "Hilfe", "Lizenzen", []() -> QWidget* { return shownWindow<LicensesView>(); }},
+    };
+    for (const Opened& opened : windows)
+        for (const QKeyCombination key : {QKeyCombination(Qt::Key_Escape), Qt::CTRL | Qt::Key_W}) {
+            SCOPED_TRACE(std::string(opened.name) + " " + QKeySequence(key).toString().toStdString());
+            item(opened.menu, opened.item)->trigger();
+            QPointer<QWidget> shown = opened.shown();
+            ASSERT_TRUE(shown);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : shown.data(), key.key(), key.keyboardModifiers());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_FALSE(shown);
+        }
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QWidget* list = window->content()->libraryWindow()->documentList()->listView();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Escape);
+    QTest::keyClick(list, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(window->isVisible());
+}
+
+// In the settings, Esc in an open list of a combo box closes only the list; Esc in a text field closes the
+// window, as in a dialog of the desktop.
+TEST_F(WindowKeysTest, InTheSettingsAnOpenListTakesEscAndATextFieldLeavesItToTheWindow) {
+    openLibraryWindow();
+    item("Bearbeiten", "Einstellungen …")->trigger();
+    QPointer<SettingsView> settings = shownWindow<SettingsView>();
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    settings->tabs()->setCurrentWidget(settings->page(SettingsTab::ocr));
+    auto* language = settings->page(SettingsTab::ocr)->findChild<QComboBox*>("ocrLanguages");
+    ASSERT_TRUE(language);
+    const QString chosen = language->currentText();
+    language->setFocus();
+    language->showPopup();
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_TRUE(popup);
+    QTest::keyClick(popup, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([] { return !QApplication::activePopupWidget(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(settings);
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_EQ(language->currentText(), chosen);
+
+    settings->tabs()->setCurrentWidget(settings->page(SettingsTab::classification));
+    auto* keywords = settings->page(SettingsTab::classification)->findChild<QLineEdit*>("ruleKeywords");
+    ASSERT_TRUE(keywords);
+    keywords->setFocus();
+    QTest::keyClicks(keywords, "Amt");
+    QTest::keyClick(keywords, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(settings);
 }
 
 }  // namespace
