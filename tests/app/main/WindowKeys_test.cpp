@@ -103,7 +103,7 @@ struct WindowKeysTest : MainWindowFixture {
             const LibraryDocument document = *library->document(id);
             rows << QStringLiteral("%1 %2 %3 %4 %5")
                         .arg(id)
-                        .arg(text(document.state))
+                        .arg(documentState::text(document.state))
                         .arg(document.folderID.value_or(-1))
                         .arg(document.rating)
                         .arg(document.flagged);
@@ -124,8 +124,7 @@ struct WindowKeysTest : MainWindowFixture {
             SCOPED_TRACE(name.toStdString());
             for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
                 if (auto* area = qobject_cast<QScrollArea*>(up)) area->ensureWidgetVisible(widget);
-            shown.activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(&shown));
+            EXPECT_TRUE(becomesActive(shown));
             widget->setFocus(Qt::MouseFocusReason);
             EXPECT_EQ(QApplication::focusWidget(), widget.data());
             for (const QKeyCombination key : editingKeys) {
@@ -137,6 +136,13 @@ struct WindowKeysTest : MainWindowFixture {
             walked << name;
         }
         return walked;
+    }
+
+    // Activates the window and waits until the application takes it for the active one, which is when keys
+    // go to its focus widget.
+    static bool becomesActive(QWidget& shown) {
+        shown.activateWindow();
+        return waitUntil([&] { return QApplication::activeWindow() == &shown; });
     }
 
     QAction* item(const char* menu, const char* title) { return window->commands()->action(menu, title); }
@@ -227,15 +233,14 @@ TEST_F(WindowKeysTest, EscAndStrgWCloseEverySecondaryWindowAndNeverTheLibraryWin
             item(opened.menu, opened.item)->trigger();
             QPointer<QWidget> shown = opened.shown();
             ASSERT_TRUE(shown);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+            ASSERT_TRUE(becomesActive(*shown));
             QWidget* focus = QApplication::focusWidget();
             QTest::keyClick(focus ? focus : shown.data(), key.key(), key.keyboardModifiers());
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             EXPECT_FALSE(shown);
         }
 
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(becomesActive(*window));
     QWidget* list = window->content()->libraryWindow()->documentList()->listView();
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Escape);
@@ -250,7 +255,7 @@ TEST_F(WindowKeysTest, InTheSettingsAnOpenListTakesEscAndATextFieldLeavesItToThe
     item("Bearbeiten", "Einstellungen …")->trigger();
     QPointer<SettingsView> settings = shownWindow<SettingsView>();
     ASSERT_TRUE(settings);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    ASSERT_TRUE(becomesActive(*settings));
     settings->tabs()->setCurrentWidget(settings->page(SettingsTab::ocr));
     auto* language = settings->page(SettingsTab::ocr)->findChild<QComboBox*>("ocrLanguages");
     ASSERT_TRUE(language);
