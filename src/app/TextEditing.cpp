@@ -4,9 +4,12 @@
 #include "app/TextEditing.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -57,10 +60,22 @@ TextField documentField(const Edit& edit) {
     return field;
 }
 
+// The line edit that takes the widget's typed text: the widget itself, or the editor inside a spin box, a
+// date or time edit or an editable combo box, which keep the keyboard focus for it; null for any other
+// widget.
+QLineEdit* lineEditOf(const QWidget* widget) {
+    if (auto* line = qobject_cast<QLineEdit*>(const_cast<QWidget*>(widget))) return line;
+    if (const auto* combo = qobject_cast<const QComboBox*>(widget)) return combo->lineEdit();
+    if (qobject_cast<const QAbstractSpinBox*>(widget))
+        return widget->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+    return nullptr;
+}
+
 std::optional<TextField> textField(const QWidget* widget) {
-    if (const auto* line = qobject_cast<const QLineEdit*>(widget)) {
+    if (const QLineEdit* line = lineEditOf(widget)) {
+        const auto* spinBox = qobject_cast<const QAbstractSpinBox*>(widget);
         TextField field;
-        field.writable = !line->isReadOnly();
+        field.writable = !line->isReadOnly() && !(spinBox && spinBox->isReadOnly());
         field.undo = line->isUndoAvailable();
         field.redo = line->isRedoAvailable();
         // A password's text is never copied out.
@@ -74,9 +89,12 @@ std::optional<TextField> textField(const QWidget* widget) {
     return std::nullopt;
 }
 
-bool isEditableText(const QWidget* widget) {
-    const std::optional<TextField> field = textField(widget);
-    return field && field->writable;
+// Whether the widget shows a text cursor: a text field, editable or read-only, or a label whose text the
+// keyboard selects.
+bool showsTextCursor(const QWidget* widget) {
+    if (textField(widget)) return true;
+    const auto* label = qobject_cast<const QLabel*>(widget);
+    return label && label->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard);
 }
 
 bool isMultiLine(const QWidget* widget) {
@@ -153,7 +171,8 @@ bool TextEditing::canEdit(QWidget* widget, Edit edit) {
 void TextEditing::edit(QWidget* widget, Edit edit) {
     if (!canEdit(widget, edit)) return;
     if (textField(widget)) {
-        QMetaObject::invokeMethod(widget, itemOf(edit).slot);
+        QWidget* field = lineEditOf(widget);
+        QMetaObject::invokeMethod(field ? field : widget, itemOf(edit).slot);
     } else if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
         view->selectAll();
     } else {
@@ -162,7 +181,9 @@ void TextEditing::edit(QWidget* widget, Edit edit) {
 }
 
 bool TextEditing::keepsKey(const QWidget* widget, const QKeyEvent& key) {
-    if (!isEditableText(widget)) return false;
+    // A read-only field keeps the keys as well: they select and copy there or do nothing, and a key meant
+    // for the field never reaches a command on the document.
+    if (!showsTextCursor(widget)) return false;
     // The keys with which the text controls of Qt edit, as the desktop binds them.
     static constexpr QKeySequence::StandardKey editing[] = {
         QKeySequence::Undo,
@@ -200,7 +221,7 @@ void TextEditing::follow(QWidget* focus) {
     focusSignals_.clear();
     focus_ = focus;
     const auto refresh = [this] { refreshEnabled(); };
-    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+    if (QLineEdit* line = lineEditOf(focus)) {
         focusSignals_ << connect(line, &QLineEdit::textChanged, this, refresh)
                       << connect(line, &QLineEdit::selectionChanged, this, refresh);
     } else if (auto* text = qobject_cast<QTextEdit*>(focus)) {

@@ -16,14 +16,16 @@ namespace tessora {
 // fields keep for themselves.
 //
 // Each item acts on the widget that has the keyboard focus and is enabled only while that widget can do
-// it: a line edit or a text edit (plain or rich) for all six; an item view that selects several rows for
-// "Alles auswählen"; any other widget for an edit whose standard key it claims (a ShortcutOverride it
+// it: a text field for all six, that is a line edit or a text edit (plain or rich), or the line edit
+// inside a spin box, a date or time edit or an editable combo box; an item view that selects several rows
+// for "Alles auswählen"; any other widget for an edit whose standard key it claims (a ShortcutOverride it
 // accepts), which then gets that key, as the PDF viewer copies its text selection.
 //
-// While an editable text field has the keyboard, the keys it uses for editing reach the field and never a
-// menu item that has the same key elsewhere: Strg+Rücktaste and Strg+Entf delete a word, and in a
-// multi-line field Return and Umschalt+Return break the line. Strg+Return edits in no text field (Qt's
-// text edits ignore it), so it stays the menus' key everywhere. GUI thread only.
+// While a text field has the keyboard, the keys it uses for editing reach the field and never a menu
+// item that has the same key elsewhere: Strg+Rücktaste and Strg+Entf delete a word, and in a multi-line
+// field Return and Umschalt+Return break the line. A read-only field and a label whose text the keyboard
+// selects keep the same keys: there they select and copy or do nothing. Strg+Return edits in no text field
+// (Qt's text edits ignore it), so it stays the menus' key everywhere. GUI thread only.
 class TextEditing : public QObject {
     Q_OBJECT
 
@@ -45,7 +47,8 @@ public:
     static bool canEdit(QWidget* widget, Edit edit);
     static void edit(QWidget* widget, Edit edit);
 
-    // Whether the key belongs to the widget as a text field's editing key that a menu must not take.
+    // Whether the key belongs to the widget (the focus widget, which for a spin box or a combo box is the
+    // box itself) as a text field's editing key that a menu must not take.
     static bool keepsKey(const QWidget* widget, const QKeyEvent& key);
 
     QAction* action(Edit edit) const { return actions_[static_cast<size_t>(edit)]; }

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QStringListModel>
 #include <QTest>
 #include <QTextEdit>
@@ -72,6 +76,13 @@ TEST(TextEditingTest, EachKindOfWidgetOffersWhatItCanDoNow) {
     one.setSelectionMode(QAbstractItemView::SingleSelection);
     Copier copier, empty;
     empty.selection = false;
+    QDateEdit date(QDate(2026, 12, 16));
+    QSpinBox readOnlySpin;
+    readOnlySpin.setReadOnly(true);
+    readOnlySpin.selectAll();
+    QComboBox editableCombo;
+    editableCombo.setEditable(true);
+    editableCombo.addItem("Amt");
 
     struct Case {
         const char* name;
@@ -89,6 +100,9 @@ TEST(TextEditingTest, EachKindOfWidgetOffersWhatItCanDoNow) {
         {"list of one", &one, ""},
         {"a widget that claims the copy key", &copier, "Kopieren"},
         {"the same without a selection", &empty, ""},
+        {"date edit", &date, "Einfügen, Alles auswählen"},
+        {"read-only spin box with a selection", &readOnlySpin, "Kopieren, Alles auswählen"},
+        {"editable combo box", &editableCombo, "Einfügen, Alles auswählen"},
     };
     for (const Case& c : cases) EXPECT_EQ(possible(c.widget), c.possible) << c.name;
 
@@ -110,14 +124,28 @@ TEST(TextEditingTest, EachKindOfWidgetOffersWhatItCanDoNow) {
     TextEditing::edit(&copier, Edit::paste);
     EXPECT_EQ(copier.copies, 1);
     EXPECT_EQ(empty.copies, 0);
+    // In a box, on the line edit inside it.
+    TextEditing::edit(&editableCombo, Edit::selectAll);
+    TextEditing::edit(&editableCombo, Edit::copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Amt");
 }
 
-TEST(TextEditingTest, EditableFieldsKeepTheirEditingKeys) {
+TEST(TextEditingTest, EveryTextFieldKeepsItsEditingKeys) {
     QLineEdit line;
     QLineEdit readOnly;
     readOnly.setReadOnly(true);
     QPlainTextEdit plain;
     QWidget other;
+    QDateEdit date(QDate(2026, 12, 16));
+    QSpinBox readOnlySpin;
+    readOnlySpin.setReadOnly(true);
+    QComboBox editableCombo;
+    editableCombo.setEditable(true);
+    QComboBox choice;
+    QLabel selectable("16.12.2026");
+    selectable.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QLabel mouseOnly("16.12.2026");
+    mouseOnly.setTextInteractionFlags(Qt::TextSelectableByMouse);
     struct Case {
         const char* name;
         QWidget* widget;
@@ -130,8 +158,19 @@ TEST(TextEditingTest, EditableFieldsKeepTheirEditingKeys) {
         {"paste", &plain, Qt::CTRL | Qt::Key_V, true},
         {"line break", &plain, QKeyCombination(Qt::Key_Return), true},
         {"a menu's own key", &line, Qt::CTRL | Qt::SHIFT | Qt::Key_D, false},
-        {"read-only field", &readOnly, Qt::CTRL | Qt::Key_Backspace, false},
+        // A read-only field deletes nothing with the key, and hands it to no menu either.
+        {"read-only field", &readOnly, Qt::CTRL | Qt::Key_Backspace, true},
         {"no text field", &other, Qt::CTRL | Qt::Key_Backspace, false},
+        {"date edit, word before the cursor", &date, Qt::CTRL | Qt::Key_Backspace, true},
+        {"date edit, select all", &date, Qt::CTRL | Qt::Key_A, true},
+        {"date edit, a menu's own key", &date, Qt::CTRL | Qt::SHIFT | Qt::Key_D, false},
+        {"read-only spin box", &readOnlySpin, Qt::CTRL | Qt::Key_Backspace, true},
+        {"editable combo box, undo", &editableCombo, Qt::CTRL | Qt::Key_Z, true},
+        {"combo box to choose from", &choice, Qt::CTRL | Qt::Key_Backspace, false},
+        {"label the keyboard selects, copy", &selectable, Qt::CTRL | Qt::Key_C, true},
+        {"label the keyboard selects, word before the cursor", &selectable, Qt::CTRL | Qt::Key_Backspace,
+         true},
+        {"label for the mouse only", &mouseOnly, Qt::CTRL | Qt::Key_Backspace, false},
     };
     for (const Case& c : cases) {
         const QKeyEvent key(QEvent::ShortcutOverride, c.key.key(), c.key.keyboardModifiers());

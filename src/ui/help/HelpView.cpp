@@ -10,6 +10,7 @@
 #include "ui/help/HelpStyle.h"
 #include "ui/help/HelpTopicList.h"
 #include "ui/help/HelpTopicView.h"
+#include "ui/window/ClosingKeys.h"
 #include "ui/window/SingleWindow.h"
 
 namespace tessora {
@@ -69,6 +70,8 @@ HelpView::HelpView(QWidget* parent) : QWidget(parent) {
     m_search->setPlaceholderText(QStringLiteral("Hilfe durchsuchen"));
     m_search->setClearButtonEnabled(true);
     m_search->addAction(helpstyle::icon("magnifyingglass"), QLineEdit::LeadingPosition);
+    // Esc empties the search; in the empty field it closes the window as everywhere else in it.
+    clearWithEscape(*m_search);
     sidebarLayout->addWidget(m_search);
 
     m_topics = new HelpTopicList(this);

@@ -3,7 +3,8 @@
 // The help window: a sidebar with the search field and the topics by group, and the page of the shown
 // topic. It needs no library and no application model. A search never changes the selection: while the
 // selected topic is hidden by the search, the page shows the first visible topic and no row is
-// highlighted, and the selected topic's page returns once the search shows it again. GUI thread only.
+// highlighted, and the selected topic's page returns once the search shows it again. Esc in the search
+// field with text empties it. GUI thread only.
 
 #include <QWidget>
 #include <optional>
@@ -59,8 +60,9 @@ private:
     HelpTopicView* m_page = nullptr;
 };
 
-// Shows the one help window: made on first use, brought to the front when it is open already. A closed
-// window is deleted, so the next call starts again at the first topic with an empty search.
+// Shows the one help window: made on first use, brought to the front when it is open already; Esc and
+// Strg+W close it (closeWithKeys). A closed window is deleted, so the next call starts again at the
+// first topic with an empty search.
 HelpView* showHelpWindow();
 
 }  // namespace tessora

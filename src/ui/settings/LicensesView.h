@@ -44,7 +44,7 @@ private:
 };
 
 // Shows the one licences window, titled "Lizenzen": made on first use, brought to the front when it is
-// open already; a closed window is deleted.
+// open already; Esc and Strg+W close it (closeWithKeys), and a closed window is deleted.
 LicensesView* showLicensesWindow();
 
 }  // namespace tessora

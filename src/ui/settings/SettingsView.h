@@ -71,8 +71,8 @@ private:
     QPointer<DuplicateSheet> duplicateSheet_;
 };
 
-// Shows the one settings window: made on first use, brought to the front when it is open already; a
-// closed window is deleted. `about` and `makeUpdateSection` as for SettingsView.
+// Shows the one settings window: made on first use, brought to the front when it is open already; Esc
+// and Strg+W close it (closeWithKeys), and a closed window is deleted. `about` and `makeUpdateSection` as for SettingsView.
 SettingsView* showSettingsWindow(AppState& state, AboutActions about,
                                  UpdateSectionMaker makeUpdateSection = {});
 

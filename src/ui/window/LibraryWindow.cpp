@@ -10,6 +10,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "ui/window/ClosingKeys.h"
 #include "ui/window/DocumentDrag.h"
 #include "ui/window/DocumentListView.h"
 #include "ui/window/ErrorAlert.h"
@@ -144,6 +145,8 @@ void LibraryWindow::buildToolBar(const WindowParts& parts) {
     // Drops on the field are the window's: files are imported, a document is refused.
     search_->setAcceptDrops(false);
     connect(search_, &QLineEdit::textEdited, model, &AppState::setSearchText);
+    // Esc empties the field, and in the empty field gives the keyboard to the list.
+    clearWithEscape(*search_, [this] { documentList_->listView()->setFocus(Qt::OtherFocusReason); });
     toolBar_->addWidget(search_);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QSettings>
+#include <QTest>
 #include <memory>
 
 #include "app/UpdaterModel.h"
@@ -21,6 +22,21 @@ struct MainWindowFixture : ModelFixture {
     std::unique_ptr<MainWindow> window;
 
     static void SetUpTestSuite() { Symbols::installIconTheme(); }
+
+    MainWindow& make(UpdaterModel& with = UpdaterModel::shared()) {
+        window = std::make_unique<MainWindow>(*model, with);
+        return *window;
+    }
+    // Shows the main window (made with the shared update model unless made already) and activates it.
+    MainWindow& show() {
+        if (!window) make();
+        window->showCentred();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        return *window;
+    }
+
     ~MainWindowFixture() override {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (widget != window.get() && !widget->parentWidget()) widget->close();
@@ -28,5 +44,13 @@ struct MainWindowFixture : ModelFixture {
         window.reset();
     }
 };
+
+// The open top-level widget of the type, else null.
+template <typename Window>
+Window* shownWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<Window*>(widget); window && window->isVisible()) return window;
+    return nullptr;
+}
 
 }  // namespace tessora::test

@@ -34,27 +34,7 @@ QStringList described(const QList<HelpMenuCommand>& commands) {
     return result;
 }
 
-// The open top-level widget of the type, else null.
-template <typename Window>
-Window* shownWindow() {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* window = qobject_cast<Window*>(widget); window && window->isVisible()) return window;
-    return nullptr;
-}
-
 struct MainWindowTest : MainWindowFixture {
-    MainWindow& make(UpdaterModel& with = UpdaterModel::shared()) {
-        window = std::make_unique<MainWindow>(*model, with);
-        return *window;
-    }
-    MainWindow& show() {
-        if (!window) make();
-        window->showCentred();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        return *window;
-    }
     std::unique_ptr<UpdaterModel> configuredUpdater() {
         return std::make_unique<UpdaterModel>(
             [](const QString& key) -> QVariant {

@@ -213,3 +213,28 @@ TEST(HelpWindow, IsOneWindowUntilClosed) {
     second->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// Esc first empties a search, then closes the window, as it closes a dialog; Strg+W closes it wherever the
+// keyboard is in it.
+TEST(HelpWindow, EscEmptiesTheSearchThenClosesTheWindowAndStrgWClosesIt) {
+    QPointer<HelpView> help = showHelpWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+    auto* search = help->findChild<QLineEdit*>("helpSearch");
+    search->setFocus();
+    QTest::keyClicks(search, "Zotero");
+    QTest::keyClick(search, Qt::Key_Escape);
+    EXPECT_EQ(search->text(), "");
+    EXPECT_EQ(help->shownTopicID(), "first-steps");
+    EXPECT_TRUE(help->isVisible());
+    QTest::keyClick(search, Qt::Key_Escape);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(help);
+
+    help = showHelpWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+    auto* topics = help->findChild<QTreeView*>("helpTopics");
+    topics->setFocus();
+    QTest::keyClick(topics, Qt::Key_W, Qt::ControlModifier);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(help);
+}

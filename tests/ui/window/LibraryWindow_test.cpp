@@ -245,6 +245,37 @@ TEST_F(LibraryWindowTest, EachFocusRequestPutsTheKeyboardIntoTheSearchField) {
     EXPECT_EQ(window->focusWidget(), window->searchField());
 }
 
+// Esc in the search field with text empties it, which restores the scope's list at once and which undo
+// takes back; Esc in the empty field gives the keyboard to the document list.
+TEST_F(LibraryWindowTest, EscEmptiesTheSearchFieldAndThenGivesTheKeyboardToTheList) {
+    openLibrary();
+    addDocument({.name = "Rechnung", .text = "Stromrechnung"});
+    addDocument({.name = "Rente", .text = "Rentenbescheid", .addedAt = 2000});
+    model->reloadAll();
+    show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QLineEdit& field = *window->searchField();
+    field.setFocus();
+    QTest::keyClicks(&field, "Strom");
+    ASSERT_TRUE(waitUntil([&] { return hitNames() == QStringList{"Rechnung"}; }));
+
+    QTest::keyClick(&field, Qt::Key_Escape);
+    EXPECT_EQ(field.text(), "");
+    EXPECT_EQ(model->searchText(), "");
+    EXPECT_TRUE(model->searchHits().empty());
+    EXPECT_EQ(listedNames(), QStringList({"Rente", "Rechnung"}));
+    EXPECT_EQ(QApplication::focusWidget(), &field) << "the first Esc only empties the field";
+
+    QTest::keyClick(&field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(field.text(), "Strom");
+    EXPECT_EQ(model->searchText(), "Strom");
+    QTest::keyClick(&field, Qt::Key_Escape);
+    QTest::keyClick(&field, Qt::Key_Escape);
+    EXPECT_EQ(QApplication::focusWidget(), window->documentList()->listView());
+    EXPECT_EQ(model->searchText(), "");
+}
+
 TEST_F(LibraryWindowTest, DroppedFilesGoToTheInboxWhereNoGroupTakesThem) {
     openLibrary();
     const qint64 group = addGroup("Rechnungen");

@@ -1,0 +1,285 @@
+// The keys of the whole program, window by window: the editing keys in every widget that takes text, and
+// the keys that close the secondary windows.
+#include <gtest/gtest.h>
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextEdit>
+
+#include "app/main/MainWindowFixture.h"
+#include "support/Printers.h"
+#include "ui/help/HelpView.h"
+#include "ui/settings/LicensesView.h"
+#include "ui/settings/SettingsView.h"
+#include "ui/window/ContentView.h"
+#include "ui/window/DocumentListView.h"
+#include "ui/window/LibraryWindow.h"
+
+namespace tessora::test {
+namespace {
+
+// Whether the widget shows a text cursor or takes typed text: Qt's text widgets (read-only ones too), an
+// editable combo box, a label whose text the keyboard selects, and any widget that takes text from an
+// input method.
+bool takesText(const QWidget& widget) {
+    if (widget.testAttribute(Qt::WA_InputMethodEnabled)) return true;
+    if (qobject_cast<const QLineEdit*>(&widget) || qobject_cast<const QTextEdit*>(&widget) ||
+        qobject_cast<const QPlainTextEdit*>(&widget) || qobject_cast<const QAbstractSpinBox*>(&widget))
+        return true;
+    if (const auto* combo = qobject_cast<const QComboBox*>(&widget)) return combo->isEditable();
+    const auto* label = qobject_cast<const QLabel*>(&widget);
+    return label && label->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard);
+}
+
+// The widgets of the window that take text and that the keyboard can reach now. A widget that hands its
+// focus to another (the line edit inside a spin box or a combo box) is reached through that one.
+QList<QPointer<QWidget>> textWidgets(QWidget& window) {
+    QList<QPointer<QWidget>> found;
+    for (QWidget* widget : window.findChildren<QWidget*>())
+        if (widget->window() == &window && widget->isVisible() && widget->isEnabled() &&
+            widget->focusPolicy() != Qt::NoFocus && !widget->focusProxy() && takesText(*widget))
+            found << widget;
+    return found;
+}
+
+QString described(const QWidget& widget) {
+    QString name = widget.objectName();
+    if (name.isEmpty()) name = widget.accessibleName();
+    if (name.isEmpty())
+        if (const auto* line = qobject_cast<const QLineEdit*>(&widget)) name = line->placeholderText();
+    if (name.isEmpty())
+        if (const auto* label = qobject_cast<const QLabel*>(&widget)) name = label->text().left(30);
+    return QString::fromLatin1(widget.metaObject()->className()) + " " + name;
+}
+
+// The keys with which a text field edits, among them every editing key that a menu item has too.
+constexpr QKeyCombination editingKeys[] = {
+    Qt::CTRL | Qt::Key_Backspace,
+    Qt::CTRL | Qt::Key_Delete,
+    QKeyCombination(Qt::Key_Backspace),
+    QKeyCombination(Qt::Key_Delete),
+    Qt::CTRL | Qt::Key_A,
+    Qt::CTRL | Qt::Key_C,
+    Qt::CTRL | Qt::Key_X,
+    Qt::CTRL | Qt::Key_V,
+    Qt::CTRL | Qt::Key_Z,
+    Qt::CTRL | Qt::SHIFT | Qt::Key_Z,
+    QKeyCombination(Qt::Key_Home),
+    QKeyCombination(Qt::Key_End),
+};
+
+struct WindowKeysTest : MainWindowFixture {
+    qint64 letter = 0;
+    qint64 filed = 0;
+
+    // A library of a letter in the inbox and a document filed in a group, the letter selected.
+    void openLibraryWindow() {
+        openLibrary();
+        const qint64 group = addGroup("Belege");
+        letter = addDocument({.name = "Brief", .tags = {"Amt"}, .text = "Amt Stadt Mahnung", .pageCount = 1});
+        filed = addDocument({.name = "Quittung", .folder = group, .addedAt = 2000});
+        model->reloadAll();
+        model->setSelectedDocumentIDs({letter});
+        show();
+        ASSERT_TRUE(window->content()->libraryWindow());
+    }
+
+    // What a menu command on documents would change: where each document lies, its rating and flag, and
+    // the groups. (The inspector saves typed tags and comments by itself; that is editing, no command.)
+    QString commandState() {
+        QStringList rows;
+        for (const qint64 id : {letter, filed}) {
+            const LibraryDocument document = *library->document(id);
+            rows << QStringLiteral("%1 %2 %3 %4 %5")
+                        .arg(id)
+                        .arg(documentState::text(document.state))
+                        .arg(document.folderID.value_or(-1))
+                        .arg(document.rating)
+                        .arg(document.flagged);
+        }
+        rows << QString::number(library->folderTree().size());
+        return rows.join(" | ");
+    }
+
+    // Gives each text widget of the window the keyboard in turn, as a click does, and presses every
+    // editing key in it; `prepare` sets the scene up again before each widget. Returns the widgets walked.
+    QStringList pressEditingKeysEverywhere(QWidget& shown, const std::function<void()>& prepare = {}) {
+        const QString before = commandState();
+        QStringList walked;
+        for (const QPointer<QWidget>& widget : textWidgets(shown)) {
+            if (prepare) prepare();
+            if (!widget || !widget->isVisible()) continue;
+            const QString name = described(*widget);
+            SCOPED_TRACE(name.toStdString());
+            for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(up)) area->ensureWidgetVisible(widget);
+            EXPECT_TRUE(becomesActive(shown));
+            widget->setFocus(Qt::MouseFocusReason);
+            EXPECT_EQ(QApplication::focusWidget(), widget.data());
+            for (const QKeyCombination key : editingKeys) {
+                if (!widget) break;
+                QTest::keyClick(widget, key.key(), key.keyboardModifiers());
+                EXPECT_EQ(commandState(), before) << QKeySequence(key).toString().toStdString();
+            }
+            EXPECT_TRUE(shown.isVisible());
+            walked << name;
+        }
+        return walked;
+    }
+
+    // Activates the window and waits until the application takes it for the active one, which is when keys
+    // go to its focus widget.
+    static bool becomesActive(QWidget& shown) {
+        shown.activateWindow();
+        return waitUntil([&] { return QApplication::activeWindow() == &shown; });
+    }
+
+    QAction* item(const char* menu, const char* title) { return window->commands()->action(menu, title); }
+};
+
+TEST_F(WindowKeysTest, NoEditingKeyInAnyWidgetThatTakesTextOfAnyWindowActsOnTheDocuments) {
+    openLibraryWindow();
+    LibraryWindow* libraryWindow = window->content()->libraryWindow();
+    auto* inspector = libraryWindow->detailColumn()->findChild<QScrollArea*>("inspectorView");
+    ASSERT_TRUE(inspector);
+    // The inspector with the date field shown.
+    auto* hasDate = inspector->widget()->findChild<QCheckBox*>("hasDocDate");
+    ASSERT_TRUE(hasDate);
+    hasDate->setChecked(true);
+    QGuiApplication::clipboard()->setText("Amt");
+    QAction* trash = item("Dokument", "In den Papierkorb");
+
+    // The library window, the letter selected before each widget, so that the key of "In den Papierkorb"
+    // would trash it.
+    const QStringList walked = pressEditingKeysEverywhere(*window, [&] {
+        model->setSearchText("");
+        model->setSelectedDocumentIDs({letter});
+        EXPECT_TRUE(trash->isEnabled());
+    });
+    for (const char* reached :
+         {"QLineEdit searchField", "QLineEdit name", "QLineEdit tags", "QPlainTextEdit comment",
+          "QLineEdit correspondent", "QLineEdit documentType", "QDateEdit docDate"})
+        EXPECT_TRUE(walked.contains(reached)) << reached << "\n" << walked.join('\n').toStdString();
+
+    // The library window's sheets.
+    for (void (AppState::*present)(bool) : {&AppState::setShowNewFolderSheet, &AppState::setShowFolderPicker,
+                                            &AppState::setShowMigrationSheet}) {
+        (model.get()->*present)(true);
+        ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+        QWidget* sheet = QApplication::activeModalWidget();
+        SCOPED_TRACE(sheet->metaObject()->className());
+        pressEditingKeysEverywhere(*sheet);
+        (model.get()->*present)(false);
+        ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
+    }
+
+    // Every tab of the settings window, and the duplicate sheet over it.
+    item("Bearbeiten", "Einstellungen …")->trigger();
+    SettingsView* settings = shownWindow<SettingsView>();
+    ASSERT_TRUE(settings);
+    for (int tab = 0; tab < settings->tabs()->count(); ++tab) {
+        SCOPED_TRACE(settings->tabs()->tabText(tab).toStdString());
+        settings->tabs()->setCurrentIndex(tab);
+        pressEditingKeysEverywhere(*settings);
+    }
+    model->setShowDuplicates(true);
+    ASSERT_TRUE(
+        waitUntil([&] { return settings->duplicateSheet() && settings->duplicateSheet()->isVisible(); }));
+    pressEditingKeysEverywhere(*settings->duplicateSheet());
+    model->setShowDuplicates(false);
+    settings->close();
+
+    // The help and the licences.
+    item("Hilfe", "tessora Hilfe")->trigger();
+    ASSERT_TRUE(shownWindow<HelpView>());
+    EXPECT_TRUE(pressEditingKeysEverywhere(*shownWindow<HelpView>()).contains("QLineEdit helpSearch"));
+    item("Hilfe", "Lizenzen")->trigger();
+    ASSERT_TRUE(shownWindow<LicensesView>());
+    pressEditingKeysEverywhere(*shownWindow<LicensesView>());
+
+    EXPECT_EQ(library->document(letter)->state, DocumentState::inbox);
+}
+
+// Esc and Strg+W close the settings, the help and the licences as they close a dialog; the library window
+// stays whichever key it gets.
+TEST_F(WindowKeysTest, EscAndStrgWCloseEverySecondaryWindowAndNeverTheLibraryWindow) {
+    openLibraryWindow();
+    struct Opened {
+        const char* name;
+        const char* menu;
+        const char* item;
+        QWidget* (*shown)();
+    };
+    const Opened windows[] = {
+        {"settings", "Bearbeiten", "Einstellungen …",
+         []() -> QWidget* { return shownWindow<SettingsView>(); }},
+        {"help", "Hilfe", "tessora Hilfe", []() -> QWidget* { return shownWindow<HelpView>(); }},
+        {"licences", "Hilfe", "Lizenzen", []() -> QWidget* { return shownWindow<LicensesView>(); }},
+    };
+    for (const Opened& opened : windows)
+        for (const QKeyCombination key : {QKeyCombination(Qt::Key_Escape), Qt::CTRL | Qt::Key_W}) {
+            SCOPED_TRACE(std::string(opened.name) + " " + QKeySequence(key).toString().toStdString());
+            item(opened.menu, opened.item)->trigger();
+            QPointer<QWidget> shown = opened.shown();
+            ASSERT_TRUE(shown);
+            ASSERT_TRUE(becomesActive(*shown));
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : shown.data(), key.key(), key.keyboardModifiers());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_FALSE(shown);
+        }
+
+    ASSERT_TRUE(becomesActive(*window));
+    QWidget* list = window->content()->libraryWindow()->documentList()->listView();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Escape);
+    QTest::keyClick(list, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(window->isVisible());
+}
+
+// In the settings, Esc in an open list of a combo box closes only the list; Esc in a text field closes the
+// window, as in a dialog of the desktop.
+TEST_F(WindowKeysTest, InTheSettingsAnOpenListTakesEscAndATextFieldLeavesItToTheWindow) {
+    openLibraryWindow();
+    item("Bearbeiten", "Einstellungen …")->trigger();
+    QPointer<SettingsView> settings = shownWindow<SettingsView>();
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(becomesActive(*settings));
+    settings->tabs()->setCurrentWidget(settings->page(SettingsTab::ocr));
+    auto* language = settings->page(SettingsTab::ocr)->findChild<QComboBox*>("ocrLanguages");
+    ASSERT_TRUE(language);
+    const QString chosen = language->currentText();
+    language->setFocus();
+    language->showPopup();
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_TRUE(popup);
+    QTest::keyClick(popup, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([] { return !QApplication::activePopupWidget(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(settings);
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_EQ(language->currentText(), chosen);
+
+    settings->tabs()->setCurrentWidget(settings->page(SettingsTab::classification));
+    auto* keywords = settings->page(SettingsTab::classification)->findChild<QLineEdit*>("ruleKeywords");
+    ASSERT_TRUE(keywords);
+    keywords->setFocus();
+    QTest::keyClicks(keywords, "Amt");
+    QTest::keyClick(keywords, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(settings);
+}
+
+}  // namespace
+}  // namespace tessora::test
