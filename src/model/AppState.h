@@ -298,9 +298,11 @@ public:
 
     // ---- File import runs (AppStateImport.cpp) ----
     // A file import, a folder tree and the text index rebuild are import-like runs: one at a time,
-    // with importState and importFlag set from their start to their completion. A request that meets
-    // one is ignored without a message, except a scan, which is remembered (needsImportRescan) and
-    // repeated shortly after the next file import ends. Each run ends in the summary as a toast.
+    // with importState and importFlag set from their start to their completion. Files and folders
+    // handed in while one runs, or while no library is open, wait in order (importSteps_) and follow
+    // when the run ends or the next library is activated; a toast, or without a library the setup
+    // message, says so. A scan that meets a run is remembered (needsImportRescan) and repeated shortly
+    // after the next file import ends. Each run ends in the summary as a toast.
 
     // Imports the new files of the import folder into the inbox: files whose sources the follow-up list
     // still watches and contents the library holds are left where they are. The folder is listed and
@@ -311,14 +313,16 @@ public:
     // An open panel for files, imported into the inbox.
     void chooseFiles();
     // Dropped, chosen or handed-in paths: each folder as a folder tree, one after the other, then the
-    // other paths (a missing one counts as failed) as one file import into the group and state.
+    // other paths (a missing one counts as failed) as one file import into the group and state. Waits
+    // behind the runs under way and asked for before; into a group only in the library of that group.
     void importFiles(const QStringList& paths, OptionalID folderID, DocumentState state);
     // An open panel for one folder, imported as a folder tree.
     void chooseFolderToImport();
     // The folder and its subfolders become groups (found by name or made), their files filed documents.
+    // Waits like importFiles().
     void importFolderTree(const QString& path);
     // Asks the running import-like run to stop after the file under way; the runs of the same request
-    // that have not started are dropped.
+    // that have not started are dropped, later requests still follow.
     void cancelImport();
 
     // ---- OCR queue (AppStateOCR.cpp) ----
@@ -344,7 +348,7 @@ public:
     // ---- Text index, backup and restore, export, migration ----
 
     // Extracts the text of every document outside the trash again, as an import-like run on the utility
-    // pool (importState, cancelled by cancelImport()); nothing while one runs.
+    // pool (importState, cancelled by cancelImport()); refused with an errorMessage while one runs.
     void rebuildTextIndex();
     // Copies the library into a new dated folder in a chosen place, on the utility pool (backupInProgress).
     void createBackup();
@@ -620,12 +624,16 @@ private:
     void finishConfidentWalk(std::shared_ptr<ConfidentWalk> walk);
 
     // ---- File import runs (AppStateImport.cpp) ----
-    // One run of an import request (importFiles): a folder tree when `folder` is set, else a batch.
+    // One run of an import request (importFiles, importFolderTree): a folder tree when `folder` is
+    // set, else a batch. The steps of one request share its number.
     struct ImportStep {
         QString folder;
         QStringList files;
         OptionalID folderID;
         DocumentState state = DocumentState::inbox;
+        quint64 request = 0;
+        // The library of the group `folderID`; a step into a group runs only while it is open.
+        std::weak_ptr<Library> library;
     };
     // What a file-import run's pool thread hands back: the report and the imported documents read back.
     struct FileImportOutcome {
@@ -635,8 +643,18 @@ private:
     // The listing of a scan: the candidates of the import folder and how many known contents it left.
     using ScanListing = ImportService::DuplicateFilter;
 
-    // Starts the request's next runs in order until one of them is under way.
+    // Queues the steps of one request behind those waiting, says so when they cannot start at once,
+    // and starts what can.
+    void requestImport(std::deque<ImportStep> steps);
+    // Tells that the request waits: a toast behind a run, the setup message without a library.
+    void noteWaitingImport(const std::deque<ImportStep>& steps);
+    // Starts the waiting runs in order until one of them is under way; nothing while a run is active
+    // or no library is open. A step into a group of a library no longer open is dropped with a message.
     void startNextImportStep();
+    // The folder-tree run of one step.
+    void runFolderTree(const QString& path);
+    // Drops the steps of the request not yet started (none for 0).
+    void dropImportRequest(quint64 request);
     // Takes up the listing of scanImportFolder when it comes back from its pool thread.
     void finishScan(const LibraryPtr& library, bool automatic, ScanListing listing);
     // The progress hop of the import-like run of `flag`: made on the GUI thread, called on the run's
@@ -644,11 +662,16 @@ private:
     // is still the one under way.
     ImportService::Progress importProgressHop(const CancellationFlagPtr& flag);
     // The first step of an import-like run's completion: clears importFlag and importState while they
-    // still belong to the run of `flag`. False, with the request's remaining runs dropped, when
-    // `library` is no longer the open one: the rest of the completion must then leave it alone.
+    // still belong to the run of `flag`. False, with the request's remaining runs dropped and the
+    // waiting requests started in the library open now, when `library` is no longer the open one: the
+    // rest of the completion must then leave it alone.
     bool endImportLikeRun(const CancellationFlagPtr& flag, const LibraryPtr& library);
 
-    std::deque<ImportStep> importSteps_;    // the runs of the current request not yet started
+    // The runs not yet started: the rest of the request under way, then the requests made while a run
+    // was active or no library open, in the order asked for.
+    std::deque<ImportStep> importSteps_;
+    quint64 importRequests_ = 0;            // the number of the last request
+    quint64 runningImportRequest_ = 0;      // the request of the run under way; 0 for a scan's or rebuild's
     bool scanListing_ = false;              // a scan lists the import folder on a pool thread
     std::optional<bool> scanAfterListing_;  // a scan asked for meanwhile (true: automatic)
 

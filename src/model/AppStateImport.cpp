@@ -2,11 +2,14 @@
 // chosen in a panel or dropped onto the window, and folder trees that become groups.
 //
 // A file import, a folder tree and the text index rebuild share importState and importFlag, so only one
-// of them runs at a time; what arrives meanwhile is ignored, except a scan, which is remembered and
-// repeated shortly after the next file import. Every run does its file work on a utility thread of its
-// own through one ImportService and reports each file with a progress hop; its completion, back on the GUI
-// thread, reloads the lists, hands new scans to the OCR queue, marks the other new inbox documents for
-// auto-filing and shows the summary. The work that grows with the files also stays off the GUI thread
+// of them runs at a time. Files and folders handed in meanwhile, or while no library is open, are never
+// dropped: each request waits in importSteps_, in the order given, and its runs start when the run
+// before them ends or the next library is activated. A scan is remembered instead and repeated shortly
+// after the next file import; a rebuild asked for meanwhile is refused with a message.
+//
+// Every run does its file work on a utility thread of its own through one ImportService and reports
+// each file with a progress hop; its completion, back on the GUI thread, reloads the lists, hands new
+// scans to the OCR queue, marks the other new inbox documents for auto-filing and shows the summary. The work that grows with the files also stays off the GUI thread
 // where the run could have done it there: listing and hashing the import folder before a scan's run,
 // the database checkpoint after a run, and reading the imported documents back.
 #include <QDir>
@@ -29,6 +32,14 @@ QString fileImportTitle(const QString& files, bool fromImportFolder) {
     QString title = QStringLiteral("Importiere ") + files;
     if (fromImportFolder) title += QStringLiteral(" aus dem Importordner");
     return title;
+}
+
+// What a waiting request holds, for the note that it waits: "3 Dateien", "Ordner „Steuern“",
+// "2 Einträge"; `firstFolder` is the first of its folders.
+QString waitingItems(qint64 folders, const QString& files, qint64 items, const QString& firstFolder) {
+    if (folders == 0) return files;
+    if (items == 1) return QStringLiteral("Ordner „") + ImportService::nameOf(firstFolder) + QStringLiteral("“");
+    return QStringLiteral("%1 Einträge").arg(items);
 }
 
 }  // namespace
@@ -112,30 +123,74 @@ void AppState::chooseFolderToImport() {
 
 void AppState::importFiles(const QStringList& paths, OptionalID folderID, DocumentState state) {
     Q_ASSERT(QThread::currentThread() == thread());
-    if (paths.isEmpty() || !library_ || importState_) return;
+    if (paths.isEmpty()) return;
     // Every folder becomes a tree of groups, one run each in the order given; the other paths (files,
     // links, paths that do not exist) follow as one batch, in which a missing file counts as failed.
     std::deque<ImportStep> steps;
     QStringList files;
     for (const QString& path : paths) {
         if (tessora::paths::isDirectory(path))
-            steps.push_back({path, {}, std::nullopt, DocumentState::inbox});
+            steps.push_back({path, {}, std::nullopt, DocumentState::inbox, 0, {}});
         else
             files << path;
     }
-    if (!files.isEmpty()) steps.push_back({{}, files, folderID, state});
-    importSteps_ = std::move(steps);
+    if (!files.isEmpty()) steps.push_back({{}, files, folderID, state, 0, {}});
+    requestImport(std::move(steps));
+}
+
+void AppState::importFolderTree(const QString& path) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    requestImport({{path, {}, std::nullopt, DocumentState::inbox, 0, {}}});
+}
+
+void AppState::requestImport(std::deque<ImportStep> steps) {
+    const quint64 request = ++importRequests_;
+    for (ImportStep& step : steps) {
+        step.request = request;
+        if (step.folderID) step.library = library_;
+    }
+    // While a library opens the request simply follows its activation.
+    if (importState_ || !importSteps_.empty() || (!library_ && !libraryOpening())) noteWaitingImport(steps);
+    importSteps_.insert(importSteps_.end(), std::make_move_iterator(steps.begin()),
+                        std::make_move_iterator(steps.end()));
     startNextImportStep();
 }
 
+void AppState::noteWaitingImport(const std::deque<ImportStep>& steps) {
+    qint64 folders = 0;
+    qint64 files = 0;
+    QString firstFolder;
+    for (const ImportStep& step : steps) {
+        if (step.folder.isEmpty())
+            files += step.files.size();
+        else if (folders++ == 0)
+            firstFolder = QDir::cleanPath(step.folder);
+    }
+    const QString what = waitingItems(folders, fileCount(files), folders + files, firstFolder);
+    if (!library_)
+        setSetupMessage(what +
+                        QStringLiteral(" vorgemerkt: Der Import beginnt, sobald eine Bibliothek geöffnet ist."));
+    else
+        showToast(what + QStringLiteral(" vorgemerkt: Der Import beginnt, sobald der laufende beendet ist."),
+                  false);
+}
+
 void AppState::startNextImportStep() {
-    // Each run of a request starts from the completion of the one before it; a run that cannot start
-    // (no library open any more) hands over to the next, which cannot start either.
-    while (!importSteps_.empty() && !importState_) {
+    // Each run starts from the completion of the one before it or from an activation.
+    while (!importSteps_.empty() && library_ && !importState_) {
         const ImportStep step = std::move(importSteps_.front());
         importSteps_.pop_front();
+        if (step.folderID && step.library.lock() != library_) {
+            // Its group is one of a library closed meanwhile; the same id names another group here.
+            const qint64 count = step.files.size();
+            setErrorMessage(fileCount(count) + QStringLiteral(" für eine Gruppe der vorher geöffneten Bibliothek ") +
+                            (count == 1 ? QStringLiteral("wurde") : QStringLiteral("wurden")) +
+                            QStringLiteral(" nicht importiert."));
+            continue;
+        }
+        runningImportRequest_ = step.request;
         if (!step.folder.isEmpty())
-            importFolderTree(step.folder);
+            runFolderTree(step.folder);
         else
             runFileImport(step.files, step.folderID, step.state,
                           fileImportTitle(fileCount(step.files.size()), false), false);
@@ -157,14 +212,23 @@ ImportService::Progress AppState::importProgressHop(const CancellationFlagPtr& f
 }
 
 bool AppState::endImportLikeRun(const CancellationFlagPtr& flag, const LibraryPtr& library) {
+    const quint64 request = importFlag_ == flag ? runningImportRequest_ : 0;
     if (importFlag_ == flag) {
         importFlag_.reset();
         setImportState(std::nullopt);
+        runningImportRequest_ = 0;
     }
     if (library && library == library_) return true;
     // The library of the run was closed or replaced: its documents mean nothing to the one open now.
-    importSteps_.clear();
+    // The closing stopped the request under way; the requests behind it go to the library open now.
+    dropImportRequest(request);
+    startNextImportStep();
     return false;
+}
+
+void AppState::dropImportRequest(quint64 request) {
+    if (request == 0) return;
+    std::erase_if(importSteps_, [request](const ImportStep& step) { return step.request == request; });
 }
 
 void AppState::runFileImport(const QStringList& files, OptionalID folderID, DocumentState state,
@@ -220,7 +284,7 @@ void AppState::runFileImport(const QStringList& files, OptionalID folderID, Docu
         });
 }
 
-void AppState::importFolderTree(const QString& path) {
+void AppState::runFolderTree(const QString& path) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_ || importState_) return;
     const auto flag = std::make_shared<CancellationFlag>();
@@ -271,8 +335,9 @@ void AppState::reportImportFailures(const ImportReport& report, bool automatic) 
 
 void AppState::cancelImport() {
     Q_ASSERT(QThread::currentThread() == thread());
-    // The runs of the request that have not started yet are dropped with the one under way.
-    importSteps_.clear();
+    // The runs of the request that have not started yet are dropped with the one under way; the
+    // requests made after it still follow.
+    dropImportRequest(runningImportRequest_);
     if (importFlag_) importFlag_->cancel();
     updateImportState([](ImportState& state) { state.detail = QStringLiteral("Wird abgebrochen …"); });
 }

@@ -252,6 +252,8 @@ void AppState::activatePrepared(LibraryPtr library, const QString& url, bool per
         runAfter(this, timings_.launchImportDelay, [this] { scanImportFolder(true); });
     if (settings_->autoOCREnabled() && settings_->ocrOnLaunch())
         runAfter(this, timings_.launchOCRDelay, [this] { enqueueStaleScans(); });
+    // What was handed in while no library was open comes into this one.
+    startNextImportStep();
 }
 
 void AppState::enqueueStaleScans() {

@@ -14,6 +14,7 @@ namespace tessora {
 namespace {
 
 constexpr qint64 rebuildDocumentLimit = 100000;
+const QString rebuildTitle = QStringLiteral("Textindex wird neu aufgebaut");
 
 // Extracts the text of the stored file at `path` again and stores it with its features (the document's
 // name as their title); the new token count. Throws the library's error, the transaction rolled back.
@@ -50,7 +51,14 @@ void AppState::reextractText(const LibraryDocument& document) {
 
 void AppState::rebuildTextIndex() {
     Q_ASSERT(QThread::currentThread() == thread());
-    if (!library_ || importState_) return;
+    if (!library_) return;
+    if (importState_) {
+        setErrorMessage(
+            importState_->title == rebuildTitle
+                ? QStringLiteral("Der Textindex wird bereits neu aufgebaut.")
+                : QStringLiteral("Bitte den Import abwarten, bevor der Textindex neu aufgebaut wird."));
+        return;
+    }
     // Counted here, listed by the run as it starts (a list of the whole library is no work for the GUI
     // thread); documents added after that are not part of the run.
     const qint64 total = std::min(library_->counts().all, rebuildDocumentLimit);
@@ -60,7 +68,7 @@ void AppState::rebuildTextIndex() {
     }
     const auto flag = std::make_shared<CancellationFlag>();
     importFlag_ = flag;
-    setImportState(ImportState{QStringLiteral("Textindex wird neu aufgebaut"), 0, total, {}});
+    setImportState(ImportState{rebuildTitle, 0, total, {}});
 
     runInBackground(
         TaskPriority::utility, TaskLength::run, this,
@@ -92,6 +100,7 @@ void AppState::rebuildTextIndex() {
             showToast(flag->cancelled() ? QStringLiteral("Neuaufbau abgebrochen.")
                                         : QStringLiteral("Textindex wurde neu aufgebaut."),
                       false);
+            startNextImportStep();
         });
 }
 

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 #include "import/ImportService.h"
@@ -381,14 +382,15 @@ TEST_F(AppStateImportTest, DroppedFoldersComeInAsGroupTreesOneAfterTheOtherThenT
 
     model->importFiles({taxes, home, letter, missing}, std::nullopt, DocumentState::inbox);
     ASSERT_TRUE(model->importState());
-    model->importFiles({late}, std::nullopt, DocumentState::inbox);  // while a run is under way: ignored
+    model->importFiles({late}, std::nullopt, DocumentState::inbox);  // while a run is under way: waits
     finishImports();
 
-    EXPECT_EQ(titles,
-              (QStringList{"Übernehme Ordner „Steuern“", "Übernehme Ordner „Haus“", "Importiere 2 Dateien"}));
-    EXPECT_EQ(toasts, (QStringList{"1 importiert", "1 importiert", "1 importiert, 1 fehlgeschlagen"}));
-    ASSERT_EQ(documents().size(), 3u);
-    EXPECT_FALSE(named("Später"));
+    EXPECT_EQ(titles, (QStringList{"Übernehme Ordner „Steuern“", "Übernehme Ordner „Haus“", "Importiere 2 Dateien",
+                                   "Importiere 1 Datei"}));
+    EXPECT_EQ(toasts, (QStringList{"1 Datei vorgemerkt: Der Import beginnt, sobald der laufende beendet ist.",
+                                   "1 importiert", "1 importiert", "1 importiert, 1 fehlgeschlagen", "1 importiert"}));
+    ASSERT_EQ(documents().size(), 4u);
+    EXPECT_TRUE(named("Später"));
     const auto letterDocument = named("Brief");
     ASSERT_TRUE(letterDocument);
     EXPECT_EQ(letterDocument->state, DocumentState::inbox);
@@ -522,6 +524,82 @@ TEST_F(AppStateImportTest, AScanAskedForWhileBusyWaitsForTheNextFileImport) {
     ASSERT_TRUE(waitUntil([&] { return named("Rechnung").has_value(); }));
     finishImports();
     EXPECT_EQ(titles.back(), "Importiere 1 Datei aus dem Importordner");
+}
+
+// ---- Requests while a run is under way or no library is open ----
+
+// Every road into an import, taken while a held run is under way: each waits, says so, and follows in
+// the order asked for; cancelling the run under way drops only the rest of its own request.
+TEST_F(AppStateImportTest, WhatIsHandedInWhileARunIsUnderWayFollowsInTheOrderGiven) {
+    const qint64 group = addGroup("Versicherung");
+    model->reloadAll();
+    clock->hold = [library = library] { return library->counts().all >= 1; };
+    const QString running = QFileInfo(outside("Laufend/Eins.txt", "eins")).path();
+    outside("Laufend/Zwei.txt", "zwei");
+    model->importFiles({running, outside("Rest.txt", "Rest des laufenden Auftrags")}, std::nullopt,
+                       DocumentState::inbox);
+    ASSERT_TRUE(waitUntil([&] { return clock->held(); }));
+
+    panels->openAnswers = {{outside("Gewählt.txt", "im Dialog gewählt")},
+                           {QFileInfo(outside("Ordner/Brief.txt", "Brief im Ordner")).path()}};
+    const struct {
+        const char* road;
+        std::function<void()> request;
+        QString toast;
+    } roads[] = {
+        {"chosen in the panel", [&] { model->chooseFiles(); },
+         "1 Datei vorgemerkt: Der Import beginnt, sobald der laufende beendet ist."},
+        {"dropped onto a group",
+         [&] { model->importFiles({outside("Police.txt", "Police"), outside("Antrag.txt", "Antrag")}, group,
+                                  DocumentState::filed); },
+         "2 Dateien vorgemerkt: Der Import beginnt, sobald der laufende beendet ist."},
+        {"a folder chosen", [&] { model->chooseFolderToImport(); },
+         "Ordner „Ordner“ vorgemerkt: Der Import beginnt, sobald der laufende beendet ist."},
+        {"handed over with a folder",
+         [&] { model->importFiles({QFileInfo(outside("Mappe/Blatt.txt", "Blatt")).path(),
+                                   outside("Übergeben.txt", "übergeben")}, std::nullopt, DocumentState::inbox); },
+         "2 Einträge vorgemerkt: Der Import beginnt, sobald der laufende beendet ist."},
+    };
+    for (const auto& road : roads) {
+        road.request();
+        EXPECT_EQ(toasts.back(), road.toast) << road.road;
+    }
+    EXPECT_EQ(titles, QStringList{"Übernehme Ordner „Laufend“"});
+
+    model->cancelImport();
+    clock->release();
+    finishImports();
+
+    EXPECT_EQ(titles, (QStringList{"Übernehme Ordner „Laufend“", "Importiere 1 Datei", "Importiere 2 Dateien",
+                                   "Übernehme Ordner „Ordner“", "Übernehme Ordner „Mappe“", "Importiere 1 Datei"}));
+    EXPECT_FALSE(named("Rest"));
+    for (const char* name : {"Gewählt", "Brief", "Blatt", "Übergeben"}) EXPECT_TRUE(named(name)) << name;
+    const auto policy = named("Police");
+    ASSERT_TRUE(policy);
+    EXPECT_EQ(policy->folderID, group);
+    EXPECT_EQ(policy->state, DocumentState::filed);
+    EXPECT_TRUE(panels->allAnswered());
+}
+
+// Without a library the request is kept, in order, for the library that opens next.
+TEST_F(AppStateImportTest, WhatIsHandedInWithoutALibraryComesIntoTheNextOneOpened) {
+    model->closeLibrary();
+    library.reset();
+    panels->openAnswers = {{outside("Gewählt.txt", "im Dialog gewählt")}};
+    model->chooseFiles();
+    EXPECT_EQ(model->setupMessage(),
+              QString("1 Datei vorgemerkt: Der Import beginnt, sobald eine Bibliothek geöffnet ist."));
+    model->importFiles({outside("Übergeben.txt", "übergeben"), outside("Zweite.txt", "zweite")}, std::nullopt,
+                       DocumentState::inbox);
+    EXPECT_EQ(model->setupMessage(),
+              QString("2 Dateien vorgemerkt: Der Import beginnt, sobald eine Bibliothek geöffnet ist."));
+    EXPECT_FALSE(model->importState());
+
+    openLibrary(QStringLiteral("Neue Bibliothek"));
+    finishImports();
+    EXPECT_EQ(titles, (QStringList{"Importiere 1 Datei", "Importiere 2 Dateien"}));
+    for (const char* name : {"Gewählt", "Übergeben", "Zweite"}) EXPECT_TRUE(named(name)) << name;
+    EXPECT_EQ(model->setupMessage(), std::nullopt);
 }
 
 // ---- Scans and OCR ----

@@ -107,6 +107,13 @@ TEST_F(AppStateTextIndexTest, NothingStartsWithoutDocumentsOrWhileAnImportRuns) 
     EXPECT_EQ(model->importState(), importing);
     EXPECT_FALSE(model->importFlag());
     EXPECT_FALSE(model->toast());
+    // Refused in words, not ignored; a rebuild under way says that it runs already.
+    EXPECT_EQ(model->errorMessage(),
+              QString("Bitte den Import abwarten, bevor der Textindex neu aufgebaut wird."));
+    model->setImportState(ImportState{"Textindex wird neu aufgebaut", 1, 3, "a.pdf"});
+    model->rebuildTextIndex();
+    EXPECT_EQ(model->errorMessage(), QString("Der Textindex wird bereits neu aufgebaut."));
+    EXPECT_FALSE(model->importFlag());
 }
 
 TEST_F(AppStateTextIndexTest, ACancelledRebuildStopsBeforeTheNextDocumentAndSaysSo) {

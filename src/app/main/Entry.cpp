@@ -36,25 +36,6 @@
 
 namespace tessora {
 
-namespace {
-
-// Files handed in while a library is being opened wait for the opening, as they did when the opening
-// held the GUI thread.
-void importWhenOpened(AppState& state, const QStringList& files) {
-    if (!state.libraryOpening()) {
-        state.importFiles(files, std::nullopt, DocumentState::inbox);
-        return;
-    }
-    auto waiting = std::make_shared<QMetaObject::Connection>();
-    *waiting = QObject::connect(&state, &AppState::libraryOpeningChanged, &state, [&state, files, waiting] {
-        if (state.libraryOpening()) return;
-        QObject::disconnect(*waiting);
-        state.importFiles(files, std::nullopt, DocumentState::inbox);
-    });
-}
-
-}  // namespace
-
 WindowParts libraryWindowParts() {
     WindowParts parts;
     parts.makeSetupView = [](AppState& state, QWidget* parent) {
@@ -158,8 +139,10 @@ int runApplication(int argc, char** argv, const CompanionFactory& makeCompanion)
     auto* window = new MainWindow(*state, updater);
     QObject::connect(&instance, &SingleInstance::activationRequested, &delegate,
                      &AppDelegate::applicationShouldHandleReopen);
-    QObject::connect(&instance, &SingleInstance::filesOpened, state,
-                     [state](const QStringList& paths) { importWhenOpened(*state, paths); });
+    // Files handed in before a library is open, or while a run is under way, wait in the model.
+    QObject::connect(&instance, &SingleInstance::filesOpened, state, [state](const QStringList& paths) {
+        state->importFiles(paths, std::nullopt, DocumentState::inbox);
+    });
 
     std::unique_ptr<RunCompanion> companion;
     if (makeCompanion) {
@@ -169,7 +152,7 @@ int runApplication(int argc, char** argv, const CompanionFactory& makeCompanion)
 
     window->showCentred();
     delegate.applicationDidFinishLaunching();
-    if (!files.isEmpty()) importWhenOpened(*state, files);
+    if (!files.isEmpty()) state->importFiles(files, std::nullopt, DocumentState::inbox);
     if (companion) companion->start();
 
     const int code = QApplication::exec();

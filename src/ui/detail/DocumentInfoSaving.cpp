@@ -78,41 +78,38 @@ InspectorView::Target InspectorView::targetOf(const Origin& origin) const {
 
 void InspectorView::saveName() {
     const Target target = targetOf(origin_);
-    if (!target.allowed) return;
-    if (target.library) {
-        try {
-            target.library->rename(document_.id, copies_.name);
-        } catch (const std::exception& error) {
-            state_.setErrorMessage(description(error));
-            return;
-        }
-    }
-    state_.reloadAll();
+    if (writeName(document_, target, copies_.name)) state_.reloadAll();
 }
 
-void InspectorView::saveTags() { writeTags(document_, targetOf(origin_), copies_.tagsText); }
+void InspectorView::saveTags() {
+    const Target target = targetOf(origin_);
+    if (writeTags(document_, target, copies_.tagsText)) state_.reloadAll();
+}
 
 void InspectorView::saveComment() { writeComment(document_, targetOf(origin_), copies_.comment); }
 
 void InspectorView::saveDocumentData() {
     const Target target = targetOf(origin_);
-    if (!target.allowed || !target.library) return;
-    try {
-        // The texts as typed; the date as the whole instant, its time of day included.
-        target.library->db().run(QStringLiteral("UPDATE documents SET doc_date = ?, correspondent = ?, "
-                                                "document_type = ?, modified_at = ? WHERE id = ?"),
-                                 {SQLValue(copies_.chosenDate()), copies_.correspondent, copies_.documentType,
-                                  FieldCopies::now(), document_.id});
-    } catch (const std::exception& error) {
-        state_.setErrorMessage(description(error));
-        return;
-    }
-    state_.reloadAll();
+    // Without a library there is nothing to reload for.
+    if (target.library && writeDocumentData(document_, target, copies_)) state_.reloadAll();
 }
 
-void InspectorView::writeTags(const LibraryDocument& document, const Target& target,
+bool InspectorView::writeName(const LibraryDocument& document, const Target& target, const QString& name) {
+    if (!target.allowed) return false;
+    if (target.library) {
+        try {
+            target.library->rename(document.id, name);
+        } catch (const std::exception& error) {
+            state_.setErrorMessage(description(error));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool InspectorView::writeTags(const LibraryDocument& document, const Target& target,
                               const QString& tagsText) {
-    if (!target.allowed) return;
+    if (!target.allowed) return false;
     const QStringList tags = FieldCopies::parsedTags(tagsText);
     if (target.library) {
         Library& library = *target.library;
@@ -120,10 +117,26 @@ void InspectorView::writeTags(const LibraryDocument& document, const Target& tar
             library.db().transaction([&] { library.setTags(document.id, tags); });
         } catch (const std::exception& error) {
             state_.setErrorMessage(description(error));
-            return;
+            return false;
         }
     }
-    state_.reloadAll();
+    return true;
+}
+
+bool InspectorView::writeDocumentData(const LibraryDocument& document, const Target& target,
+                                      const FieldCopies& copies) {
+    if (!target.allowed || !target.library) return false;
+    try {
+        // The texts as typed; the date as the whole instant, its time of day included.
+        target.library->db().run(QStringLiteral("UPDATE documents SET doc_date = ?, correspondent = ?, "
+                                                "document_type = ?, modified_at = ? WHERE id = ?"),
+                                 {SQLValue(copies.chosenDate()), copies.correspondent, copies.documentType,
+                                  FieldCopies::now(), document.id});
+    } catch (const std::exception& error) {
+        state_.setErrorMessage(description(error));
+        return false;
+    }
+    return true;
 }
 
 void InspectorView::writeComment(const LibraryDocument& document, const Target& target,
@@ -136,7 +149,8 @@ void InspectorView::writeComment(const LibraryDocument& document, const Target& 
 void InspectorView::scheduleAutosave() {
     cancelAutosave();
     autosaveTask_ = runAfter(this, state_.timings().inspectorAutosave, [this, id = document_.id] {
-        if (live_ && document_.id == id && !savingText_) savePendingText(document_, origin_);
+        if (live_ && document_.id == id && !savingEdits_)
+            savePendingEdits(document_, origin_, PendingEdits::tagsAndComment);
     });
 }
 
@@ -144,23 +158,30 @@ void InspectorView::cancelAutosave() {
     if (autosaveTask_) autosaveTask_->cancel();
 }
 
-void InspectorView::savePendingText(LibraryDocument document, const Origin& origin) {
-    // The copies as they are now: the reload after the tags may hand over another document, whose
-    // values then replace the copies before the comment is written.
+void InspectorView::savePendingEdits(LibraryDocument document, const Origin& origin, PendingEdits which) {
+    // The copies as they are now: the reload at the end may hand over another document, whose values
+    // then replace the copies.
     const FieldCopies copies = copies_;
     const Target target = targetOf(origin);
-    const bool outer = std::exchange(savingText_, true);
-    if (copies.tagsChanged(document)) writeTags(document, target, copies.tagsText);
-    // Also when the tags failed: each copy is saved on its own.
+    const bool outer = std::exchange(savingEdits_, true);
+    // Each copy is saved on its own, also when another one failed; a blank name is left unsaved, as
+    // its button is never offered for it.
+    bool reload = false;
+    const bool all = which == PendingEdits::all;
+    if (all && copies.nameCanBeSaved(document)) reload |= writeName(document, target, copies.name);
+    if (copies.tagsChanged(document)) reload |= writeTags(document, target, copies.tagsText);
+    if (all && copies.metadataChanged(document)) reload |= writeDocumentData(document, target, copies);
+    if (reload) state_.reloadAll();
+    // After the reload: the model patches its list with the comment itself.
     if (copies.commentChanged(document)) writeComment(document, target, copies.comment);
-    savingText_ = outer;
+    savingEdits_ = outer;
 }
 
 void InspectorView::libraryWillClose() {
     // The last moment the library takes writes: quitting, switching to another library, a restore.
     cancelAutosave();
     const bool wasLive = std::exchange(live_, false);
-    if (wasLive && !savingText_) savePendingText(document_, origin_);
+    if (wasLive && !savingEdits_) savePendingEdits(document_, origin_, PendingEdits::all);
 }
 
 // ---- Actions that take effect at once ----

@@ -114,9 +114,9 @@ InspectorView::InspectorView(AppState& state, const LibraryDocument& document, Q
 InspectorView::~InspectorView() {
     // Taken out of the window without being hidden first: what it holds unsaved is saved now.
     cancelAutosave();
-    if (live_ && !savingText_) {
+    if (live_ && !savingEdits_) {
         live_ = false;
-        savePendingText(document_, origin_);
+        savePendingEdits(document_, origin_, PendingEdits::all);
     }
 }
 
@@ -133,7 +133,7 @@ void InspectorView::setDocument(const LibraryDocument& document) {
     // The copies still hold the previous document's edits: they are saved for it, and only then does
     // the new document's state replace them.
     const bool wasLive = std::exchange(live_, false);
-    if (wasLive && !savingText_) savePendingText(std::move(previous), previousOrigin);
+    if (wasLive && !savingEdits_) savePendingEdits(std::move(previous), previousOrigin, PendingEdits::all);
     if (isVisible()) {
         sync();
         live_ = true;
@@ -152,7 +152,7 @@ void InspectorView::hideEvent(QHideEvent* event) {
     if (!event->spontaneous()) {
         cancelAutosave();
         const bool wasLive = std::exchange(live_, false);
-        if (wasLive && !savingText_) savePendingText(document_, origin_);
+        if (wasLive && !savingEdits_) savePendingEdits(document_, origin_, PendingEdits::all);
     }
     QScrollArea::hideEvent(event);
 }
@@ -265,6 +265,8 @@ void InspectorView::buildDocumentData(QVBoxLayout* column) {
              correspondentField_, documentTypeField_, hasDocDateToggle_, datePicker_, saveDocumentDataRow_})
         data->content()->addWidget(control);
     connect(saveDocumentDataRow_->button(), &QPushButton::clicked, this, &InspectorView::saveDocumentData);
+    for (QLineEdit* field : {correspondentField_, documentTypeField_})
+        connect(field, &QLineEdit::returnPressed, this, &InspectorView::saveDocumentData);
 }
 
 void InspectorView::buildMetadata(QVBoxLayout* column) {

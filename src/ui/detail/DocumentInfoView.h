@@ -43,11 +43,12 @@ class TrailingButton;
 // from the document when the inspector is shown and when it is given another document; a reload of the
 // same document leaves them alone. Each copy that differs from the stored value shows its save button.
 // The name is saved by its button or Return, the tags by their button or Return, the comment by its
-// button, the document data by its button; the tags and the comment are also saved by themselves
-// (savePendingText): model timings' inspectorAutosave after the last edit, when the inspector is
-// hidden, when it is given another document (for the previous one, before the new copies appear) and
-// when the model is about to close the library (AppState::libraryWillClose), so no edit is lost to a
-// quit, a switch of library or a restore. Name and document data are never saved without being asked.
+// button, the document data by its button or Return in the sender or type field. The tags and the
+// comment are also saved by themselves model timings' inspectorAutosave after their last edit. Every
+// copy that differs (a name only when it is not blank) is saved when the inspector is hidden, when it
+// is given another document (for the previous one, before the new copies appear) and when the model is
+// about to close the library (AppState::libraryWillClose), so no edit is lost to another selection, a
+// quit, a switch of library or a restore.
 //
 // Writes go to the library the document was given in, and only while that library is still the open
 // one: the move to the inbox, the rating, name, tags and document data directly on the library (then
@@ -124,13 +125,20 @@ private:
     void saveTags();
     void saveComment();
     void saveDocumentData();
-    // Writes the tag text to the document: the parsed tags in one transaction, then a reload.
-    void writeTags(const LibraryDocument& document, const Target& target, const QString& tagsText);
+    // The writes of the copies to the document, without the reload that follows them: whether the
+    // caller reloads (written, or no library open); a failure is in AppState::errorMessage.
+    bool writeName(const LibraryDocument& document, const Target& target, const QString& name);
+    // The parsed tags in one transaction.
+    bool writeTags(const LibraryDocument& document, const Target& target, const QString& tagsText);
+    // Date, sender and type in one statement; false without a library.
+    bool writeDocumentData(const LibraryDocument& document, const Target& target, const FieldCopies& copies);
     void writeComment(const LibraryDocument& document, const Target& target, const QString& comment);
     void scheduleAutosave();
     void cancelAutosave();
-    // Saves the tag and comment copies that differ from `document`, in its library.
-    void savePendingText(LibraryDocument document, const Origin& origin);
+    // Which copies an automatic save writes: the autosave only those it was started for.
+    enum class PendingEdits { tagsAndComment, all };
+    // Saves the copies that differ from `document`, in its library, then reloads once.
+    void savePendingEdits(LibraryDocument document, const Origin& origin, PendingEdits which);
     void moveToInbox();
     void fileInto(qint64 folderID);
     void rate(int star);
@@ -150,9 +158,9 @@ private:
     // Between being shown (the copies synced) and being hidden: only then are the copies the user's
     // edits of document_, which the automatic saves may write.
     bool live_ = false;
-    // Set while pending tags and comment are written: a document change or a hiding caused by the
+    // Set while pending edits are written: a document change or a hiding caused by the
     // reload in between saves nothing more, the running save writes what it took.
-    bool savingText_ = false;
+    bool savingEdits_ = false;
     // The comment copy as last shown, and the editor's text for it: the editor turns line ends and
     // no-break spaces into its own, so its text stands for the copy exactly while it reads like this.
     QString shownComment_;

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "DetailFixture.h"
 #include "ui/detail/DetailControls.h"
@@ -235,12 +236,12 @@ TEST_F(InspectorTest, AnotherDocumentGetsItsOwnCopiesAfterThePreviousTagsAreSave
     retype("name", QStringLiteral("Umbenannt"));
     inspector->setDocument(document(second));
     EXPECT_EQ(document(first).tags, QStringList{QStringLiteral("a")});
-    // An unsaved name is not saved by a change of document; the new document's values replace it.
-    EXPECT_EQ(document(first).name, QStringLiteral("Erstes"));
+    // The typed name goes with the tags, then the new document's values replace the copies.
+    EXPECT_EQ(document(first).name, QStringLiteral("Umbenannt"));
     EXPECT_EQ(child<QLineEdit>("name")->text(), QStringLiteral("Zweites"));
     EXPECT_EQ(child<QLineEdit>("tags")->text(), QStringLiteral("b"));
     waitPastAutosave();
-    EXPECT_EQ(updates(first), 1);
+    EXPECT_EQ(updates(first), 2);
     EXPECT_EQ(updates(second), 0);
 
     // A fresh value of the same document leaves the copies as they are.
@@ -249,6 +250,71 @@ TEST_F(InspectorTest, AnotherDocumentGetsItsOwnCopiesAfterThePreviousTagsAreSave
     model->reloadAll();
     EXPECT_EQ(inspector->document().name, QStringLiteral("Anderswo umbenannt"));
     EXPECT_EQ(child<QLineEdit>("name")->text(), QStringLiteral("Getippt"));
+}
+
+// Every edit of name and document data is written for its document at each moment the inspector lets
+// go of it: another document, the inspector hidden, the library closing.
+TEST_F(InspectorTest, PendingNameAndDocumentDataAreSavedWhenTheInspectorLetsGoOfTheDocument) {
+    const struct {
+        const char* moment;
+        std::function<void(InspectorTest&, qint64 other)> letGo;
+    } moments[] = {
+        {"another document",
+         [](InspectorTest& t, qint64 other) { t.inspector->setDocument(t.document(other)); }},
+        {"hidden", [](InspectorTest& t, qint64) { t.window->hide(); }},
+        {"library closing", [](InspectorTest& t, qint64) { emit t.model->libraryWillClose(); }},
+    };
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment.moment);
+        const qint64 id = addComplete(QStringLiteral("Vorher"));
+        const qint64 other = add({.name = QStringLiteral("Anderes")});
+        show(id);
+        retype("name", QStringLiteral("Nachher"));
+        retype("correspondent", QStringLiteral("Finanzamt"));
+        retype("documentType", QStringLiteral("Bescheid"));
+        child<QDateEdit>("docDate")->setDate(QDate(2024, 7, 1));
+        moment.letGo(*this, other);
+
+        const LibraryDocument saved = document(id);
+        EXPECT_EQ(saved.name, QStringLiteral("Nachher"));
+        EXPECT_EQ(saved.correspondent, QStringLiteral("Finanzamt"));
+        EXPECT_EQ(saved.documentType, QStringLiteral("Bescheid"));
+        ASSERT_TRUE(saved.docDate);
+        EXPECT_DOUBLE_EQ(*saved.docDate, afternoonOf(QDate(2024, 7, 1)));
+        EXPECT_EQ(document(other).name, QStringLiteral("Anderes"));
+        EXPECT_EQ(document(other).correspondent, QString());
+    }
+
+    // A date switched off goes as well; a blank name is never saved, and asks nothing.
+    const qint64 dated = addComplete(QStringLiteral("Datiert"));
+    const qint64 other = add({.name = QStringLiteral("Anderes")});
+    show(dated);
+    child<QCheckBox>("hasDocDate")->click();
+    retype("name", QStringLiteral(" \t"));
+    inspector->setDocument(document(other));
+    EXPECT_EQ(document(dated).docDate, std::nullopt);
+    EXPECT_EQ(document(dated).name, QStringLiteral("Datiert"));
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+}
+
+TEST_F(InspectorTest, ReturnInSenderOrTypeSavesTheDocumentDataAndTheAutosaveLeavesThemToIt) {
+    const qint64 id = addComplete();
+    show(id);
+    // The tags' autosave writes the tags only: name and document data wait for their save.
+    retype("name", QStringLiteral("Getippt"));
+    retype("correspondent", QStringLiteral("Versorger"));
+    retype("tags", QStringLiteral("neu"));
+    ASSERT_TRUE(waitUntil([&] { return document(id).tags == QStringList{QStringLiteral("neu")}; }));
+    EXPECT_EQ(document(id).name, QStringLiteral("Rechnung"));
+    EXPECT_EQ(document(id).correspondent, QStringLiteral("Stadtwerke"));
+
+    QTest::keyClick(child("correspondent"), Qt::Key_Return);
+    EXPECT_EQ(document(id).correspondent, QStringLiteral("Versorger"));
+    EXPECT_FALSE(offers("saveDocumentData"));
+    retype("documentType", QStringLiteral("Abschlag"));
+    QTest::keyClick(child("documentType"), Qt::Key_Return);
+    EXPECT_EQ(document(id).documentType, QStringLiteral("Abschlag"));
+    EXPECT_EQ(document(id).name, QStringLiteral("Rechnung"));
 }
 
 TEST_F(InspectorTest, TheCommentIsSavedByButtonAutomaticallyAndForThePreviousDocument) {

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
+#include <memory>
 
 #include "app/main/Entry.h"
 #include "app/main/endtoend/ScenarioWidgets.h"
@@ -28,16 +29,21 @@ QString residentKiB() {
     return {};
 }
 
-}  // namespace
-
-bool importAndSearch(ScriptedScenario& s, const QString& word) {
-    if (word.isEmpty()) return false;
+// "ready <import folder>" once the library window shows.
+void sayReadyOnceShown(ScriptedScenario& s) {
     s.addStep(
         "library window", [&s] { return libraryShown(s); },
         [&s] {
             const AppState::LibraryPtr library = s.state().library();
             s.say(QStringLiteral("ready ") + (library ? library->importURL() : QString()));
         });
+}
+
+}  // namespace
+
+bool importAndSearch(ScriptedScenario& s, const QString& word) {
+    if (word.isEmpty()) return false;
+    sayReadyOnceShown(s);
     s.addStep(
         "a listed document", [&s] { return !s.listedNames().isEmpty(); },
         [&s] { s.window().activateWindow(); });
@@ -69,6 +75,29 @@ bool expect(ScriptedScenario& s, const QString& name) {
         "an active window", [&s] { return active(&s.window()); },
         [&s, name] {
             s.say(QStringLiteral("found ") + name);
+            s.quitByKeyboard();
+        });
+    return true;
+}
+
+bool whileBusy(ScriptedScenario& s, const QString& name) {
+    if (name.isEmpty()) return false;
+    const auto titles = std::make_shared<QStringList>();
+    QObject::connect(&s.state(), &AppState::importStateChanged, &s.state(), [&s, titles] {
+        const std::optional<ImportState>& run = s.state().importState();
+        if (run && (titles->isEmpty() || titles->back() != run->title)) *titles << run->title;
+    });
+    sayReadyOnceShown(s);
+    s.addStep(
+        "an import under way", [&s] { return s.state().importState().has_value(); },
+        [&s] { s.say(QStringLiteral("busy ") + s.state().importState()->title); });
+    s.addStep(
+        "the document " + name, [&s, name] { return s.listedNames().contains(name); },
+        [&s] { s.window().activateWindow(); });
+    s.addStep(
+        "an active window", [&s] { return active(&s.window()); },
+        [&s, name, titles] {
+            s.say(QStringLiteral("found ") + name + QStringLiteral(" after ") + titles->join(QLatin1Char('|')));
             s.quitByKeyboard();
         });
     return true;

@@ -21,15 +21,15 @@ struct Program {
     QString errors;
 
     // `library` names the library folder for this start (TESSORA_LIBRARY_DIR); empty for the program's
-    // own choice (the saved folder, else the setup view).
-    Program(const QString& library, const QString& scenario) {
+    // own choice (the saved folder, else the setup view). `files` are handed to the program to open.
+    Program(const QString& library, const QString& scenario, const QStringList& files = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         if (!library.isEmpty()) environment.insert("TESSORA_LIBRARY_DIR", library);
         environment.insert("QT_QPA_PLATFORM", "xcb");
         process.setProcessEnvironment(environment);
         QObject::connect(&process, &QProcess::readyReadStandardError,
                          [this] { errors += QString::fromUtf8(process.readAllStandardError()); });
-        process.start(TESSORA_PROGRAM, {"--test-scenario=" + scenario});
+        process.start(TESSORA_PROGRAM, QStringList{"--test-scenario=" + scenario} + files);
     }
     ~Program() {
         if (process.state() != QProcess::NotRunning) {

@@ -27,6 +27,7 @@ struct Named {
 constexpr Named scenarios[] = {
     {"import-and-search", ScriptedScenarios::importAndSearch},
     {"expect", ScriptedScenarios::expect},
+    {"while-busy", ScriptedScenarios::whileBusy},
     {"first-paint", ScriptedScenarios::firstPaint},
     {"first-day", ScriptedScenarios::firstDay},
     {"second-day", ScriptedScenarios::secondDay},

@@ -17,6 +17,11 @@ namespace ScriptedScenarios {
 bool importAndSearch(ScriptedScenario& s, const QString& word);
 //   expect:<name>             once the list shows a document of that name: "found <name>", then Strg+Q.
 bool expect(ScriptedScenario& s, const QString& name);
+//   while-busy:<name>         "ready <import folder>" once the library window shows; "busy <title>" once an
+//                             import-like run is under way; once the list shows a document of that name:
+//                             "found <name> after <titles>", the titles of every run seen, joined by "|",
+//                             then Strg+Q.
+bool whileBusy(ScriptedScenario& s, const QString& name);
 //   first-paint               "painted" once the library window's document list column has been
 //                             drawn, then the application quits.
 //   first-paint:window        the same once the main window has first been drawn, whatever it shows

@@ -3,6 +3,7 @@
 // and a start for the running one's library hands over to it and ends.
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 
@@ -37,6 +38,44 @@ TEST(SecondStartTest, AnotherLibraryOpensBesideTheRunningOneAndTheSameOneHandsOv
     EXPECT_FALSE(again.lines.contains("ready " + *firstImport)) << again.report();
     EXPECT_EQ(first.process.state(), QProcess::Running) << first.report();
     EXPECT_EQ(other.process.state(), QProcess::Running) << other.report();
+}
+
+// A start from a shell with a file while the running program imports: the file is handed over and
+// imported once the run ends, not dropped.
+TEST(SecondStartTest, AFileHandedOverWhileAnImportRunsIsImportedAfterIt) {
+    ASSERT_FALSE(qEnvironmentVariable("DISPLAY").isEmpty()) << "run under xvfb-run";
+    TempDir dir;
+    const QString archive = dir.file("Archiv");
+    Program running(archive, "while-busy:Nachgereicht");
+    const std::optional<QString> importFolder = running.lineStartingWith("ready ", startLimitMs);
+    ASSERT_TRUE(importFolder) << running.report();
+
+    // A file that grows now and then holds the import folder's run in its wait for the files to settle.
+    QFile growing(QDir(*importFolder).filePath("Wachsend.txt"));
+    ASSERT_TRUE(growing.open(QIODevice::WriteOnly));
+    const auto grow = [&growing] {
+        growing.write("Zeile um Zeile\n");
+        growing.flush();
+    };
+    grow();
+    const std::optional<QString> busy = running.lineStartingWith("busy ", startLimitMs);
+    ASSERT_TRUE(busy) << running.report();
+    EXPECT_EQ(*busy, "Importiere 1 Datei aus dem Importordner");
+
+    const QString handed = dir.write("Quellen/Nachgereicht.txt", "nachgereicht aus der Shell");
+    Program second(archive, "expect:Nirgendwo", {handed});
+    const QDeadlineTimer deadline(30000);
+    while (second.process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        grow();
+        second.process.waitForFinished(1000);
+    }
+    EXPECT_EQ(second.exitCode(0), 0) << second.report();
+    growing.close();
+
+    const std::optional<QString> found = running.lineStartingWith("found ", runLimitMs);
+    ASSERT_TRUE(found) << running.report();
+    EXPECT_EQ(*found, "Nachgereicht after Importiere 1 Datei aus dem Importordner|Importiere 1 Datei");
+    EXPECT_EQ(running.exitCode(30000), 0) << running.report();
 }
 
 }  // namespace
