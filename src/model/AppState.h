@@ -245,6 +245,13 @@ public:
     QString folderPath(const OptionalID& folderID) const;
     // The snippet of the document's first search hit; absent when it has none.
     OptionalText snippet(qint64 documentID) const;
+    // The listed documents are the first of more: the scope holds more than documents lists (by
+    // documentTotal), or the search found more than searchHits holds (searchHitsCut).
+    bool isListCut() const;
+    // What a command on `selected` of the listed documents says of them when they are the whole of a cut
+    // list: "nur die angezeigten 200 von 300 Dokumenten", "nur die angezeigten 200 von mehr als 200
+    // Treffern"; else empty.
+    QString cutSelectionNote(qint64 selected) const;
 
     // ---- Classifier model, suggestions and auto-filing (AppStateClassifier.cpp) ----
 
@@ -370,6 +377,7 @@ public:
     // new comment in place, without a reload.
     void updateComment(const LibraryDocument& document, const QString& comment);
     void trash(const LibraryDocument& document);
+    // Trashes every selected document (failures skipped); for more than one, a notice counts them.
     void trashSelection();
     // Deletes the row and the stored file's folder after a confirmation.
     void deletePermanently(const LibraryDocument& document);
@@ -444,7 +452,12 @@ public:
     TESSORA_OBSERVED(qint64, searchFocusRequest, SearchFocusRequest) = 0;
     TESSORA_OBSERVED(bool, showInspector, ShowInspector) = true;
     TESSORA_OBSERVED(Documents, documents, Documents);
+    // The number of the scope's documents, of which documents holds the first 1,000 (written with it).
+    TESSORA_OBSERVED(qint64, documentTotal, DocumentTotal) = 0;
     TESSORA_OBSERVED(SearchHits, searchHits, SearchHits);
+    // The search found more than the 200 hits that searchHits holds (written with it). The hits beyond
+    // are not counted: counting every match of a short prefix costs about as long as the search itself.
+    TESSORA_OBSERVED(bool, searchHitsCut, SearchHitsCut) = false;
     TESSORA_OBSERVED(FolderNodes, folderNodes, FolderNodes);
     TESSORA_OBSERVED(Folders, flatFolders, FlatFolders);
     TESSORA_OBSERVED(FolderPaths, folderPaths, FolderPaths);
@@ -495,6 +508,8 @@ private:
     // "1 Dokument", "2 Dokumente"; "1 Datei", "2 Dateien": the counts of the toasts and titles.
     static QString documentCount(qint64 count);
     static QString fileCount(qint64 count);
+    // " · " and cutSelectionNote(selected) for the end of a command's notice; empty when the note is.
+    QString cutSelectionSuffix(qint64 selected) const;
     // The checkpoint after a run: `library`'s write-ahead log folded into its database. A failure is
     // harmless (the next checkpoint, or the closing of the library, catches up). Any thread.
     static void checkpoint(Library& library);
@@ -681,8 +696,8 @@ private:
     std::shared_ptr<PlatformPanels> panels_;
     OptionalTask missingFileTask_;  // the count of missing stored files under way
     OptionalTask searchTask_;       // the search under way
-    // Stores the hits of the current search and repairs the selection against them.
-    void showSearchHits(SearchHits hits);
+    // Stores the hits of the current search (`cut`: it found more) and repairs the selection against them.
+    void showSearchHits(SearchHits hits, bool cut);
 };
 
 }  // namespace tessora

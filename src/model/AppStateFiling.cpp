@@ -66,6 +66,8 @@ void AppState::fileSelection(qint64 folderID) {
     if (!library_) return;
     const Documents selected = selectedDocuments();
     if (selected.empty()) return;
+    // Said of the list as it was: the reload lists what is left.
+    const QString note = cutSelectionSuffix(qint64(selected.size()));
     qint64 moved = 0;
     for (const LibraryDocument& document : selected) {
         try {
@@ -77,7 +79,7 @@ void AppState::fileSelection(qint64 folderID) {
     }
     reloadAll();
     rebuildModel();
-    showToast(documentCount(moved) + QStringLiteral(" → ") + folderName(folderID), false);
+    showToast(documentCount(moved) + QStringLiteral(" → ") + folderName(folderID) + note, false);
 }
 
 struct AppState::ConfidentWalk {

@@ -171,6 +171,8 @@ public:
     std::vector<LibraryDocument> documents(const LibraryScope& scope, DocumentSort sort, qint64 limit);
     // The statement of documents(), with `now` in seconds since 1970 for the recent scope.
     static SQLQuery documentsQuery(const LibraryScope& scope, DocumentSort sort, qint64 limit, double now);
+    // The number of documents of a scope, all of them (0 when the read fails).
+    qint64 documentCount(const LibraryScope& scope);
     // The stored files of the documents of documents(all, addedDesc, limit), in that order: what the
     // test for missing files needs of them, without reading whole rows. Read on a connection of its own,
     // so that other reads need not wait for it (what it sees is what was committed when it began).

@@ -85,10 +85,22 @@ QString DocumentListFooter::missingText(qint64 count) {
            QStringLiteral(" fehlen");
 }
 
+QString DocumentListFooter::cutCountText(qint64 listed, std::optional<qint64> total) {
+    if (!total)
+        return QString::number(listed) + QStringLiteral(" von mehr als ") + QString::number(listed) +
+               QStringLiteral(" Treffern – Suche verfeinern");
+    return QString::number(listed) + QStringLiteral(" von ") + QString::number(*total) +
+           QStringLiteral(" Dokumenten angezeigt");
+}
+
 void DocumentListFooter::refresh() {
-    const qint64 listed =
-        qint64(state_.isSearchActive() ? state_.searchHits().size() : state_.documents().size());
-    count_->setText(countText(listed));
+    const bool searching = state_.isSearchActive();
+    const qint64 listed = qint64(searching ? state_.searchHits().size() : state_.documents().size());
+    if (!state_.isListCut())
+        count_->setText(countText(listed));
+    else
+        count_->setText(
+            cutCountText(listed, searching ? std::nullopt : std::optional(state_.documentTotal())));
     search_->setVisible(state_.isSearchActive());
     search_->setText(QStringLiteral("· Treffer für „") + state_.searchText() + QStringLiteral("“"));
 
