@@ -326,7 +326,9 @@ public:
     // ---- OCR queue (AppStateOCR.cpp) ----
     // One document is recognised at a time on the utility pool; progress goes into ocrState, which is
     // absent while the queue is idle. Failures of single documents are counted and stored as the
-    // status "failed" with the error's text; they never stop the queue.
+    // status "failed" with the error's text; they never stop the queue. Only documents whose file was
+    // rewritten with a text layer count as made searchable; those where nothing was recognised, and
+    // those where every page had text already, are counted apart in the run's notice.
 
     // Admits, in the given order, the documents that exist, are not queued, are not being recognised
     // (unless the queue is cancelling) and are not "done", and that pass needsOCR() or are `force`d;
