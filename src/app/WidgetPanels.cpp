@@ -138,7 +138,8 @@ bool WidgetPanels::confirm(const Confirmation& alert) {
 
 std::optional<QString> WidgetPanels::prompt(const TextPrompt& alert) {
     QDialog dialog(PanelPlacement::workingWindow());
-    dialog.setWindowTitle(QGuiApplication::applicationDisplayName());
+    // Named for what it asks, as every other window of the program is, not for the program alone.
+    dialog.setWindowTitle(alert.title.isEmpty() ? alert.message : alert.title);
     auto* layout = new QVBoxLayout(&dialog);
     QLabel* message = plainLabel(alert.message, &dialog);
     QFont bold = message->font();
