@@ -652,8 +652,12 @@ private:
     std::optional<bool> scanAfterListing_;  // a scan asked for meanwhile (true: automatic)
 
     // ---- Folder and document commands, backup and restore, text index, export ----
-    // The one folder chosen in an open panel for folders only; empty when cancelled.
+    // The one folder chosen in an open panel for folders only; empty when cancelled. The panel starts in
+    // `startFolder`, or the nearest folder above it that exists, else in the home folder.
     QString chooseFolder(const QString& message, const QString& prompt, OptionalText startFolder = {});
+    // The folder the last backup was made in, where the backup and restore panels start; absent before
+    // the first.
+    OptionalText lastBackupFolder() const;
     // Runs `work` on the user-initiated pool while the GUI thread waits in a local event loop that
     // repaints but takes no user input, under the panels' progress notice `title`, so that the steps
     // after it still follow the copy. Rethrows here what `work` threw.

@@ -25,7 +25,7 @@ public:
         bool allowsMultipleSelection = false;
         QString message;                     // says what to choose, e.g. "Sicherungsordner auswählen"
         QString prompt;                      // the confirming button, e.g. "Auswählen"
-        std::optional<QString> startFolder;  // absent: the platform's choice
+        std::optional<QString> startFolder;  // absent: the home folder
         QStringList nameFilters;             // e.g. {"Programme (*.desktop)"}; empty: every file
     };
 
