@@ -159,7 +159,8 @@ public:
 
     // Copies the library into the new folder `target` and verifies the copy: its database opens and
     // passes the quick check, and every document row finds its stored file. The database is copied as one
-    // consistent state (online backup), then everything else; all of it goes into a hidden sibling of the
+    // consistent state (online backup), then everything else but the lock and the database's journals
+    // (the copy holds the library's content only); all of it goes into a hidden sibling of the
     // target that takes the target's name only when verified, and is removed on any failure; working
     // folders of backups cut short in the target's parent folder (those no running backup holds) are
     // removed before it starts. Refuses a target that exists or that lies, as reached through links and
