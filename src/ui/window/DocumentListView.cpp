@@ -157,6 +157,8 @@ DocumentListView::DocumentListView(AppState& state, QWidget* parent) : QWidget(p
 
 DocumentListView::~DocumentListView() = default;
 
+QWidget* DocumentListView::footer() const { return footer_; }
+
 QSize DocumentListView::sizeHint() const { return {columnIdeal, QWidget::sizeHint().height()}; }
 
 void DocumentListView::reloadRows() {
