@@ -280,7 +280,8 @@ public:
     void file(qint64 documentID, qint64 folderID);
     // Files the document into its best suggestion, whatever the confidence; without one, a toast.
     void acceptSuggestion(const LibraryDocument& document);
-    // Files every selected document into the group; the undo record stays as it was.
+    // Files every selected document into the group, moved on a pool; once they are, reloads and names
+    // the number in a toast. The undo record stays as it was.
     void fileSelection(qint64 folderID);
     // Files each inbox document of the list (as it is now) whose suggestion passes the auto-filing
     // tests with a confidence of at least max(autoFileThreshold, 0.6), one after another as the
@@ -610,9 +611,16 @@ private:
     // document after another, so no move (nor the log checkpoint a commit may bring) holds up the GUI
     // thread, and a waiting read of the GUI thread gets the connection between two documents.
     static bool fileIfInInbox(Library& library, qint64 documentID, qint64 folderID);
-    // Shared by the confidence filers' moves on the pools; cancelled (and renewed) when the library
-    // closes, so that they stop between two documents.
+    // Shared by the filings' moves on the pools; cancelled (and renewed) when the library closes, so
+    // that they stop between two documents.
     TaskHandle filingRuns_;
+    // Each document to move and its group, in order.
+    using FilingTargets = std::vector<std::pair<qint64, qint64>>;
+    // The moves of a filing of several documents: one after another on the user-initiated pool, each a
+    // transaction of its own (with `inboxOnly` through fileIfInInbox(), else moved whatever its state,
+    // a failed move skipped), so that the GUI thread waits for none of them. `done` gets the number
+    // moved on the GUI thread, unless the library was closed meanwhile.
+    void fileOnPool(FilingTargets targets, bool inboxOnly, std::function<void(qint64 moved)> done);
     // The walk of fileAllConfidentInbox(), one document after another; its moves follow on a pool.
     struct ConfidentWalk;
     void continueConfidentWalk(std::shared_ptr<ConfidentWalk> walk);

@@ -112,6 +112,7 @@ TEST_F(MultiSelectionDetailTest, FilingFilesTheSelectionAndCountsWhatMovedWithou
     Q_EMIT menu->aboutToShow();
     ASSERT_EQ(menu->actions().size(), 1);
     menu->actions().front()->trigger();
+    settleBackgroundWork();  // the moves run on a pool
     EXPECT_EQ(library->document(first)->folderID, taxes);
     EXPECT_EQ(library->document(second)->state, DocumentState::filed);
     EXPECT_EQ(library->document(third)->state, DocumentState::inbox);
