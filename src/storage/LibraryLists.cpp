@@ -20,10 +20,6 @@ QString sortTerm(DocumentSort sort) {
     return QStringLiteral("d.added_at DESC");
 }
 
-}  // namespace
-
-namespace {
-
 // The documents of a scope: " WHERE …" and its parameters, appended to `s`.
 void appendScopeCondition(SQLQuery& s, const LibraryScope& scope, double now) {
     switch (scope.kind) {

@@ -169,8 +169,9 @@ TEST_F(AppStateFilingTest, CommandsOnTheWholeOfACutListSayTheyActedOnTheListedOn
     ASSERT_TRUE(model->toast());
     EXPECT_EQ(model->toast()->message,
               "200 Dokumente → Steuern · nur die angezeigten 200 von mehr als 200 Treffern");
-    ASSERT_TRUE(waitUntil([&] { return model->searchHits().size() == 1; }));  // the one left
-    EXPECT_EQ(model->searchHits().front().document.state, DocumentState::inbox);
+    const auto unlisted =
+        library->db().scalarInt("SELECT COUNT(*) FROM documents WHERE state = 'inbox' AND text = 'Baumarkt'");
+    EXPECT_EQ(unlisted.value_or(-1), 1);  // the one hit that was not listed stays in the inbox
 
     model->setSearchText("");
     model->reloadAll();

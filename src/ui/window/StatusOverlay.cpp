@@ -50,7 +50,8 @@ void StatusOverlay::keepClearOf(QWidget& bar) {
 
 bool StatusOverlay::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    const bool bar = std::find(clearOf_.begin(), clearOf_.end(), watched) != clearOf_.end();
+    const bool bar = std::any_of(clearOf_.begin(), clearOf_.end(),
+                                 [watched](const QPointer<QWidget>& kept) { return kept.data() == watched; });
     if (bar) {
         if (type == QEvent::Resize || type == QEvent::Move || type == QEvent::Show || type == QEvent::Hide)
             relayout();
