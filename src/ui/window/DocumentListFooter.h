@@ -24,10 +24,11 @@ public:
 
     // "1 Dokument", "0 Dokumente", "2 Dokumente": plain digits, the singular for exactly one.
     static QString countText(qint64 count);
-    // The count of a list cut at its limit: "1000 von 4321 Dokumenten angezeigt" with the scope's
-    // `total`; without one (a search, whose further hits are not counted) "200 von mehr als 200 Treffern
-    // – Suche verfeinern".
+    // The count of a list cut at its limit: "1000 von 4321 Dokumenten" with the scope's `total`;
+    // without one (a search, whose further hits are not counted) "mehr als 200 Treffer".
     static QString cutCountText(qint64 listed, std::optional<qint64> total);
+    // The count's tooltip on a cut list or `search`: how to reach the documents not listed.
+    static QString cutHint(qint64 listed, bool search);
     // "1 Datei fehlen", "3 Dateien fehlen".
     static QString missingText(qint64 count);
 

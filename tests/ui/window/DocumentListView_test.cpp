@@ -335,9 +335,9 @@ TEST_F(DocumentListViewTest, FooterCountsMissingFilesScansAndTheFilingButton) {
 }
 
 TEST_F(DocumentListViewTest, TheFooterSaysWhenTheListIsCutAtItsLimit) {
-    EXPECT_EQ(DocumentListFooter::cutCountText(1000, 4321), "1000 von 4321 Dokumenten angezeigt");
-    EXPECT_EQ(DocumentListFooter::cutCountText(200, std::nullopt),
-              "200 von mehr als 200 Treffern – Suche verfeinern");
+    EXPECT_EQ(DocumentListFooter::cutCountText(1000, 4321), "1000 von 4321 Dokumenten");
+    EXPECT_EQ(DocumentListFooter::cutCountText(200, std::nullopt), "mehr als 200 Treffer");
+    const auto tip = [&] { return view->findChild<QLabel*>("documentCount")->toolTip(); };
 
     openLibrary();
     library->db().transaction([&] {
@@ -346,19 +346,26 @@ TEST_F(DocumentListViewTest, TheFooterSaysWhenTheListIsCutAtItsLimit) {
     });
     model->reloadAll();
     makeView();
-    EXPECT_EQ(text("documentCount"), "1000 von 1001 Dokumenten angezeigt");
+    EXPECT_EQ(text("documentCount"), "1000 von 1001 Dokumenten");
+    EXPECT_EQ(tip(),
+              "Die Liste zeigt die ersten 1000 Dokumente. Wählen Sie eine Gruppe oder suchen Sie, um "
+              "die übrigen zu finden.");
     EXPECT_EQ(rows().rowCount(), 1000);
 
     model->setSearchText("Baumarkt");
     model->performSearch();
     ASSERT_TRUE(waitUntil([&] { return rows().rowCount() == 200; }));
-    EXPECT_EQ(text("documentCount"), "200 von mehr als 200 Treffern – Suche verfeinern");
+    EXPECT_EQ(text("documentCount"), "mehr als 200 Treffer");
+    EXPECT_EQ(tip(),
+              "Es werden nur die besten 200 Treffer gezeigt. Verfeinern Sie die Suche, um die übrigen "
+              "zu finden.");
     EXPECT_EQ(text("footerSearch"), "· Treffer für „Baumarkt“");
 
     model->setSearchText("Kasse");
     model->performSearch();
     ASSERT_TRUE(waitUntil([&] { return rows().rowCount() == 3; }));
     EXPECT_EQ(text("documentCount"), "3 Dokumente");
+    EXPECT_EQ(tip(), "");
 
     // Back in a scope that is no longer cut, the plain count returns.
     library->db().exec("UPDATE documents SET state = 'trash' WHERE id % 2 = 0");
