@@ -3,7 +3,8 @@
 // and the window shown, to the first drawn window and to the first drawn document list), selecting a
 // group in the sidebar by a click, typing a search word key by key into the search field (each key to
 // its hits drawn), filing one inbox document through the model's command that the window's drop and
-// group picker use (to the list and the sidebar's counts drawn again) and scrolling the list a viewport
+// group picker use (to the list and the sidebar's counts drawn again), filing the 1,000 listed inbox
+// documents selected at once through the picker's command, and scrolling the list a viewport
 // at a time (each step to its drawing). For each step the median and the slowest of its runs, and the
 // longest time the GUI thread was blocked (the longest single event it handled, or the driving call
 // itself). Aim: no block over 100 ms, but for the start, which stays under 1.5 s. The launch tasks (the
@@ -49,6 +50,7 @@ constexpr int starts = 3;
 constexpr int groupClicks = 8;
 constexpr int searchWords = 3;
 constexpr int filings = 6;
+constexpr int selectionFilings = 2;  // of the 1,000 listed inbox documents each
 constexpr int scrollSteps = 40;
 constexpr double stepLimit = 120;  // seconds  // seconds
 
@@ -275,6 +277,30 @@ int main(int argc, char** argv) {
         }
     }
 
+    // ---- Filing the whole listed inbox (1,000 documents, as Ctrl+A selects them) through the command
+    // the group picker uses, to the list and the counts drawn again.
+    std::vector<Step> selectionSteps;
+    {
+        model->selectSidebar(SidebarItem::inbox());
+        settle(*model);
+        const qint64 group = model->flatFolders().back().id;
+        for (int i = 0; i < selectionFilings; ++i) {
+            AppState::DocumentIDs all;
+            for (const LibraryDocument& document : model->listedDocuments()) all.insert(document.id);
+            model->setSelectedDocumentIDs(all);
+            QCoreApplication::processEvents();
+            const qint64 inboxBefore = model->counts().inbox;
+            const qint64 selected = all.size();
+            selectionSteps.push_back(measure(
+                app, paints, [&] { model->fileSelection(group); },
+                [&] {
+                    return model->counts().inbox == inboxBefore - selected && paints.drawn(list) &&
+                           paints.drawn(sidebarViewport);
+                }));
+            settle(*model);
+        }
+    }
+
     // ---- Scrolling the list a viewport at a time.
     std::vector<Step> scrolls;
     {
@@ -302,6 +328,7 @@ int main(int argc, char** argv) {
     std::printf("  (the longest block came with the text \"%s\": %.1f ms)\n", qPrintable(slowestKey.first),
                 slowestKey.second);
     report("file one document (to list and counts)", filingSteps, 100);
+    report("file 1,000 selected documents", selectionSteps, 100);
     report("scroll the list a viewport", scrolls, 100);
     if (model->errorMessage()) std::printf("error: %s\n", qPrintable(*model->errorMessage()));
 

@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -100,7 +101,8 @@ QStringList WidgetPanels::runOpenPanel(const OpenPanel& panel) {
         dialog.setFileMode(panel.allowsMultipleSelection ? QFileDialog::ExistingFiles
                                                          : QFileDialog::ExistingFile);
     }
-    if (panel.startFolder) dialog.setDirectory(*panel.startFolder);
+    // Left to itself the dialog opens in the program's working folder, which means nothing to the user.
+    dialog.setDirectory(panel.startFolder ? *panel.startFolder : QDir::homePath());
     if (!panel.nameFilters.isEmpty()) dialog.setNameFilters(panel.nameFilters);
     if (PanelPlacement::run(dialog, options_.replacementDelay) != QDialog::Accepted) return {};
     return dialog.selectedFiles();
@@ -138,7 +140,8 @@ bool WidgetPanels::confirm(const Confirmation& alert) {
 
 std::optional<QString> WidgetPanels::prompt(const TextPrompt& alert) {
     QDialog dialog(PanelPlacement::workingWindow());
-    dialog.setWindowTitle(QGuiApplication::applicationDisplayName());
+    // Named for what it asks, as every other window of the program is, not for the program alone.
+    dialog.setWindowTitle(alert.title.isEmpty() ? alert.message : alert.title);
     auto* layout = new QVBoxLayout(&dialog);
     QLabel* message = plainLabel(alert.message, &dialog);
     QFont bold = message->font();

@@ -250,6 +250,13 @@ public:
     QString folderPath(const OptionalID& folderID) const;
     // The snippet of the document's first search hit; absent when it has none.
     OptionalText snippet(qint64 documentID) const;
+    // The listed documents are the first of more: the scope holds more than documents lists (by
+    // documentTotal), or the search found more than searchHits holds (searchHitsCut).
+    bool isListCut() const;
+    // What a command on `selected` of the listed documents says of them when they are the whole of a cut
+    // list: "nur die angezeigten 200 von 300 Dokumenten", "nur die angezeigten 200 von mehr als 200
+    // Treffern"; else empty.
+    QString cutSelectionNote(qint64 selected) const;
 
     // ---- Classifier model, suggestions and auto-filing (AppStateClassifier.cpp) ----
 
@@ -278,7 +285,8 @@ public:
     void file(qint64 documentID, qint64 folderID);
     // Files the document into its best suggestion, whatever the confidence; without one, a toast.
     void acceptSuggestion(const LibraryDocument& document);
-    // Files every selected document into the group; the undo record stays as it was.
+    // Files every selected document into the group, moved on a pool; once they are, reloads and names
+    // the number in a toast. The undo record stays as it was.
     void fileSelection(qint64 folderID);
     // Files each inbox document of the list (as it is now) whose suggestion passes the auto-filing
     // tests with a confidence of at least max(autoFileThreshold, 0.6), one after another as the
@@ -328,7 +336,9 @@ public:
     // ---- OCR queue (AppStateOCR.cpp) ----
     // One document is recognised at a time on the utility pool; progress goes into ocrState, which is
     // absent while the queue is idle. Failures of single documents are counted and stored as the
-    // status "failed" with the error's text; they never stop the queue.
+    // status "failed" with the error's text; they never stop the queue. Only documents whose file was
+    // rewritten with a text layer count as made searchable; those where nothing was recognised, and
+    // those where every page had text already, are counted apart in the run's notice.
 
     // Admits, in the given order, the documents that exist, are not queued, are not being recognised
     // (unless the queue is cancelling) and are not "done", and that pass needsOCR() or are `force`d;
@@ -379,6 +389,7 @@ public:
     // new comment in place, without a reload.
     void updateComment(const LibraryDocument& document, const QString& comment);
     void trash(const LibraryDocument& document);
+    // Trashes every selected document (failures skipped); for more than one, a notice counts them.
     void trashSelection();
     // Deletes the row and the stored file's folder after a confirmation.
     void deletePermanently(const LibraryDocument& document);
@@ -460,7 +471,12 @@ public:
     TESSORA_OBSERVED(qint64, searchFocusRequest, SearchFocusRequest) = 0;
     TESSORA_OBSERVED(bool, showInspector, ShowInspector) = true;
     TESSORA_OBSERVED(Documents, documents, Documents);
+    // The number of the scope's documents, of which documents holds the first 1,000 (written with it).
+    TESSORA_OBSERVED(qint64, documentTotal, DocumentTotal) = 0;
     TESSORA_OBSERVED(SearchHits, searchHits, SearchHits);
+    // The search found more than the 200 hits that searchHits holds (written with it). The hits beyond
+    // are not counted: counting every match of a short prefix costs about as long as the search itself.
+    TESSORA_OBSERVED(bool, searchHitsCut, SearchHitsCut) = false;
     TESSORA_OBSERVED(FolderNodes, folderNodes, FolderNodes);
     TESSORA_OBSERVED(Folders, flatFolders, FlatFolders);
     TESSORA_OBSERVED(FolderPaths, folderPaths, FolderPaths);
@@ -517,6 +533,8 @@ private:
     // documents have no file in the library and so only their data in what was written (`kept`: "in der
     // Sicherung"). Names up to five in the text, every one in the details. Nothing when `names` is empty.
     void reportDocumentsWithoutFile(const QString& done, const QStringList& names, const QString& kept);
+    // " · " and cutSelectionNote(selected) for the end of a command's notice; empty when the note is.
+    QString cutSelectionSuffix(qint64 selected) const;
     // The checkpoint after a run: `library`'s write-ahead log folded into its database. A failure is
     // harmless (the next checkpoint, or the closing of the library, catches up). Any thread.
     static void checkpoint(Library& library);
@@ -615,9 +633,16 @@ private:
     // document after another, so no move (nor the log checkpoint a commit may bring) holds up the GUI
     // thread, and a waiting read of the GUI thread gets the connection between two documents.
     static bool fileIfInInbox(Library& library, qint64 documentID, qint64 folderID);
-    // Shared by the confidence filers' moves on the pools; cancelled (and renewed) when the library
-    // closes, so that they stop between two documents.
+    // Shared by the filings' moves on the pools; cancelled (and renewed) when the library closes, so
+    // that they stop between two documents.
     TaskHandle filingRuns_;
+    // Each document to move and its group, in order.
+    using FilingTargets = std::vector<std::pair<qint64, qint64>>;
+    // The moves of a filing of several documents: one after another on the user-initiated pool, each a
+    // transaction of its own (with `inboxOnly` through fileIfInInbox(), else moved whatever its state,
+    // a failed move skipped), so that the GUI thread waits for none of them. `done` gets the number
+    // moved on the GUI thread, unless the library was closed meanwhile.
+    void fileOnPool(FilingTargets targets, bool inboxOnly, std::function<void(qint64 moved)> done);
     // The walk of fileAllConfidentInbox(), one document after another; its moves follow on a pool.
     struct ConfidentWalk;
     void continueConfidentWalk(std::shared_ptr<ConfidentWalk> walk);
@@ -676,8 +701,12 @@ private:
     std::optional<bool> scanAfterListing_;  // a scan asked for meanwhile (true: automatic)
 
     // ---- Folder and document commands, backup and restore, text index, export ----
-    // The one folder chosen in an open panel for folders only; empty when cancelled.
+    // The one folder chosen in an open panel for folders only; empty when cancelled. The panel starts in
+    // `startFolder`, or the nearest folder above it that exists, else in the home folder.
     QString chooseFolder(const QString& message, const QString& prompt, OptionalText startFolder = {});
+    // The folder the last backup was made in, where the backup and restore panels start; absent before
+    // the first.
+    OptionalText lastBackupFolder() const;
     // Runs `work` on the user-initiated pool while the GUI thread waits in a local event loop that
     // repaints but takes no user input, under the panels' progress notice `title`, so that the steps
     // after it still follow the copy. Rethrows here what `work` threw.
@@ -722,8 +751,8 @@ private:
     std::shared_ptr<PlatformPanels> panels_;
     OptionalTask missingFileTask_;  // the count of missing stored files under way
     OptionalTask searchTask_;       // the search under way
-    // Stores the hits of the current search and repairs the selection against them.
-    void showSearchHits(SearchHits hits);
+    // Stores the hits of the current search (`cut`: it found more) and repairs the selection against them.
+    void showSearchHits(SearchHits hits, bool cut);
 };
 
 }  // namespace tessora

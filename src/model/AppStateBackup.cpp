@@ -23,6 +23,11 @@ const QString databaseName = QStringLiteral("tessora.sqlite");
 
 }  // namespace
 
+AppState::OptionalText AppState::lastBackupFolder() const {
+    const QString folder = settings_->lastBackupFolder();
+    return folder.isEmpty() ? OptionalText() : OptionalText(folder);
+}
+
 void AppState::createBackup() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_ || backupInProgress_) return;
@@ -31,7 +36,7 @@ void AppState::createBackup() {
         return;
     }
     const QString chosen = chooseFolder(QStringLiteral("Zielordner für die Sicherung wählen"),
-                                        QStringLiteral("Sicherung hier ablegen"));
+                                        QStringLiteral("Sicherung hier ablegen"), lastBackupFolder());
     if (chosen.isEmpty()) return;
     const QString target =
         QDir::cleanPath(chosen + QLatin1Char('/') +
@@ -57,12 +62,14 @@ void AppState::createBackup() {
                 return error.errorDescription();
             }
         },
-        [this, target](const std::variant<QStringList, QString>& outcome) {
+        [this, target, chosen](const std::variant<QStringList, QString>& outcome) {
             setBackupInProgress(false);
             if (const QString* failure = std::get_if<QString>(&outcome)) {
                 setErrorMessage(QStringLiteral("Sicherung fehlgeschlagen: ") + *failure);
                 return;
             }
+            // Where a restore looks first.
+            settings_->setLastBackupFolder(chosen);
             const QString done = QStringLiteral("Sicherung erstellt: ") + QFileInfo(target).fileName();
             showToast(done, false);
             reportDocumentsWithoutFile(done, std::get<QStringList>(outcome), QStringLiteral("in der Sicherung"));
@@ -72,8 +79,8 @@ void AppState::createBackup() {
 void AppState::restoreBackup() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_ || blockingWorkActive_) return;
-    const QString chosenSource =
-        chooseFolder(QStringLiteral("Sicherungsordner auswählen"), QStringLiteral("Sicherung auswählen"));
+    const QString chosenSource = chooseFolder(QStringLiteral("Sicherungsordner auswählen"),
+                                              QStringLiteral("Sicherung auswählen"), lastBackupFolder());
     if (chosenSource.isEmpty()) return;
     if (!paths::existsAt(chosenSource + QLatin1Char('/') + databaseName)) {
         setErrorMessage(QStringLiteral("Im gewählten Ordner liegt keine vollständige Sicherung."));

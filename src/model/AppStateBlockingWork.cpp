@@ -9,6 +9,7 @@
 
 #include "model/AppState.h"
 #include "model/ModelTasks.h"
+#include "platform/Paths.h"
 
 namespace tessora {
 
@@ -19,7 +20,9 @@ QString AppState::chooseFolder(const QString& message, const QString& prompt, Op
     panel.allowsMultipleSelection = false;
     panel.message = message;
     panel.prompt = prompt;
-    panel.startFolder = std::move(startFolder);
+    // A panel asked to start in a folder that is not there would open in the program's working
+    // folder: it starts in the nearest folder above that is there, else in the home folder.
+    if (startFolder) panel.startFolder = paths::nearestExistingFolder(*startFolder);
     const QStringList chosen = panels_->runOpenPanel(panel);
     return chosen.isEmpty() ? QString() : chosen.front();
 }

@@ -173,9 +173,13 @@ void AppState::trash(const LibraryDocument& document) {
 void AppState::trashSelection() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_) return;
-    for (const LibraryDocument& document : selectedDocuments()) {
+    const Documents selected = selectedDocuments();
+    const QString note = cutSelectionSuffix(qint64(selected.size()));
+    qint64 trashed = 0;
+    for (const LibraryDocument& document : selected) {
         try {
             library_->trash(document.id);
+            ++trashed;
         } catch (const UserError&) {
             // Skipped without a message; the others still go.
         }
@@ -183,6 +187,10 @@ void AppState::trashSelection() {
     setSelectedDocumentIDs({});
     reloadAll();
     if (const OptionalID first = firstListedID()) setSelectedDocumentIDs({*first});
+    // Several documents leave the list at once: the notice says how many, and that they were only the
+    // listed ones when the list was cut.
+    if (selected.size() > 1)
+        showToast(documentCount(trashed) + QStringLiteral(" in den Papierkorb gelegt") + note, false);
 }
 
 void AppState::deletePermanently(const LibraryDocument& document) {

@@ -3,7 +3,8 @@
 // Every move is a transaction of its own and every change reloads the lists. The undo record belongs to
 // the library where the filing happened: opening another library keeps it, but it acts only there.
 // Filing every confident document asks for one suggestion after another; the moves follow on a pool,
-// each reading the document again, so one that left the inbox meanwhile stays where it is.
+// each reading the document again, so one that left the inbox meanwhile stays where it is. Filing a
+// selection moves on the pool in the same way, whatever each document's state.
 #include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
@@ -66,25 +67,48 @@ void AppState::fileSelection(qint64 folderID) {
     if (!library_) return;
     const Documents selected = selectedDocuments();
     if (selected.empty()) return;
-    qint64 moved = 0;
-    for (const LibraryDocument& document : selected) {
-        try {
-            library_->move(document.id, folderID, DocumentState::filed);
-            ++moved;
-        } catch (const UserError&) {
-            // skipped without a message; the toast counts what moved
-        }
-    }
-    reloadAll();
-    rebuildModel();
-    showToast(documentCount(moved) + QStringLiteral(" → ") + folderName(folderID), false);
+    // Said of the list as it is now: the reload after the moves lists what is left.
+    const QString note = cutSelectionSuffix(qint64(selected.size()));
+    FilingTargets targets;
+    targets.reserve(selected.size());
+    for (const LibraryDocument& document : selected) targets.emplace_back(document.id, folderID);
+    fileOnPool(std::move(targets), false, [this, folderID, note](qint64 moved) {
+        reloadAll();
+        rebuildModel();
+        showToast(documentCount(moved) + QStringLiteral(" → ") + folderName(folderID) + note, false);
+    });
+}
+
+void AppState::fileOnPool(FilingTargets targets, bool inboxOnly, std::function<void(qint64 moved)> done) {
+    runInBackground(
+        TaskPriority::userInitiated, this,
+        [library = library_, targets = std::move(targets), inboxOnly, stop = filingRuns_] {
+            qint64 moved = 0;
+            for (const auto& [id, folderID] : targets) {
+                if (stop.isCancelled()) break;
+                if (inboxOnly) {
+                    if (fileIfInInbox(*library, id, folderID)) ++moved;
+                    continue;
+                }
+                try {
+                    library->move(id, folderID, DocumentState::filed);
+                    ++moved;
+                } catch (const UserError&) {
+                    // skipped without a message; the count says what moved
+                }
+            }
+            return moved;
+        },
+        [this, library = library_, done = std::move(done)](qint64 moved) {
+            if (library == library_) done(moved);
+        });
 }
 
 struct AppState::ConfidentWalk {
     LibraryPtr library;
     Documents documents;  // the list as it was when the walk began
     size_t next = 0;
-    std::vector<std::pair<qint64, qint64>> targets;  // document and group, in the order of the list
+    FilingTargets targets;  // document and group, in the order of the list
 };
 
 void AppState::fileAllConfidentInbox() {
@@ -140,23 +164,12 @@ void AppState::finishConfidentWalk(std::shared_ptr<ConfidentWalk> walk) {
         showToast(QStringLiteral("Keine sicheren Vorschläge gefunden."), false);
     };
     if (walk->targets.empty()) return noneFiled();
-    runInBackground(
-        TaskPriority::userInitiated, this,
-        [library = walk->library, targets = std::move(walk->targets), stop = filingRuns_] {
-            qint64 filed = 0;
-            for (const auto& [id, folderID] : targets) {
-                if (stop.isCancelled()) break;
-                if (fileIfInInbox(*library, id, folderID)) ++filed;
-            }
-            return filed;
-        },
-        [this, library = walk->library, noneFiled](qint64 filed) {
-            if (library != library_) return;
-            if (filed == 0) return noneFiled();
-            reloadAll();
-            rebuildModel();
-            showToast(documentCount(filed) + QStringLiteral(" abgelegt."), false);
-        });
+    fileOnPool(std::move(walk->targets), true, [this, noneFiled](qint64 filed) {
+        if (filed == 0) return noneFiled();
+        reloadAll();
+        rebuildModel();
+        showToast(documentCount(filed) + QStringLiteral(" abgelegt."), false);
+    });
 }
 
 bool AppState::fileIfInInbox(Library& library, qint64 documentID, qint64 folderID) {

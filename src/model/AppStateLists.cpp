@@ -19,6 +19,16 @@ constexpr qint64 storedFileTestLimit = 100000;
 
 const QString inboxTitle = QStringLiteral("Posteingang");
 
+// The hits of a search, at most searchHitLimit, and whether it found more: one hit more is read than
+// is shown, which tells without counting them all.
+std::pair<std::vector<SearchHit>, bool> searchWithinLimit(Library& library, const QString& text,
+                                                          SearchFilter filter) {
+    std::vector<SearchHit> hits = library.search(text, searchHitLimit + 1, filter);
+    const bool cut = qint64(hits.size()) > searchHitLimit;
+    if (cut) hits.resize(size_t(searchHitLimit));
+    return {std::move(hits), cut};
+}
+
 void appendMenuItems(const std::vector<FolderNode>& nodes, qint64 depth, const AppState::FolderPaths& paths,
                      std::vector<FolderMenuItem>& items) {
     for (const FolderNode& node : nodes) {
@@ -51,7 +61,9 @@ void AppState::reloadAll() {
         // Newer than any search still under way.
         if (searchTask_) searchTask_->cancel();
         searchTask_.reset();
-        setSearchHits(library.search(searchText_, searchHitLimit, searchFilter_));
+        auto [hits, cut] = searchWithinLimit(library, searchText_, searchFilter_);
+        setSearchHits(std::move(hits));
+        setSearchHitsCut(cut);
     }
     reloadDocuments();
     // Last: its listing holds the database for a while, which the reads above need not wait for.
@@ -97,8 +109,17 @@ void AppState::reloadDocuments() {
     if (!library_) return;
     if (!isSearchActive()) {
         const SidebarItem scope = sidebarSelection_.value_or(SidebarItem::inbox());
-        setDocuments(library_->documents(scope.scope(), sort_, documentListLimit));
+        // One more than is listed tells whether the scope holds more; only then are they all counted.
+        Documents listed = library_->documents(scope.scope(), sort_, documentListLimit + 1);
+        qint64 total = qint64(listed.size());
+        if (total > documentListLimit) {
+            listed.resize(size_t(documentListLimit));
+            total = std::max(library_->documentCount(scope.scope()), documentListLimit + 1);
+        }
+        setDocuments(std::move(listed));
+        setDocumentTotal(total);
         setSearchHits({});
+        setSearchHitsCut(false);
     }
     const DocumentIDs listed = listedIDs();
     DocumentIDs selection = selectedDocumentIDs_ & listed;
@@ -142,18 +163,20 @@ void AppState::performSearch() {
     runInBackground(
         TaskPriority::userInitiated, this,
         [library = library_, text = searchText_, filter = searchFilter_] {
-            return library->search(text, searchHitLimit, filter);
+            return searchWithinLimit(*library, text, filter);
         },
-        [this, library = library_, text = searchText_, filter = searchFilter_, task](SearchHits hits) {
+        [this, library = library_, text = searchText_, filter = searchFilter_,
+         task](std::pair<SearchHits, bool> found) {
             if (task.isCancelled() || library != library_ || text != searchText_ || filter != searchFilter_)
                 return;
             searchTask_.reset();
-            showSearchHits(std::move(hits));
+            showSearchHits(std::move(found.first), found.second);
         });
 }
 
-void AppState::showSearchHits(SearchHits found) {
+void AppState::showSearchHits(SearchHits found, bool cut) {
     setSearchHits(std::move(found));
+    setSearchHitsCut(cut);
     DocumentIDs hits;
     for (const SearchHit& hit : searchHits_) hits.insert(hit.document.id);
     DocumentIDs selection = selectedDocumentIDs_ & hits;
@@ -162,6 +185,27 @@ void AppState::showSearchHits(SearchHits found) {
 }
 
 bool AppState::isSearchActive() const { return !searchText_.trimmed().isEmpty(); }
+
+bool AppState::isListCut() const {
+    if (isSearchActive()) return searchHitsCut_ && !searchHits_.empty();
+    return documentTotal_ > qint64(documents_.size());
+}
+
+QString AppState::cutSelectionNote(qint64 selected) const {
+    if (!isListCut()) return {};
+    const qint64 listed = qint64(isSearchActive() ? searchHits_.size() : documents_.size());
+    if (selected != listed) return {};
+    const QString shown = QStringLiteral("nur die angezeigten ") + QString::number(listed);
+    if (isSearchActive())
+        return shown + QStringLiteral(" von mehr als ") + QString::number(listed) +
+               QStringLiteral(" Treffern");
+    return shown + QStringLiteral(" von ") + QString::number(documentTotal_) + QStringLiteral(" Dokumenten");
+}
+
+QString AppState::cutSelectionSuffix(qint64 selected) const {
+    const QString note = cutSelectionNote(selected);
+    return note.isEmpty() ? note : QStringLiteral(" · ") + note;
+}
 
 AppState::Documents AppState::listedDocuments() const {
     if (!isSearchActive()) return documents_;

@@ -37,11 +37,12 @@ struct AppState::OCRRun {
     QStringList languages;
     bool keepOriginal = false;
     qint64 succeeded = 0;
-    qint64 failed = 0;  // without text, or failed
+    qint64 failed = 0;     // without text, or failed
+    qint64 untouched = 0;  // every page had text already: nothing to recognise, the file as it was
 };
 
 struct AppState::OCRAttempt {
-    enum class Outcome { recognised, cancelled, noText, failed };
+    enum class Outcome { recognised, cancelled, noText, noPageWithoutText, failed };
     Outcome outcome = Outcome::failed;
     QString error;  // the failure's description
 };
@@ -172,6 +173,8 @@ void AppState::recogniseNextDocument(const OCRRunPtr& run) {
                     if (error.kind() == OCRError::Kind::cancelled)
                         return {OCRAttempt::Outcome::cancelled, {}};
                     if (error.kind() == OCRError::Kind::noTextFound) return {OCRAttempt::Outcome::noText, {}};
+                    if (error.kind() == OCRError::Kind::noPageWithoutText)
+                        return {OCRAttempt::Outcome::noPageWithoutText, {}};
                     return {OCRAttempt::Outcome::failed, error.errorDescription()};
                 } catch (const UserError& error) {
                     return {OCRAttempt::Outcome::failed, error.errorDescription()};
@@ -209,6 +212,10 @@ void AppState::finishOCRDocument(const OCRRunPtr& run, qint64 documentID, bool w
             // The service has marked the document "empty".
             ++run->failed;
             break;
+        case OCRAttempt::Outcome::noPageWithoutText:
+            // Marked "empty" by the service as well; its file and text are as they were.
+            ++run->untouched;
+            break;
         case OCRAttempt::Outcome::failed:
             ++run->failed;
             writeOCRStatus(*run, documentID, failedStatus, attempt.error);
@@ -216,7 +223,7 @@ void AppState::finishOCRDocument(const OCRRunPtr& run, qint64 documentID, bool w
             break;
     }
     updateOcrState([&](OCRState& state) {
-        state.completedDocs = run->succeeded + run->failed;
+        state.completedDocs = run->succeeded + run->failed + run->untouched;
         state.completedPages = 0;
     });
     ocrCurrentDocumentID_.reset();
@@ -263,12 +270,15 @@ void AppState::endOCRRun(const OCRRunPtr& run, bool cancelled) {
         if (run->succeeded > 0)
             message += QLatin1Char(' ') + documentCount(run->succeeded) + QStringLiteral(" fertig.");
         showToast(message, false);
-    } else if (run->succeeded + run->failed > 0) {
+    } else if (run->succeeded + run->failed + run->untouched > 0) {
         QString message =
             QStringLiteral("OCR: ") + documentCount(run->succeeded) + QStringLiteral(" durchsuchbar gemacht");
         if (run->failed > 0)
             message +=
                 QStringLiteral(" · ") + QString::number(run->failed) + QStringLiteral(" ohne Text/Fehler");
+        if (run->untouched > 0)
+            message += QStringLiteral(" · bei ") + QString::number(run->untouched) +
+                       QStringLiteral(" keine Seite ohne Text gefunden");
         showToast(message, false);
     }
 }

@@ -25,7 +25,7 @@ public:
         bool allowsMultipleSelection = false;
         QString message;                     // says what to choose, e.g. "Sicherungsordner auswählen"
         QString prompt;                      // the confirming button, e.g. "Auswählen"
-        std::optional<QString> startFolder;  // absent: the platform's choice
+        std::optional<QString> startFolder;  // absent: the home folder
         QStringList nameFilters;             // e.g. {"Programme (*.desktop)"}; empty: every file
     };
 
@@ -51,6 +51,7 @@ public:
         QString confirmButton;    // e.g. "Umbenennen"
         QString text;             // the field's initial text
         QSize fieldSize;          // in device-independent pixels, e.g. 260 × 24
+        QString title;            // the window's title, e.g. "PDF-Notiz hinzufügen"; empty: the message
     };
 
     virtual ~PlatformPanels() = default;

@@ -14,6 +14,7 @@ public:
         unreadablePDF,
         cancelled,
         noTextFound,
+        noPageWithoutText,
         writeFailed,
         notPDF,
         passwordProtected
@@ -24,6 +25,8 @@ public:
     static OCRError unreadablePDF() { return OCRError(Kind::unreadablePDF); }
     static OCRError cancelled() { return OCRError(Kind::cancelled); }
     static OCRError noTextFound() { return OCRError(Kind::noTextFound); }
+    // Every page has text of its own: there was nothing to recognise, the file stays as it is.
+    static OCRError noPageWithoutText() { return OCRError(Kind::noPageWithoutText); }
     static OCRError writeFailed() { return OCRError(Kind::writeFailed); }
     static OCRError notPDF() { return OCRError(Kind::notPDF); }
     static OCRError passwordProtected() { return OCRError(Kind::passwordProtected); }
@@ -49,6 +52,9 @@ private:
                 return QStringLiteral(
                     "Es wurde kein Text erkannt. Der Scan ist möglicherweise leer oder zu schlecht "
                     "aufgelöst.");
+            case Kind::noPageWithoutText:
+                return QStringLiteral(
+                    "Keine Seite ohne Text gefunden: Jede Seite hat bereits eine Textebene.");
             case Kind::writeFailed:
                 return QStringLiteral("Das durchsuchbare PDF konnte nicht geschrieben werden.");
             case Kind::notPDF:

@@ -1,7 +1,6 @@
 #include "ocr/OCRService.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 
 #include "ocr/VisionOCR.h"
 #include "platform/Paths.h"
@@ -55,16 +54,25 @@ OCRDocumentResult OCRService::process(qint64 documentID, const QStringList& lang
     const SearchablePDFResult result = SearchablePDF::detail::makeSearchable(
         original.value_or(*stored), languages, progress, isCancelled, recognize_);
 
-    if (result.text.trimmed().isEmpty()) {
+    // No page received a text layer, so the stored file stays as it is, byte for byte: the document is
+    // not made searchable, and is marked so that it is not queued again. Either nothing was recognised,
+    // or every page already had text of its own and none was recognised at all.
+    if (result.data.isEmpty() || result.text.trimmed().isEmpty()) {
+        // Where every page had text, the note says so: the file is no scan that came out blank.
+        const OCRError outcome = result.pagesWithoutText == 0 && !result.text.trimmed().isEmpty()
+                                     ? OCRError::noPageWithoutText()
+                                     : OCRError::noTextFound();
+        const QString note =
+            outcome.kind() == OCRError::Kind::noPageWithoutText ? outcome.errorDescription() : QString();
         try {
             library.db().run(QStringLiteral("UPDATE documents\n"
                                             "SET ocr_status = ?, ocr_updated_at = ?, ocr_confidence = ?, "
                                             "ocr_error = ?\nWHERE id = ?"),
-                             {QStringLiteral("empty"), now(), nullptr, QString(), documentID});
+                             {QStringLiteral("empty"), now(), nullptr, note, documentID});
         } catch (const std::exception&) {
-            // The status is a courtesy; the error reported is that nothing was found.
+            // The status is a courtesy; the error reported is that nothing was made searchable.
         }
-        throw OCRError::noTextFound();
+        throw outcome;
     }
 
     const FeatureMap features = Tokenizer::features(result.text, document->name);
@@ -73,12 +81,6 @@ OCRDocumentResult OCRService::process(qint64 documentID, const QStringList& lang
         library.finishOCR(documentID, result.text, QStringLiteral("vision-ocr"), features.terms,
                           features.tokenCount, result.pageCount, size, result.confidence);
     };
-    if (result.data.isEmpty()) {
-        // No page received a text layer: the stored file stays as it is, byte for byte.
-        library.db().transaction([&] { finish(QFileInfo(*stored).size()); });
-        return outcomeOf(documentID, result);
-    }
-
     // The copy is needed only to keep the original: the new file takes the stored one's place only
     // after its row is committed, so there is nothing to put back.
     const bool copiesOriginal = keepOriginal && !original;

@@ -34,10 +34,13 @@ public:
     // The same with another recogniser of rendered pages (for tests).
     OCRService(std::shared_ptr<Library> library, SearchablePDF::detail::Recognizer recognize);
 
-    // Recognises the document and stores the result. Throws LibraryError::notFound for an unknown id,
-    // OCRError (notPDF, unreadablePDF, noTextFound after marking the document "empty", cancelled, and the
-    // writer's failures), VisionOCRError, FileStoreError, FileSystemError and SQLiteError. Both callbacks
-    // are handed to the writer and run on the caller's thread.
+    // Recognises the document and stores the result; only a file rewritten with a text layer counts.
+    // Throws LibraryError::notFound for an unknown id, OCRError (notPDF, unreadablePDF, cancelled, the
+    // writer's failures, and, after marking the document "empty" and leaving its file untouched,
+    // noTextFound when nothing was recognised or noPageWithoutText, whose text is then the row's
+    // ocr_error, when every page had text already),
+    // VisionOCRError, FileStoreError, FileSystemError and SQLiteError. Both callbacks are handed to the
+    // writer and run on the caller's thread.
     OCRDocumentResult process(qint64 documentID, const QStringList& languages, bool keepOriginal,
                               const SearchablePDF::Progress& progress,
                               const SearchablePDF::IsCancelled& isCancelled);

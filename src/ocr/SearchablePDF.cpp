@@ -598,6 +598,7 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
         std::vector<PageGeometry> geometry;
         QStringList recognizedTexts;
         double confidenceSum = 0;
+        int pagesWithoutText = 0;
 
         for (int i = 0; i < pageCount; ++i) {
             if (isCancelled && isCancelled()) throw OCRError::cancelled();
@@ -625,6 +626,7 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
             // page's own coordinates and miss text on turned pages and those not based at (0, 0).
             const QString ownText = PDFText::pageText(*page).trimmed();
             if (unicode::graphemeCount(ownText) < recognitionThreshold) {
+                ++pagesWithoutText;
                 const double longer = std::max(g.width, g.height);
                 const double scale = longer > 0 ? std::min(maximumPixels / longer, maximumScale) : 1.0;
                 const OCRPageText recognized = recognize(render(*page, shown, scale), languages);
@@ -641,6 +643,7 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
         if (newPages.empty()) throw OCRError::unreadablePDF();
         SearchablePDFResult result;
         result.recognizedPages = int(recognizedTexts.size());
+        result.pagesWithoutText = pagesWithoutText;
         result.confidence = result.recognizedPages > 0 ? confidenceSum / result.recognizedPages : 0.0;
         const auto finished = [&](const Poppler::Document& readBack) {
             result.text = PDFText::pagesText(readBack, std::numeric_limits<qsizetype>::max()).trimmed();

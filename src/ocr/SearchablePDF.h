@@ -20,6 +20,8 @@ struct SearchablePDFResult {
     int pageCount = 0;
     // The number of pages that were recognised and gave text.
     int recognizedPages = 0;
+    // The number of pages whose own text was too short, so that they were rendered and recognised.
+    int pagesWithoutText = 0;
     // The mean of the recognised pages' confidences, 0 to 1; 0 when no page was recognised.
     double confidence = 0;
     // The new PDF's text as read back from it (the source's when `data` is empty), else the

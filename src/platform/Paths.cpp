@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <cerrno>
 #include <climits>
@@ -168,6 +169,16 @@ bool isSameOrInside(const QString& path, const QString& folder) {
     if (path == folder) return true;
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     return path.startsWith(prefix);
+}
+
+QString nearestExistingFolder(const QString& path) {
+    if (QDir::isAbsolutePath(path)) {
+        for (QString folder = QDir::cleanPath(path);; folder = QFileInfo(folder).path()) {
+            if (isDirectory(folder)) return folder;
+            if (folder == QLatin1String("/")) break;
+        }
+    }
+    return QDir::homePath();
 }
 
 bool existsAt(const QString& path) {

@@ -44,6 +44,10 @@ bool isSameOrInside(const QString& path, const QString& folder);
 // True when the path names a folder or a symbolic link to one.
 bool isDirectory(const QString& path);
 
+// The folder itself when it is one, else the nearest folder above it that is; the home folder when
+// none is (a relative or empty path, or one whose every folder is gone).
+QString nearestExistingFolder(const QString& path);
+
 // True when something (also a dangling symbolic link) is at the path; links are not followed.
 bool existsAt(const QString& path);
 

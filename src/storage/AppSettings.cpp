@@ -25,6 +25,7 @@ const QString keepOCROriginal = QStringLiteral("keepOCROriginal");
 const QString ocrOnLaunch = QStringLiteral("ocrOnLaunch");
 const QString legacySourceAppPath = QStringLiteral("legacySourceAppPath");
 const QString ocrLanguages = QStringLiteral("ocrLanguages");
+const QString lastBackupFolder = QStringLiteral("lastBackupFolder");
 }  // namespace key
 
 bool autoFilingDisabledForThisRun() {
@@ -64,6 +65,7 @@ AppSettings::AppSettings(std::unique_ptr<QSettings> store, QObject* parent)
     ocrOnLaunch_ = read(key::ocrOnLaunch).toBool();
     ocrLanguageSetting_ = read(key::ocrLanguages).toString();
     legacySourceAppPath_ = read(key::legacySourceAppPath).toString();
+    lastBackupFolder_ = read(key::lastBackupFolder).toString();
 
     // Written back under the setter's rules: a stored time of 0 or less is removed.
     const double stored = read(key::lastImportAt).toDouble();
@@ -122,6 +124,10 @@ void AppSettings::setKeepOCROriginal(bool value) {
 void AppSettings::setOcrOnLaunch(bool value) {
     assign(ocrOnLaunch_, value, key::ocrOnLaunch, &AppSettings::ocrOnLaunchChanged);
 }
+void AppSettings::setLastBackupFolder(const QString& value) {
+    assign(lastBackupFolder_, value, key::lastBackupFolder, &AppSettings::lastBackupFolderChanged);
+}
+
 void AppSettings::setLegacySourceAppPath(const QString& value) {
     assign(legacySourceAppPath_, value, key::legacySourceAppPath, &AppSettings::legacySourceAppPathChanged);
 }

@@ -84,6 +84,9 @@ public:
     void setOcrOnLaunch(bool value);
     QString legacySourceAppPath() const { return legacySourceAppPath_; }
     void setLegacySourceAppPath(const QString& value);
+    // The folder the last backup was made in (stored under "lastBackupFolder"; empty before the first).
+    QString lastBackupFolder() const { return lastBackupFolder_; }
+    void setLastBackupFolder(const QString& value);
     // "de-en", "de" or "en"; stored under "ocrLanguages".
     QString ocrLanguageSetting() const { return ocrLanguageSetting_; }
     void setOcrLanguageSetting(const QString& value);
@@ -120,6 +123,7 @@ signals:
     void ocrOnLaunchChanged();
     void legacySourceAppPathChanged();
     void ocrLanguageSettingChanged();
+    void lastBackupFolderChanged();
 
 private:
     template <typename T>
@@ -142,6 +146,7 @@ private:
     bool ocrOnLaunch_ = false;
     QString legacySourceAppPath_;
     QString ocrLanguageSetting_;
+    QString lastBackupFolder_;
 };
 
 }  // namespace tessora

@@ -159,7 +159,8 @@ public:
 
     // Copies the library into the new folder `target` and verifies the copy: its database opens and
     // passes the quick check, and every document row finds its stored file. The database is copied as one
-    // consistent state (online backup), then everything else; all of it goes into a hidden sibling of the
+    // consistent state (online backup), then everything else but the lock and the database's journals
+    // (the copy holds the library's content only); all of it goes into a hidden sibling of the
     // target that takes the target's name only when verified, and is removed on any failure; working
     // folders of backups cut short in the target's parent folder (those no running backup holds) are
     // removed before it starts. Refuses a target that exists or that lies, as reached through links and
@@ -174,6 +175,8 @@ public:
     std::vector<LibraryDocument> documents(const LibraryScope& scope, DocumentSort sort, qint64 limit);
     // The statement of documents(), with `now` in seconds since 1970 for the recent scope.
     static SQLQuery documentsQuery(const LibraryScope& scope, DocumentSort sort, qint64 limit, double now);
+    // The number of documents of a scope, all of them (0 when the read fails).
+    qint64 documentCount(const LibraryScope& scope);
     // The stored files of the documents of documents(all, addedDesc, limit), in that order: what the
     // test for missing files needs of them, without reading whole rows. Read on a connection of its own,
     // so that other reads need not wait for it (what it sees is what was committed when it began).

@@ -1,4 +1,5 @@
-// The backup copy of an open library: a verified copy of the whole folder in a new folder outside it.
+// The backup copy of an open library: a verified copy of its content (database, stored files, import
+// folder) in a new folder outside it.
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -23,10 +24,24 @@ namespace {
 
 const QString databaseName = QStringLiteral("tessora.sqlite");
 
-// The database and its journals come from the online backup, never from the live files.
-bool isDatabaseFile(const QString& name) {
-    return name == databaseName || name == databaseName + QStringLiteral("-wal") ||
-           name == databaseName + QStringLiteral("-shm") || name == databaseName + QStringLiteral("-journal");
+const QString walName = databaseName + QStringLiteral("-wal");
+const QString shmName = databaseName + QStringLiteral("-shm");
+
+// A backup holds the library's content only. The database comes from the online backup, never from
+// the live files and their journals; the lock belongs to the running library (an opening of the copy
+// makes its own).
+bool isLeftOut(const QString& name) {
+    return name == databaseName || name == walName || name == shmName ||
+           name == databaseName + QStringLiteral("-journal") || name == QStringLiteral(".tessora.lock");
+}
+
+// The check's read-only connection leaves an empty write-ahead log and its index beside the copied
+// database; neither holds anything of the library.
+void removeCheckJournals(const QString& copy) {
+    const QString wal = copy + QLatin1Char('/') + walName;
+    if (paths::existsAt(wal) && QFileInfo(wal).size() > 0) return;
+    QFile::remove(wal);
+    QFile::remove(copy + QLatin1Char('/') + shmName);
 }
 
 // A document row's stored file: uuid, file name, and the document's name.
@@ -107,14 +122,16 @@ QStringList Library::makeBackup(const QString& target) {
     try {
         const QStringList names = paths::entries(root);
         for (const QString& name : names)
-            if (!isDatabaseFile(name))
+            if (!isLeftOut(name))
                 paths::copyEntry(root + QLatin1Char('/') + name, work + QLatin1Char('/') + name);
     } catch (...) {
         checked.wait();
         throw;
     }
 
-    const MissingFiles missing = missingFiles(work, files(), checked.get());
+    const StoredFiles stored = checked.get();
+    removeCheckJournals(work);
+    const MissingFiles missing = missingFiles(work, files(), stored);
     if (missing.lost > 0)
         throw LibraryError::database(
             QStringLiteral("Sicherung unvollständig: %1 ohne Datei. Bitte während eines Imports "

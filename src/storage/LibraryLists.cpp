@@ -20,10 +20,8 @@ QString sortTerm(DocumentSort sort) {
     return QStringLiteral("d.added_at DESC");
 }
 
-}  // namespace
-
-SQLQuery Library::documentsQuery(const LibraryScope& scope, DocumentSort sort, qint64 limit, double now) {
-    SQLQuery s{documentSelect(), {}};
+// The documents of a scope: " WHERE …" and its parameters, appended to `s`.
+void appendScopeCondition(SQLQuery& s, const LibraryScope& scope, double now) {
     switch (scope.kind) {
         case LibraryScope::Kind::inbox:
             s.sql += QStringLiteral(" WHERE d.state = 'inbox'");
@@ -51,17 +49,34 @@ SQLQuery Library::documentsQuery(const LibraryScope& scope, DocumentSort sort, q
             s.params.emplace_back(scope.tagName);
             break;
     }
+}
+
+double now() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
+
+}  // namespace
+
+SQLQuery Library::documentsQuery(const LibraryScope& scope, DocumentSort sort, qint64 limit, double now) {
+    SQLQuery s{documentSelect(), {}};
+    appendScopeCondition(s, scope, now);
     s.sql += QStringLiteral(" ORDER BY ") + sortTerm(sort) + QStringLiteral(" LIMIT ?");
     s.params.emplace_back(limit);
     return s;
 }
 
 std::vector<LibraryDocument> Library::documents(const LibraryScope& scope, DocumentSort sort, qint64 limit) {
-    const SQLQuery s =
-        documentsQuery(scope, sort, limit, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+    const SQLQuery s = documentsQuery(scope, sort, limit, now());
     return readOrEmpty([&] {
         return db_->query(s.sql, s.params, [](const SQLiteStatement& row) { return mapDocument(row); });
     });
+}
+
+qint64 Library::documentCount(const LibraryScope& scope) {
+    SQLQuery s{QStringLiteral("SELECT COUNT(*) FROM documents d"), {}};
+    appendScopeCondition(s, scope, now());
+    const std::vector<qint64> counts = readOrEmpty([&] {
+        return db_->query(s.sql, s.params, [](const SQLiteStatement& row) { return row.columnInt(0); });
+    });
+    return counts.empty() ? 0 : counts.front();
 }
 
 std::vector<StoredDocumentFile> Library::storedFiles(qint64 limit) {

@@ -257,6 +257,7 @@ TEST_F(TessoraCommandsTest, FilingIntoAPickedGroupFilesTheSelectionAsItIsThen) {
         model->setShowFolderPicker(false);
         model->setSelectedDocumentIDs(c.selection);
         model->folderPickerHandler()(group);
+        settleBackgroundWork();  // several documents move on a pool
         for (qint64 id : {a, b}) {
             const bool filed = std::find(c.filed.begin(), c.filed.end(), id) != c.filed.end();
             EXPECT_EQ(stateOf(id), filed ? DocumentState::filed : DocumentState::inbox) << c.name;

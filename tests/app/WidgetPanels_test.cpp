@@ -393,6 +393,28 @@ TEST(WidgetPanelsTest, ConfirmationsAnswerTrueOnlyForTheConfirmingButton) {
     }
 }
 
+TEST(WidgetPanelsTest, APromptIsTitledByItsOwnTitleOrElseItsMessage) {
+    const struct {
+        PlatformPanels::TextPrompt prompt;
+        const char* title;
+    } cases[] = {
+        {{"PDF-Notiz", "Notiz für Seite 2:", "Hinzufügen", "", QSize(320, 24), "PDF-Notiz hinzufügen"},
+         "PDF-Notiz hinzufügen"},
+        {{"Dokument umbenennen", "", "Umbenennen", "Brief", QSize(296, 24)}, "Dokument umbenennen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        QString shown;
+        whenShown<QDialog>([&](QDialog& dialog) {
+            shown = dialog.windowTitle();
+            dialog.reject();
+        });
+        WidgetPanels panels = panelsWithoutBus();
+        EXPECT_FALSE(panels.prompt(c.prompt));
+        EXPECT_EQ(shown, c.title);
+    }
+}
+
 TEST(WidgetPanelsTest, ThePromptAnswersTheTypedTextOnlyWhenConfirmed) {
     for (const bool confirming : {true, false}) {
         SCOPED_TRACE(confirming);

@@ -66,6 +66,56 @@ TEST_F(AppStateBackupTest, ABackupIsAVerifiedCopyInANewDatedFolder) {
                       "Sicherung hier ablegen");
 }
 
+// A restore usually follows a backup made long before: its panel starts where the last backup went,
+// as does the next backup's. A folder that has gone since gives way to the nearest one above it.
+TEST_F(AppStateBackupTest, TheBackupAndRestorePanelsStartWhereTheLastBackupWent) {
+    openLibrary();
+    addDocument({.name = "Rechnung"});
+    const QString chosen = folder("Platte/Sicherungen");
+    panels->openAnswers = {{chosen}};
+    model->createBackup();
+    waitForBackup();
+    ASSERT_FALSE(model->errorMessage()) << message().toStdString();
+    EXPECT_FALSE(panels->openRequests.back().startFolder);  // the first backup: the home folder
+    EXPECT_EQ(model->settings()->lastBackupFolder(), chosen);
+
+    panels->openAnswers = {{}, {}};
+    model->restoreBackup();
+    model->createBackup();
+    ASSERT_EQ(panels->openRequests.size(), 3u);
+    EXPECT_EQ(panels->openRequests[1].message, "Sicherungsordner auswählen");
+    EXPECT_EQ(panels->openRequests[1].startFolder, chosen);
+    EXPECT_EQ(panels->openRequests[2].startFolder, chosen);
+
+    QDir(chosen).removeRecursively();
+    panels->openAnswers = {{}};
+    model->restoreBackup();
+    EXPECT_EQ(panels->openRequests.back().startFolder, dir.file("Platte"));
+}
+
+// Backups made before they held the library's content only still carry its lock and journals.
+TEST_F(AppStateBackupTest, AnOlderBackupWithTheLibrarysLockAndJournalsStillRestores) {
+    openLibrary();
+    addDocument({.name = "Rechnung"});
+    const QMap<QString, QString> hashes = storedHashes(*library);
+    const QString backup = backupAt("Sicherungen/Sicherung");
+    // What such a backup held: the lock, and the journals its read-only check left.
+    dir.write("Sicherungen/Sicherung/.tessora.lock", "");
+    {
+        Database check(backup + "/tessora.sqlite", Database::ReadOnly{});
+        check.quickCheck();
+    }
+    ASSERT_TRUE(QFile::exists(backup + "/tessora.sqlite-shm"));
+
+    panels->openAnswers = {{backup}, {dir.file("Sicherungen")}};
+    model->restoreBackup();
+    ASSERT_TRUE(openingEnds());
+    EXPECT_FALSE(model->errorMessage()) << message().toStdString();
+    ASSERT_TRUE(model->library());
+    EXPECT_TRUE(model->library()->rootURL().contains(restorePrefix));
+    EXPECT_EQ(storedHashes(*model->library()), hashes);
+}
+
 TEST_F(AppStateBackupTest, ABackupIsRefusedWhileImportingInsideTheLibraryOrOverAnEarlierOne) {
     openLibrary();
     addDocument({});

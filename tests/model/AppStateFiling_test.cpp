@@ -133,6 +133,7 @@ TEST_F(AppStateFilingTest, AFailedMoveIsReportedForOneDocumentAndSkippedInTheSel
     model->setErrorMessage(std::nullopt);
     model->setSelectedDocumentIDs({a, b, c});
     model->fileSelection(taxes);
+    settleBackgroundWork();  // the moves run on a pool
     EXPECT_EQ(stored(a)->folderID, taxes);
     EXPECT_EQ(stored(b)->state, DocumentState::inbox);
     EXPECT_EQ(stored(c)->folderID, taxes);
@@ -145,7 +146,47 @@ TEST_F(AppStateFilingTest, AFailedMoveIsReportedForOneDocumentAndSkippedInTheSel
 
     model->setSelectedDocumentIDs({b});
     model->fileSelection(taxes);
+    settleBackgroundWork();
     EXPECT_EQ(model->toast()->message, "0 Dokumente → Steuern");
+}
+
+// Ctrl+A on a list cut at its limit selects what is listed: the commands say it was only that.
+TEST_F(AppStateFilingTest, CommandsOnTheWholeOfACutListSayTheyActedOnTheListedOnes) {
+    openFilingLibrary();
+    library->db().transaction([&] {
+        for (int i = 0; i < 1203; ++i)
+            addDocument({.name = "Beleg", .text = i < 201 ? "Baumarkt" : "", .storedFile = false});
+    });
+    model->reloadAll();
+    model->setSearchText("Baumarkt");
+    model->performSearch();
+    ASSERT_TRUE(waitUntil([&] { return model->searchHits().size() == 200; }));
+    AppState::DocumentIDs hits;
+    for (const SearchHit& hit : model->searchHits()) hits.insert(hit.document.id);
+    model->setSelectedDocumentIDs(hits);
+    model->fileSelection(taxes);
+    settleBackgroundWork();
+    ASSERT_TRUE(model->toast());
+    EXPECT_EQ(model->toast()->message,
+              "200 Dokumente → Steuern · nur die angezeigten 200 von mehr als 200 Treffern");
+    const auto unlisted =
+        library->db().scalarInt("SELECT COUNT(*) FROM documents WHERE state = 'inbox' AND text = 'Baumarkt'");
+    EXPECT_EQ(unlisted.value_or(-1), 1);  // the one hit that was not listed stays in the inbox
+
+    model->setSearchText("");
+    model->reloadAll();
+    ASSERT_EQ(model->documentTotal(), 1003);
+    model->setSelectedDocumentIDs({model->documents()[0].id, model->documents()[1].id});
+    model->trashSelection();
+    EXPECT_EQ(model->toast()->message, "2 Dokumente in den Papierkorb gelegt");  // a part: no note
+    AppState::DocumentIDs listed;
+    for (const LibraryDocument& document : model->documents()) listed.insert(document.id);
+    ASSERT_EQ(listed.size(), 1000);
+    model->setSelectedDocumentIDs(listed);
+    model->trashSelection();
+    EXPECT_EQ(model->toast()->message,
+              "1000 Dokumente in den Papierkorb gelegt · nur die angezeigten 1000 von 1001 Dokumenten");
+    EXPECT_EQ(model->documents().size(), 1u);
 }
 
 TEST_F(AppStateFilingTest, AcceptingASuggestionFilesIntoTheBestGroupWhateverItsSize) {

@@ -398,5 +398,57 @@ TEST_F(AppStateListsTest, SuggestionsOfDocumentsNoLongerListedAreDropped) {
     EXPECT_EQ(cache.count(), 2);
 }
 
+// Lists are cut at 1,000 documents and 200 hits; the model knows when, and of how many documents.
+TEST_F(AppStateListsTest, AListCutAtItsLimitKnowsItIsCutAndOfHowManyDocuments) {
+    openLibrary();
+    const qint64 group = addGroup("Belege");
+    library->db().transaction([&] {
+        for (int i = 0; i < 1001; ++i)
+            addDocument({.name = "Beleg", .text = "Baumarkt", .storedFile = false});
+        for (int i = 0; i < 2; ++i)
+            addDocument({.name = "Alt",
+                         .state = DocumentState::filed,
+                         .folder = group,
+                         .text = "Baumarkt",
+                         .storedFile = false});
+    });
+    model->reloadAll();
+    EXPECT_EQ(model->documents().size(), 1000u);
+    EXPECT_EQ(model->documentTotal(), 1001);
+    EXPECT_TRUE(model->isListCut());
+    EXPECT_EQ(model->cutSelectionNote(1000), "nur die angezeigten 1000 von 1001 Dokumenten");
+    EXPECT_EQ(model->cutSelectionNote(999), "");  // a part of the list is what was chosen
+
+    model->selectSidebar(SidebarItem::folder(group));
+    EXPECT_EQ(model->documents().size(), 2u);
+    EXPECT_EQ(model->documentTotal(), 2);
+    EXPECT_FALSE(model->isListCut());
+    EXPECT_EQ(model->cutSelectionNote(2), "");
+
+    // A search reads one hit beyond its 200, so it knows there are more without counting them.
+    model->setSearchText("Baumarkt");
+    model->performSearch();
+    ASSERT_TRUE(waitUntil([&] { return !model->searchHits().empty(); }));
+    EXPECT_EQ(model->searchHits().size(), 200u);
+    EXPECT_TRUE(model->searchHitsCut());
+    EXPECT_TRUE(model->isListCut());
+    EXPECT_EQ(model->cutSelectionNote(200), "nur die angezeigten 200 von mehr als 200 Treffern");
+    model->reloadAll();  // the reload's own search says the same
+    EXPECT_TRUE(model->searchHitsCut());
+    EXPECT_EQ(model->searchHits().size(), 200u);
+
+    model->setSearchFilter(SearchFilter::filed);
+    model->performSearch();
+    ASSERT_TRUE(waitUntil([&] { return model->searchHits().size() == 2; }));
+    EXPECT_FALSE(model->searchHitsCut());
+    EXPECT_FALSE(model->isListCut());
+
+    // Ending the search lists the scope again, which is not cut.
+    model->setSearchText("");
+    model->reloadDocuments();
+    EXPECT_FALSE(model->searchHitsCut());
+    EXPECT_FALSE(model->isListCut());
+}
+
 }  // namespace
 }  // namespace tessora::test

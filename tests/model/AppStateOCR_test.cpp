@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <algorithm>
 
 #include "model/support/FakeRecognition.h"
@@ -106,25 +107,33 @@ TEST_F(OCRQueueTest, AdmitsByStatusStateAndForce) {
 TEST_F(OCRQueueTest, EachRunEndsWithItsCountsInTheToast) {
     struct Case {
         int recognised, blank, unreadable;
+        int untouched;  // text PDFs of few characters: every page has its own, so none gets a layer
         QString toast;
     };
     const Case cases[] = {
-        {1, 0, 0, "OCR: 1 Dokument durchsuchbar gemacht"},
-        {2, 1, 0, "OCR: 2 Dokumente durchsuchbar gemacht · 1 ohne Text/Fehler"},
-        {0, 1, 1, "OCR: 0 Dokumente durchsuchbar gemacht · 2 ohne Text/Fehler"},
+        {1, 0, 0, 0, "OCR: 1 Dokument durchsuchbar gemacht"},
+        {2, 1, 0, 0, "OCR: 2 Dokumente durchsuchbar gemacht · 1 ohne Text/Fehler"},
+        {0, 1, 1, 0, "OCR: 0 Dokumente durchsuchbar gemacht · 2 ohne Text/Fehler"},
+        {1, 0, 0, 2, "OCR: 1 Dokument durchsuchbar gemacht · bei 2 keine Seite ohne Text gefunden"},
+        {0, 1, 0, 1,
+         "OCR: 0 Dokumente durchsuchbar gemacht · 1 ohne Text/Fehler · bei 1 keine Seite ohne Text gefunden"},
     };
+    const QByteArray shortLetter = textPDF({"Kurzer Brief an die Bank"});
     std::optional<OCRState> lastShown;
     QObject::connect(model.get(), &AppState::ocrStateChanged, model.get(), [&] {
         if (model->ocrState()) lastShown = model->ocrState();
     });
     for (const Case& c : cases) {
-        AppState::IDList recognised, blank, unreadable;
+        AppState::IDList recognised, blank, unreadable, untouched;
         for (int i = 0; i < c.recognised; ++i)
             recognised.push_back(addScan(QStringLiteral("Rechnung %1").arg(i)));
         for (int i = 0; i < c.blank; ++i) blank.push_back(addScan(QStringLiteral("Leer"), 1, false));
         for (int i = 0; i < c.unreadable; ++i)
             unreadable.push_back(addDocument({.name = QStringLiteral("Kaputt")}));
+        for (int i = 0; i < c.untouched; ++i)
+            untouched.push_back(addDocument({.name = QStringLiteral("Brief"), .file = shortLetter}));
         AppState::IDList all = recognised;
+        all.insert(all.end(), untouched.begin(), untouched.end());
         all.insert(all.end(), blank.begin(), blank.end());
         all.insert(all.end(), unreadable.begin(), unreadable.end());
         toasts.clear();
@@ -139,6 +148,15 @@ TEST_F(OCRQueueTest, EachRunEndsWithItsCountsInTheToast) {
             EXPECT_GE(document(id).charCount, FakeRecognition::words.size());
         }
         for (const qint64 id : blank) EXPECT_EQ(status(id), "empty");
+        for (const qint64 id : untouched) {
+            // Not taken for recognised text: the file is as it was, and the document is not queued
+            // again on its own.
+            EXPECT_EQ(status(id), "empty");
+            EXPECT_FALSE(document(id).ocrConfidence);
+            QFile file(library->files().url(document(id).uuid, document(id).filename));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), shortLetter);
+        }
         for (const qint64 id : unreadable) {
             EXPECT_EQ(status(id), "failed");
             EXPECT_EQ(document(id).ocrError, "Das PDF konnte nicht geöffnet werden.");

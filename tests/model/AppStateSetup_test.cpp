@@ -71,6 +71,7 @@ TEST_F(AppStateSetupTest, ChoosingAFolderProposesWhereTheLibraryWillBe) {
     QDir().mkpath(empty);
     const QString cloud = dir.file("Dropbox/Archiv");
     QDir().mkpath(cloud);
+    QDir().mkpath(dir.file("Vorschlag"));
     struct Case {
         QString chosen, proposed;
         std::optional<QString> message;
@@ -96,6 +97,17 @@ TEST_F(AppStateSetupTest, ChoosingAFolderProposesWhereTheLibraryWillBe) {
     EXPECT_EQ(asked.message, "Ordner für die tessora-Bibliothek wählen");
     EXPECT_EQ(asked.prompt, "Auswählen");
     EXPECT_EQ(asked.startFolder, dir.file("Vorschlag"));
+
+    // A proposal whose folders are not there yet (a home folder without "Dokumente"): the panel starts
+    // in the nearest folder that is, never in the program's working folder.
+    for (const auto& [proposal, start] :
+         {std::pair(dir.file("Fehlt/Bibliothek"), dir.path()),
+          std::pair(QDir::homePath() + "/Fehlt/Dokumente/tessora", QDir::homePath())}) {
+        propose(proposal);
+        panels->openAnswers.push_back({});
+        model->chooseSetupFolder();
+        EXPECT_EQ(panels->openRequests.back().startFolder, start) << proposal.toStdString();
+    }
 
     // A cancelled panel changes nothing.
     model->setSetupMessage("vorher");

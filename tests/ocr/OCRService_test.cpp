@@ -209,18 +209,29 @@ TEST_F(OCRServiceTest, AnInterruptedRewriteIsUndoneBeforeTheNewLayerIsBuilt) {
     EXPECT_FALSE(text.contains("Zwischenstand"));
 }
 
-// Pages that carry their own text get no text layer: the stored file stays byte for byte as it was,
-// and no copy of it is made, while the text and the status are stored.
-TEST_F(OCRServiceTest, WithoutAnyTextLayerTheFileStaysAsItWas) {
+// Pages that carry their own text get no text layer: the stored file stays byte for byte as it was
+// and no copy of it is made. Nothing was made searchable, so the document is not marked as recognised
+// but "empty" (never queued again on its own), with its text as it was.
+TEST_F(OCRServiceTest, WithoutAnyTextLayerTheFileStaysAsItWasAndIsNotMarkedRecognised) {
     const QByteArray pdf = test::textPDF({"Erste Seite mit genug Text", "Zweite Seite mit genug Text"});
     const qint64 id = addStored(pdf);
-    const OCRDocumentResult result = run(id, "Erkannt", /*keepOriginal=*/true);
-    EXPECT_EQ(result.recognizedPages, 0);
+    const QString textBefore = column(id, "text");
+    try {
+        run(id, "Erkannt", /*keepOriginal=*/true);
+        FAIL() << "a file without a new text layer counts as recognised";
+    } catch (const OCRError& e) {
+        EXPECT_EQ(e.kind(), OCRError::Kind::noPageWithoutText);
+        EXPECT_EQ(e.errorDescription(),
+                  "Keine Seite ohne Text gefunden: Jede Seite hat bereits eine Textebene.");
+    }
     EXPECT_EQ(readAll(stored(id)), pdf);
     EXPECT_FALSE(QFileInfo::exists(original(id)));
     const LibraryDocument d = doc(id);
-    EXPECT_EQ(d.ocrStatus, "done");
+    EXPECT_EQ(d.ocrStatus, "empty");
+    EXPECT_EQ(d.ocrError, "Keine Seite ohne Text gefunden: Jede Seite hat bereits eine Textebene.");
+    EXPECT_FALSE(d.ocrConfidence.has_value());
+    EXPECT_EQ(d.modifiedAt, 1000);
     EXPECT_EQ(d.size, pdf.size());
-    EXPECT_EQ(d.pageCount, 2);
-    EXPECT_EQ(column(id, "text"), "Erste Seite mit genug Text\n\nZweite Seite mit genug Text");
+    EXPECT_EQ(column(id, "text"), textBefore);
+    EXPECT_NE(column(id, "text_source"), "vision-ocr");
 }

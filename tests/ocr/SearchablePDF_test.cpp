@@ -88,6 +88,8 @@ TEST(SearchablePDF, ErrorTexts) {
         {OCRError::cancelled(), OCRError::Kind::cancelled, "OCR wurde abgebrochen."},
         {OCRError::noTextFound(), OCRError::Kind::noTextFound,
          "Es wurde kein Text erkannt. Der Scan ist möglicherweise leer oder zu schlecht aufgelöst."},
+        {OCRError::noPageWithoutText(), OCRError::Kind::noPageWithoutText,
+         "Keine Seite ohne Text gefunden: Jede Seite hat bereits eine Textebene."},
         {OCRError::writeFailed(), OCRError::Kind::writeFailed,
          "Das durchsuchbare PDF konnte nicht geschrieben werden."},
         {OCRError::notPDF(), OCRError::Kind::notPDF, "OCR wird nur für PDF-Dateien angeboten."},
@@ -127,6 +129,7 @@ TEST(SearchablePDF, PagesWithTwentyCharactersAreKeptAndShorterOnesRecognised) {
     ASSERT_EQ(fake.images.size(), 2u);  // the 19- and the 10-character page
     EXPECT_EQ(result.pageCount, 3);
     EXPECT_EQ(result.recognizedPages, 2);
+    EXPECT_EQ(result.pagesWithoutText, 2);
     EXPECT_NEAR(result.confidence, 0.8, 1e-6);
     EXPECT_EQ(words(pageTextOf(result.data, 0)), "abcdefghij klmnopqrs");
     EXPECT_EQ(words(pageTextOf(result.data, 1)), "abcdefghij klmnopqr Erkannt");
@@ -144,6 +147,7 @@ TEST(SearchablePDF, DocumentWithTextEverywhereIsLeftAsItIs) {
     EXPECT_TRUE(result.data.isEmpty());
     EXPECT_EQ(result.pageCount, 2);
     EXPECT_EQ(result.recognizedPages, 0);
+    EXPECT_EQ(result.pagesWithoutText, 0);  // nothing was there to recognise
     EXPECT_EQ(result.confidence, 0.0);
     EXPECT_EQ(result.text, "Erste Seite mit genug Text\n\nZweite Seite mit genug Text");
 }

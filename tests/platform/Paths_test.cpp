@@ -43,6 +43,24 @@ TEST(PathsTest, SameOrInsideComparesWholeComponents) {
     EXPECT_FALSE(paths::isSameOrInside("/a", ""));
 }
 
+// Where a folder panel starts when the folder it was to start in is not there.
+TEST(PathsTest, NearestExistingFolderGoesUpToAFolderThatIsThere) {
+    test::TempDir dir;
+    QDir().mkpath(dir.file("Dokumente/Alt"));
+    const QString file = dir.write("Dokumente/brief.txt", "x");
+    const std::pair<QString, QString> cases[] = {
+        {dir.file("Dokumente/Alt"), dir.file("Dokumente/Alt")},
+        {dir.file("Dokumente/Alt/"), dir.file("Dokumente/Alt")},
+        {dir.file("Dokumente/Neu/tessora"), dir.file("Dokumente")},
+        {file, dir.file("Dokumente")},  // a file is no folder to start in
+        {"/", "/"},
+        {"", QDir::homePath()},
+        {"Dokumente", QDir::homePath()},  // relative: whose working folder it means is unknown
+    };
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ(paths::nearestExistingFolder(path), expected) << path.toStdString();
+}
+
 TEST(PathsTest, AbbreviatedHome) {
     const QString home = QDir::homePath();
     EXPECT_EQ(paths::abbreviatedHome(home), "~");

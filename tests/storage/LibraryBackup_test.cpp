@@ -61,6 +61,22 @@ struct LibraryBackupTest : ::testing::Test {
 
 }  // namespace
 
+// The lock and the journals belong to a running library, not to its content: a backup leaves them out,
+// and opens as a library all the same.
+TEST_F(LibraryBackupTest, ABackupHoldsTheLibrarysContentOnly) {
+    const QString uuid = add();
+    dir.write("Bibliothek/Import/scan.pdf", "scan");
+    const QString target = dir.file("Sicherung");
+    library->makeBackup(target);
+    EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                     QDir::Name),
+              (QStringList{"Files", "Import", "tessora.sqlite"}));
+    library.reset();
+    Library copy(target);
+    EXPECT_EQ(copy.document(1)->uuid, uuid);
+    copy.db().quickCheck();
+}
+
 TEST_F(LibraryBackupTest, AVerifiedCopyWhileAnotherThreadKeepsImporting) {
     for (int i = 0; i < 20; ++i) add(i % 5 == 0 ? DocumentState::trash : DocumentState::inbox);
     dir.write("Bibliothek/Import/scan.pdf", "scan");
@@ -80,7 +96,9 @@ TEST_F(LibraryBackupTest, AVerifiedCopyWhileAnotherThreadKeepsImporting) {
     stop = true;
     importer.join();
 
-    EXPECT_EQ(entries(target), entries(root));
+    QStringList content = entries(root);
+    content.removeAll(".tessora.lock");  // the running library's, not the backup's
+    EXPECT_EQ(entries(target), content);
     EXPECT_TRUE(QFile::exists(target + "/Import/scan.pdf"));
     EXPECT_TRUE(QFile::exists(target + "/notiz.txt"));
     EXPECT_TRUE(

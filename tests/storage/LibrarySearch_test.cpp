@@ -37,12 +37,24 @@ TEST_F(LibrarySearchTest, NameHitRanksBeforeTextHitAndTrashIsNeverFound) {
     EXPECT_FALSE(library.lastError());
 }
 
-TEST_F(LibrarySearchTest, SnippetMarksMatchesAndTurnsLineFeedsIntoBlanks) {
-    add({.name = "Strom", .text = "Ihre Rechnung\nfür März"});
-    const auto found = library.search("rechnung", 10, SearchFilter::all);
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].snippet, "Ihre ⟦Rechnung⟧ für März");
-    EXPECT_EQ(found[0].document.name, "Strom");
+// A scan's text layer spaces its words out with runs of blanks and line breaks.
+TEST_F(LibrarySearchTest, SnippetMarksMatchesAndShowsEachRunOfWhiteSpaceAsOneBlank) {
+    const struct {
+        const char* text;
+        const char* snippet;
+    } cases[] = {
+        {"Ihre Rechnung\nfür März", "Ihre ⟦Rechnung⟧ für März"},
+        {"Summe    \n\n   Rechnung \t\u00a0  Baumarkt", "Summe ⟦Rechnung⟧ Baumarkt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const qint64 id = add({.name = "Strom", .text = c.text});
+        const auto found = library.search("rechnung", 10, SearchFilter::all);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].snippet, c.snippet);
+        EXPECT_EQ(found[0].document.name, "Strom");
+        library.db().run("DELETE FROM documents WHERE id = ?", {id});
+    }
 }
 
 TEST_F(LibrarySearchTest, PrefixesDiacriticsColumnsFiltersAndExclusions) {

@@ -229,16 +229,13 @@ QWidget* DocumentDetailView::makeMetadataBar() {
     tags_ = new TagChips({}, bar);
     const QFont caption2 = TextStyle::caption2();
     added_ = secondaryLabel(caption2, bar, QStringLiteral("addedDate"));
-    // At the column's least width the dates and the source stay whole, the document date and the word
-    // count give way with "…".
-    const auto elided = [&](const QString& name) {
-        auto* label = new TextLabel(QString(), caption2, TextLabel::Tone::secondary, bar);
-        label->setObjectName(name);
-        label->elide(Qt::ElideRight);
-        return label;
-    };
-    docDate_ = elided(QStringLiteral("documentDate"));
-    words_ = elided(QStringLiteral("wordCount"));
+    // The dates and the source stay whole at any width the column takes (a date cut short says
+    // nothing); only the word count gives way with "…".
+    docDate_ = new TextLabel(QString(), caption2, TextLabel::Tone::secondary, bar);
+    docDate_->setObjectName(QStringLiteral("documentDate"));
+    words_ = new TextLabel(QString(), caption2, TextLabel::Tone::secondary, bar);
+    words_->setObjectName(QStringLiteral("wordCount"));
+    words_->elide(Qt::ElideRight);
     source_ = secondaryLabel(caption2, bar, QStringLiteral("source"));
     comment_ = new TextLabel(QString(), TextStyle::caption(), TextLabel::Tone::secondary, bar);
     comment_->clamp(2);

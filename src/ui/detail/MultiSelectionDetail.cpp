@@ -20,7 +20,7 @@ QColor secondary(const QPalette& palette) { return Color::secondary(palette); }
 
 MultiSelectionDetail::MultiSelectionDetail(AppState& state, const std::vector<LibraryDocument>& documents,
                                            QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), state_(state) {
     using Tone = TextLabel::Tone;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(30, 30, 30, 30);
@@ -31,6 +31,10 @@ MultiSelectionDetail::MultiSelectionDetail(AppState& state, const std::vector<Li
     headline_ = new TextLabel(QString(), TextStyle::title2(QFont::DemiBold), Tone::primary, this);
     headline_->setObjectName("selectionCount");
     column->addWidget(headline_, 0, Qt::AlignHCenter);
+    cutNote_ = new TextLabel(QString(), TextStyle::callout(), Tone::secondary, this);
+    cutNote_->setObjectName("selectionCut");
+    cutNote_->wrap(Qt::AlignCenter, 360);
+    column->addWidget(cutNote_, 0, Qt::AlignHCenter);
     example_ = new TextLabel(QString(), TextStyle::body(), Tone::secondary, this);
     example_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     example_->elide(Qt::ElideRight, true);
@@ -57,6 +61,10 @@ MultiSelectionDetail::MultiSelectionDetail(AppState& state, const std::vector<Li
 
 void MultiSelectionDetail::setDocuments(const std::vector<LibraryDocument>& documents) {
     headline_->setText(headline(documents.size()));
+    QString cut = state_.cutSelectionNote(qint64(documents.size()));
+    if (!cut.isEmpty()) cut[0] = cut[0].toUpper();
+    cutNote_->setText(cut);
+    cutNote_->setVisible(!cut.isEmpty());
     example_->setText(example(documents));
     example_->setVisible(!documents.empty());
 }

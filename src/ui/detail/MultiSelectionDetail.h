@@ -11,10 +11,11 @@ namespace tessora {
 
 class TextLabel;
 
-// The detail column while several documents are selected: how many, one of them named as an example,
-// the menu "Alle ablegen in …" and "In den Papierkorb". Both actions work on the model's selection at
-// the moment of the click, not on the documents shown; the model reports nothing for documents it
-// skips. The model must outlive the pane. GUI thread only.
+// The detail column while several documents are selected: how many, that they are only the listed ones
+// when they are the whole of a list cut at its limit, one of them named as an example, the menu "Alle ablegen
+// in …" and "In den Papierkorb". Both actions work on the model's selection at the moment of the click, not
+// on the documents shown; the model reports nothing for documents it skips. The model must outlive the pane.
+// GUI thread only.
 class MultiSelectionDetail : public QWidget {
     Q_OBJECT
 
@@ -31,7 +32,9 @@ public:
     static QString example(const std::vector<LibraryDocument>& documents);
 
 private:
+    AppState& state_;
     TextLabel* headline_;
+    TextLabel* cutNote_;
     TextLabel* example_;
 };
 

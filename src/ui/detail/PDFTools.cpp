@@ -195,7 +195,8 @@ void PDFTools::addBookmark() {
     const QPointer<PDFTools> self(this);
     const std::optional<QString> answer = state_.panels().prompt(
         {QStringLiteral("Lesezeichen"), QStringLiteral("Bezeichnung für Seite ") + number + QLatin1Char(':'),
-         QStringLiteral("Speichern"), pageLabel(number), QSize(300, 24)});
+         QStringLiteral("Speichern"), pageLabel(number), QSize(300, 24),
+         QStringLiteral("Lesezeichen hinzufügen")});
     if (!self || !answer) return;
 
     QString label = answer->trimmed();
@@ -261,7 +262,7 @@ void PDFTools::addPDFNote() {
     const std::optional<QString> answer = state_.panels().prompt(
         {QStringLiteral("PDF-Notiz"),
          QStringLiteral("Notiz für Seite ") + QString::number(page + 1) + QLatin1Char(':'),
-         QStringLiteral("Hinzufügen"), QString(), QSize(320, 24)});
+         QStringLiteral("Hinzufügen"), QString(), QSize(320, 24), QStringLiteral("PDF-Notiz hinzufügen")});
     if (!self || !answer || answer->trimmed().isEmpty()) return;
 
     // While the prompt was open the model went on: the pane may show another document by now, or the

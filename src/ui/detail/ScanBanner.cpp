@@ -93,7 +93,10 @@ QString ScanBanner::buttonTitle(const QString& ocrStatus) {
 void ScanBanner::refresh() {
     const QString& status = document_.ocrStatus;
     title_->setText(title(status));
-    subtitle_->setText(subtitle(status));
+    // An OCR that found every page with text of its own says so in the row's note: the file is no scan
+    // that came out blank.
+    subtitle_->setText(status == empty && !document_.ocrError.isEmpty() ? document_.ocrError
+                                                                        : subtitle(status));
     button_->setText(buttonTitle(status));
     button_->setVisible(status != pending);
     busy_->setVisible(status == pending);

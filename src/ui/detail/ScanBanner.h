@@ -16,7 +16,8 @@ class TextLabel;
 // which documents, DocumentDetailView::showsScanBanner): whether text recognition
 // has not run yet, is running, found no text or failed, with "OCR starten" or "Erneut versuchen". The
 // texts follow the document's OCR status exactly as stored ("pending", "failed", "empty"; every other
-// value counts as not recognised yet). Its button asks the model to queue the document, forced for a
+// value counts as not recognised yet); after "empty" a note the OCR stored (every page had text
+// already) stands in for the subtitle. Its button asks the model to queue the document, forced for a
 // retry after "failed" or "empty"; while the status is "pending" a spinner stands in for the button.
 // The model must outlive the banner. GUI thread only.
 class ScanBanner : public QWidget {

@@ -85,10 +85,30 @@ QString DocumentListFooter::missingText(qint64 count) {
            QStringLiteral(" fehlen");
 }
 
+QString DocumentListFooter::cutCountText(qint64 listed, std::optional<qint64> total) {
+    if (!total) return QStringLiteral("mehr als ") + QString::number(listed) + QStringLiteral(" Treffer");
+    return QString::number(listed) + QStringLiteral(" von ") + QString::number(*total) +
+           QStringLiteral(" Dokumenten");
+}
+
+QString DocumentListFooter::cutHint(qint64 listed, bool search) {
+    if (search)
+        return QStringLiteral("Es werden nur die besten ") + QString::number(listed) +
+               QStringLiteral(" Treffer gezeigt. Verfeinern Sie die Suche, um die übrigen zu finden.");
+    return QStringLiteral("Die Liste zeigt die ersten ") + QString::number(listed) +
+           QStringLiteral(" Dokumente. Wählen Sie eine Gruppe oder suchen Sie, um die übrigen zu finden.");
+}
+
 void DocumentListFooter::refresh() {
-    const qint64 listed =
-        qint64(state_.isSearchActive() ? state_.searchHits().size() : state_.documents().size());
-    count_->setText(countText(listed));
+    const bool searching = state_.isSearchActive();
+    const qint64 listed = qint64(searching ? state_.searchHits().size() : state_.documents().size());
+    // A cut list says of how many it shows, and its tooltip how to reach the rest: the footer has no room
+    // for more beside its links.
+    const bool cut = state_.isListCut();
+    count_->setText(
+        cut ? cutCountText(listed, searching ? std::nullopt : std::optional(state_.documentTotal()))
+            : countText(listed));
+    count_->setToolTip(cut ? cutHint(listed, searching) : QString());
     search_->setVisible(state_.isSearchActive());
     search_->setText(QStringLiteral("· Treffer für „") + state_.searchText() + QStringLiteral("“"));
 

@@ -11,10 +11,10 @@ namespace tessora {
 
 class SymbolView;
 
-// The foot of the document list: the number of listed documents (and the search text while a search
-// runs), a warning when stored files are missing, a button that queues every scan without a text layer
-// for OCR, and, in the inbox, the button that files every document whose suggestion is safe enough.
-// refresh() shows the model's current values. GUI thread only.
+// The foot of the document list: the number of listed documents, and when the list is cut at its
+// limit, of how many (and the search text while a search runs), a warning when stored files are missing, a
+// button that queues every scan without a text layer for OCR, and, in the inbox, the button that files every
+// document whose suggestion is safe enough. refresh() shows the model's current values. GUI thread only.
 class DocumentListFooter : public QWidget {
     Q_OBJECT
 
@@ -24,6 +24,11 @@ public:
 
     // "1 Dokument", "0 Dokumente", "2 Dokumente": plain digits, the singular for exactly one.
     static QString countText(qint64 count);
+    // The count of a list cut at its limit: "1000 von 4321 Dokumenten" with the scope's `total`;
+    // without one (a search, whose further hits are not counted) "mehr als 200 Treffer".
+    static QString cutCountText(qint64 listed, std::optional<qint64> total);
+    // The count's tooltip on a cut list or `search`: how to reach the documents not listed.
+    static QString cutHint(qint64 listed, bool search);
     // "1 Datei fehlen", "3 Dateien fehlen".
     static QString missingText(qint64 count);
 

@@ -145,7 +145,8 @@ DocumentListView::DocumentListView(AppState& state, QWidget* parent) : QWidget(p
     for (auto signal :
          {&AppState::sidebarSelectionChanged, &AppState::countsChanged, &AppState::missingFileCountChanged,
           &AppState::ocrCandidateCountChanged, &AppState::isBuildingModelChanged, &AppState::sortChanged,
-          &AppState::searchFilterChanged, &AppState::flatFoldersChanged, &AppState::folderPathsChanged})
+          &AppState::searchFilterChanged, &AppState::flatFoldersChanged, &AppState::folderPathsChanged,
+          &AppState::documentTotalChanged, &AppState::searchHitsCutChanged})
         connect(&state_, signal, this, &DocumentListView::refresh);
     if (AppSettings* settings = state_.settings().get())
         connect(settings, &AppSettings::libraryRootPathChanged, this, &DocumentListView::refresh);
@@ -155,6 +156,8 @@ DocumentListView::DocumentListView(AppState& state, QWidget* parent) : QWidget(p
 }
 
 DocumentListView::~DocumentListView() = default;
+
+QWidget* DocumentListView::footer() const { return footer_; }
 
 QSize DocumentListView::sizeHint() const { return {columnIdeal, QWidget::sizeHint().height()}; }
 

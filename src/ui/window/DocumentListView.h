@@ -34,6 +34,8 @@ public:
     QSize sizeHint() const override;
     // The list of documents, for the window's keyboard focus.
     QListView* listView() const { return list_; }
+    // The footer, which the window keeps clear of its status capsules.
+    QWidget* footer() const;
 
 private:
     void reloadRows();

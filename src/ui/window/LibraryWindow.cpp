@@ -61,6 +61,8 @@ LibraryWindow::LibraryWindow(AppState& state, const WindowParts& parts, QWidget*
     bodyLayout->addWidget(columns_);
     layout->addWidget(body, 1);
     overlay_ = new StatusOverlay(state_, *body);
+    // A toast must not hide the footer's links ("Sichere Vorschläge ablegen").
+    overlay_->keepClearOf(*documentList_->footer());
 
     // A drop on a sidebar row that is no group falls to the window, as it does everywhere else.
     sidebar_->treeView()->viewport()->installEventFilter(this);

@@ -1,6 +1,7 @@
 #include "ui/window/StatusOverlay.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "ui/window/ImportProgressBar.h"
@@ -41,18 +42,43 @@ void StatusOverlay::follow(Capsule& capsule, const std::optional<Value>& value, 
     relayout();
 }
 
+void StatusOverlay::keepClearOf(QWidget& bar) {
+    clearOf_.emplace_back(&bar);
+    bar.installEventFilter(this);
+    relayout();
+}
+
 bool StatusOverlay::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if ((watched == &host_ && type == QEvent::Resize) || (watched != &host_ && type == QEvent::LayoutRequest))
+    const bool bar = std::any_of(clearOf_.begin(), clearOf_.end(),
+                                 [watched](const QPointer<QWidget>& kept) { return kept.data() == watched; });
+    if (bar) {
+        if (type == QEvent::Resize || type == QEvent::Move || type == QEvent::Show || type == QEvent::Hide)
+            relayout();
+    } else if ((watched == &host_ && type == QEvent::Resize) ||
+               (watched != &host_ && type == QEvent::LayoutRequest)) {
         relayout();
+    }
     return QObject::eventFilter(watched, event);
 }
 
 void StatusOverlay::relayout() {
-    // From the bottom up: each capsule stands on the one below it, taking as much room as it is present.
+    const auto capsules = {static_cast<OverlayCapsule*>(toast_), static_cast<OverlayCapsule*>(ocr_),
+                           static_cast<OverlayCapsule*>(import_)};
+    // The capsules are centred: the widest present one spans what they may cover of a bar.
+    int widest = 0;
+    for (OverlayCapsule* capsule : capsules)
+        if (!capsule->isHidden()) widest = std::max(widest, capsule->sizeHint().width());
+    const int left = (host_.width() - widest) / 2, right = left + widest;
     qreal bottom = host_.height() - bottomInset;
-    for (OverlayCapsule* capsule : {static_cast<OverlayCapsule*>(toast_), static_cast<OverlayCapsule*>(ocr_),
-                                    static_cast<OverlayCapsule*>(import_)}) {
+    for (const QPointer<QWidget>& bar : clearOf_) {
+        if (!bar || !bar->isVisibleTo(&host_)) continue;
+        const QRect area(bar->mapTo(&host_, QPoint(0, 0)), bar->size());
+        if (area.left() < right && area.right() >= left)
+            bottom = std::min(bottom, qreal(area.top() - spacing));
+    }
+    // From the bottom up: each capsule stands on the one below it, taking as much room as it is present.
+    for (OverlayCapsule* capsule : capsules) {
         if (capsule->isHidden()) continue;
         const QMargins shadow = capsule->shadowMargins();
         const QSize hint = capsule->sizeHint();

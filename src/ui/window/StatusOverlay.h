@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <vector>
 
 #include "model/AppState.h"
 
@@ -19,6 +20,9 @@ class ToastView;
 // content beside and between the capsules still takes the pointer. A capsule arrives and departs in
 // 0.18 s (the toast sliding in from the bottom edge); the others move to make room.
 //
+// Bars of the host's content that must stay usable under it (the document list's footer with its
+// links) are kept clear: where the capsules would lie over such a bar, they stand 8 pixels above it.
+//
 // Made after the host's other children (or raised), it stays above them: a capsule raises itself when
 // it arrives. The overlay belongs to the host and keeps no state of its own. GUI thread only.
 class StatusOverlay : public QObject {
@@ -30,6 +34,8 @@ public:
     ImportProgressBar* importBar() const { return import_; }
     OCRProgressBar* ocrBar() const { return ocr_; }
     ToastView* toastView() const { return toast_; }
+    // Keeps the capsules above `bar`, a widget inside the host, for as long as it lives.
+    void keepClearOf(QWidget& bar);
 
     // Distances in pixels.
     static constexpr int spacing = 8;
@@ -51,6 +57,7 @@ private:
     ImportProgressBar* import_;
     OCRProgressBar* ocr_;
     ToastView* toast_;
+    std::vector<QPointer<QWidget>> clearOf_;
 };
 
 }  // namespace tessora

@@ -4,6 +4,7 @@
 
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 
 #include "DetailFixture.h"
@@ -14,8 +15,9 @@
 #include "ui/detail/ImagePreview.h"
 #include "ui/detail/PaneSlot.h"
 #include "ui/detail/TextFilePreview.h"
-#include "ui/window/UnavailableView.h"
 #include "ui/detail/UnsupportedPreview.h"
+#include "ui/window/TextLabel.h"
+#include "ui/window/UnavailableView.h"
 
 namespace tessora {
 namespace {
@@ -125,6 +127,27 @@ TEST_F(DocumentDetailViewTest, MetadataBarShowsOnlyWhatTheDocumentHas) {
     setColumn(id, "token_count", 1);
     pane->setDocument(document(id));
     EXPECT_EQ(test::DetailFixture::labelText(*bar, "wordCount"), "· 1 Wort");
+}
+
+// At the column's least width the dates and the source stay whole; only the word count gives way.
+TEST_F(DocumentDetailViewTest, AtItsLeastWidthTheMetadataBarKeepsTheDatesWhole) {
+    const qint64 id = addDocument({.name = "Brief", .addedAt = 1.7e9});
+    setColumn(id, "doc_date", 1.765e9);
+    setColumn(id, "token_count", 123456);
+    model->reloadAll();
+    model->setShowInspector(false);
+    auto pane = paneFor(id);
+    pane->resize(pane->minimumSizeHint().width(), 700);
+    pane->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+    const auto* date = pane->findChild<TextLabel*>("documentDate");
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(date->text(), "· Dokumentdatum " + Formatting::date(1.765e9));
+    EXPECT_GE(date->width(), date->fontMetrics().horizontalAdvance(date->text()));
+    for (const char* name : {"addedDate", "source"}) {
+        const auto* label = pane->findChild<QLabel*>(name);
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << name;
+    }
 }
 
 TEST_F(DocumentDetailViewTest, ActionsMenuFitsStateAndTextLayer) {

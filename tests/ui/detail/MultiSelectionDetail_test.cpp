@@ -54,6 +54,23 @@ TEST_F(MultiSelectionDetailTest, CountsTheSelectionAndNamesTheFirstOnOneLine) {
     EXPECT_FALSE(example->isVisibleTo(&pane));
 }
 
+// Ctrl+A in a list cut at its limit: the pane says the selection is only what is listed.
+TEST_F(MultiSelectionDetailTest, TheWholeOfACutListIsNamedAsOnlyTheListedDocuments) {
+    const std::vector<LibraryDocument> listed = {named("A"), named("B"), named("C")};
+    model->setDocuments(listed);
+    model->setDocumentTotal(5);
+    MultiSelectionDetail pane(*model, listed);
+    const auto* cut = pane.findChild<TextLabel*>("selectionCut");
+    ASSERT_NE(cut, nullptr);
+    EXPECT_TRUE(cut->isVisibleTo(&pane));
+    EXPECT_EQ(cut->fullText(), "Nur die angezeigten 3 von 5 Dokumenten");
+    pane.setDocuments({named("A"), named("B")});
+    EXPECT_FALSE(cut->isVisibleTo(&pane));
+    model->setDocumentTotal(3);
+    pane.setDocuments(listed);
+    EXPECT_FALSE(cut->isVisibleTo(&pane));
+}
+
 // A pane with room to spare shows the whole example, also once a longer name replaces a shorter one.
 TEST_F(MultiSelectionDetailTest, AnExampleThatFitsIsShownWhole) {
     MultiSelectionDetail pane(*model,
@@ -95,6 +112,7 @@ TEST_F(MultiSelectionDetailTest, FilingFilesTheSelectionAndCountsWhatMovedWithou
     Q_EMIT menu->aboutToShow();
     ASSERT_EQ(menu->actions().size(), 1);
     menu->actions().front()->trigger();
+    settleBackgroundWork();  // the moves run on a pool
     EXPECT_EQ(library->document(first)->folderID, taxes);
     EXPECT_EQ(library->document(second)->state, DocumentState::filed);
     EXPECT_EQ(library->document(third)->state, DocumentState::inbox);

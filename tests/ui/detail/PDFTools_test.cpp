@@ -29,10 +29,15 @@ QByteArray readAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A prompt as asked: message, detail, confirming button, prefilled text and the field's size.
+// A prompt as asked: message, detail, confirming button, prefilled text, the field's size and the
+// window's title.
 QStringList promptOf(const PlatformPanels::TextPrompt& prompt) {
-    return {prompt.message, prompt.informativeText, prompt.confirmButton, prompt.text,
-            QStringLiteral("%1 × %2").arg(prompt.fieldSize.width()).arg(prompt.fieldSize.height())};
+    return {prompt.message,
+            prompt.informativeText,
+            prompt.confirmButton,
+            prompt.text,
+            QStringLiteral("%1 × %2").arg(prompt.fieldSize.width()).arg(prompt.fieldSize.height()),
+            prompt.title};
 }
 
 class PDFToolsTest : public test::DetailFixture {
@@ -102,7 +107,8 @@ TEST_F(PDFToolsTest, BookmarksSetListedAndDeleted) {
     entry(menu, "Lesezeichen auf aktueller Seite setzen …")->trigger();
     ASSERT_EQ(panels->promptRequests.size(), 1u);
     EXPECT_EQ(promptOf(panels->promptRequests[0]),
-              (QStringList{"Lesezeichen", "Bezeichnung für Seite 3:", "Speichern", "Seite 3", "300 × 24"}));
+              (QStringList{"Lesezeichen", "Bezeichnung für Seite 3:", "Speichern", "Seite 3", "300 × 24",
+                           "Lesezeichen hinzufügen"}));
     ASSERT_TRUE(viewer().goToPage(0));
     answerPrompt("   ");
     tools().addBookmark();
@@ -189,7 +195,8 @@ TEST_F(PDFToolsTest, HighlightAndNoteWrittenIntoTheStoredFileOnly) {
     click("noteButton");
     ASSERT_EQ(panels->promptRequests.size(), 3u);
     EXPECT_EQ(promptOf(panels->promptRequests[0]),
-              (QStringList{"PDF-Notiz", "Notiz für Seite 2:", "Hinzufügen", "", "320 × 24"}));
+              (QStringList{"PDF-Notiz", "Notiz für Seite 2:", "Hinzufügen", "", "320 × 24",
+                           "PDF-Notiz hinzufügen"}));
     const auto notes = test::annotationsOf(path, 1);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].type, Poppler::Annotation::AText);

@@ -334,6 +334,46 @@ TEST_F(DocumentListViewTest, FooterCountsMissingFilesScansAndTheFilingButton) {
     EXPECT_FALSE(shown("fileConfident"));
 }
 
+TEST_F(DocumentListViewTest, TheFooterSaysWhenTheListIsCutAtItsLimit) {
+    EXPECT_EQ(DocumentListFooter::cutCountText(1000, 4321), "1000 von 4321 Dokumenten");
+    EXPECT_EQ(DocumentListFooter::cutCountText(200, std::nullopt), "mehr als 200 Treffer");
+    const auto tip = [&] { return view->findChild<QLabel*>("documentCount")->toolTip(); };
+
+    openLibrary();
+    library->db().transaction([&] {
+        for (int i = 0; i < 1001; ++i)
+            addDocument({.name = "Beleg", .text = i < 3 ? "Kasse" : "Baumarkt", .storedFile = false});
+    });
+    model->reloadAll();
+    makeView();
+    EXPECT_EQ(text("documentCount"), "1000 von 1001 Dokumenten");
+    EXPECT_EQ(tip(),
+              "Die Liste zeigt die ersten 1000 Dokumente. Wählen Sie eine Gruppe oder suchen Sie, um "
+              "die übrigen zu finden.");
+    EXPECT_EQ(rows().rowCount(), 1000);
+
+    model->setSearchText("Baumarkt");
+    model->performSearch();
+    ASSERT_TRUE(waitUntil([&] { return rows().rowCount() == 200; }));
+    EXPECT_EQ(text("documentCount"), "mehr als 200 Treffer");
+    EXPECT_EQ(tip(),
+              "Es werden nur die besten 200 Treffer gezeigt. Verfeinern Sie die Suche, um die übrigen "
+              "zu finden.");
+    EXPECT_EQ(text("footerSearch"), "· Treffer für „Baumarkt“");
+
+    model->setSearchText("Kasse");
+    model->performSearch();
+    ASSERT_TRUE(waitUntil([&] { return rows().rowCount() == 3; }));
+    EXPECT_EQ(text("documentCount"), "3 Dokumente");
+    EXPECT_EQ(tip(), "");
+
+    // Back in a scope that is no longer cut, the plain count returns.
+    library->db().exec("UPDATE documents SET state = 'trash' WHERE id % 2 = 0");
+    model->setSearchText("");
+    model->reloadAll();
+    EXPECT_EQ(text("documentCount"), DocumentListFooter::countText(qint64(model->documents().size())));
+}
+
 TEST_F(DocumentListViewTest, ContextMenuEntriesByStateAndOCR) {
     const QStringList common{"Umbenennen …", "Im Dateimanager zeigen", "Öffnen", "Exportieren …", "—"};
     struct Case {

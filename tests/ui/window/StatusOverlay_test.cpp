@@ -142,6 +142,31 @@ TEST_F(StatusOverlayTest, TheCapsulesFollowTheModelAndStackImportOverOCROverTheT
     EXPECT_TRUE(ocr.isVisible());
 }
 
+// The document list's footer with its links lies under the middle of the window: the capsules stand
+// above it, and above it only while they would cover it.
+TEST_F(StatusOverlayTest, TheCapsulesKeepClearOfTheBarsTheyWouldCover) {
+    QWidget under(&host), aside(&host);
+    under.setGeometry(300, 560, 300, 40);
+    aside.setGeometry(0, 500, 100, 100);  // beside the capsules: no reason to move
+    StatusOverlay& shownOverlay = makeOverlay();
+    shownOverlay.keepClearOf(under);
+    shownOverlay.keepClearOf(aside);
+    ToastView& toast = *shownOverlay.toastView();
+    model->showToast("200 Dokumente → Belege", false);
+    ASSERT_TRUE(settled(toast));
+    const auto pillBottom = [&] { return toast.geometry().bottom() + 1 - toast.shadowMargins().bottom(); };
+    EXPECT_EQ(pillBottom(), 560 - StatusOverlay::spacing);
+    EXPECT_FALSE(toast.geometry().intersects(under.geometry()));
+
+    under.setGeometry(300, 520, 300, 80);  // a taller bar
+    EXPECT_EQ(pillBottom(), 520 - StatusOverlay::spacing);
+    under.hide();
+    EXPECT_EQ(pillBottom(), host.height() - StatusOverlay::bottomInset);
+    under.show();
+    under.setGeometry(700, 520, 200, 80);  // moved out from under the capsule
+    EXPECT_EQ(pillBottom(), host.height() - StatusOverlay::bottomInset);
+}
+
 TEST_F(StatusOverlayTest, TheToastLeavesWithTheModelsTimerOrItsCloseButton) {
     ToastView& toast = *makeOverlay().toastView();
     model->showToast("Import abgeschlossen", false);
