@@ -18,20 +18,21 @@ constexpr QChar fieldSeparator(0x1E);
 constexpr QChar tagSeparator(0x1F);
 constexpr qsizetype fieldCount = 12;
 
-// A wall-clock time yyyy-MM-ddTHH:mm:ss in the current time zone; absent for any other text and for
-// a time the zone does not have.
+// A time yyyy-MM-ddTHH:mm:ss in UTC when a "Z" follows it (as the export script writes it), else as a
+// wall-clock time in the current time zone; absent for any other text and for a time the zone does
+// not have.
 std::optional<double> parseDate(const QString& text) {
     static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QStringLiteral("([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})")));
+        QStringLiteral("([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})(Z?)")));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch()) return std::nullopt;
     const auto number = [&](int group) { return match.capturedView(group).toInt(); };
     const QDate date(number(1), number(2), number(3));
     const QTime time(number(4), number(5), number(6));
     if (!date.isValid() || !time.isValid()) return std::nullopt;
-    const QDateTime local(date, time, Qt::LocalTime);
-    if (!local.isValid()) return std::nullopt;
-    return double(local.toSecsSinceEpoch());
+    const QDateTime moment(date, time, match.capturedView(7).isEmpty() ? Qt::LocalTime : Qt::UTC);
+    if (!moment.isValid()) return std::nullopt;
+    return double(moment.toSecsSinceEpoch());
 }
 
 // An optional sign and decimal digits as a signed 64-bit number; 0 for anything else or an overflow.

@@ -9,14 +9,19 @@
 # install's default, else the profile marked Default=1, else the only one), looked for in
 # ~/.zotero/zotero and then in the Flatpak's ~/.var/app/org.zotero.Zotero/.zotero/zotero. Its
 # preference dataDir counts only while useDataDir is true; otherwise it is ~/Zotero, or the Flatpak's
-# ~/.var/app/org.zotero.Zotero/Zotero when Zotero has no access to the home folder.
+# ~/.var/app/org.zotero.Zotero/Zotero when Zotero has no access to the home folder. A Flatpak without
+# that access names its folders as it sees them inside its sandbox, where ~/.var/app/org.zotero.Zotero
+# is the home folder: a folder of its preferences that does not exist is looked for there.
 #
-# Zotero's database is read through SQLite only, never as a plain file: one read transaction copies
-# it into the working folder (VACUUM INTO), so the copy is always a state Zotero committed, even
-# while Zotero writes. While Zotero holds its database locked (it does so while it runs) the read
-# fails and the user is asked to close Zotero. Zotero's files are left as they were; only while Zotero
-# has a database in write-ahead-log mode open does the read, like every reader, mark its place in
-# the log's shared index.
+# Zotero's database is read through SQLite only while Zotero may be using it: one read transaction
+# copies it into the working folder (VACUUM INTO), so the copy is always a state Zotero committed,
+# even while Zotero writes. While Zotero holds its database locked (it does so while it runs) the
+# read fails and the user is asked to close Zotero. When nobody holds it but the read fails all the
+# same (Zotero was ended without closing its database and left its log or its rollback journal, or
+# the folder may not be written), the files are copied as they are and SQLite completes the copy,
+# as Zotero would at its next start. Zotero's files are left as they were; only while Zotero has a
+# database in write-ahead-log mode open does the read, like every reader, mark its place in the
+# log's shared index.
 #
 # One record per attachment with a stored or linked file that is not in Zotero's trash, from the
 # user's library and the group libraries (feeds are left out):
@@ -25,7 +30,8 @@
 #     for a group library below a top level named after the group   4 absolute file path
 #   5 tags of the item and the attachment, automatic ones (those Zotero added itself) like manual
 #     ones, since Zotero shows them as the item's tags as well   6 abstract of the parent item
-#   7 web address   8, 9 date added and modified in local time   10 item type   11 rating 0 (Zotero
+#   7 web address   8, 9 date added and modified in UTC, with a "Z" at the end (a local time would be
+#     ambiguous in the hour that the end of summer time repeats)   10 item type   11 rating 0 (Zotero
 #     has no ratings)
 set -u
 
@@ -59,16 +65,35 @@ default_profile() {
         }' "$1"
 }
 
+flatpak="$HOME/.var/app/org.zotero.Zotero"
 profile=""
-for root in "$HOME/.zotero/zotero" "$HOME/.var/app/org.zotero.Zotero/.zotero/zotero"; do
+sandbox=""  # the Flatpak's folder, where the profile is the Flatpak's
+for root in "$HOME/.zotero/zotero" "$flatpak/.zotero/zotero"; do
     [ -f "$root/profiles.ini" ] && [ -r "$root/profiles.ini" ] || continue
     chosen=$(default_profile "$root/profiles.ini") || continue
     case "$chosen" in
         /*) profile=$chosen ;;
         *) profile="$root/$chosen" ;;
     esac
+    [ "$root" = "$flatpak/.zotero/zotero" ] && sandbox=$flatpak
     break
 done
+
+# A folder that a preference names, as it is reached from here: a folder below the home folder that
+# does not exist, named by the Flatpak's Zotero, lies in the Flatpak's folder when it exists there.
+outside() {
+    if [ -n "$sandbox" ] && [ ! -e "$1" ]; then
+        case "$1" in
+            "$HOME"/*)
+                if [ -e "$sandbox/${1#"$HOME"/}" ]; then
+                    printf '%s' "$sandbox/${1#"$HOME"/}"
+                    return
+                fi
+                ;;
+        esac
+    fi
+    printf '%s' "$1"
+}
 
 # The value of a preference in the profile's prefs.js (lines user_pref("name", value);), the last one
 # when it is set twice; a string without its quotes and backslash escapes. Fails when it is not set.
@@ -87,9 +112,10 @@ preference() {
 data=""
 if [ "$(preference 'extensions\.zotero\.useDataDir')" = true ]; then
     data=$(preference 'extensions\.zotero\.dataDir') || data=""
+    [ -z "$data" ] || { data=$(outside "$data"; printf x); data=${data%x}; }
 fi
 if [ -z "$data" ]; then
-    for candidate in "$HOME/Zotero" "$HOME/.var/app/org.zotero.Zotero/Zotero"; do
+    for candidate in "$HOME/Zotero" "$flatpak/Zotero"; do
         [ -d "$candidate" ] || continue
         [ -n "$data" ] || data=$candidate
         if [ -e "$candidate/zotero.sqlite" ]; then
@@ -99,6 +125,7 @@ if [ -z "$data" ]; then
     done
 fi
 base=$(preference 'extensions\.zotero\.baseAttachmentPath') || base=""
+[ -z "$base" ] || { base=$(outside "$base"; printf x); base=${base%x}; }
 
 [ -n "$data" ] && [ -d "$data" ] || fail 2 "Kein Zotero-Datenordner gefunden."
 [ -r "$data" ] && [ -x "$data" ] || fail -1743 "Der Zotero-Datenordner darf nicht gelesen werden."
@@ -109,7 +136,10 @@ command -v sqlite3 >/dev/null 2>&1 ||
     fail 127 "Das Programm sqlite3 fehlt. Bitte installieren Sie das Paket „sqlite3“."
 
 busy() {
-    fail 11 "Die Zotero-Datenbank ist gesperrt oder nicht lesbar. Bitte schließen Sie Zotero und starten Sie die Übernahme erneut."
+    fail 11 "Die Zotero-Datenbank wird gerade verwendet, meist von Zotero selbst. Bitte schließen Sie Zotero und starten Sie die Übernahme erneut."
+}
+unreadable() {
+    fail 11 "Die Zotero-Datenbank ist beschädigt oder keine SQLite-Datenbank und kann nicht gelesen werden. Bitte lassen Sie Zotero die Datenbank prüfen oder aus seiner Sicherung wiederherstellen und starten Sie die Übernahme erneut."
 }
 
 # A text as an SQL string literal, exactly (trailing line breaks included).
@@ -123,26 +153,62 @@ literal() {
 # closed has neither its log nor the log's index beside it, and a read-only connection would leave
 # both behind, empty, in Zotero's folder; a connection that may write removes them again when it
 # closes (VACUUM INTO writes only its target). A log without its index means that Zotero holds the
-# database in exclusive mode.
+# database in exclusive mode, or that Zotero was ended while it did.
 work=$PWD
 copy() {
-    sqlite3 -batch -bail -init /dev/null "$@" -cmd '.timeout 5000' "$database" \
-        "VACUUM INTO $(literal "$work/zotero.sqlite");" >/dev/null 2>&1 || busy
+    problem=$(sqlite3 -batch -bail -init /dev/null "$@" -cmd '.timeout 5000' "$database" \
+        "VACUUM INTO $(literal "$work/zotero.sqlite");" 2>&1 >/dev/null)
 }
-if [ -e "$database-wal" ]; then
-    [ -e "$database-shm" ] || busy
-    copy -readonly
-elif [ ! -e "$database-journal" ] && [ "$(od -An -tu1 -j18 -N1 "$database" | tr -d ' ')" = 2 ]; then
-    copy
-else
-    copy -readonly
+# The copy through a reader beside Zotero; fails with SQLite's complaint in $problem.
+copy_beside() {
+    if [ ! -e "$database-wal" ] && [ ! -e "$database-journal" ] &&
+        [ "$(od -An -tu1 -j18 -N1 "$database" | tr -d ' ')" = 2 ]; then
+        copy
+    else
+        copy -readonly
+    fi
+}
+locked() {
+    case "$problem" in
+        *"database is locked"*) return 0 ;;
+    esac
+    return 1
+}
+# Whether a program holds the database locked, asked by a reader that wants the file for itself:
+# such a reader keeps the log's index in its own memory, so it makes nothing beside the file.
+held() {
+    problem=$(sqlite3 -batch -bail -init /dev/null -readonly -cmd 'PRAGMA locking_mode = EXCLUSIVE;' \
+        -cmd '.timeout 5000' "$database" 'SELECT count(*) FROM sqlite_master;' 2>&1 >/dev/null)
+    locked
+}
+# Nobody holds the database, yet it cannot be read where it is: the copy is made from a plain copy
+# of the database with its log or rollback journal, which SQLite completes as Zotero would.
+recover() {
+    mkdir "$work/raw" || unreadable
+    cp "$database" "$work/raw/zotero.sqlite" || unreadable
+    for left in -wal -journal; do
+        if [ -e "$database$left" ]; then
+            cp "$database$left" "$work/raw/zotero.sqlite$left" || unreadable
+        fi
+    done
+    sqlite3 -batch -bail -init /dev/null "$work/raw/zotero.sqlite" \
+        "VACUUM INTO $(literal "$work/zotero.sqlite");" >/dev/null 2>&1 || unreadable
+    rm -rf "$work/raw"
+}
+if [ -e "$database-wal" ] && [ ! -e "$database-shm" ]; then
+    if held; then busy; fi
+    recover
+elif ! copy_beside; then
+    if locked; then busy; fi
+    rm -f "$work/zotero.sqlite"
+    recover
 fi
 
 sql() {
     sqlite3 -batch -bail -init /dev/null "$work/zotero.sqlite" "$@"
 }
 
-[ "$(sql 'PRAGMA quick_check;' 2>/dev/null)" = ok ] || busy
+[ "$(sql 'PRAGMA quick_check;' 2>/dev/null)" = ok ] || unreadable
 
 # A text column with the exchange file's separators turned into blanks.
 clean() {
@@ -220,8 +286,8 @@ CREATE TEMP TABLE record AS
             AS comment,
         coalesce((SELECT value FROM fieldValue WHERE itemID = a.parentItemID AND fieldName = 'url'),
                  (SELECT value FROM fieldValue WHERE itemID = a.itemID AND fieldName = 'url')) AS url,
-        strftime('%Y-%m-%dT%H:%M:%S', o.dateAdded, 'localtime') AS created,
-        strftime('%Y-%m-%dT%H:%M:%S', o.dateModified, 'localtime') AS modified,
+        strftime('%Y-%m-%dT%H:%M:%SZ', o.dateAdded) AS created,
+        strftime('%Y-%m-%dT%H:%M:%SZ', o.dateModified) AS modified,
         (SELECT typeName FROM itemTypes WHERE itemTypeID = o.itemTypeID) AS type
     FROM attachment a JOIN items o ON o.itemID = a.ownerID;
 

@@ -28,7 +28,8 @@ class Library;
 //   1 name (empty: field 2)   2 file name (empty: field 1)
 //   3 group path, levels from the top separated by U+001C   4 absolute path of the file
 //   5 tags separated by U+001F   6 comment   7 web address
-//   8 creation date   9 modification date, both yyyy-MM-ddTHH:mm:ss in local time
+//   8 creation date   9 modification date, both yyyy-MM-ddTHH:mm:ss, in UTC when "Z" follows,
+//     else in local time
 //   10 not read   11 rating, a decimal integer with optional sign (anything else: 0)
 class LegacyImportService final {
 public:

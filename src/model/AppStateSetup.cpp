@@ -302,11 +302,7 @@ void AppState::copyLegacyLibrary(const QString& source, const QString& target) {
         paths::createFolders(inside(work.path(), importName));
 
     // Opening upgrades the copy to the current schema; the check reads every page once.
-    {
-        Library copy(work.path());
-        copy.db().quickCheck();
-        copy.close();
-    }
+    Library::checkCopy(work.path(), to, from);
     moveIntoTarget(work.path(), to);
 }
 

@@ -15,11 +15,7 @@ void copyBackupForRestore(const QString& source, const QString& target) {
     const WorkFolder work(parent, leftovers::restoreFolder);
     const QString copy = work.path() + QStringLiteral("/Bibliothek");
     paths::copyEntry(source, copy);
-    {
-        Library opened(copy);
-        opened.db().quickCheck();
-        opened.close();
-    }
+    Library::checkCopy(copy, QFileInfo(target).path(), source);
     if (const int error = paths::renameWithoutReplacing(copy, target); error != 0)
         throw FileSystemError::folderNotCreated(target, error);
 }

@@ -24,20 +24,29 @@ QString errorMessage(sqlite3* connection) {
     return QString::fromUtf8(sqlite3_errmsg(connection));
 }
 
+// The errno of the system call beneath the connection's latest failure (a full disk is ENOSPC even
+// where SQLite reports an I/O error).
+int systemError(sqlite3* connection) { return connection ? sqlite3_system_errno(connection) : 0; }
+
+// The connection's latest failure, with `result`.
+SQLiteError failure(sqlite3* connection, int result, QString context) {
+    return SQLiteError(result, errorMessage(connection), std::move(context), systemError(connection));
+}
+
 // A connection to the file with the flags (serialised), or SQLiteError.
 sqlite3* openConnection(const QByteArray& path, int flags) {
     sqlite3* connection = nullptr;
     const int result = sqlite3_open_v2(path.constData(), &connection, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (result != SQLITE_OK || !connection) {
-        const QString message = errorMessage(connection);
+        const SQLiteError error = failure(connection, result, "open");
         if (connection) sqlite3_close(connection);
-        throw SQLiteError(result, message, "open");
+        throw error;
     }
     sqlite3_busy_timeout(connection, 10000);
     if (const int registered = registerSearchRanking(connection); registered != SQLITE_OK) {
-        const QString message = errorMessage(connection);
+        const SQLiteError error = failure(connection, registered, "open");
         sqlite3_close(connection);
-        throw SQLiteError(registered, message, "open");
+        throw error;
     }
     return connection;
 }
@@ -49,10 +58,10 @@ SQLiteStatement::SQLiteStatement(sqlite3* connection, const QString& sql) {
     const QByteArray utf8 = sql.toUtf8();
     const int result = sqlite3_prepare_v2(connection, utf8.constData(), -1, &handle_, nullptr);
     if (result != SQLITE_OK || !handle_) {
-        const QString message = errorMessage(connection);
+        const SQLiteError error = failure(connection, result, sqlStart(sql, 120));
         if (handle_) sqlite3_finalize(handle_);
         handle_ = nullptr;
-        throw SQLiteError(result, message, sqlStart(sql, 120));
+        throw error;
     }
 }
 
@@ -103,7 +112,7 @@ bool SQLiteStatement::step() {
     const int result = sqlite3_step(handle_);
     if (result == SQLITE_ROW) return true;
     if (result == SQLITE_DONE) return false;
-    throw SQLiteError(result, errorMessage(sqlite3_db_handle(handle_)), "step");
+    throw failure(sqlite3_db_handle(handle_), result, "step");
 }
 
 bool SQLiteStatement::isNull(int column) const { return sqlite3_column_type(handle_, column) == SQLITE_NULL; }
@@ -181,7 +190,9 @@ Database::Database(const QString& path, IntegrityAnswer integrity) : path_(path)
         // about a tenth of the opening, and copyOpeningLog() makes it once the library is open.
         exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0;"));
         upgrade(existingLibrary, std::move(integrity));
-        exec(QStringLiteral("PRAGMA application_id = %1;").arg(applicationID));
+        // Stamped only where it is missing: a write of what the file holds fails on a full disk.
+        if (storedApplicationID_ != quint32(applicationID))
+            exec(QStringLiteral("PRAGMA application_id = %1;").arg(applicationID));
         // A commit of a document's term features changes a few hundred pages of the term index, so the
         // default checkpoint after 1,000 pages of log would copy the log into the file (and force it to
         // the disk) every few imported documents; after 4,000 pages (16 MB) the pages that many
@@ -230,7 +241,7 @@ void Database::exec(const QString& sql) {
         } else {
             message = errorMessage(handle_);
         }
-        throw SQLiteError(result, message, sqlStart(sql, 80));
+        throw SQLiteError(result, message, sqlStart(sql, 80), systemError(handle_));
     }
 }
 

@@ -212,12 +212,17 @@ private:
     // One upgrade transaction; `beforeCommit` may throw to roll it back.
     void migrate(const std::function<void()>& beforeCommit, bool rebuildIndex);
     void repairFullTextIndex();
+    // Whether the full-text triggers are there, each with this version's definition.
+    bool triggersCurrent();
     void ensureColumn(const QString& table, const QString& name, const QString& definition);
 
     sqlite3* handle_ = nullptr;
     QString path_;
     bool readOnly_ = false;
     bool currentLayout_ = false;  // the file was stamped with the current user version
+    // The file's application id and user version as the opening found them (0 for a new file).
+    quint32 storedApplicationID_ = 0;
+    qint32 storedUserVersion_ = 0;
     bool fullTextRebuildFailed_ = false;
     bool inTransaction_ = false;
     std::vector<std::function<void(bool)>> afterTransaction_;

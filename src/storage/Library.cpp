@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/Paths.h"
+#include "storage/LibraryOpeningError.h"
 
 namespace tessora {
 
@@ -124,6 +125,15 @@ private:
 };
 
 Library::Library(const QString& root) : rootURL_(QDir::cleanPath(QFileInfo(root).absoluteFilePath())) {
+    // Every database error of the opening reaches the user in German words.
+    try {
+        open();
+    } catch (const SQLiteError& error) {
+        throw LibraryOpeningError(error, rootURL_);
+    }
+}
+
+void Library::open() {
     // What is opened here is closed again by the members' destructors when a later step fails: the
     // connection first, then the lock.
     const bool existed = paths::existsAt(rootURL_);
@@ -198,6 +208,16 @@ Library::Library(const QString& root) : rootURL_(QDir::cleanPath(QFileInfo(root)
 
     loadTermCache();
     validateSchema();
+}
+
+void Library::checkCopy(const QString& copy, const QString& folder, const QString& original) {
+    try {
+        Library opened(copy);
+        opened.db().quickCheck();
+        opened.close();
+    } catch (const SQLiteError& error) {
+        throw LibraryOpeningError(error, folder, original);
+    }
 }
 
 Library::~Library() {

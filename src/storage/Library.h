@@ -41,13 +41,20 @@ public:
     // that another opening holds (LibraryError::locked) and one that looks like an incomplete copy:
     // document files under "Files" with an unreadable or empty database (LibraryError::database).
     // Finishes or undoes what an interrupted run of its own left (replacements, imports and removals
-    // cut short, temporary files). Throws LibraryError, SQLiteError or FileSystemError; a failed opening
-    // leaves no descriptor or connection open.
+    // cut short, temporary files). Throws LibraryError, LibraryOpeningError (every database error, an
+    // SQLiteError told in German) or FileSystemError; a failed opening leaves no descriptor or connection
+    // open.
     explicit Library(const QString& root);
     // Closes whatever close() has not closed; the lock file stays.
     ~Library();
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
+
+    // Opens the library copied into `copy` once (which upgrades it to the current schema), checks its
+    // integrity (Database::quickCheck) and closes it again. A database error, also of the check, is told
+    // as LibraryOpeningError of `folder`, where the copy is to go, and of `original`, the folder it was
+    // copied from; throws what the opening throws. Any thread.
+    static void checkCopy(const QString& copy, const QString& folder, const QString& original);
 
     // Checkpoints and closes the database, then releases the lock (the lock file stays). Afterwards every
     // statement fails: reads give their empty results and set lastError, changes throw. Never called
@@ -235,6 +242,8 @@ public:
 private:
     class LibraryLock;
 
+    // The steps of the opening; throws what the constructor throws, database errors as SQLiteError.
+    void open();
     // Every group, read on `db`.
     std::vector<LibraryFolder> allFolders(Database& db);
 

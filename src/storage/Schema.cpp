@@ -169,6 +169,8 @@ bool Database::validate() {
         [](const SQLiteStatement& s) { return s.columnText(0); });
     const QSet<QString> tables(names.begin(), names.end());
     const qint32 version = qint32(readInt(QStringLiteral("PRAGMA user_version")));
+    storedApplicationID_ = appID;
+    storedUserVersion_ = version;
     if (tables.isEmpty()) return false;  // an empty file is a new library
 
     if (appID == quint32(applicationID)) {
@@ -290,6 +292,18 @@ void Database::upgrade(bool existingLibrary, IntegrityAnswer integrity) {
     upgradeKeepingIndexWhenFull({});
 }
 
+bool Database::triggersCurrent() {
+    // SQLite keeps each definition without IF NOT EXISTS and without its closing semicolon.
+    QStringList expected = triggers(false).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString& definition : expected) definition.chop(1);
+    auto stored = query(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name IN "
+                                       "('documents_ai', 'documents_ad', 'documents_au')"),
+                        {}, [](const SQLiteStatement& s) { return s.columnText(0); });
+    std::sort(expected.begin(), expected.end());
+    std::sort(stored.begin(), stored.end());
+    return std::equal(expected.begin(), expected.end(), stored.begin(), stored.end());
+}
+
 void Database::ensureColumn(const QString& table, const QString& name, const QString& definition) {
     const auto columns = query(QStringLiteral("PRAGMA table_info(") + table + ")", {},
                                [](const SQLiteStatement& s) { return s.columnText(1); });
@@ -309,9 +323,18 @@ void Database::migrate(const std::function<void()>& beforeCommit, bool rebuildIn
         ensureColumn("documents", "correspondent", "TEXT NOT NULL DEFAULT ''");
         ensureColumn("documents", "document_type", "TEXT NOT NULL DEFAULT ''");
         exec(QString::fromLatin1(listIndexes));
-        exec(QString::fromLatin1(dropTriggers));
-        exec(QStringLiteral(
-            "UPDATE documents SET char_count = length(text) WHERE char_count = 0 AND length(text) > 0"));
+        // The triggers are made anew only where the back-fill needs them away or they are of an
+        // earlier version: an opening of a current file writes nothing it already holds, so that a
+        // library whose disk is full still opens.
+        const bool backfill =
+            scalarInt(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents WHERE char_count = 0 AND "
+                                     "length(text) > 0)"))
+                .value_or(1) != 0;
+        if (backfill || !triggersCurrent()) {
+            exec(QString::fromLatin1(dropTriggers));
+            exec(QStringLiteral(
+                "UPDATE documents SET char_count = length(text) WHERE char_count = 0 AND length(text) > 0"));
+        }
         exec(
             QStringLiteral("DROP INDEX IF EXISTS idx_documents_hash_unique;\n"
                            "CREATE INDEX IF NOT EXISTS idx_documents_hash ON documents(content_hash);"));
@@ -333,7 +356,8 @@ void Database::migrate(const std::function<void()>& beforeCommit, bool rebuildIn
             noRoom = failure.has_value();
             openingLogLeft_ = !noRoom;
         }
-        if (!noRoom) exec(QStringLiteral("PRAGMA user_version = %1;").arg(userVersion));
+        if (!noRoom && storedUserVersion_ != userVersion)
+            exec(QStringLiteral("PRAGMA user_version = %1;").arg(userVersion));
         if (beforeCommit) beforeCommit();
         if (noRoom) throw NoRoomForIndex{};
         try {
@@ -342,6 +366,7 @@ void Database::migrate(const std::function<void()>& beforeCommit, bool rebuildIn
             if (!rebuildIndex || !isDiskFull(error)) throw;
             throw NoRoomForIndex{};
         }
+        storedUserVersion_ = userVersion;
     } catch (...) {
         try {
             exec(QStringLiteral("ROLLBACK;"));

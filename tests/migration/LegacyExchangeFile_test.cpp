@@ -95,7 +95,10 @@ TEST(LegacyExchangeFile, DatesAndRatings) {
         {"2021-03-04T05:06:07", local(2021, 3, 4, 5, 6, 7)},
         {"2021-03-04", std::nullopt},
         {"2021-03-04 05:06:07", std::nullopt},
-        {"2021-03-04T05:06:07Z", std::nullopt},
+        // The form the export script writes: UTC, whatever the local zone.
+        {"2021-03-04T05:06:07Z", double(QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7), Qt::UTC).toSecsSinceEpoch())},
+        {"2021-03-04T05:06:07+01:00", std::nullopt},
+        {"2021-03-04T05:06:07ZZ", std::nullopt},
         {"2021-02-30T05:06:07", std::nullopt},
         {"2021-03-04T25:06:07", std::nullopt},
         {"", std::nullopt},

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QSet>
@@ -20,6 +21,7 @@
 
 #include "MigrationFixture.h"
 #include "platform/ScriptRunner.h"
+#include "support/SmallFileSystem.h"
 
 using namespace tessora;
 using namespace tessora::test;
@@ -194,8 +196,13 @@ struct ZoteroExportTest : MigrationFixture {
              {"ATTACH01/licht.txt", "STAND001/notiz.txt", "TRASHATT/weg.txt", "GONE0001/gone.txt",
               "CASEATT1/urteil.txt", "FEEDATT1/feed.txt", "INTRASH1/tief.txt", "HALFTRSH/halb.txt",
               "GROUPATT/gruppe.txt", "GROUPLOS/lose.txt"})
-            dir.write(QString(data + "/storage/" + file).mid(dir.path().size() + 1),
-                      QByteArray("Inhalt ") + file);
+        {
+            const QString stored = data + "/storage/" + file;
+            QDir().mkpath(QFileInfo(stored).path());
+            QFile out(stored);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(QByteArray("Inhalt ") + file);
+        }
     }
 
     void writePrefs(const QByteArray& lines) {
@@ -286,8 +293,8 @@ TEST_F(ZoteroExportTest, AttachmentsWithFilesOutsideTheTrashBecomeRecords) {
     const auto before = zoteroFiles();
     const QByteArray exchange = exportOnce("Zotero");
     EXPECT_TRUE(zoteroFiles() == before);
-    // Zotero's UTC texts in local time, the item type in the reserved column.
-    EXPECT_TRUE(exchange.contains("2021-03-04T07:06:07")) << exchange.toStdString();
+    // Zotero's UTC texts in UTC, marked as such, the item type in the reserved column.
+    EXPECT_TRUE(exchange.contains("\x1e" "2021-03-04T05:06:07Z\x1e")) << exchange.toStdString();
     EXPECT_TRUE(exchange.contains(QByteArray("\x1ejournalArticle\x1e") + "0\x1d"));
 
     const QString physics = path({"Forschung", "Physik"});
@@ -431,9 +438,11 @@ TEST_F(ZoteroExportTest, RefusalsAndUnreadableDataTellTheUserWhatIsWrong) {
                                            "liegt keine Datenbank."));
 
     dir.write("home/Zotero/zotero.sqlite", "keine Datenbank, vielleicht halb geschrieben");
-    const QString unreadable = failure();
-    EXPECT_TRUE(unreadable.startsWith("Die bisherige App meldet einen Fehler (11): ")) << unreadable.toStdString();
-    EXPECT_TRUE(unreadable.contains(QString::fromUtf8("Bitte schließen Sie Zotero")));
+    // Nothing holds it, so closing Zotero would not help.
+    EXPECT_EQ(failure(), QString::fromUtf8("Die bisherige App meldet einen Fehler (11): Die Zotero-Datenbank ist "
+                                           "beschädigt oder keine SQLite-Datenbank und kann nicht gelesen werden. "
+                                           "Bitte lassen Sie Zotero die Datenbank prüfen oder aus seiner Sicherung "
+                                           "wiederherstellen und starten Sie die Übernahme erneut."));
 
     if (::geteuid() != 0) {  // the owner of every file reads it anyway
         QFile::setPermissions(home + "/Zotero/zotero.sqlite", QFileDevice::WriteOwner);
@@ -445,8 +454,8 @@ TEST_F(ZoteroExportTest, RefusalsAndUnreadableDataTellTheUserWhatIsWrong) {
 TEST_F(ZoteroExportTest, WhileZoteroHoldsItsDatabaseTheUserIsAskedToCloseZotero) {
     const QString data = home + "/Zotero";
     const QString closeZotero = QString::fromUtf8(
-        "Die bisherige App meldet einen Fehler (11): Die Zotero-Datenbank ist gesperrt oder nicht lesbar. "
-        "Bitte schließen Sie Zotero und starten Sie die Übernahme erneut.");
+        "Die bisherige App meldet einen Fehler (11): Die Zotero-Datenbank wird gerade verwendet, meist von "
+        "Zotero selbst. Bitte schließen Sie Zotero und starten Sie die Übernahme erneut.");
     const struct {
         const char* what;
         QByteArray holder;  // what Zotero's open connection ran; empty: none stays open
@@ -487,6 +496,109 @@ TEST_F(ZoteroExportTest, WhileZoteroHoldsItsDatabaseTheUserIsAskedToCloseZotero)
             EXPECT_EQ(std::get<MigrationError>(outcome).errorDescription(), c.expected);
         }
     }
+}
+
+TEST_F(ZoteroExportTest, AZoteroEndedWithoutClosingItsDatabaseIsReadAsItLastCommitted) {
+    const QString data = home + "/Zotero";
+    const QString database = data + "/zotero.sqlite";
+    const QByteArray rename = "UPDATE itemDataValues SET value = 'Über Licht, neu' WHERE valueID = 1;";
+    // Enough changed pages that the uncommitted ones reach the file itself.
+    const QByteArray bulk = R"sql(
+        WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)
+        INSERT INTO itemAttachments (itemID, linkMode, contentType) SELECT 100000 + i, 3, hex(zeroblob(50)) FROM n;
+    )sql";
+    const struct {
+        const char* what;
+        QByteArray zotero;  // what Zotero ran before it was killed
+        const char* left;   // the file it left beside the database
+        QString title;      // the article's title taken over
+    } cases[] = {
+        {"write-ahead log in exclusive mode after a commit",
+         "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = WAL; BEGIN IMMEDIATE; " + rename + " COMMIT;",
+         "-wal", QString::fromUtf8("Über Licht, neu")},
+        {"rollback journal in the middle of a change",
+         "PRAGMA locking_mode = EXCLUSIVE; PRAGMA cache_size = 10; BEGIN IMMEDIATE; " + rename + bulk,
+         "-journal", QString::fromUtf8("Über Licht")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir(home).removeRecursively());
+        makeZotero(data);
+        QProcess zotero;
+        zotero.start("sqlite3", {"-batch", "-init", "/dev/null", database});
+        ASSERT_TRUE(zotero.waitForStarted());
+        zotero.write(c.zotero + "\nSELECT 'bereit';\n");
+        QByteArray answer;
+        while (!(answer += zotero.readAllStandardOutput()).contains("bereit")) ASSERT_TRUE(zotero.waitForReadyRead());
+        zotero.kill();
+        zotero.waitForFinished();
+        ASSERT_TRUE(QFile::exists(database + c.left));
+        ASSERT_FALSE(QFile::exists(database + "-shm"));
+
+        const auto outcome = migrate();
+        ASSERT_TRUE(std::holds_alternative<MigrationReport>(outcome))
+            << std::get<MigrationError>(outcome).errorDescription().toStdString();
+        EXPECT_EQ(std::get<MigrationReport>(outcome).imported, 8);
+        const auto article = bySource("zotero:1:ATTACH01");
+        ASSERT_TRUE(article);
+        EXPECT_EQ(article->name, c.title);
+        for (const qint64 id : std::get<MigrationReport>(outcome).importedIDs) library->deletePermanently(id);
+    }
+}
+
+TEST_F(ZoteroExportTest, AReadOnlyDataFolderWithAClosedWriteAheadLogDatabaseIsRead) {
+    SmallFileSystem disk(8 << 20);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why().toStdString();
+    const QString data = disk.path() + "/Zotero";
+    makeZotero(data);
+    Connection(data + "/zotero.sqlite").exec("PRAGMA journal_mode = WAL;");
+    writePrefs(dataDirPrefs(data));
+    ASSERT_TRUE(disk.makeReadOnly());
+
+    const auto outcome = migrate();
+    ASSERT_TRUE(std::holds_alternative<MigrationReport>(outcome))
+        << std::get<MigrationError>(outcome).errorDescription().toStdString();
+    EXPECT_EQ(std::get<MigrationReport>(outcome).imported, 8);
+}
+
+TEST_F(ZoteroExportTest, AFlatpakWithoutHomeAccessFindsTheFoldersItNamesAsItSeesThem) {
+    // Inside its sandbox the Flatpak's folder is the home folder, and its preferences name folders so.
+    const QString flatpak = home + "/.var/app/org.zotero.Zotero";
+    makeZotero(flatpak + "/Zotero");
+    dir.write("home/.var/app/org.zotero.Zotero/Basis/sub/basis.txt", "Basis");
+    dir.write("home/.var/app/org.zotero.Zotero/.zotero/zotero/profiles.ini",
+              "[Profile0]\nName=default\nIsRelative=1\nPath=f1.default\nDefault=1\n");
+    dir.write("home/.var/app/org.zotero.Zotero/.zotero/zotero/f1.default/prefs.js",
+              dataDirPrefs(home + "/Zotero") + "user_pref(\"extensions.zotero.baseAttachmentPath\", \"" +
+                  prefsString(home + "/Basis") + "\");\n");
+
+    const std::vector<Row> rows = exportFor("zotero");
+    const Row* article = byID(rows, "zotero:1:ATTACH01");
+    ASSERT_TRUE(article);
+    EXPECT_EQ(article->filePath, flatpak + "/Zotero/storage/ATTACH01/licht.txt");
+    const Row* based = byID(rows, "zotero:1:BASE0001");
+    ASSERT_TRUE(based);
+    EXPECT_EQ(based->filePath, flatpak + "/Basis/sub/basis.txt");
+}
+
+TEST_F(ZoteroExportTest, ItemsAddedInTheHourThatSummerTimeRepeatsKeepTheirTimes) {
+    // Central European time, which goes back from 03:00 to 02:00 on the last Sunday of October.
+    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    ::tzset();
+    const QString data = home + "/Zotero";
+    makeZotero(data);
+    // 00:30 and 01:30 UTC are both 02:30 on the clocks there.
+    Connection(data + "/zotero.sqlite")
+        .exec("UPDATE items SET dateAdded = '2021-10-31 00:30:00' WHERE itemID = 10;"
+              "UPDATE items SET dateAdded = '2021-10-31 01:30:00' WHERE itemID = 12;");
+
+    const auto outcome = migrate();
+    ASSERT_TRUE(std::holds_alternative<MigrationReport>(outcome));
+    const auto article = bySource("zotero:1:ATTACH01");
+    const auto note = bySource("zotero:1:STAND001");
+    ASSERT_TRUE(article && note);
+    EXPECT_EQ(article->addedAt, utc(2021, 10, 31, 0, 30, 0));
+    EXPECT_EQ(note->addedAt, utc(2021, 10, 31, 1, 30, 0));
 }
 
 TEST_F(ZoteroExportTest, ACopyTakenWhileZoteroCommitsShowsOneOfItsCommits) {

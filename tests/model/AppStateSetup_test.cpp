@@ -281,7 +281,9 @@ TEST_F(AppStateSetupTest, AFailedAdoptionLeavesTheTargetAndTheOldLibraryAsTheyWe
     const QMap<QString, QByteArray> legacyBefore = contents(legacy);
     adopt();
     ASSERT_TRUE(model->setupMessage());
-    EXPECT_TRUE(model->setupMessage()->startsWith("Die Übernahme ist fehlgeschlagen: "))
+    EXPECT_TRUE(model->setupMessage()->startsWith("Die Übernahme ist fehlgeschlagen: Die Datei „" +
+                                                  paths::abbreviatedHome(legacy) +
+                                                  "/tessora.sqlite“ ist keine lesbare Datenbank"))
         << model->setupMessage()->toStdString();
     EXPECT_EQ(contents(target), targetBefore);
     EXPECT_EQ(contents(legacy), legacyBefore);

@@ -380,6 +380,51 @@ TEST_F(AppStateStartupTest, ANearlyFullDiskOpensTheLibraryAndSaysOnceThatTheText
     model->closeLibrary();
 }
 
+TEST_F(AppStateStartupTest, ASavedLibraryThatDoesNotOpenIsExplainedInGerman) {
+    test::SmallFileSystem disk(4 << 20);
+    const QString damaged = makeClosedLibrary(dir.file("Beschädigt"));
+    {
+        QFile file(damaged + "/tessora.sqlite");
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write("Kein SQLite, nur");
+    }
+    struct Case {
+        const char* what;
+        QString root;
+        QString reason;  // how the message begins after the prefix
+    };
+    std::vector<Case> cases = {
+        {"a damaged database", damaged,
+         "Die Datei „" + paths::abbreviatedHome(damaged) +
+             "/tessora.sqlite“ ist keine lesbare Datenbank: Sie ist beschädigt oder wurde überschrieben."},
+    };
+    if (disk.mounted()) {
+        const QString full = makeClosedLibrary(disk.path() + "/Bibliothek");
+        disk.fillLeaving(8 << 10);
+        cases.push_back({"a disk too full for the log's index", full,
+                         "Nicht genügend freier Speicherplatz: Die Bibliothek „" + paths::abbreviatedHome(full) +
+                             "“ kann nicht geöffnet werden, weil ihr Datenträger voll ist."});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model = makeModel(testTimings());
+        model->settings()->setLibraryRootPath(c.root);
+        model->start();
+        ASSERT_TRUE(openingEnds());
+        EXPECT_FALSE(model->libraryReady());
+        ASSERT_TRUE(model->setupMessage());
+        EXPECT_TRUE(model->setupMessage()->startsWith("Die Bibliothek konnte nicht geöffnet werden: " + c.reason))
+            << model->setupMessage()->toStdString();
+    }
+    if (!disk.mounted()) GTEST_SKIP() << disk.why().toStdString() << "; the full disk is not tested";
+    // A little room is enough.
+    disk.empty();
+    model->openLibraryAtSetupPath();
+    ASSERT_TRUE(openingEnds());
+    EXPECT_TRUE(model->libraryReady());
+    model->closeLibrary();
+}
+
 TEST_F(AppStateStartupTest, AnImportFolderThatCannotBeMadeLeavesTheLibraryOpenWithoutWatcher) {
     const QString root = dir.file("Bibliothek");
     auto opened = std::make_shared<Library>(root);

@@ -141,6 +141,29 @@ TEST(SchemaTest, ReopeningKeepsCreatedAtAndAnEmptyFileIsNew) {
     EXPECT_EQ(column(again, "SELECT value FROM meta WHERE key = 'created_at'"), QStringList{first});
 }
 
+TEST(SchemaTest, AnOpeningWritesNothingTheFileAlreadyHolds) {
+    test::TempDir dir;
+    const QString path = dir.file("tessora.sqlite");
+    { Database made(path); }  // closed: its log went into the file
+    {
+        // Nothing to rebuild without documents: whatever this opening wrote would stand in the log.
+        Database again(path);
+        EXPECT_EQ(QFileInfo(path + "-wal").size(), 0);
+        EXPECT_EQ(again.scalarInt("PRAGMA application_id"), Database::applicationID);
+    }
+
+    // A file of this version with a trigger of an earlier one gets today's definition.
+    rawFile(path,
+            "DROP TRIGGER documents_au; CREATE TRIGGER documents_au AFTER UPDATE ON documents BEGIN "
+            "INSERT INTO documents_fts(documents_fts, rowid, name, text, tags_text) VALUES ('delete', old.id, "
+            "old.name, old.text, old.tags_text); INSERT INTO documents_fts(rowid, name, text, tags_text) VALUES "
+            "(new.id, new.name, new.text, new.tags_text); END;");
+    Database upgraded(path);
+    EXPECT_TRUE(column(upgraded, "SELECT sql FROM sqlite_master WHERE name = 'documents_au'")
+                    .value(0)
+                    .contains("AFTER UPDATE OF name, text, tags_text ON documents"));
+}
+
 TEST(SchemaTest, TheRebuildOfAReopenedLibraryGivesItsLargerCacheBack) {
     test::TempDir dir;
     const QString path = dir.file("tessora.sqlite");

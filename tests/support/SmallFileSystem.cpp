@@ -57,4 +57,9 @@ void SmallFileSystem::fillLeaving(qint64 bytes) {
 
 void SmallFileSystem::empty() { QFile::remove(fillName(path_)); }
 
+bool SmallFileSystem::makeReadOnly() {
+    return mounted_ && ::mount("tmpfs", QFile::encodeName(path_).constData(), "tmpfs",
+                               MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+}
+
 }  // namespace tessora::test

@@ -23,6 +23,8 @@ public:
     void fillLeaving(qint64 bytes);
     // Removes the filling again.
     void empty();
+    // Mounts it again read-only, so that nothing in it can be changed, not even by root; whether it is.
+    bool makeReadOnly();
 
 private:
     QString base_;

@@ -1,0 +1,231 @@
+// Libraries whose database the test damages in the ways disks and programs do, and what the user is
+// told when they do not open.
+#include "storage/LibraryOpeningError.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <QFile>
+#include <cerrno>
+#include <functional>
+
+#include "platform/Paths.h"
+#include "storage/Library.h"
+#include "support/PermissionsHold.h"
+#include "support/TempDir.h"
+
+using namespace tessora;
+using Kind = LibraryOpeningError::Kind;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void overwrite(const QString& path, qint64 offset, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(offset));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// A connection of another program to the file, open as long as the object lives.
+struct Foreign {
+    sqlite3* db = nullptr;
+    explicit Foreign(const QString& path) {
+        EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    }
+    ~Foreign() { sqlite3_close(db); }
+    void exec(const char* sql) {
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+    }
+    qint64 integer(const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+        const qint64 value = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+        sqlite3_finalize(statement);
+        return value;
+    }
+};
+
+// A closed library of 200 documents with some text, so that its documents fill many pages.
+QString makeLibrary(const QString& root) {
+    Library library(root);
+    library.db().transaction([&] {
+        for (int i = 0; i < 200; ++i)
+            library.db().run(
+                "INSERT INTO documents(uuid, name, filename, state, added_at, modified_at, text) "
+                "VALUES(?, ?, 'a.pdf', 'inbox', 0, 0, ?)",
+                {QStringLiteral("UUID-%1").arg(i), QStringLiteral("Rechnung %1").arg(i),
+                 QString(300, QChar(u'a' + i % 26))});
+    });
+    library.close();
+    return root + QStringLiteral("/tessora.sqlite");
+}
+
+QString quoted(const QString& path) { return "„" + paths::abbreviatedHome(path) + "“"; }
+
+}  // namespace
+
+TEST(LibraryOpeningErrorTest, ADamagedOrForeignDatabaseIsToldInGermanAndStaysWhereItIs) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString& database)> damage;
+        Kind kind;
+        QString start;  // the first sentence; {folder} and {file} stand for the quoted paths
+        bool unchanged;  // the opening leaves every byte of the file as it was
+    };
+    const std::vector<Case> cases = {
+        {"pages of the documents overwritten",
+         [](const QString& database) {
+             const qint64 page = Foreign(database).integer("SELECT rootpage FROM sqlite_master WHERE name = 'documents'");
+             ASSERT_GT(page, 1);
+             overwrite(database, (page - 1) * 4096, QByteArray(4096, '\x5a'));
+         },
+         Kind::corrupt, "Die Datenbank der Bibliothek {folder} ist beschädigt.", false},
+        {"a header that no database has",
+         [](const QString& database) { overwrite(database, 0, "Kein SQLite, nur"); }, Kind::notADatabase,
+         "Die Datei {file} ist keine lesbare Datenbank: Sie ist beschädigt oder wurde überschrieben.", true},
+        {"a text file in its place",
+         [](const QString& database) {
+             QFile::remove(database);
+             QFile file(database);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(QByteArray("Einkaufsliste: Milch, Brot, Käse\n").repeated(300));
+         },
+         Kind::notADatabase,
+         "Die Datei {file} ist keine lesbare Datenbank: Sie ist beschädigt oder wurde überschrieben.", true},
+        {"another program's database",
+         [](const QString& database) {
+             QFile::remove(database);
+             Foreign(database).exec("CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT);");
+         },
+         Kind::otherProgram,
+         "Im Ordner {folder} liegt keine tessora-Bibliothek: Die Datei „tessora.sqlite“ gehört zu einem "
+         "anderen Programm.",
+         true},
+        {"a library of a newer version",
+         [](const QString& database) { Foreign(database).exec("PRAGMA user_version = 6;"); }, Kind::newerVersion,
+         "Die Bibliothek {folder} wurde mit einer neueren Version von tessora erstellt.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const QString root = dir.file("Bibliothek");
+        const QString database = makeLibrary(root);
+        c.damage(database);
+        const QByteArray before = readAll(database);
+        try {
+            Library library(root);
+            ADD_FAILURE() << "opened";
+        } catch (const LibraryOpeningError& error) {
+            EXPECT_EQ(error.kind(), c.kind);
+            const QString text = error.errorDescription();
+            const QString start =
+                QString(c.start).replace("{folder}", quoted(root)).replace("{file}", quoted(database));
+            EXPECT_TRUE(text.startsWith(start)) << text.toStdString();
+            // SQLite's own account stays at the end, and the code is SQLite's.
+            EXPECT_TRUE(text.endsWith(" (" + error.detail() + ")")) << text.toStdString();
+            EXPECT_TRUE(error.detail().startsWith("SQLite-Fehler ")) << error.detail().toStdString();
+            EXPECT_EQ(error.code() & 0xff, c.kind == Kind::corrupt ? SQLITE_CORRUPT : SQLITE_NOTADB);
+        }
+        EXPECT_TRUE(QFile::exists(database));
+        if (c.unchanged) {
+            EXPECT_EQ(readAll(database), before);
+        }
+    }
+}
+
+TEST(LibraryOpeningErrorTest, ADamagedDatabaseTellsTheUserToRestoreABackupAndWhereTheFileStays) {
+    const SQLiteError damaged(SQLITE_CORRUPT, "database disk image is malformed", "step");
+    EXPECT_EQ(LibraryOpeningError(damaged, "/daten/Bibliothek").errorDescription(),
+              "Die Datenbank der Bibliothek „/daten/Bibliothek“ ist beschädigt. Bitte stellen Sie eine "
+              "Sicherung mit „Sicherung wiederherstellen …“ wieder her, oder öffnen Sie den Ordner einer "
+              "Sicherung mit „Bestehende Bibliothek suchen …“. Die beschädigte Datei bleibt als "
+              "„/daten/Bibliothek/tessora.sqlite“ erhalten. (SQLite-Fehler 11 bei step: database disk image "
+              "is malformed)");
+    // A copy that was opened elsewhere: the damaged file is the one of the folder it was copied from,
+    // a full disk is the one of the copy.
+    const LibraryOpeningError copied(damaged, "/ziel", "/sicherung");
+    EXPECT_TRUE(copied.errorDescription().startsWith("Die Datenbank der Bibliothek „/sicherung“ ist beschädigt."));
+    EXPECT_TRUE(copied.errorDescription().contains("bleibt als „/sicherung/tessora.sqlite“ erhalten."));
+    const LibraryOpeningError full(SQLiteError(SQLITE_FULL, "database or disk is full", "step"), "/ziel",
+                                   "/sicherung");
+    EXPECT_TRUE(full.errorDescription().startsWith(
+        "Nicht genügend freier Speicherplatz: Die Bibliothek „/ziel“ kann nicht geöffnet werden"));
+}
+
+TEST(LibraryOpeningErrorTest, TheKindComesFromSQLitesCodeAndTheSystemErrorBeneathIt) {
+    const struct {
+        int code;
+        int systemError;
+        const char* context;
+        Kind kind;
+    } cases[] = {
+        {SQLITE_FULL, 0, "step", Kind::diskFull},
+        {SQLITE_IOERR, ENOSPC, "step", Kind::diskFull},         // the log's index cannot grow
+        {SQLITE_IOERR | (19 << 8), EDQUOT, "step", Kind::diskFull},  // an extended code, over quota
+        {SQLITE_CANTOPEN, ENOSPC, "open", Kind::diskFull},
+        {SQLITE_CANTOPEN, EROFS, "open", Kind::readOnly},
+        {SQLITE_IOERR, EIO, "step", Kind::ioError},
+        {SQLITE_CORRUPT, ENOSPC, "step", Kind::corrupt},  // a stale errno counts only beneath I/O
+        {11, 0, "quick_check", Kind::corrupt},
+        {SQLITE_NOTADB, 0, "step", Kind::notADatabase},
+        {26, 0, "application_id", Kind::otherProgram},
+        {26, 0, "user_version", Kind::newerVersion},
+        {SQLITE_READONLY, 0, "step", Kind::readOnly},
+        {8, 0, "readonly", Kind::readOnly},
+        {SQLITE_BUSY, 0, "step", Kind::locked},
+        {SQLITE_LOCKED, 0, "step", Kind::locked},
+        {SQLITE_MISUSE, 0, "closed", Kind::other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1/%2/%3").arg(c.code).arg(c.systemError).arg(c.context).toStdString());
+        EXPECT_EQ(LibraryOpeningError::kindOf(SQLiteError(c.code, "m", c.context, c.systemError)), c.kind);
+    }
+}
+
+TEST(LibraryOpeningErrorTest, AReadOnlyOrBusyDatabaseSaysWhatToDo) {
+    test::TempDir dir;
+    const QString root = dir.file("Bibliothek");
+    const QString database = makeLibrary(root);
+    const auto failure = [&]() -> std::optional<LibraryOpeningError> {
+        try {
+            Library library(root);
+        } catch (const LibraryOpeningError& error) {
+            return error;
+        }
+        return std::nullopt;
+    };
+
+    {
+        // Another program writes to it and keeps it to itself.
+        Foreign holder(database);
+        holder.exec("PRAGMA locking_mode = EXCLUSIVE; BEGIN IMMEDIATE; UPDATE documents SET name = name; COMMIT;");
+        const auto busy = failure();
+        ASSERT_TRUE(busy);
+        EXPECT_EQ(busy->kind(), Kind::locked);
+        EXPECT_TRUE(busy->errorDescription().startsWith("Die Datenbank der Bibliothek " + quoted(root) +
+                                                        " wird gerade von einem anderen Programm verwendet. "
+                                                        "Bitte beenden Sie dieses Programm"))
+            << busy->errorDescription().toStdString();
+    }
+
+    ASSERT_EQ(::chmod(QFile::encodeName(database).constData(), 0400), 0);
+    const test::PermissionsHold permissions;
+    if (!permissions.holds()) GTEST_SKIP() << "file permissions do not hold here";
+    const auto readOnly = failure();
+    ASSERT_TRUE(readOnly);
+    EXPECT_EQ(readOnly->kind(), Kind::readOnly);
+    EXPECT_TRUE(readOnly->errorDescription().startsWith("Die Bibliothek " + quoted(root) +
+                                                        " ist schreibgeschützt: tessora darf ihre Dateien "
+                                                        "nicht ändern."))
+        << readOnly->errorDescription().toStdString();
+    // What SQLite-minded callers read stays the cause's.
+    EXPECT_EQ(readOnly->code(), SQLITE_READONLY);
+}
