@@ -553,6 +553,9 @@ QPDFObjectHandle makePage(QPDF& out, QPDFPageObjectHelper& sourcePage, const Rec
 std::vector<OCRTextLine> onPage(std::vector<OCRTextLine> lines, const Rectangle& shown,
                                 const PageGeometry& g) {
     const double sw = shown.urx - shown.llx, sh = shown.ury - shown.lly;
+    const auto point = [&](QPointF p) {
+        return QPointF((shown.llx + p.x() * sw) / g.width, (shown.lly + p.y() * sh) / g.height);
+    };
     const auto place = [&](QRectF& b) {
         b = QRectF((shown.llx + b.x() * sw) / g.width, (shown.lly + b.y() * sh) / g.height,
                    b.width() * sw / g.width, b.height() * sh / g.height);
@@ -560,6 +563,8 @@ std::vector<OCRTextLine> onPage(std::vector<OCRTextLine> lines, const Rectangle&
     for (OCRTextLine& line : lines) {
         place(line.box);
         for (OCRTextWord& word : line.words) place(word.box);
+        if (!line.baseline.isNull())
+            line.baseline = QLineF(point(line.baseline.p1()), point(line.baseline.p2()));
     }
     return lines;
 }
