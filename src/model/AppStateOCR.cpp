@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "model/AppState.h"
+#include "model/InterruptedOCR.h"
 #include "model/ModelTasks.h"
 #include "ocr/OCRService.h"
 
@@ -70,7 +71,10 @@ void AppState::enqueueOCR(const IDList& ids, bool force, bool automatic) {
         return;
     }
     try {
-        library_->setOCRStatusBatch(admitted, pendingStatus);
+        // The document in the service keeps its mark until its OCR ends.
+        IDList waiting = admitted;
+        if (ocrCurrentDocumentID_) std::erase(waiting, *ocrCurrentDocumentID_);
+        if (!waiting.empty()) library_->setOCRStatusBatch(waiting, pendingStatus);
     } catch (const std::exception&) {
         // The rows show the queued state a little later, or not at all; the queue works without it.
     }
@@ -148,6 +152,7 @@ void AppState::recogniseNextDocument(const OCRRunPtr& run) {
             state.totalPages = document->pageCount;
         });
         const bool wasInInbox = document->state == DocumentState::inbox;
+        writeOCRStatus(*run, id, pendingStatus, InterruptedOCR::reason());
         const QPointer<QObject> self(this);
         runInBackground(
             TaskPriority::utility, TaskLength::run, this,
@@ -204,7 +209,8 @@ void AppState::finishOCRDocument(const OCRRunPtr& run, qint64 documentID, bool w
             break;
         case OCRAttempt::Outcome::cancelled:
             // Asked for again while the run was cancelling: it stays "pending" for the next run.
-            if (!contains(ocrQueue_, documentID)) writeOCRStatus(*run, documentID, QString(), QString());
+            writeOCRStatus(*run, documentID, contains(ocrQueue_, documentID) ? pendingStatus : QString(),
+                           QString());
             ocrCurrentDocumentID_.reset();
             endOCRRun(run, true);
             return;

@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include "model/AppState.h"
+#include "model/InterruptedOCR.h"
 #include "model/ModelTasks.h"
 #include "platform/Paths.h"
 #include "platform/WorkFolder.h"
@@ -184,6 +185,8 @@ qint64 AppState::prepareActivation(Library& library) {
     } catch (const UserError&) {
     }
     // OCR that an earlier run had queued is forgotten; the launch task of the activation queues it again.
+    // The one it had under way when it died is not: it might end the program again.
+    InterruptedOCR::failLeftOver(library);
     try {
         // The ids come from idx_documents_ocr, which holds the status: only the pending rows are read,
         // not the whole table with its texts.
@@ -310,6 +313,7 @@ void AppState::closeOpenLibrary() {
         // From here on the answers of running work, and every operation, find no library open.
         const LibraryPtr closing = std::exchange(library_, nullptr);
         waitForBackgroundWork(this, timings_.closeWaitLimit);
+        InterruptedOCR::forgetUnderWay(*closing);
         closing->close();
     }
     setLibraryReady(false);

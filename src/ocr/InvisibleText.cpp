@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <set>
@@ -227,6 +229,44 @@ std::string widthArray() {
     return out;
 }
 
+// A baseline steeper than this is not taken for a line's skew: the line is placed by its box.
+constexpr double steepestSlope = 0.5;
+
+// Where a line's type sits on the page, in points: its height across its baseline, and the baseline's
+// height at each x. A line with the recogniser's baseline follows it, so that on a skewed scan each
+// word sits on its own part of the sloping line; its type is the box's height less the rise of the
+// baseline from one end of the box to the other. A line without one stands on its box's bottom.
+class LinePlacement {
+public:
+    LinePlacement(const OCRTextLine& line, QSizeF page)
+        : y_(line.box.y() * page.height()), height_(line.box.height() * page.height()), typeHeight_(height_) {
+        if (line.baseline.isNull()) return;
+        const double dx = line.baseline.dx() * page.width(), dy = line.baseline.dy() * page.height();
+        if (!(dx > 0) || !(std::abs(dy) <= dx * steepestSlope)) return;
+        slope_ = dy / dx;
+        startX_ = line.baseline.x1() * page.width();
+        startY_ = line.baseline.y1() * page.height();
+        // The box of a line of type `h` high, `w` long, turned by a: w sin a + h cos a high and
+        // w cos a + h sin a wide.
+        const double angle = std::atan(std::abs(*slope_));
+        const double width = line.box.width() * page.width();
+        typeHeight_ = std::clamp((height_ - width * std::tan(angle)) * std::cos(angle) / std::cos(2 * angle),
+                                 0.0, height_);
+    }
+
+    double typeHeight() const { return typeHeight_; }
+    // The baseline's height at `x` for type of the given size.
+    double baselineAt(double x, double size) const {
+        if (slope_) return startY_ + *slope_ * (x - startX_);
+        return y_ + std::min(descent(size) + 1, height_ * 0.25);
+    }
+
+private:
+    double y_, height_, typeHeight_;
+    std::optional<double> slope_;
+    double startX_ = 0, startY_ = 0;
+};
+
 }  // namespace
 
 double measure(const QString& text, double fontSize) {
@@ -243,17 +283,19 @@ QByteArray content(const std::vector<OCRTextLine>& lines, QSizeF pageSize, const
     const double pageWidth = pageSize.width(), pageHeight = pageSize.height();
     QByteArray out = "q\nBT\n3 Tr\n";
     for (const OCRTextLine& line : lines) {
-        const double x = line.box.x() * pageWidth, y = line.box.y() * pageHeight;
+        const double x = line.box.x() * pageWidth;
         const double width = line.box.width() * pageWidth, height = line.box.height() * pageHeight;
         if (width < 2 || height < 2) continue;
-        double size = std::max(height * 0.78, 4.0);
+        const LinePlacement placement(line, pageSize);
+        double size = std::max(placement.typeHeight() * 0.78, 4.0);
         const double measured = measure(line.text, size);
         if (measured > 0 && measured > width * 1.02) size = std::max(size * width / measured, 3.0);
-        const double baseline = y + std::min(descent(size) + 1, height * 0.25);
         const QByteArray font = '/' + fontName + ' ' + number(size) + " Tf\n";
-        const auto run = [&](double spread, double left, const QString& text) {
+        // A run of text from `left` to `right` (its middle standing on the baseline), `spread` % wide.
+        const auto run = [&](double spread, double left, double right, const QString& text) {
             out += number(spread) + " Tz\n" + font;
-            out += "1 0 0 1 " + number(left) + ' ' + number(baseline) + " Tm\n<" + hexCodes(text) + "> Tj\n";
+            out += "1 0 0 1 " + number(left) + ' ' + number(placement.baselineAt((left + right) / 2, size)) +
+                   " Tm\n<" + hexCodes(text) + "> Tj\n";
         };
         if (line.words.empty()) {
             // The line as one run. A narrower one than its box keeps its size and is spread
@@ -261,7 +303,7 @@ QByteArray content(const std::vector<OCRTextLine>& lines, QSizeF pageSize, const
             // spread further than three times, the blanks grow so wide that readers take them for
             // several.
             run(measured > 0 && measured < width ? 100 * std::min(width / measured, maximumSpread) : 100, x,
-                line.text);
+                x + width, line.text);
             continue;
         }
         // Each word over its own box, on the line's baseline, scaled horizontally to the box's width;
@@ -276,7 +318,7 @@ QByteArray content(const std::vector<OCRTextLine>& lines, QSizeF pageSize, const
             const double left = std::max(word.box.x() * pageWidth, pen);
             const double right = std::max((word.box.x() + word.box.width()) * pageWidth, left);
             const double natural = measure(word.text, size);
-            run(natural > 0 ? 100 * (right - left) / natural : 100, left, word.text);
+            run(natural > 0 ? 100 * (right - left) / natural : 100, left, right, word.text);
             if (i + 1 == line.words.size()) break;
             const double gap = std::max(line.words[i + 1].box.x() * pageWidth - right, minimumBlank * size);
             out += number(100 * gap / blank) + " Tz\n<0020> Tj\n";

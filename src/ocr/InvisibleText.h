@@ -22,8 +22,10 @@ double descent(double fontSize);
 // Content-stream operators that lay the lines invisibly (text render mode 3) over a page of the
 // given size in points, in the font of the resource `fontName`; empty when there is no line. A line
 // with words has each word at its own box, horizontally scaled to the box's width, on the line's
-// baseline, with one blank spanning each gap; one without is a single run over the line's box. Texts
-// are hex strings of UTF-16 code units.
+// baseline, with one blank spanning each gap; one without is a single run over the line's box. The
+// baseline is the recogniser's where the line has one (each word standing on it at its own middle, so
+// that the words of a skewed line follow its slope, the size taken from the line's height across it),
+// else a horizontal one near the box's bottom. Texts are hex strings of UTF-16 code units.
 QByteArray content(const std::vector<OCRTextLine>& lines, QSizeF pageSize, const QByteArray& fontName);
 // Adds the code units that content() draws for the lines.
 void addCodes(const std::vector<OCRTextLine>& lines, std::set<char16_t>& codes);

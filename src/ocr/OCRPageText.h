@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLineF>
 #include <QRectF>
 #include <QString>
 #include <vector>
@@ -25,6 +26,10 @@ struct OCRTextLine {
     // The line's words from left to right, when the recogniser reports them: the invisible text
     // then places each word over its own box. `text` is their texts joined by single blanks.
     std::vector<OCRTextWord> words = {};
+    // The line's baseline from its left end to its right end, normalised like the box, when the
+    // recogniser reports it (a null line otherwise). On a skewed scan it slopes, and the box, which
+    // holds the whole sloping line, is taller than the line's type.
+    QLineF baseline = {};
 };
 
 // The recognised text of one page image.

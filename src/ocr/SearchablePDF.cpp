@@ -110,16 +110,21 @@ std::unique_ptr<QPDF> openSource(const QString& path) {
 using PageMap = std::map<QPDFObjGen, QPDFObjectHandle>;
 
 // A value of the source as a value of `out`. Indirect objects go through qpdf's copy, which leaves
-// references to the source's pages inside them null, as the source's pages are not part of `out`; a
-// direct reference to a page becomes its new page (null when it has none); direct arrays and
-// dictionaries are rebuilt around their copied items.
+// references to the source's pages and page tree inside them null, as those are not part of `out`; a
+// direct reference to a page becomes its new page (null when it has none), one to a node of the page
+// tree becomes null; direct arrays and dictionaries are rebuilt around their copied items.
+// A node of the page tree never reaches qpdf's copy: it answers one with no object at all, which the
+// writer cannot write and the document cannot even free, and later copies that refer to the node get
+// that same nothing.
 QPDFObjectHandle copiedValue(QPDF& out, QPDFObjectHandle value, const PageMap& pages = {}) {
     if (value.isIndirect()) {
         if (value.isPageObject()) {
             const auto found = pages.find(value.getObjGen());
             return found == pages.end() ? QPDFObjectHandle::newNull() : found->second;
         }
-        return out.copyForeignObject(value);
+        if (value.isPagesObject()) return QPDFObjectHandle::newNull();
+        QPDFObjectHandle copy = out.copyForeignObject(value);
+        return copy.isInitialized() ? copy : QPDFObjectHandle::newNull();
     }
     if (value.isArray()) {
         std::vector<QPDFObjectHandle> items;
@@ -304,8 +309,14 @@ void copyAnnotations(QPDF& source, QPDF& out, std::vector<QPDFObjectHandle>& new
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(source).getAllPages();
     const size_t count = std::min(pages.size(), newPages.size());
     for (size_t i = 0; i < count; ++i) {
-        QPDFObjectHandle oldAnnotations = pages[i].getObjectHandle().getKey("/Annots");
-        if (!oldAnnotations.isArray() || oldAnnotations.getArrayNItems() == 0) continue;
+        QPDFObjectHandle listed = pages[i].getObjectHandle().getKey("/Annots");
+        if (!listed.isArray()) continue;
+        // Only annotations: a list that names a page or the page tree would have qpdf copy it.
+        std::vector<QPDFObjectHandle> kept;
+        for (QPDFObjectHandle item : listed.aitems())
+            if (item.isDictionary() && !item.isPageObject() && !item.isPagesObject()) kept.push_back(item);
+        if (kept.empty()) continue;
+        QPDFObjectHandle oldAnnotations = QPDFObjectHandle::newArray(kept);
         std::vector<QPDFObjectHandle> newAnnotations, newFields;
         std::set<QPDFObjGen> oldFields;
         outForms.transformAnnotations(oldAnnotations, newAnnotations, newFields, oldFields,
@@ -542,6 +553,9 @@ QPDFObjectHandle makePage(QPDF& out, QPDFPageObjectHelper& sourcePage, const Rec
 std::vector<OCRTextLine> onPage(std::vector<OCRTextLine> lines, const Rectangle& shown,
                                 const PageGeometry& g) {
     const double sw = shown.urx - shown.llx, sh = shown.ury - shown.lly;
+    const auto point = [&](QPointF p) {
+        return QPointF((shown.llx + p.x() * sw) / g.width, (shown.lly + p.y() * sh) / g.height);
+    };
     const auto place = [&](QRectF& b) {
         b = QRectF((shown.llx + b.x() * sw) / g.width, (shown.lly + b.y() * sh) / g.height,
                    b.width() * sw / g.width, b.height() * sh / g.height);
@@ -549,6 +563,8 @@ std::vector<OCRTextLine> onPage(std::vector<OCRTextLine> lines, const Rectangle&
     for (OCRTextLine& line : lines) {
         place(line.box);
         for (OCRTextWord& word : line.words) place(word.box);
+        if (!line.baseline.isNull())
+            line.baseline = QLineF(point(line.baseline.p1()), point(line.baseline.p2()));
     }
     return lines;
 }

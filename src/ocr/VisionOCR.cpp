@@ -111,6 +111,15 @@ std::optional<OCRTextWord> textAt(const tesseract::ResultIterator& it, tesseract
                                     (bottom - topEdge) / height)};
 }
 
+// The baseline of the line the iterator is at, from left to right, normalised to the image with the
+// origin at the lower left; a null line when the recogniser has none.
+QLineF baselineAt(const tesseract::ResultIterator& it, QSize image) {
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (!it.Baseline(tesseract::RIL_TEXTLINE, &x1, &y1, &x2, &y2) || x2 <= x1) return {};
+    const double width = image.width(), height = image.height();
+    return QLineF(x1 / width, (height - y1) / height, x2 / width, (height - y2) / height);
+}
+
 // The words of the line the iterator is at, in the line's order.
 std::vector<OCRTextWord> wordsOfLine(const tesseract::ResultIterator& line, QSize image) {
     std::vector<OCRTextWord> words;
@@ -214,7 +223,8 @@ OCRPageText recognize(const QImage& image, const QStringList& languages) {
             std::optional<OCRTextWord> line = textAt(*it, tesseract::RIL_TEXTLINE, grey.size());
             if (!line || line->box.height() < minimumTextHeight) continue;
             const float confidence = std::clamp(it->Confidence(tesseract::RIL_TEXTLINE) / 100.0f, 0.0f, 1.0f);
-            lines.push_back({line->text, line->box, confidence, wordsOfLine(*it, grey.size())});
+            lines.push_back({line->text, line->box, confidence, wordsOfLine(*it, grey.size()),
+                             baselineAt(*it, grey.size())});
         } while (it->Next(tesseract::RIL_TEXTLINE));
     }
     engine.Clear();

@@ -151,3 +151,93 @@ TEST(SearchMarks, LandOnTheScannedWordsAndSelectionsCopyExactlyTheWordsInThem) {
             << first << " … " << last;
     }
 }
+
+namespace {
+
+// Ten lines of words that each occur once, for a page scanned askew.
+const QStringList skewedLines{
+    "Sehr geehrte Kundin, anbei erhalten Sie Ihre Jahresabrechnung",
+    "für Strom und Gas. Der neue monatliche Abschlag beträgt",
+    "achtundvierzig Euro, fällig jeweils zum Monatsersten. Bitte",
+    "prüfen Sie alle Zählerstände sorgfältig; Abweichungen melden",
+    "Sie uns schriftlich innerhalb von vier Wochen. Unsere",
+    "Servicezeiten: montags bis freitags, acht Uhr morgens",
+    "durchgehend geöffnet. Zusätzliche Auskünfte finden Ihre",
+    "Angehörigen online unter Kundenportal, Rubrik Verträge.",
+    "Vielen Dank für das entgegengebrachte Vertrauen wünscht",
+    "Ihnen herzlich Ihr Stadtwerk Musterhausen nebst Team",
+};
+
+// The scan of those lines turned by `degrees` about the page's centre (positive: clockwise, so that
+// the lines climb towards their left ends).
+QImage drawSkewedScan(QSizeF size, double degrees) {
+    QImage image(int(size.width() * scale), int(size.height() * scale), QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.translate(image.width() / 2.0, image.height() / 2.0);
+    painter.rotate(degrees);
+    painter.translate(-image.width() / 2.0, -image.height() / 2.0);
+    painter.setFont(scanFont());
+    painter.setPen(Qt::black);
+    for (qsizetype i = 0; i < skewedLines.size(); ++i)
+        painter.drawText(QPointF(30 * scale, (40 + 20 * double(i)) * scale), skewedLines[i]);
+    return image;
+}
+
+}  // namespace
+
+// On a scan fed in askew the recognised words are marked where the scan shows them: the middle of each
+// word as poppler reads the invisible layer lies in the recogniser's box of that word, and never in the
+// box of another word.
+TEST(SearchMarks, OnASkewedScanEveryWordLiesOnItsOwnScannedWord) {
+    REQUIRE_GERMAN_DATA();
+    const QSizeF size(440, 280);
+    test::TempDir dir;
+    for (const double degrees : {1.5, -0.6}) {
+        SCOPED_TRACE(degrees);
+        const QString path = dir.write("schief.pdf", test::scannedPDF(drawSkewedScan(size, degrees), size));
+        std::vector<OCRTextLine> recognised;
+        const SearchablePDFResult result = SearchablePDF::detail::makeSearchable(
+            path, {"de-DE"}, {}, {}, [&](const QImage& image, const QStringList& languages) {
+                OCRPageText page = VisionOCR::recognize(image, languages);
+                recognised = page.lines;
+                return page;
+            });
+        // The recogniser's word boxes in points from the top left, as poppler gives its words.
+        std::vector<OCRTextWord> boxes;
+        for (const OCRTextLine& line : recognised)
+            for (const OCRTextWord& word : line.words)
+                boxes.push_back(
+                    {word.text, QRectF(word.box.x() * size.width(),
+                                       (1 - word.box.y() - word.box.height()) * size.height(),
+                                       word.box.width() * size.width(), word.box.height() * size.height())});
+        ASSERT_GE(boxes.size(), 60u);
+
+        const std::unique_ptr<Poppler::Document> document = PDFText::openData(result.data);
+        ASSERT_TRUE(document);
+        int words = 0, onOwn = 0;
+        QStringList onOthers;
+        for (const std::unique_ptr<Poppler::TextBox>& box : document->page(0)->textList()) {
+            ++words;
+            const QPointF middle = box->boundingBox().center();
+            bool own = false;
+            for (const OCRTextWord& scanned : boxes) {
+                if (!scanned.box.contains(middle)) continue;
+                if (scanned.text == box->text())
+                    own = true;
+                else
+                    onOthers << box->text() + " auf " + scanned.text;
+            }
+            onOwn += own;
+        }
+        EXPECT_EQ(words, int(boxes.size()));
+        // Read back, the text keeps the lines whole and in their order.
+        QStringList lines;
+        for (const OCRTextLine& line : recognised) lines << line.text;
+        EXPECT_EQ(result.text.simplified().toStdString(), lines.join(' ').toStdString());
+        EXPECT_GE(onOwn, 0.97 * words) << onOwn << " of " << words;
+        EXPECT_TRUE(onOthers.isEmpty()) << onOthers.join(", ").toStdString();
+    }
+}

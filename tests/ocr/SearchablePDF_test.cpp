@@ -814,3 +814,94 @@ TEST(SearchablePDF, FilesTheOCRCannotWorkOnEndWithTheirError) {
     EXPECT_EQ(OCRError::passwordProtected().errorDescription(),
               "Das PDF ist durch ein Passwort geschützt. Die Texterkennung kann es nicht bearbeiten.");
 }
+
+namespace {
+
+// The one-page fixture with entries that refer to its page tree or its page, in the places the writer
+// copies from: the catalog, an object the catalog refers to, the page's resources and its annotations.
+QByteArray referringToThePageTree(
+    const std::function<void(QPDF&, QPDFObjectHandle tree, QPDFObjectHandle page)>& edit) {
+    const QByteArray base = test::textPDF({"Kurz"});
+    QPDF pdf;
+    pdf.processMemoryFile("base", base.constData(), size_t(base.size()));
+    edit(pdf, pdf.getRoot().getKey("/Pages"), QPDFPageDocumentHelper(pdf).getAllPages()[0].getObjectHandle());
+    return test::written(pdf);
+}
+
+}  // namespace
+
+// An entry that refers to the page tree or to a page is never copied as an object of its own: the file
+// is written whole, with one page tree and one page, and the OCR ends as usual.
+TEST(SearchablePDF, EntriesReferringToThePageTreeOrAPageAreNotCopiedAsObjects) {
+    using Edit = std::function<void(QPDF&, QPDFObjectHandle, QPDFObjectHandle)>;
+    const Edit catalogHoldingTheTree = [](QPDF& pdf, QPDFObjectHandle tree, QPDFObjectHandle) {
+        QPDFObjectHandle extra = QPDFObjectHandle::newDictionary();
+        extra.replaceKey("/yes", tree);
+        pdf.getRoot().replaceKey("/Extra", extra);
+    };
+    const Edit catalogNamingTheTree = [](QPDF& pdf, QPDFObjectHandle tree, QPDFObjectHandle) {
+        pdf.getRoot().replaceKey("/Baum", tree);
+    };
+    const Edit objectHoldingTreeAndPage = [](QPDF& pdf, QPDFObjectHandle tree, QPDFObjectHandle page) {
+        QPDFObjectHandle held = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        held.replaceKey("/tree", tree);
+        held.replaceKey("/page", page);
+        pdf.getRoot().replaceKey("/Verweis", held);
+    };
+    const Edit resourcesHoldingTheTree = [](QPDF&, QPDFObjectHandle tree, QPDFObjectHandle page) {
+        QPDFObjectHandle properties = QPDFObjectHandle::newDictionary();
+        properties.replaceKey("/Baum", tree);
+        page.getKey("/Resources").replaceKey("/Properties", properties);
+    };
+    const Edit annotationHoldingTheTree = [](QPDF& pdf, QPDFObjectHandle tree, QPDFObjectHandle page) {
+        QPDFObjectHandle note = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+            "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Contents (Notiz) >>"));
+        note.replaceKey("/P", page);
+        note.replaceKey("/Extra", tree);
+        page.replaceKey("/Annots", QPDFObjectHandle::newArray({note}));
+    };
+    const Edit annotationsListingTreeAndPage = [](QPDF&, QPDFObjectHandle tree, QPDFObjectHandle page) {
+        page.replaceKey("/Annots", QPDFObjectHandle::newArray({tree, page}));
+    };
+    const std::vector<std::pair<const char*, Edit>> cases{
+        {"a catalog entry holding the page tree", catalogHoldingTheTree},
+        {"a catalog entry naming the page tree", catalogNamingTheTree},
+        {"an object of the catalog holding the tree and the page", objectHoldingTreeAndPage},
+        {"page resources holding the page tree", resourcesHoldingTheTree},
+        {"an annotation holding the page tree", annotationHoldingTheTree},
+        {"annotations listing the page tree and the page", annotationsListingTreeAndPage},
+        {"all of them",
+         [&](QPDF& pdf, QPDFObjectHandle tree, QPDFObjectHandle page) {
+             for (const Edit* edit :
+                  {&resourcesHoldingTheTree, &annotationHoldingTheTree, &catalogHoldingTheTree,
+                   &catalogNamingTheTree, &objectHoldingTreeAndPage})
+                 (*edit)(pdf, tree, page);
+         }},
+    };
+    test::TempDir dir;
+    FakeRecognizer fake;
+    fake.lines.push_back({"Erkannt", QRectF(0.1, 0.5, 0.5, 0.1), 1.0f});
+    for (const auto& [what, edit] : cases) {
+        SCOPED_TRACE(what);
+        const SearchablePDFResult result =
+            run(dir.write("baum.pdf", referringToThePageTree(edit)), fake.function());
+        EXPECT_EQ(result.pageCount, 1);
+        EXPECT_NE(result.text.indexOf("Erkannt"), -1) << result.text.toStdString();
+        auto written = parsed(result.data);
+        int trees = 0, pages = 0;
+        for (QPDFObjectHandle object : written->getAllObjects()) {
+            trees += object.isDictionaryOfType("/Pages");
+            pages += object.isDictionaryOfType("/Page");
+        }
+        EXPECT_EQ(trees, 1);
+        EXPECT_EQ(pages, 1);
+        QPDFObjectHandle held = written->getRoot().getKey("/Verweis");
+        if (held.isDictionary()) {
+            EXPECT_TRUE(held.getKey("/tree").isNull());
+        }
+        QPDFWriter check(*written);
+        check.setOutputMemory();
+        check.setDecodeLevel(qpdf_dl_all);
+        check.write();
+    }
+}
