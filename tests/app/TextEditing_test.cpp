@@ -78,6 +78,7 @@ TEST(TextEditingTest, EachKindOfWidgetOffersWhatItCanDoNow) {
     empty.selection = false;
     QDateEdit date(QDate(2026, 12, 16));
     QSpinBox readOnlySpin;
+    readOnlySpin.setValue(7);
     readOnlySpin.setReadOnly(true);
     readOnlySpin.selectAll();
     QComboBox editableCombo;
