@@ -7,10 +7,11 @@
 // copied or touched is still known and a file written anew is not.
 //
 // A single failure proves little: a reader killed by the kernel's out-of-memory killer or out of time
-// on a busy machine says more about the machine than about the file. So a content on which a fresh
-// reader failed counts as beyond the limits for the rest of this run of the program (nothing hands it
-// to a reader again meanwhile), and it is recorded for good only when a fresh reader fails on it again
-// in a later run. A reader that could not be started says nothing about the file and is never
+// on a busy machine says more about the machine than about the file. So a content on which a reader
+// failed (a kept reader that had read other files first and then ended on it is replaced by a fresh one
+// before its failure counts, PDFReading.h) counts as beyond the limits for the rest of this run of the
+// program (nothing hands it to a reader again meanwhile), and it is recorded for good only when a
+// reader fails on it again in a later run, the later run's reader being another process by then. A reader that could not be started says nothing about the file and is never
 // reported here. The record is the file "tessora/pdfs-beyond-limits" in the user's cache folder, one
 // line per content ("beyond <hash>" for good, "failed <hash>" after one failure); lines of any other
 // form, such as those of earlier versions, which named files by path, size and time, are ignored and
