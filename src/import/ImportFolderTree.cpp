@@ -13,6 +13,7 @@
 #include "platform/Paths.h"
 #include "storage/FileStoreError.h"
 #include "storage/Library.h"
+#include "text/PDFReading.h"
 
 namespace tessora {
 
@@ -136,6 +137,8 @@ ImportReport ImportService::importFolderTree(const QString& folder, bool removeO
         report.failed.push_back({rootName, QStringLiteral("Ordner konnte nicht gelesen werden")});
         return report;
     }
+    // One PDF reader for the whole tree rather than one per file.
+    const PDFReading::ReaderSession readers;
     TreeWalk tree(library, report, isCancelled);
     tree.setRoot(*rootGroup);
     tree.walk(root, *rootGroup, *entries);

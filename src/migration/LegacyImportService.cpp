@@ -13,6 +13,7 @@
 #include "platform/ScriptRunner.h"
 #include "platform/Unicode.h"
 #include "storage/Library.h"
+#include "text/PDFReading.h"
 
 namespace tessora {
 
@@ -66,6 +67,8 @@ MigrationReport LegacyImportService::run(const QString& sourceAppName, const Pro
 
     progress(MigrationPhase::reading());
     executeExport(exchangePath, sourceAppName);
+    // One PDF reader for every document taken over rather than one per file.
+    const PDFReading::ReaderSession readers;
 
     const std::optional<QString> text = readUTF8(exchangePath);
     if (!text) throw MigrationError::unreadableExport(MigrationError::emptyOrNotUTF8Detail());

@@ -402,8 +402,8 @@ public:
     void exportDocument(const LibraryDocument& document);
     // The stored full text; empty for a closed library or a failed read (left in the last error).
     QString documentText(const LibraryDocument& document);
-    // Extracts the stored file's text again on the GUI thread and patches the listed token count (in
-    // the scope's list and in the search hits).
+    // Extracts the stored file's text again on a pool (the reader's verdicts on it forgotten), then patches the
+    // listed token count; a PDF not read, or a document the OCR holds, keeps its text and sets errorMessage.
     void reextractText(const LibraryDocument& document);
     // Closes the open library and opens one chosen in a panel; when that fails, the previous one again.
     void chooseAnotherLibrary();

@@ -15,6 +15,7 @@
 #include "model/InterruptedOCR.h"
 #include "model/ModelTasks.h"
 #include "ocr/OCRService.h"
+#include "text/PDFReading.h"
 
 namespace tessora {
 
@@ -35,6 +36,8 @@ struct AppState::OCRRun {
     CancellationFlagPtr flag;
     LibraryPtr library;
     std::shared_ptr<OCRService> service;
+    // One PDF reader checks every document of the run before it is opened.
+    std::shared_ptr<PDFReading::SharedReader> reader = std::make_shared<PDFReading::SharedReader>();
     QStringList languages;
     bool keepOriginal = false;
     qint64 succeeded = 0;
@@ -170,6 +173,7 @@ void AppState::recogniseNextDocument(const OCRRunPtr& run) {
                     });
                 };
                 const DocumentClaims::Recognising recognising(*claims, id);
+                const PDFReading::SharedReader::Use reading(*run->reader);
                 try {
                     run->service->process(id, run->languages, run->keepOriginal, pageDone,
                                           [flag] { return flag->cancelled(); });

@@ -23,7 +23,8 @@ public:
     // overlap.
     void endReplacements();
 
-    // For the text index rebuild, around extracting and storing one document's text: claims the document
+    // For the text index rebuild and the re-extraction of one document, around extracting and storing a
+    // document's text: claims the document
     // until endExtraction(); false, claiming nothing, while it is under OCR or being replaced (both store
     // the newer text themselves).
     bool claimForExtraction(qint64 documentID);

@@ -17,7 +17,9 @@ public:
         noPageWithoutText,
         writeFailed,
         notPDF,
-        passwordProtected
+        passwordProtected,
+        beyondLimits,
+        attachmentsLocked
     };
 
     // `pageIndex` is zero-based; the text names the page from 1.
@@ -30,6 +32,11 @@ public:
     static OCRError writeFailed() { return OCRError(Kind::writeFailed); }
     static OCRError notPDF() { return OCRError(Kind::notPDF); }
     static OCRError passwordProtected() { return OCRError(Kind::passwordProtected); }
+    // The PDF reader did not get through the file within its limits (PDFReading.h).
+    static OCRError beyondLimits() { return OCRError(Kind::beyondLimits); }
+    // The file opens, but its embedded files are encrypted with a password: the rewritten file could
+    // not carry them over.
+    static OCRError attachmentsLocked() { return OCRError(Kind::attachmentsLocked); }
 
     Kind kind() const noexcept { return kind_; }
     // The zero-based page index of pageUnavailable, else -1.
@@ -62,6 +69,12 @@ private:
             case Kind::passwordProtected:
                 return QStringLiteral(
                     "Das PDF ist durch ein Passwort geschützt. Die Texterkennung kann es nicht bearbeiten.");
+            case Kind::beyondLimits:
+                return QStringLiteral("Das PDF konnte innerhalb der Grenzen des Programms nicht gelesen werden.");
+            case Kind::attachmentsLocked:
+                return QStringLiteral(
+                    "Die Anhänge des PDFs sind durch ein Passwort geschützt. Die Texterkennung kann das PDF "
+                    "nicht bearbeiten, ohne sie zu verlieren.");
         }
         return {};
     }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
+#include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFMatrix.hh>
 #include <qpdf/QPDFNameTreeObjectHelper.hh>
 #include <qpdf/QPDFOutlineDocumentHelper.hh>
@@ -582,9 +583,15 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
     QElapsedTimer clock;
     clock.start();
 
-    // A file poppler does not get through in bounded time counts as unreadable, as it could not be
-    // rendered either.
-    if (!PDFReading::opensWithinLimits(path)) throw OCRError::unreadablePDF();
+    // A file poppler does not get through in bounded time could not be rendered either.
+    switch (PDFReading::checkOpening(path)) {
+        case PDFReading::Outcome::read:
+            break;
+        case PDFReading::Outcome::beyondLimits:
+            throw OCRError::beyondLimits();
+        case PDFReading::Outcome::notStarted:
+            throw OCRError::unreadablePDF();
+    }
     const std::unique_ptr<Poppler::Document> document = PDFText::openReadable(path);
     if (!document && PDFText::lockedPageCount(path)) throw OCRError::passwordProtected();
     if (!document || document->numPages() <= 0) throw OCRError::unreadablePDF();
@@ -596,6 +603,11 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
     try {
         source = openSource(path);
         sourcePages = QPDFPageDocumentHelper(*source).getAllPages();
+    } catch (const QPDFExc& error) {
+        // Poppler opened the file without a password, so what qpdf cannot decrypt without one is what
+        // poppler does not read: the embedded files (a file encrypted for its attachments only).
+        if (error.getErrorCode() == qpdf_e_password) throw OCRError::attachmentsLocked();
+        throw OCRError::unreadablePDF();
     } catch (const std::exception&) {
         throw OCRError::unreadablePDF();
     }

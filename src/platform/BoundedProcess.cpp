@@ -1,17 +1,92 @@
 #include "platform/BoundedProcess.h"
 
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QProcess>
 
 namespace tessora::BoundedProcess {
 
-void limitAddressSpace(QProcess& process, qint64 bytes) {
-    process.setChildProcessModifier([bytes = rlim_t(bytes)] {
-        const rlimit limit{bytes, bytes};
-        ::setrlimit(RLIMIT_AS, &limit);
+namespace {
+
+// Reads the child's standard output into `outcome` until the answer is complete (with `answerEnd`),
+// the child has ended (without it), or a limit is reached; kills the child on a limit.
+void collect(QProcess& process, Outcome& outcome, const AnswerEnd& answerEnd, qint64 maxOutputBytes,
+             std::chrono::milliseconds time) {
+    const auto stop = [&process] {
+        process.kill();
+        process.waitForFinished(-1);
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (true) {
+        outcome.output += process.read(maxOutputBytes - outcome.output.size());
+        if (answerEnd) {
+            const qsizetype end = answerEnd(outcome.output);
+            if (end >= 0) {
+                outcome.output.truncate(end);
+                outcome.succeeded = true;
+                return;
+            }
+        }
+        // A kept child's answer that fills the bound can no longer end within it.
+        if (outcome.output.size() >= maxOutputBytes && (answerEnd || process.bytesAvailable() > 0)) {
+            stop();
+            outcome.cutOff = true;
+            return;
+        }
+        if (process.state() == QProcess::NotRunning) {
+            outcome.output += process.read(maxOutputBytes - outcome.output.size());
+            if (answerEnd) return;
+            outcome.cutOff = process.bytesAvailable() > 0;
+            outcome.succeeded =
+                !outcome.cutOff && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+            return;
+        }
+        const qint64 left = time.count() - clock.elapsed();
+        if (left <= 0) {
+            stop();
+            outcome.timedOut = true;
+            return;
+        }
+        process.waitForReadyRead(int(left));
+    }
+}
+
+}  // namespace
+
+std::chrono::seconds cpuTimeFor(std::chrono::milliseconds time) {
+    return std::chrono::ceil<std::chrono::seconds>(time) + std::chrono::seconds(1);
+}
+
+void limitChild(QProcess& process, qint64 addressSpaceBytes, std::chrono::seconds cpuTime,
+                std::function<void()> alsoInChild) {
+    process.setChildProcessModifier([parent = ::getpid(), bytes = rlim_t(addressSpaceBytes),
+                                     seconds = rlim_t(std::max<qint64>(1, cpuTime.count())),
+                                     alsoInChild = std::move(alsoInChild)] {
+        // Only calls that are safe between fork and exec.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The parent may have died before the signal was asked for: then no signal comes.
+        if (::getppid() != parent) ::_exit(127);
+        const rlimit cpu{seconds, seconds};
+        ::setrlimit(RLIMIT_CPU, &cpu);
+        if (bytes > 0) {
+            const rlimit memory{bytes, bytes};
+            ::setrlimit(RLIMIT_AS, &memory);
+        }
+        if (alsoInChild) alsoInChild();
     });
+}
+
+Outcome exchange(QProcess& process, const QByteArray& request, const AnswerEnd& answerEnd, qint64 maxOutputBytes,
+                 std::chrono::milliseconds time) {
+    Outcome outcome;
+    process.write(request);
+    collect(process, outcome, answerEnd, maxOutputBytes, time);
+    return outcome;
 }
 
 Outcome run(const QString& program, const QStringList& arguments, const Limits& limits) {
@@ -19,7 +94,7 @@ Outcome run(const QString& program, const QStringList& arguments, const Limits& 
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    if (limits.addressSpaceBytes > 0) limitAddressSpace(process, limits.addressSpaceBytes);
+    limitChild(process, limits.addressSpaceBytes, cpuTimeFor(limits.time));
     QElapsedTimer clock;
     clock.start();
     process.start(program, arguments, QIODevice::ReadOnly);
@@ -29,32 +104,10 @@ Outcome run(const QString& program, const QStringList& arguments, const Limits& 
         outcome.failedToStart = true;
         return outcome;
     }
-    const auto stop = [&process] {
-        process.kill();
-        process.waitForFinished(-1);
-    };
-    while (true) {
-        outcome.output += process.read(limits.maxOutputBytes - outcome.output.size());
-        if (outcome.output.size() >= limits.maxOutputBytes && process.bytesAvailable() > 0) {
-            stop();
-            outcome.cutOff = true;
-            return outcome;
-        }
-        if (process.state() == QProcess::NotRunning) {
-            outcome.output += process.read(limits.maxOutputBytes - outcome.output.size());
-            outcome.cutOff = process.bytesAvailable() > 0;
-            outcome.succeeded =
-                !outcome.cutOff && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-            return outcome;
-        }
-        const qint64 left = limits.time.count() - clock.elapsed();
-        if (left <= 0) {
-            stop();
-            outcome.timedOut = true;
-            return outcome;
-        }
-        process.waitForReadyRead(int(left));
-    }
+    collect(process, outcome, {}, limits.maxOutputBytes,
+            std::max(std::chrono::milliseconds(0),
+                     limits.time - std::chrono::milliseconds(clock.elapsed())));
+    return outcome;
 }
 
 }  // namespace tessora::BoundedProcess

@@ -4,9 +4,13 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <functional>
 
 class QProcess;
 
+// Helper programs (the PDF reader, catdoc) run as bounded children: each gets limits on its time, its
+// output, its memory and its CPU time, and dies with the thread that started it, also when the program
+// is killed (a logout's SIGTERM, a crash), so that no helper goes on without a parent.
 namespace tessora::BoundedProcess {
 
 // How long a program may run, how much it may print and how much memory it may take.
@@ -27,15 +31,37 @@ struct Outcome {
     bool timedOut = false;
     // It printed more than `maxOutputBytes` and was killed; `output` holds the first ones.
     bool cutOff = false;
-    // It ended by itself with exit status 0.
+    // It ended by itself with exit status 0; for a kept child (`exchange`): it answered in full.
     bool succeeded = false;
 };
 
-// Gives the process, when it is started, an address space (RLIMIT_AS) of at most `bytes`.
-void limitAddressSpace(QProcess& process, qint64 bytes);
+// The CPU time a child with the time limit `time` may use: the time rounded up to whole seconds and
+// one more, so that it never ends a child that the time limit would not end, and still stops one that
+// no parent watches any longer.
+std::chrono::seconds cpuTimeFor(std::chrono::milliseconds time);
 
-// Runs `program` with `arguments` (no shell), standard input and error on the null device, and
-// collects its standard output while it runs. Blocks the calling thread for the whole run.
+// Sets the child up as it is started: it is killed when the thread that starts it ends
+// (PR_SET_PDEATHSIG, set race-free: a child whose parent is already gone ends at once), its CPU time
+// (RLIMIT_CPU) is at most `cpuTime` and, unless `addressSpaceBytes` is 0, its address space (RLIMIT_AS)
+// at most that. Replaces the process's child modifier; `alsoInChild` runs in the child after these.
+void limitChild(QProcess& process, qint64 addressSpaceBytes, std::chrono::seconds cpuTime,
+                std::function<void()> alsoInChild = {});
+
+// Where a framed answer ends in the output read so far (the bytes after it are not part of it);
+// -1 while it is incomplete.
+using AnswerEnd = std::function<qsizetype(const QByteArray& output)>;
+
+// Writes `request` to a started child that stays (reading requests from its standard input) and reads
+// its framed answer within `time`: complete (`succeeded`, the output cut to the answer), or the child is
+// killed when it ran out of time (`timedOut`) or printed `maxOutputBytes` without ending its answer
+// (`cutOff`); a child that ended before its answer was complete gives neither. Blocks the calling
+// thread, which must be the process's thread.
+Outcome exchange(QProcess& process, const QByteArray& request, const AnswerEnd& answerEnd, qint64 maxOutputBytes,
+                 std::chrono::milliseconds time);
+
+// Runs `program` with `arguments` (no shell), standard input and error on the null device, set up by
+// `limitChild` (CPU time `cpuTimeFor(limits.time)`), and collects its standard output while it runs.
+// Blocks the calling thread for the whole run.
 Outcome run(const QString& program, const QStringList& arguments, const Limits& limits);
 
 }  // namespace tessora::BoundedProcess

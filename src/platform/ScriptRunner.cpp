@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "platform/BoundedProcess.h"
 #include "platform/Leftovers.h"
 #include "platform/PrivateFolder.h"
 #include "platform/TemporaryFile.h"
@@ -75,7 +76,7 @@ void run(const QString& script, const std::vector<Value>& values, std::chrono::m
     process.setWorkingDirectory(folder.path());
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.setChildProcessModifier([] {
+    BoundedProcess::limitChild(process, 0, BoundedProcess::cpuTimeFor(timeLimit), [] {
         // Its own process group, so that a run out of time is killed with everything it started.
         ::setpgid(0, 0);
         ::umask(077);

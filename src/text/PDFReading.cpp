@@ -1,23 +1,18 @@
 #include "text/PDFReading.h"
 
-#include <poppler-qt6.h>
-
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMetaObject>
 #include <QProcess>
-#include <QSaveFile>
 #include <QSet>
-#include <QStandardPaths>
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
+#include <QThread>
 #include <mutex>
+#include <optional>
 
 #include "platform/BoundedProcess.h"
-#include "platform/PDFText.h"
+#include "storage/FileStore.h"
+#include "text/PDFReaderProtocol.h"
+#include "text/PDFVerdicts.h"
 
 namespace tessora::PDFReading {
 
@@ -30,15 +25,6 @@ constexpr qint64 kHeaderBytes = 64 * 1024;
 // The most an answer with at most `maxCharacters` characters of text takes.
 qint64 answerBytes(qsizetype maxCharacters) { return kHeaderBytes + qint64(maxCharacters) * 8; }
 
-// One run of the reader under `limits`, printing at most `maxOutputBytes`.
-BoundedProcess::Limits runLimits(const Limits& limits, qint64 maxOutputBytes) {
-    BoundedProcess::Limits bounds;
-    bounds.time = limits.time;
-    bounds.addressSpaceBytes = limits.addressSpaceBytes;
-    bounds.maxOutputBytes = maxOutputBytes;
-    return bounds;
-}
-
 std::mutex& stateMutex() {
     static std::mutex mutex;
     return mutex;
@@ -47,6 +33,12 @@ std::mutex& stateMutex() {
 Limits& currentLimits() {
     static Limits limits;
     return limits;
+}
+
+// The contents found to open within the limits in this run. Callers hold `stateMutex`.
+QSet<QString>& withinLimits() {
+    static QSet<QString> hashes;
+    return hashes;
 }
 
 QString readerProgram(const Limits& limits) {
@@ -64,161 +56,26 @@ QString readerProgram(const Limits& limits) {
     return {};
 }
 
-// Files are told apart by path, size and modification time, so a file written anew is tried again.
-QString fileKey(const QString& path) {
-    const QFileInfo info(path);
-    return QString::number(info.size()) + QLatin1Char(' ') +
-           QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char(' ') +
-           info.absoluteFilePath();
-}
-
-QString recordPath() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-           QStringLiteral("/tessora/pdfs-beyond-limits");
-}
-
-// The files beyond the limits, read from the record once per run. Callers hold `stateMutex`.
-QSet<QString>& beyondLimits() {
-    static QSet<QString> keys = [] {
-        QSet<QString> read;
-        QFile file(recordPath());
-        if (file.open(QIODevice::ReadOnly)) {
-            for (const QByteArray& line : file.readAll().split('\n'))
-                if (!line.isEmpty()) read.insert(QString::fromUtf8(line));
-        }
-        return read;
-    }();
-    return keys;
-}
-
-QSet<QString>& withinLimits() {
-    static QSet<QString> keys;
-    return keys;
-}
-
-bool isBeyondLimits(const QString& key) {
-    const std::lock_guard lock(stateMutex());
-    return beyondLimits().contains(key);
-}
-
-void rememberBeyondLimits(const QString& key) {
-    const std::lock_guard lock(stateMutex());
-    if (beyondLimits().contains(key)) return;
-    beyondLimits().insert(key);
-    QDir().mkpath(QFileInfo(recordPath()).absolutePath());
-    QFile file(recordPath());
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append)) file.write(key.toUtf8() + '\n');
-}
-
-// Opens the PDF and reads its attributes, hands them to `attributesRead`, then reads the pages' text.
-ExtractedText readPDF(const QString& path, qsizetype maxCharacters,
-                      const std::function<void(const ExtractedText&)>& attributesRead) {
-    ExtractedText extracted;
-    const auto document = PDFText::openReadable(path);
-    if (!document) {
-        // A file locked by a password opens too, but only its page count can be read.
-        const std::optional<int> lockedPages = PDFText::lockedPageCount(path);
-        if (!lockedPages) return {};
-        extracted.pageCount = *lockedPages;
-        extracted.source = QStringLiteral("pdf");
-        attributesRead(extracted);
-        return extracted;
-    }
-    extracted.pageCount = document->numPages();
-    extracted.source = QStringLiteral("pdf");
-    const QString title = document->info(QStringLiteral("Title"));
-    if (!title.isNull()) extracted.title = title;
-    const QDateTime created = document->creationDate();
-    if (created.isValid()) extracted.creationDate = double(created.toMSecsSinceEpoch()) / 1000.0;
-    attributesRead(extracted);
-    extracted.text = PDFText::pagesText(*document, maxCharacters);
-    return extracted;
-}
-
-// What the reader prints: one line per attribute, then "text" and the text in UTF-8 to the end.
-QByteArray attributeLines(const ExtractedText& extracted) {
-    QByteArray lines = "source pdf\npages " + QByteArray::number(extracted.pageCount) + '\n';
-    if (extracted.title) lines += "title " + extracted.title->toUtf8().toBase64() + '\n';
-    if (extracted.creationDate)
-        lines += "created " + QByteArray::number(*extracted.creationDate, 'g', 17) + '\n';
-    return lines;
-}
-
-ExtractedText parse(const QByteArray& output, bool complete) {
-    ExtractedText extracted;
-    qsizetype at = 0;
-    while (at < output.size()) {
-        const qsizetype end = output.indexOf('\n', at);
-        if (end < 0) break;
-        const QByteArray line = output.mid(at, end - at);
-        at = end + 1;
-        const qsizetype blank = line.indexOf(' ');
-        const QByteArray key = line.left(blank < 0 ? line.size() : blank);
-        const QByteArray value = blank < 0 ? QByteArray() : line.mid(blank + 1);
-        if (key == "source") {
-            extracted.source = QString::fromUtf8(value);
-        } else if (key == "pages") {
-            extracted.pageCount = value.toLongLong();
-        } else if (key == "title") {
-            extracted.title = QString::fromUtf8(QByteArray::fromBase64(value));
-        } else if (key == "created") {
-            extracted.creationDate = value.toDouble();
-        } else if (key == "text") {
-            if (complete) extracted.text = QString::fromUtf8(output.mid(at, value.toLongLong()));
-            break;
-        }
-    }
-    return extracted;
-}
-
-int printAndFlush(const QByteArray& bytes) {
-    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())) return 1;
-    return std::fflush(stdout) == 0 ? 0 : 1;
-}
-
-// The reader's answer for one file: the attribute lines as soon as they are read, then "text <bytes>"
-// and the text in UTF-8, then "end" (only "end" for a file that gave nothing). 0, or 1 when the output
-// failed.
-int answer(const QString& path, qsizetype maxCharacters) {
-    int status = 0;
-    const ExtractedText extracted = readPDF(path, maxCharacters, [&](const ExtractedText& read) {
-        status = printAndFlush(attributeLines(read));
-    });
-    if (status != 0) return status;
-    if (!extracted.source) return printAndFlush("end\n");
-    const QByteArray text = extracted.text.toUtf8();
-    return printAndFlush("text " + QByteArray::number(text.size()) + '\n' + text + "end\n");
-}
-
-// Where an answer ends: after its text ("text <bytes>" and the bytes), or at "end" when the
-// file gave no text; -1 while it is incomplete.
-qsizetype answerEnd(const QByteArray& output) {
-    qsizetype at = 0;
-    while (true) {
-        const qsizetype end = output.indexOf('\n', at);
-        if (end < 0) return -1;
-        const QByteArray line = output.mid(at, end - at);
-        at = end + 1;
-        if (line == "end") return at;
-        if (line.startsWith("text ")) {
-            const qsizetype bytes = line.mid(5).toLongLong();
-            const qsizetype last = at + bytes + 4;
-            return output.size() >= last && output.mid(at + bytes, 4) == "end\n" ? last : -1;
-        }
+// The content's SHA-256, by which the verdicts know it; empty when the file cannot be read (the reader
+// then finds nothing either, and nothing is remembered).
+QString contentHash(const QString& path) {
+    try {
+        return FileStore::hash(path);
+    } catch (const std::exception&) {
+        return {};
     }
 }
 
 thread_local ReaderSession::Reader* sessionReader = nullptr;
+thread_local SharedReader* sharedReader = nullptr;
 
 }  // namespace
 
-// The reader kept by a session, started with the first file.
+// A reader process kept for one request after another: the session's, or one for a single request.
 struct ReaderSession::Reader {
     std::unique_ptr<QProcess> process;
     QString program;
     qint64 addressSpaceBytes = 0;
-    // The files this process has read to the end.
-    int served = 0;
 
     ~Reader() { stop(); }
 
@@ -232,55 +89,109 @@ struct ReaderSession::Reader {
     bool start(const QString& readerPath, const Limits& limits) {
         process = std::make_unique<QProcess>();
         process->setStandardErrorFile(QProcess::nullDevice());
-        if (limits.addressSpaceBytes > 0) BoundedProcess::limitAddressSpace(*process, limits.addressSpaceBytes);
+        BoundedProcess::limitChild(*process, limits.addressSpaceBytes, BoundedProcess::cpuTimeFor(limits.time));
         process->start(readerPath, {QStringLiteral("serve")});
         program = readerPath;
         addressSpaceBytes = limits.addressSpaceBytes;
-        served = 0;
         if (process->waitForStarted(int(limits.time.count()))) return true;
         stop();
         return false;
     }
 
-    // One file read by the kept process, started first when there is none (or it was started with
-    // other limits); absent when no reader could be started.
-    std::optional<BoundedProcess::Outcome> readOnce(const QString& readerPath, const QString& path,
-                                                     qsizetype maxCharacters, const Limits& limits,
-                                                     bool& fresh) {
+    // One request answered by the kept process, started first when there is none (or it was started
+    // with other limits); `fresh` tells whether it was started for this request. A reader that did not
+    // answer in full is stopped.
+    BoundedProcess::Outcome serve(const QString& readerPath, const QByteArray& request, qint64 maxBytes,
+                                  const Limits& limits, bool& fresh) {
         if (process && (program != readerPath || addressSpaceBytes != limits.addressSpaceBytes)) stop();
         fresh = !process;
-        if (!process && !start(readerPath, limits)) return std::nullopt;
         BoundedProcess::Outcome outcome;
-        const qint64 maxBytes = answerBytes(maxCharacters);
-        process->write("text " + QByteArray::number(maxCharacters) + ' ' +
-                       QFileInfo(path).absoluteFilePath().toUtf8().toBase64() + '\n');
-        QElapsedTimer clock;
-        clock.start();
-        while (true) {
-            outcome.output += process->read(maxBytes - outcome.output.size());
-            const qsizetype end = answerEnd(outcome.output);
-            if (end >= 0) {
-                outcome.output.truncate(end);
-                outcome.succeeded = true;
-                ++served;
-                return outcome;
-            }
-            if (outcome.output.size() >= maxBytes) {
-                outcome.cutOff = true;
-                break;
-            }
-            if (process->state() == QProcess::NotRunning) break;
-            const qint64 left = limits.time.count() - clock.elapsed();
-            if (left <= 0) {
-                outcome.timedOut = true;
-                break;
-            }
-            process->waitForReadyRead(int(left));
+        if (!process && !start(readerPath, limits)) {
+            outcome.failedToStart = true;
+            return outcome;
         }
-        stop();
+        outcome = BoundedProcess::exchange(*process, request, PDFReaderProtocol::answerEnd, maxBytes, limits.time);
+        if (!outcome.succeeded) stop();
         return outcome;
     }
 };
+
+namespace {
+
+// A kept reader's answer, asked again of a fresh reader when a reader that had answered before ended on
+// it (other than by its time or output).
+template <typename Serve>
+BoundedProcess::Outcome servedByKeptReader(const Serve& serve) {
+    bool fresh = false;
+    BoundedProcess::Outcome outcome = serve(fresh);
+    const bool ended = !outcome.succeeded && !outcome.cutOff && !outcome.timedOut && !outcome.failedToStart;
+    if (ended && !fresh) outcome = serve(fresh);
+    return outcome;
+}
+
+}  // namespace
+
+// The shared reader's thread, and the reader kept on it.
+struct SharedReader::Keeper {
+    QThread thread;
+    QObject context;  // lives on `thread`
+    ReaderSession::Reader reader;
+
+    Keeper() {
+        context.moveToThread(&thread);
+        thread.start();
+    }
+
+    ~Keeper() {
+        run([this] { reader.stop(); });
+        thread.quit();
+        thread.wait();
+    }
+
+    void run(const std::function<void()>& call) {
+        QMetaObject::invokeMethod(&context, call, Qt::BlockingQueuedConnection);
+    }
+
+    BoundedProcess::Outcome serve(const QString& program, const QByteArray& request, qint64 maxBytes,
+                                  const Limits& limits, bool& fresh) {
+        BoundedProcess::Outcome outcome;
+        run([&] { outcome = reader.serve(program, request, maxBytes, limits, fresh); });
+        return outcome;
+    }
+};
+
+namespace {
+
+// The request answered by the thread's shared reader, its session's reader, or a reader of its own.
+BoundedProcess::Outcome answered(const QString& program, const QByteArray& request, qint64 maxBytes,
+                                 const Limits& limits) {
+    if (sharedReader) {
+        SharedReader::Keeper& keeper = sharedReader->keeper();
+        return servedByKeptReader(
+            [&](bool& fresh) { return keeper.serve(program, request, maxBytes, limits, fresh); });
+    }
+    if (sessionReader) {
+        return servedByKeptReader(
+            [&](bool& fresh) { return sessionReader->serve(program, request, maxBytes, limits, fresh); });
+    }
+    bool fresh = false;
+    ReaderSession::Reader single;
+    return single.serve(program, request, maxBytes, limits, fresh);
+}
+
+// What a reader's outcome says of the content, told to the verdicts.
+Outcome judged(const BoundedProcess::Outcome& outcome, const QString& hash) {
+    if (outcome.failedToStart) return Outcome::notStarted;
+    if (!outcome.succeeded && !outcome.cutOff) {
+        PDFVerdicts::recordFailure(hash);
+        return Outcome::beyondLimits;
+    }
+    // A failure of an earlier run was a passing one.
+    PDFVerdicts::forget(hash);
+    return Outcome::read;
+}
+
+}  // namespace
 
 ReaderSession::ReaderSession() : reader_(std::make_unique<Reader>()) {
     // A session inside another one on the same thread leaves the outer one's reader in use.
@@ -295,6 +206,16 @@ ReaderSession::~ReaderSession() {
     if (reader_ && sessionReader == reader_.get()) sessionReader = nullptr;
 }
 
+SharedReader::SharedReader() : keeper_(std::make_unique<Keeper>()) {}
+
+SharedReader::~SharedReader() = default;
+
+SharedReader::Keeper& SharedReader::keeper() { return *keeper_; }
+
+SharedReader::Use::Use(SharedReader& reader) : before_(sharedReader) { sharedReader = &reader; }
+
+SharedReader::Use::~Use() { sharedReader = before_; }
+
 Limits defaultLimits() {
     const std::lock_guard lock(stateMutex());
     return currentLimits();
@@ -306,98 +227,51 @@ void setDefaultLimits(const Limits& limits) {
 }
 
 ExtractedText readInProcess(const QString& path, qsizetype maxCharacters) {
-    return readPDF(path, maxCharacters, [](const ExtractedText&) {});
+    return PDFReaderProtocol::readInProcess(path, maxCharacters);
 }
 
-ExtractedText read(const QString& path, qsizetype maxCharacters, const Limits& limits) {
-    const QString key = fileKey(path);
-    if (isBeyondLimits(key)) return {};
+ExtractedText read(const QString& path, qsizetype maxCharacters, const Limits& limits, Outcome* outcome) {
+    Outcome ended = Outcome::read;
+    ExtractedText extracted;
+    const QString hash = contentHash(path);
     const QString program = readerProgram(limits);
-    if (program.isEmpty()) {
+    if (PDFVerdicts::isBeyondLimits(hash)) {
+        ended = Outcome::beyondLimits;
+    } else if (program.isEmpty()) {
         qWarning("The PDF reader %s is missing; the PDF is read in this process.", kReaderName);
-        return readInProcess(path, maxCharacters);
-    }
-    std::optional<BoundedProcess::Outcome> served;
-    if (sessionReader) {
-        bool fresh = false;
-        served = sessionReader->readOnce(program, path, maxCharacters, limits, fresh);
-        // What the files read before left in that reader's memory must not count against this one.
-        if (served && !served->succeeded && !served->cutOff && !served->timedOut && !fresh)
-            served = sessionReader->readOnce(program, path, maxCharacters, limits, fresh);
-    }
-    BoundedProcess::Outcome outcome;
-    if (served) {
-        outcome = std::move(*served);
+        extracted = readInProcess(path, maxCharacters);
     } else {
-        outcome = BoundedProcess::run(
-            program,
-            {QStringLiteral("text"), QString::number(maxCharacters), QFileInfo(path).absoluteFilePath()},
-            runLimits(limits, answerBytes(maxCharacters)));
+        const BoundedProcess::Outcome served = answered(
+            program, PDFReaderProtocol::textRequest(path, maxCharacters), answerBytes(maxCharacters), limits);
+        ended = judged(served, hash);
+        if (ended != Outcome::notStarted) extracted = PDFReaderProtocol::parse(served.output, ended == Outcome::read);
     }
-    const bool complete = outcome.succeeded || outcome.cutOff;
-    if (!complete) rememberBeyondLimits(key);
-    return parse(outcome.output, complete);
+    if (outcome) *outcome = ended;
+    return extracted;
+}
+
+Outcome checkOpening(const QString& path, const Limits& limits) {
+    const QString hash = contentHash(path);
+    if (PDFVerdicts::isBeyondLimits(hash)) return Outcome::beyondLimits;
+    {
+        const std::lock_guard lock(stateMutex());
+        if (!hash.isEmpty() && withinLimits().contains(hash)) return Outcome::read;
+    }
+    const QString program = readerProgram(limits);
+    if (program.isEmpty()) return Outcome::read;
+    const BoundedProcess::Outcome served =
+        answered(program, PDFReaderProtocol::pagesRequest(path), kHeaderBytes, limits);
+    // An answer that does not fit its bound is no answer to this request.
+    const Outcome ended = judged(served.cutOff ? BoundedProcess::Outcome{} : served, hash);
+    if (ended == Outcome::read && !hash.isEmpty()) {
+        const std::lock_guard lock(stateMutex());
+        withinLimits().insert(hash);
+    }
+    return ended;
 }
 
 bool opensWithinLimits(const QString& path, const Limits& limits) {
-    const QString key = fileKey(path);
-    {
-        const std::lock_guard lock(stateMutex());
-        if (beyondLimits().contains(key)) return false;
-        if (withinLimits().contains(key)) return true;
-    }
-    const QString program = readerProgram(limits);
-    if (program.isEmpty()) return true;
-    const BoundedProcess::Outcome outcome =
-        BoundedProcess::run(program, {QStringLiteral("pages"), QFileInfo(path).absoluteFilePath()},
-                            runLimits(limits, kHeaderBytes));
-    if (!outcome.succeeded) {
-        rememberBeyondLimits(key);
-        return false;
-    }
-    const std::lock_guard lock(stateMutex());
-    withinLimits().insert(key);
-    return true;
-}
-
-int readerMain(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    if (arguments.size() == 3 && arguments[0] == u"text") {
-        bool ok = false;
-        const qsizetype maxCharacters = arguments[1].toLongLong(&ok);
-        if (!ok || maxCharacters < 0) return 2;
-        return answer(arguments[2], maxCharacters);
-    }
-    if (arguments.size() == 1 && arguments[0] == u"serve") {
-        char* line = nullptr;
-        size_t capacity = 0;
-        int status = 0;
-        while (status == 0 && ::getline(&line, &capacity, stdin) > 0) {
-            const QList<QByteArray> request = QByteArray(line).trimmed().split(' ');
-            bool ok = false;
-            const qsizetype maxCharacters = request.size() == 3 ? request[1].toLongLong(&ok) : -1;
-            if (request.size() != 3 || request[0] != "text" || !ok || maxCharacters < 0) {
-                status = 2;
-                break;
-            }
-            status = answer(QString::fromUtf8(QByteArray::fromBase64(request[2])), maxCharacters);
-        }
-        std::free(line);
-        return status;
-    }
-    if (arguments.size() == 2 && arguments[0] == u"pages") {
-        // Every page the viewer or the OCR may ask for, and the annotations of the first: poppler
-        // builds the document's form fields with them, before any page is drawn or read.
-        const auto document = PDFText::openReadable(arguments[1]);
-        const int pages = document ? document->numPages() : 0;
-        for (int index = 0; index < pages; ++index) {
-            const std::unique_ptr<Poppler::Page> page = document->page(index);
-            if (page && index == 0) page->annotations();
-        }
-        return printAndFlush("pages " + QByteArray::number(pages) + '\n');
-    }
-    return 2;
+    return checkOpening(path, limits) == Outcome::read;
 }
 
 }  // namespace tessora::PDFReading

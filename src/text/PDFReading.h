@@ -10,7 +10,8 @@ namespace tessora::PDFReading {
 
 // A PDF of outside origin can keep poppler busy without end (a form-field tree whose kids repeat on
 // every level, content built to blow up), so its structure and text are read in a child process,
-// the PDF reader installed with the program, under these limits.
+// the PDF reader installed with the program, under these limits (and a CPU time to match the time,
+// BoundedProcess.h; the reader dies with the thread that started it).
 struct Limits {
     std::chrono::milliseconds time{60'000};
     // The reader's address space (RLIMIT_AS).
@@ -23,28 +24,46 @@ struct Limits {
 Limits defaultLimits();
 void setDefaultLimits(const Limits& limits);
 
+// How a read or check of a file ended.
+enum class Outcome {
+    // The reader went through the file (or, with no reader installed, it was read in this process).
+    read,
+    // The reader ran out of time or memory or ended in another way on it now, or did so before
+    // (PDFVerdicts.h): no reader was started for it.
+    beyondLimits,
+    // No reader could be started; nothing is known of the file.
+    notStarted,
+};
+
 // The PDF path of the text extraction read in this process: page count, title, creation date and
 // the pages' text, at most `maxCharacters` characters. What the reader runs.
 ExtractedText readInProcess(const QString& path, qsizetype maxCharacters);
 
-// The same read by the reader under `limits`. A file on which the reader runs out of time or memory
-// (or which ends it in any other way) gives no text, with its page count, title and date when the
-// reader wrote them before; it is then remembered (across runs, by path, size and modification
-// time) and not handed to the reader again.
-ExtractedText read(const QString& path, qsizetype maxCharacters, const Limits& limits = defaultLimits());
+// The same read by the reader under `limits`. A file beyond the limits gives no text, with its page
+// count, title and date when the reader wrote them before; it is reported to the verdicts by its
+// content (PDFVerdicts.h), which then keep it from the reader for this run, and for good when it failed
+// in an earlier run too. A reader that cannot be started gives the empty result and reports nothing.
+// `outcome`, when given, tells which of these happened. Blocks the calling thread (any thread but the
+// GUI thread) for up to the time limit, twice when a kept reader ended (see ReaderSession).
+ExtractedText read(const QString& path, qsizetype maxCharacters, const Limits& limits = defaultLimits(),
+                   Outcome* outcome = nullptr);
 
 // Whether poppler opens the file and its pages within the limits, so that it may be opened in this
-// process (by the viewer, by the OCR). A file found to be within them is remembered for the run; a
-// file beyond them for good, as for `read`. True for files that are no PDF at all.
+// process (by the viewer, by the OCR); `read` for the answer yes. A content found within them is
+// remembered for the run; one beyond them goes to the verdicts as for `read`. `read` also for files
+// that are no PDF at all, and when no reader is installed. Blocks as `read` does.
+Outcome checkOpening(const QString& path, const Limits& limits = defaultLimits());
+// checkOpening(…) == Outcome::read.
 bool opensWithinLimits(const QString& path, const Limits& limits = defaultLimits());
 
-// While one lives, the reads of the thread that made it (`read` only) go to one reader that stays
-// and reads file after file, as an import of many files does: starting the reader takes far longer
-// than reading a short PDF. Each file keeps its own time limit; a reader that runs out of time or
-// memory (or ends in any other way) is stopped and the next file gets a new one. A file that ends a
+// While one lives, the reads and checks of the thread that made it go to one reader that stays and
+// reads file after file, as an import of many files or an OCR run does: starting the reader takes far
+// longer than reading a short PDF. Each file keeps its own time limit; a reader that runs out of time
+// or memory (or ends in any other way) is stopped and the next file gets a new one. A file that ends a
 // reader that had read other files before (other than by its time) is read once more by a new reader
 // before it is judged, so that what the earlier files left in the reader's memory never counts
-// against it.
+// against it. A session must go on the thread that made it; a session made while another lives on
+// that thread leaves the other's reader in use.
 class ReaderSession {
 public:
     ReaderSession();
@@ -58,8 +77,36 @@ private:
     std::unique_ptr<Reader> reader_;
 };
 
-// The reader program's entry: "text <maxCharacters> <path>", "pages <path>", or "serve", which reads
-// requests "text <maxCharacters> <path in base64>" from standard input, one a line, and answers each.
-int readerMain(int argc, char** argv);
+// One reader kept for work that moves from thread to thread, as the OCR queue does (each document on
+// a pool thread that it finds idle): the reader lives on a thread of its own, started with the object
+// and ended with it (the reader dies with that thread, BoundedProcess.h), and answers one request at a
+// time, as a session's reader does. The object may be shared by any threads; it must not go while a
+// Use of it lives.
+class SharedReader {
+public:
+    SharedReader();
+    ~SharedReader();
+    SharedReader(const SharedReader&) = delete;
+    SharedReader& operator=(const SharedReader&) = delete;
+
+    // While one lives, the reads and checks of the thread that made it go to the shared reader (before
+    // a session of that thread). Must go on that thread.
+    class Use {
+    public:
+        explicit Use(SharedReader& reader);
+        ~Use();
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+
+    private:
+        SharedReader* before_;
+    };
+
+    struct Keeper;
+    Keeper& keeper();
+
+private:
+    std::unique_ptr<Keeper> keeper_;
+};
 
 }  // namespace tessora::PDFReading

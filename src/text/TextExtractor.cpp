@@ -78,9 +78,12 @@ ExtractedText extractViaTextUtil(const QString& path, qsizetype maxCharacters) {
 
 }  // namespace detail
 
-ExtractedText extract(const QString& path) {
+ExtractedText extract(const QString& path) { return extract(path, nullptr); }
+
+ExtractedText extract(const QString& path, PDFReading::Outcome* pdfOutcome) {
     const QString ext = extensionOf(path);
-    if (ext == u"pdf") return extractPDF(path);
+    if (pdfOutcome) *pdfOutcome = PDFReading::Outcome::read;
+    if (ext == u"pdf") return PDFReading::read(path, kMaxCharacters, PDFReading::defaultLimits(), pdfOutcome);
     if (plainExtensions().contains(ext)) return extractPlain(path, ext);
     if (officeExtensions().contains(ext)) return extractViaTextUtil(path);
     return {};

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "text/ExtractedText.h"
+#include "text/PDFReading.h"
 
 namespace tessora::TextExtractor {
 
@@ -15,6 +16,9 @@ inline constexpr qsizetype kMaxCharacters = 2'000'000;
 // "webarchive", "pages" through the office converters. Any other extension, or none, gives the
 // empty result. Never throws: whatever goes wrong gives less or no text.
 ExtractedText extract(const QString& path);
+// The same, telling in `pdfOutcome` how the PDF reader ended (PDFReading::Outcome::read for every
+// other file).
+ExtractedText extract(const QString& path, PDFReading::Outcome* pdfOutcome);
 
 // The text layers of a PDF's pages joined by "\n\n", with its page count, title and creation
 // date, source "pdf"; the empty result when the file cannot be opened or is locked. Read by the PDF

@@ -176,6 +176,7 @@ TEST_F(AppStateCommandsTest, InPlacePatchesReachTheSearchHitsToo) {
     EXPECT_EQ(document(id).comment, "");
 
     model->reextractText(document(id));
+    ASSERT_TRUE(waitUntil([&] { return model->toast().has_value(); }));
     EXPECT_EQ(model->searchHits().front().document.tokenCount, document(id).tokenCount);
     EXPECT_EQ(model->documents().front().tokenCount, document(id).tokenCount);
 }
@@ -302,6 +303,7 @@ TEST_F(AppStateCommandsTest, TextIsReadAndExtractedAgainFromTheStoredFile) {
     EXPECT_EQ(model->documentText(before), "alter Text");
 
     model->reextractText(before);
+    ASSERT_TRUE(waitUntil([&] { return model->toast().has_value(); }));
     const LibraryDocument after = document(id);
     EXPECT_EQ(model->documentText(after), "Stromrechnung der Stadtwerke für den Monat März");
     EXPECT_EQ(after.charCount, 47);

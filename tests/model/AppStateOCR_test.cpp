@@ -8,6 +8,7 @@
 #include "ocr/VisionOCR.h"
 #include "support/PDFFixtures.h"
 #include "support/Printers.h"
+#include "text/PDFReading.h"
 
 namespace tessora::test {
 namespace {
@@ -165,6 +166,36 @@ TEST_F(OCRQueueTest, EachRunEndsWithItsCountsInTheToast) {
         EXPECT_FALSE(model->ocrFlag());
         EXPECT_FALSE(model->ocrCurrentDocumentID());
     }
+}
+
+// One PDF reader checks every document of a run, as the import reads with one: starting a reader for
+// each file costs more than checking a short scan. It goes with the run.
+TEST_F(OCRQueueTest, ARunChecksItsDocumentsWithOneReader) {
+    const QString starts = dir.file("reader.starts");
+    const QString script = dir.write("reader.sh", "#!/bin/sh\necho start >> '" + starts.toUtf8() + "'\nexec '"
+                                     TESSORA_PDF_READER_BUILD_PATH "' \"$@\"\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const PDFReading::Limits before = PDFReading::defaultLimits();
+    PDFReading::Limits limits = before;
+    limits.program = script;
+    PDFReading::setDefaultLimits(limits);
+    const auto startsCounted = [&] {
+        QFile file(starts);
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+    };
+
+    const AppState::IDList scans = {addScan("Erster Scan"), addScan("Zweiter Scan"), addScan("Dritter Scan")};
+    model->enqueueOCR(scans, false, false);
+    ASSERT_TRUE(waitIdle());
+    for (const qint64 id : scans) EXPECT_EQ(status(id), "done");
+    EXPECT_EQ(startsCounted(), 1);
+
+    const AppState::IDList next = {addScan("Vierter Scan")};
+    model->enqueueOCR(next, false, false);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(status(next.front()), "done");
+    EXPECT_EQ(startsCounted(), 2);
+    PDFReading::setDefaultLimits(before);
 }
 
 TEST_F(OCRQueueTest, PagesAreShownAsTheyAreRecognised) {

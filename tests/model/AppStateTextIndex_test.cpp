@@ -9,7 +9,11 @@
 
 #include "model/support/FakeRecognition.h"
 #include "model/support/ModelFixture.h"
+#include "storage/FileStore.h"
 #include "support/PDFFixtures.h"
+#include "support/TempDir.h"
+#include "text/PDFReading.h"
+#include "text/PDFVerdicts.h"
 
 namespace tessora::test {
 namespace {
@@ -180,6 +184,84 @@ TEST_F(AppStateTextIndexTest, ADocumentUnderOCRIsLeftToIt) {
     ASSERT_TRUE(waitUntil([&] { return !model->ocrState(); }));
     EXPECT_TRUE(library->documentText(scan).contains(FakeRecognition::words))
         << library->documentText(scan).toStdString();
+}
+
+}  // namespace
+}  // namespace tessora::test
+
+namespace tessora::test {
+namespace {
+
+// While it lives, the PDF reader is a stand-in shell script (see `reader`) under a short time limit.
+class StandInReader {
+public:
+    // `body` runs before the real reader takes over (with exec), or instead of it.
+    StandInReader(const TempDir& dir, const QByteArray& body) : before_(PDFReading::defaultLimits()) {
+        const QString path = dir.write("reader.sh", "#!/bin/sh\n" + body + "\nexec '" TESSORA_PDF_READER_BUILD_PATH
+                                                    "' \"$@\"\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        PDFReading::Limits limits = before_;
+        limits.program = path;
+        limits.time = std::chrono::seconds(30);
+        PDFReading::setDefaultLimits(limits);
+    }
+    ~StandInReader() { PDFReading::setDefaultLimits(before_); }
+    StandInReader(const StandInReader&) = delete;
+    StandInReader& operator=(const StandInReader&) = delete;
+
+private:
+    const PDFReading::Limits before_;
+};
+
+// "Text neu extrahieren" reads on a pool: the command returns while the reader still works, and the
+// text, its announcement and the patched list follow once the reader has answered.
+TEST_F(AppStateTextIndexTest, ReextractionReadsOffTheGuiThread) {
+    openLibrary();
+    const QString gate = dir.file("weiter");
+    const StandInReader reader(dir, "while [ ! -e '" + gate.toUtf8() + "' ]; do sleep 0.02; done");
+    const qint64 id = addDocument({.name = "Brief", .text = "alt", .file = textPDF({"Zahlungserinnerung"})});
+    model->reloadAll();
+
+    model->reextractText(document(id));
+    EXPECT_EQ(toastText(), "");
+    EXPECT_EQ(model->documentText(document(id)), "alt");
+    dir.write("weiter", {});
+    ASSERT_TRUE(waitUntil([&] { return !toastText().isEmpty(); }));
+    EXPECT_EQ(toastText(), "Text wurde neu extrahiert.");
+    EXPECT_EQ(model->documentText(document(id)).trimmed(), "Zahlungserinnerung");
+    EXPECT_EQ(model->documents().front().tokenCount, document(id).tokenCount);
+}
+
+// A file the reader was found not to get through is tried afresh when the user asks for its text again;
+// when it fails once more, its stored text stays and the window says why, not that the text was read.
+TEST_F(AppStateTextIndexTest, ReextractionForgetsTheVerdictAndSaysWhenTheReaderFailsAgain) {
+    openLibrary();
+    const QByteArray bytes = textPDF({"Kontoauszug"});
+    const qint64 id = addDocument({.name = "Auszug", .text = "alt", .file = bytes});
+    model->reloadAll();
+    const QString hash = FileStore::hash(storedPath(id));
+    for (int run = 0; run < 2; ++run) {
+        PDFVerdicts::recordFailure(hash);
+        PDFVerdicts::detail::beginRun();
+    }
+    ASSERT_TRUE(PDFVerdicts::isBeyondLimits(hash));
+
+    QStringList toasts;
+    recordToasts(toasts);
+
+    model->reextractText(document(id));
+    ASSERT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }));
+    EXPECT_EQ(toasts, QStringList{"Text wurde neu extrahiert."});
+    EXPECT_EQ(model->documentText(document(id)).trimmed(), "Kontoauszug");
+    EXPECT_FALSE(PDFVerdicts::isBeyondLimits(hash));
+
+    const StandInReader crashing(dir, "kill -SEGV $$");
+    model->reextractText(document(id));
+    ASSERT_TRUE(waitUntil([&] { return model->errorMessage().has_value(); }));
+    EXPECT_EQ(*model->errorMessage(),
+              "Der Text des PDFs konnte innerhalb der Grenzen des Programms nicht gelesen werden.");
+    EXPECT_EQ(toasts.size(), 1);
+    EXPECT_EQ(model->documentText(document(id)).trimmed(), "Kontoauszug");
 }
 
 }  // namespace

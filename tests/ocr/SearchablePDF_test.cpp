@@ -71,6 +71,49 @@ QString pageTextOf(const QByteArray& data, int index) {
 
 QString words(QString text) { return text.simplified(); }
 
+// A one-page PDF whose pages and strings are in the clear while its embedded file is encrypted (AES,
+// revision 4) under the user password "anhang", as a program that encrypts only a file's attachments
+// writes it: the document opens without a password, its attachment only with one.
+QByteArray attachmentsOnlyEncryptedPDF() {
+    const std::string id(16, '7');
+    const int permissions = -4;
+    std::string owner, user;
+    QPDF::compute_encryption_O_U("anhang", "eigner", 4, 4, 16, permissions, true, id, owner, user);
+    const auto hex = [](const std::string& bytes) {
+        return QByteArray(bytes.data(), qsizetype(bytes.size())).toHex();
+    };
+    const QByteArray content = "BT /F1 24 Tf 72 700 Td (Rechnung mit Anhang) Tj ET";
+    const QByteArray attachment(32, 'x');  // stands for the encrypted bytes
+    const QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [(beleg.txt) 6 0 R] >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Filespec /F (beleg.txt) /UF (beleg.txt) /EF << /F 7 0 R >> >>",
+        "<< /Type /EmbeddedFile /Length " + QByteArray::number(attachment.size()) + " >>\nstream\n" +
+            attachment + "\nendstream",
+        "<< /Filter /Standard /V 4 /R 4 /Length 128 /P " + QByteArray::number(permissions) + " /O <" +
+            hex(owner) + "> /U <" + hex(user) +
+            "> /CF << /StdCF << /CFM /AESV2 /AuthEvent /EFOpen /Length 16 >> >> "
+            "/StmF /Identity /StrF /Identity /EFF /StdCF >>",
+    };
+    QByteArray pdf = "%PDF-1.6\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets) pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    const QByteArray hexID = hex(id);
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R /Encrypt 8 0 R /ID [<" +
+           hexID + "> <" + hexID + ">] >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
 }  // namespace
 
 TEST(SearchablePDF, ErrorTexts) {
@@ -93,6 +136,11 @@ TEST(SearchablePDF, ErrorTexts) {
         {OCRError::writeFailed(), OCRError::Kind::writeFailed,
          "Das durchsuchbare PDF konnte nicht geschrieben werden."},
         {OCRError::notPDF(), OCRError::Kind::notPDF, "OCR wird nur für PDF-Dateien angeboten."},
+        {OCRError::beyondLimits(), OCRError::Kind::beyondLimits,
+         "Das PDF konnte innerhalb der Grenzen des Programms nicht gelesen werden."},
+        {OCRError::attachmentsLocked(), OCRError::Kind::attachmentsLocked,
+         "Die Anhänge des PDFs sind durch ein Passwort geschützt. Die Texterkennung kann das PDF nicht "
+         "bearbeiten, ohne sie zu verlieren."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.error.errorDescription(), QString::fromUtf8(c.text));
@@ -780,7 +828,9 @@ TEST(SearchablePDF, DocumentLevelEntriesAreCarriedOver) {
 }
 
 // A file the OCR cannot work on ends the call with an error that says why, and never hangs: one locked
-// by a password, and one poppler would walk without end.
+// by a password, one poppler would walk without end (beyond the reader's limits, not unreadable: it
+// opens), and one that opens but whose attachments only a password opens (the new file could not carry
+// them).
 TEST(SearchablePDF, FilesTheOCRCannotWorkOnEndWithTheirError) {
     test::TempDir dir;
     const QByteArray plain = test::scannedPDF({test::ScanPage{}});
@@ -797,7 +847,8 @@ TEST(SearchablePDF, FilesTheOCRCannotWorkOnEndWithTheirError) {
         {"locked.pdf",
          QByteArray(reinterpret_cast<const char*>(locked->getBuffer()), qsizetype(locked->getSize())),
          OCRError::Kind::passwordProtected},
-        {"endless.pdf", test::duplicateKidsPDF(), OCRError::Kind::unreadablePDF},
+        {"endless.pdf", test::duplicateKidsPDF(), OCRError::Kind::beyondLimits},
+        {"anhang.pdf", attachmentsOnlyEncryptedPDF(), OCRError::Kind::attachmentsLocked},
     };
     FakeRecognizer fake;
     const test::ReaderTimeLimit shortTime;

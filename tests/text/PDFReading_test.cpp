@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
 #include "Fixtures.h"
 #include "support/PDFFixtures.h"
 #include "support/ReaderTimeLimit.h"
 #include "support/TempDir.h"
+#include "text/PDFVerdicts.h"
 #include "text/TextExtractor.h"
 
 using namespace tessora;
@@ -51,7 +54,7 @@ TEST(PDFReading, AReaderThatDoesNotEndGivesNoTextAndIsNotTriedAgain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString pdf = dir.write(QString::fromLatin1(c.name) + ".pdf", test::textPDF({"Hallo"}));
+        const QString pdf = dir.write(QString::fromLatin1(c.name) + ".pdf", test::textPDF({c.name}));
         PDFReading::Limits limits;
         limits.time = std::chrono::seconds(c.body.startsWith("x=") ? 600 : 1);
         limits.addressSpaceBytes = 64 * 1024 * 1024;
@@ -93,7 +96,8 @@ TEST(PDFReading, ASessionKeepsOneReaderAndStartsAnotherAfterALimit) {
     PDFReading::Limits limits;
     limits.time = std::chrono::seconds(2);
     limits.program = standIn(dir, "reader", "exec '" TESSORA_PDF_READER_BUILD_PATH "' \"$@\"");
-    const QString endless = dir.write("formular.pdf", test::duplicateKidsPDF());
+    // Of its own content, so that no other test's verdict on the form answers for it.
+    const QString endless = dir.write("formular.pdf", test::duplicateKidsPDF() + "% Sitzung\n");
     QStringList letters;
     for (const char* text : {"Erster Brief", "Zweiter Brief", "Dritter Brief"})
         letters << dir.write(QString::fromLatin1(text).replace(' ', '-') + ".pdf", test::textPDF({text}));
@@ -109,4 +113,81 @@ TEST(PDFReading, ASessionKeepsOneReaderAndStartsAnotherAfterALimit) {
     EXPECT_EQ(PDFReading::read(letters[2], 1000, limits).text.trimmed(), "Dritter Brief");
     EXPECT_EQ(runs(dir, "reader"), 2);
     EXPECT_FALSE(PDFReading::opensWithinLimits(endless, limits));
+}
+
+// A reader that cannot be started says nothing about the file: nothing is remembered, and the next read
+// with a reader that starts gives the whole text.
+TEST(PDFReading, AReaderThatCannotStartLeavesNothingBehind) {
+    TempDir dir;
+    const QString pdf = dir.write("brief.pdf", test::textPDF({"Guten Tag"}));
+    PDFReading::Limits missing;
+    missing.program = dir.file("no-such-reader");
+
+    PDFReading::Outcome outcome = PDFReading::Outcome::read;
+    EXPECT_TRUE(PDFReading::read(pdf, 1000, missing, &outcome).text.isEmpty());
+    EXPECT_EQ(outcome, PDFReading::Outcome::notStarted);
+    EXPECT_EQ(PDFReading::checkOpening(pdf, missing), PDFReading::Outcome::notStarted);
+
+    EXPECT_EQ(PDFReading::read(pdf, 1000).text.trimmed(), "Guten Tag");
+    EXPECT_TRUE(PDFReading::opensWithinLimits(pdf));
+}
+
+// What the reader failed on is known by its content: a copy elsewhere is not handed to a reader again,
+// while the file written anew at the same place, with the same size and time, is read.
+TEST(PDFReading, AVerdictFollowsTheContentNotThePlace) {
+    TempDir dir;
+    const QString pdf = dir.write("scan.pdf", test::textPDF({"Seite A"}));
+    const QByteArray other = test::textPDF({"Seite B"});
+    ASSERT_EQ(other.size(), QFileInfo(pdf).size());
+    const QDateTime written = QFileInfo(pdf).lastModified();
+    PDFReading::Limits crashing;
+    crashing.time = std::chrono::seconds(60);
+    crashing.program = standIn(dir, "crashing", "kill -SEGV $$");
+    EXPECT_TRUE(PDFReading::read(pdf, 1000, crashing).text.isEmpty());
+
+    const QString copy = dir.file("Kopie von scan.pdf");
+    ASSERT_TRUE(QFile::copy(pdf, copy));
+    EXPECT_TRUE(PDFReading::read(copy, 1000, crashing).text.isEmpty());
+    EXPECT_FALSE(PDFReading::opensWithinLimits(copy, crashing));
+    EXPECT_EQ(runs(dir, "crashing"), 1);
+
+    dir.write("scan.pdf", other);
+    QFile rewritten(pdf);
+    ASSERT_TRUE(rewritten.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(rewritten.setFileTime(written, QFileDevice::FileModificationTime));
+    rewritten.close();
+    EXPECT_EQ(PDFReading::read(pdf, 1000).text.trimmed(), "Seite B");
+}
+
+// A reader that runs out of time or crashes keeps the file from the readers for this run only; it is
+// recorded for good when a fresh reader fails on it again in a later run, and then no reader sees it.
+TEST(PDFReading, AFailureIsRecordedWhenAFreshReaderFailsAgainInALaterRun) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        QByteArray body;
+    };
+    const Case cases[] = {{"out-of-time", "exec sleep 600"}, {"crashing", "kill -SEGV $$"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pdf = dir.write(QString::fromLatin1(c.name) + ".pdf", test::textPDF({c.name}));
+        PDFReading::Limits limits;
+        limits.time = std::chrono::seconds(1);
+        limits.program = standIn(dir, c.name, c.body);
+
+        PDFReading::Outcome outcome = PDFReading::Outcome::read;
+        PDFReading::read(pdf, 1000, limits, &outcome);
+        EXPECT_EQ(outcome, PDFReading::Outcome::beyondLimits);
+        EXPECT_EQ(PDFReading::checkOpening(pdf, limits), PDFReading::Outcome::beyondLimits);
+        EXPECT_EQ(runs(dir, c.name), 1);
+
+        PDFVerdicts::detail::beginRun();
+        EXPECT_EQ(PDFReading::checkOpening(pdf, limits), PDFReading::Outcome::beyondLimits);
+        EXPECT_EQ(runs(dir, c.name), 2);
+
+        PDFVerdicts::detail::beginRun();
+        PDFReading::read(pdf, 1000, limits, &outcome);
+        EXPECT_EQ(outcome, PDFReading::Outcome::beyondLimits);
+        EXPECT_EQ(runs(dir, c.name), 2);
+    }
 }

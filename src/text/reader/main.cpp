@@ -1,5 +1,5 @@
 // The PDF reader: reads one PDF's structure or text for the program, in a process of its own that
 // the program can stop when poppler does not come to an end.
-#include "text/PDFReading.h"
+#include "text/PDFReaderProtocol.h"
 
-int main(int argc, char** argv) { return tessora::PDFReading::readerMain(argc, argv); }
+int main(int argc, char** argv) { return tessora::PDFReaderProtocol::readerMain(argc, argv); }

@@ -2,8 +2,10 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QStringList>
 #include <QVBoxLayout>
 
+#include "ocr/OCRError.h"
 #include "ui/window/SymbolView.h"
 #include "ui/window/BusyIndicator.h"
 #include "ui/window/Color.h"
@@ -22,6 +24,16 @@ const QString failed = QStringLiteral("failed");
 const QString empty = QStringLiteral("empty");
 
 bool isRetry(const QString& status) { return status == failed || status == empty; }
+
+// A failure that another attempt cannot mend, as it lies in the file itself: the banner says it as the
+// OCR stored it, and offers no retry.
+bool failedForGood(const LibraryDocument& document) {
+    if (document.ocrStatus != failed) return false;
+    static const QStringList reasons = {OCRError::beyondLimits().errorDescription(),
+                                        OCRError::attachmentsLocked().errorDescription(),
+                                        OCRError::passwordProtected().errorDescription()};
+    return reasons.contains(document.ocrError);
+}
 
 QColor brakkaOrange(const QPalette& palette) { return Color::brakkaOrange(palette); }
 
@@ -92,13 +104,14 @@ QString ScanBanner::buttonTitle(const QString& ocrStatus) {
 
 void ScanBanner::refresh() {
     const QString& status = document_.ocrStatus;
+    const bool forGood = failedForGood(document_);
     title_->setText(title(status));
-    // An OCR that found every page with text of its own says so in the row's note: the file is no scan
-    // that came out blank.
-    subtitle_->setText(status == empty && !document_.ocrError.isEmpty() ? document_.ocrError
-                                                                        : subtitle(status));
+    // A failure that lies in the file itself says why, and an OCR that found every page with text of its
+    // own says so in the row's note: the file is no scan that came out blank.
+    subtitle_->setText(forGood || (status == empty && !document_.ocrError.isEmpty()) ? document_.ocrError
+                                                                                     : subtitle(status));
     button_->setText(buttonTitle(status));
-    button_->setVisible(status != pending);
+    button_->setVisible(status != pending && !forGood);
     busy_->setVisible(status == pending);
 }
 

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "model/support/ModelFixture.h"
+#include "ocr/OCRError.h"
 #include "support/Printers.h"
 #include "ui/detail/DocumentDetailView.h"
 #include "ui/detail/PaneSlot.h"
@@ -77,6 +78,37 @@ TEST_F(ScanBannerTest, TextsAndControlFollowTheStatus) {
             EXPECT_EQ(button->text(), QString::fromUtf8(c.button));
         }
         EXPECT_EQ(banner.findChild<QWidget*>("ocrRunning")->isVisibleTo(&banner), !offered);
+    }
+}
+
+// A failure that lies in the file itself is said as the OCR stored it, without "Bitte erneut
+// versuchen" and without a retry that could not end otherwise; every other failure offers one.
+TEST_F(ScanBannerTest, AFailureInTheFileItselfIsSaidWithoutARetry) {
+    struct Case {
+        QString reason;
+        bool forGood;
+    };
+    const Case cases[] = {
+        {OCRError::beyondLimits().errorDescription(), true},
+        {OCRError::attachmentsLocked().errorDescription(), true},
+        {OCRError::passwordProtected().errorDescription(), true},
+        {OCRError::unreadablePDF().errorDescription(), false},
+        {OCRError::writeFailed().errorDescription(), false},
+    };
+    LibraryDocument document;
+    document.ext = QStringLiteral("pdf");
+    document.ocrStatus = QStringLiteral("failed");
+    ScanBanner banner(*model, document);
+    banner.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason.toStdString());
+        document.ocrError = c.reason;
+        banner.setDocument(document);
+        EXPECT_EQ(banner.findChild<TextLabel*>("scanTitle")->fullText(), "OCR ist fehlgeschlagen");
+        EXPECT_EQ(banner.findChild<TextLabel*>("scanSubtitle")->fullText(),
+                  c.forGood ? c.reason : "Die Texterkennung ist fehlgeschlagen. Bitte erneut versuchen.");
+        EXPECT_EQ(banner.findChild<QPushButton*>("startOCR")->isVisibleTo(&banner), !c.forGood);
+        EXPECT_FALSE(banner.findChild<QWidget*>("ocrRunning")->isVisibleTo(&banner));
     }
 }
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+// What is known of PDF contents that the bounded PDF reader (PDFReading.h) did not get through,
+// keyed by the content's SHA-256 (lower-case hex, as the file store writes it), so that a file renamed,
+// copied or touched is still known and a file written anew is not.
+//
+// A single failure proves little: a reader killed by the kernel's out-of-memory killer or out of time
+// on a busy machine says more about the machine than about the file. So a content on which a reader
+// failed (a kept reader that had read other files first and then ended on it is replaced by a fresh one
+// before its failure counts, PDFReading.h) counts as beyond the limits for the rest of this run of the
+// program (nothing hands it to a reader again meanwhile), and it is recorded for good only when a
+// reader fails on it again in a later run, the later run's reader being another process by then. A reader that could not be started says nothing about the file and is never
+// reported here. The record is the file "tessora/pdfs-beyond-limits" in the user's cache folder, one
+// line per content ("beyond <hash>" for good, "failed <hash>" after one failure); lines of any other
+// form, such as those of earlier versions, which named files by path, size and time, are ignored and
+// dropped at the next change.
+//
+// All functions may be called on any thread; they never throw (a record that cannot be written keeps
+// what is known for this run).
+namespace tessora::PDFVerdicts {
+
+// Whether the content is known to be beyond the limits: recorded for good, or a fresh reader failed on
+// it in this run.
+bool isBeyondLimits(const QString& contentHash);
+
+// A fresh reader failed on the content (out of time, out of memory, killed, crashed): beyond the limits
+// for this run, and for good when it had failed in an earlier run too.
+void recordFailure(const QString& contentHash);
+
+// Forgets all that is known of the content, so that the next read tries it afresh (a re-extraction
+// asked for by the user, a read that went through).
+void forget(const QString& contentHash);
+
+namespace detail {
+// Reads the record again as a new run of the program would; what failed in this run counts as failed
+// in an earlier one from then on. For tests.
+void beginRun();
+}  // namespace detail
+
+}  // namespace tessora::PDFVerdicts
