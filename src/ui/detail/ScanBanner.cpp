@@ -106,10 +106,11 @@ void ScanBanner::refresh() {
     const QString& status = document_.ocrStatus;
     const bool forGood = failedForGood(document_);
     title_->setText(title(status));
-    // A failure that lies in the file itself says why, and an OCR that found every page with text of its
-    // own says so in the row's note: the file is no scan that came out blank.
-    subtitle_->setText(forGood || (status == empty && !document_.ocrError.isEmpty()) ? document_.ocrError
-                                                                                     : subtitle(status));
+    // A failure says why (in the file itself, or a run the program's end broke off), and an OCR that
+    // found every page with text of its own says so in the row's note: the file is no scan that came
+    // out blank.
+    const bool noted = (status == failed || status == empty) && !document_.ocrError.isEmpty();
+    subtitle_->setText(forGood || noted ? document_.ocrError : subtitle(status));
     button_->setText(buttonTitle(status));
     button_->setVisible(status != pending && !forGood);
     busy_->setVisible(status == pending);

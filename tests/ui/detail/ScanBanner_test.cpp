@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "model/InterruptedOCR.h"
 #include "model/support/ModelFixture.h"
 #include "ocr/OCRError.h"
 #include "support/Printers.h"
@@ -81,8 +82,8 @@ TEST_F(ScanBannerTest, TextsAndControlFollowTheStatus) {
     }
 }
 
-// A failure that lies in the file itself is said as the OCR stored it, without "Bitte erneut
-// versuchen" and without a retry that could not end otherwise; every other failure offers one.
+// A failure is said as the OCR stored it; one that lies in the file itself comes without a retry that
+// could not end otherwise, every other failure offers one.
 TEST_F(ScanBannerTest, AFailureInTheFileItselfIsSaidWithoutARetry) {
     struct Case {
         QString reason;
@@ -94,6 +95,7 @@ TEST_F(ScanBannerTest, AFailureInTheFileItselfIsSaidWithoutARetry) {
         {OCRError::passwordProtected().errorDescription(), true},
         {OCRError::unreadablePDF().errorDescription(), false},
         {OCRError::writeFailed().errorDescription(), false},
+        {InterruptedOCR::reason(), false},
     };
     LibraryDocument document;
     document.ext = QStringLiteral("pdf");
@@ -105,8 +107,7 @@ TEST_F(ScanBannerTest, AFailureInTheFileItselfIsSaidWithoutARetry) {
         document.ocrError = c.reason;
         banner.setDocument(document);
         EXPECT_EQ(banner.findChild<TextLabel*>("scanTitle")->fullText(), "OCR ist fehlgeschlagen");
-        EXPECT_EQ(banner.findChild<TextLabel*>("scanSubtitle")->fullText(),
-                  c.forGood ? c.reason : "Die Texterkennung ist fehlgeschlagen. Bitte erneut versuchen.");
+        EXPECT_EQ(banner.findChild<TextLabel*>("scanSubtitle")->fullText(), c.reason);
         EXPECT_EQ(banner.findChild<QPushButton*>("startOCR")->isVisibleTo(&banner), !c.forGood);
         EXPECT_FALSE(banner.findChild<QWidget*>("ocrRunning")->isVisibleTo(&banner));
     }
