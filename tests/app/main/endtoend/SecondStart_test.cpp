@@ -65,11 +65,14 @@ TEST(SecondStartTest, AFileHandedOverWhileAnImportRunsIsImportedAfterIt) {
     const QString handed = dir.write("Quellen/Nachgereicht.txt", "nachgereicht aus der Shell");
     Program second(archive, "expect:Nirgendwo", {handed});
     const QDeadlineTimer deadline(30000);
-    while (second.process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+    bool ended = false;
+    while (!ended && !deadline.hasExpired()) {
         grow();
-        second.process.waitForFinished(1000);
+        ended = second.process.state() == QProcess::NotRunning || second.process.waitForFinished(1000);
     }
-    EXPECT_EQ(second.exitCode(0), 0) << second.report();
+    ASSERT_TRUE(ended) << second.report();
+    EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.process.exitCode(), 0) << second.report();
     growing.close();
 
     const std::optional<QString> found = running.lineStartingWith("found ", runLimitMs);
