@@ -51,7 +51,7 @@ public:
         QString confirmButton;    // e.g. "Umbenennen"
         QString text;             // the field's initial text
         QSize fieldSize;          // in device-independent pixels, e.g. 260 × 24
-        QString title{};          // the window's title, e.g. "PDF-Notiz hinzufügen"; empty: the message
+        QString title;            // the window's title, e.g. "PDF-Notiz hinzufügen"; empty: the message
     };
 
     virtual ~PlatformPanels() = default;
