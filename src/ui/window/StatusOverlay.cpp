@@ -67,15 +67,19 @@ void StatusOverlay::relayout() {
                            static_cast<OverlayCapsule*>(import_)};
     // The capsules are centred: the widest present one spans what they may cover of a bar.
     int widest = 0;
-    for (OverlayCapsule* capsule : capsules)
-        if (!capsule->isHidden()) widest = std::max(widest, capsule->sizeHint().width());
+    int shadowBelow = 0;  // a capsule's shadow takes the pointer too: it must not reach into a bar either
+    for (OverlayCapsule* capsule : capsules) {
+        if (capsule->isHidden()) continue;
+        widest = std::max(widest, capsule->sizeHint().width());
+        shadowBelow = std::max(shadowBelow, capsule->shadowMargins().bottom());
+    }
     const int left = (host_.width() - widest) / 2, right = left + widest;
     qreal bottom = host_.height() - bottomInset;
     for (const QPointer<QWidget>& bar : clearOf_) {
         if (!bar || !bar->isVisibleTo(&host_)) continue;
         const QRect area(bar->mapTo(&host_, QPoint(0, 0)), bar->size());
         if (area.left() < right && area.right() >= left)
-            bottom = std::min(bottom, qreal(area.top() - spacing));
+            bottom = std::min(bottom, qreal(area.top() - std::max(spacing, shadowBelow)));
     }
     // From the bottom up: each capsule stands on the one below it, taking as much room as it is present.
     for (OverlayCapsule* capsule : capsules) {

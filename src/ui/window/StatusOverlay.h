@@ -21,7 +21,8 @@ class ToastView;
 // 0.18 s (the toast sliding in from the bottom edge); the others move to make room.
 //
 // Bars of the host's content that must stay usable under it (the document list's footer with its
-// links) are kept clear: where the capsules would lie over such a bar, they stand 8 pixels above it.
+// links) are kept clear: where the capsules would lie over such a bar, they stand above it, 8 pixels or
+// their shadow's depth, whichever is more (the shadow takes the pointer as the pill does).
 //
 // Made after the host's other children (or raised), it stays above them: a capsule raises itself when
 // it arrives. The overlay belongs to the host and keeps no state of its own. GUI thread only.

@@ -155,11 +155,12 @@ TEST_F(StatusOverlayTest, TheCapsulesKeepClearOfTheBarsTheyWouldCover) {
     model->showToast("200 Dokumente → Belege", false);
     ASSERT_TRUE(settled(toast));
     const auto pillBottom = [&] { return toast.geometry().bottom() + 1 - toast.shadowMargins().bottom(); };
-    EXPECT_EQ(pillBottom(), 560 - StatusOverlay::spacing);
-    EXPECT_FALSE(toast.geometry().intersects(under.geometry()));
+    const int clearance = std::max(StatusOverlay::spacing, toast.shadowMargins().bottom());
+    EXPECT_EQ(pillBottom(), 560 - clearance);
+    EXPECT_FALSE(toast.geometry().intersects(under.geometry()));  // nor does its shadow
 
     under.setGeometry(300, 520, 300, 80);  // a taller bar
-    EXPECT_EQ(pillBottom(), 520 - StatusOverlay::spacing);
+    EXPECT_EQ(pillBottom(), 520 - clearance);
     under.hide();
     EXPECT_EQ(pillBottom(), host.height() - StatusOverlay::bottomInset);
     under.show();
