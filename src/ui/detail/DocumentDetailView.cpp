@@ -12,8 +12,8 @@
 #include "platform/UserError.h"
 #include "storage/Formatting.h"
 #include "ui/detail/DocumentActionsMenu.h"
-#include "ui/detail/DocumentInfoView.h"
 #include "ui/detail/ImagePreview.h"
+#include "ui/detail/InspectorView.h"
 #include "ui/detail/PDFTools.h"
 #include "ui/detail/PDFViewer.h"
 #include "ui/detail/PaneSlot.h"
@@ -373,8 +373,11 @@ void DocumentDetailView::refreshMetadata() {
     tags_->setTags(document_.tags);
     added_->setText(QStringLiteral("Hinzugefügt ") + Formatting::date(document_.addedAt));
     docDate_->setVisible(document_.docDate.has_value());
-    if (document_.docDate)
+    if (document_.docDate) {
         docDate_->setText(QStringLiteral("· Dokumentdatum ") + Formatting::date(*document_.docDate));
+        // Its whole advance, which may reach past the ink a label's own least width allows for.
+        docDate_->setMinimumWidth(docDate_->fontMetrics().horizontalAdvance(docDate_->text()));
+    }
     words_->setVisible(document_.tokenCount >= 1);
     if (document_.tokenCount >= 1) words_->setText(wordText(document_.tokenCount));
     source_->setText(document_.source == u"legacy" ? QStringLiteral("Bisherige App")

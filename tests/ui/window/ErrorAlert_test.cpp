@@ -35,10 +35,13 @@ struct ErrorAlertTest : ModelFixture {
         EXPECT_LE(shown.size(), 1u);
         return shown.empty() ? nullptr : shown.front();
     }
+    // Clicks the alert's one answer, "OK" (a details button beside it is no answer).
     static void answer(QMessageBox* alert) {
-        ASSERT_EQ(alert->buttons().size(), 1);
-        ASSERT_EQ(alert->buttons().front()->text(), "OK");
-        alert->buttons().front()->click();
+        QList<QAbstractButton*> answers = alert->buttons();
+        answers.removeIf([alert](QAbstractButton* b) { return alert->buttonRole(b) == QMessageBox::ActionRole; });
+        ASSERT_EQ(answers.size(), 1);
+        ASSERT_EQ(answers.front()->text(), "OK");
+        answers.front()->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }

@@ -21,7 +21,7 @@
 #include "support/OutsideDrop.h"
 #include "ui/detail/DetailView.h"
 #include "ui/detail/DocumentDetailView.h"
-#include "ui/detail/DocumentInfoView.h"
+#include "ui/detail/InspectorView.h"
 #include "ui/detail/PDFViewer.h"
 #include "ui/settings/PathField.h"
 #include "ui/window/ContentView.h"

@@ -1,6 +1,6 @@
 // The inspector's sections, their controls and what they show. The editing copies, the saves and the
-// autosave are in DocumentInfoSaving.cpp.
-#include "ui/detail/DocumentInfoView.h"
+// autosave are in InspectorSaving.cpp.
+#include "ui/detail/InspectorView.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

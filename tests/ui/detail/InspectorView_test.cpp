@@ -1,4 +1,4 @@
-#include "ui/detail/DocumentInfoView.h"
+#include "ui/detail/InspectorView.h"
 
 #include <gtest/gtest.h>
 

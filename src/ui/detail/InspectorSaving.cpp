@@ -13,7 +13,7 @@
 #include "model/ModelTasks.h"
 #include "platform/Unicode.h"
 #include "ui/detail/DocumentFacts.h"
-#include "ui/detail/DocumentInfoView.h"
+#include "ui/detail/InspectorView.h"
 
 namespace tessora {
 

@@ -95,7 +95,7 @@ private:
         AppState::LibraryPtr library;
     };
 
-    // Building (DocumentInfoView.cpp).
+    // Building (InspectorView.cpp).
     void buildSections(QVBoxLayout* column);
     InspectorSection* section(QVBoxLayout* column, const QString& title);
     void buildPlacement(QVBoxLayout* column);
@@ -110,14 +110,14 @@ private:
     void connectCopies();
     void fitCommentEditor();
 
-    // What the inspector shows (DocumentInfoView.cpp).
+    // What the inspector shows (InspectorView.cpp).
     void sync();
     void showCopies();
     void showStoredValues();
     void showSaveButtons();
     void showTextDisplay();
 
-    // Editing and saving (DocumentInfoSaving.cpp).
+    // Editing and saving (InspectorSaving.cpp).
     Origin currentOrigin() const;
     static bool sameOrigin(const Origin& a, const Origin& b);
     Target targetOf(const Origin& origin) const;
