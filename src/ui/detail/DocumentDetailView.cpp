@@ -12,8 +12,8 @@
 #include "platform/UserError.h"
 #include "storage/Formatting.h"
 #include "ui/detail/DocumentActionsMenu.h"
+#include "ui/detail/DocumentInfoView.h"
 #include "ui/detail/ImagePreview.h"
-#include "ui/detail/InspectorView.h"
 #include "ui/detail/PDFTools.h"
 #include "ui/detail/PDFViewer.h"
 #include "ui/detail/PaneSlot.h"
@@ -119,7 +119,7 @@ DocumentDetailView::DocumentDetailView(AppState& state, const LibraryDocument& d
     inspector_ = new PaneSlot(QStringLiteral("inspector"), PaneSlot::Divider::leading, this);
     inspector_->setKeepsRoom(true);
     inspector_->setFixedWidth(inspectorWidth + 1);  // the divider and the inspector's own width
-    inspectorView_ = new InspectorView(state_, document_);
+    inspectorView_ = new DocumentInfoView(state_, document_);
     inspector_->setContent(inspectorView_);
 
     auto* row = new QHBoxLayout(this);

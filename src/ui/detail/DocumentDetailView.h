@@ -19,7 +19,7 @@ class QToolButton;
 namespace tessora {
 
 class DocumentIcon;
-class InspectorView;
+class DocumentInfoView;
 class PaneSlot;
 class ScanBanner;
 class SuggestionBanner;
@@ -31,7 +31,7 @@ class UnavailableView;
 // and pages, the restore button in the trash, the flag, the menu of further actions, and for PDFs the
 // place of the PDF tools), a divider, the places of the scan banner and of the suggestion banner, the
 // preview of the stored file, a divider and the metadata bar (tags, dates, words, source, comment).
-// Beside it, while the model's showInspector is true, stands the inspector (InspectorView) behind a
+// Beside it, while the model's showInspector is true, stands the inspector (DocumentInfoView) behind a
 // divider; it is given every document value the pane is given.
 //
 // The pane keeps its view state while the selection moves from one document to another: the detail
@@ -88,7 +88,7 @@ public:
     PaneSlot* scanBannerSlot() const { return scanBanner_; }
     PaneSlot* suggestionBannerSlot() const { return suggestionBanner_; }
     PaneSlot* inspectorSlot() const { return inspector_; }
-    InspectorView* inspector() const { return inspectorView_; }
+    DocumentInfoView* inspector() const { return inspectorView_; }
     QMenu* actionsMenu() const { return actionsMenu_; }
 
     // The flag button: the stored flag turned over (a failure ignored), then a reload.
@@ -151,7 +151,7 @@ private:
     ScanBanner* scanBannerView_ = nullptr;
     SuggestionBanner* suggestionBannerView_ = nullptr;
     PaneSlot* inspector_ = nullptr;
-    InspectorView* inspectorView_ = nullptr;  // in the inspector's place, which owns it
+    DocumentInfoView* inspectorView_ = nullptr;  // in the inspector's place, which owns it
 
     // Content.
     QStackedLayout* content_ = nullptr;

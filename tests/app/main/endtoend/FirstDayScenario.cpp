@@ -21,7 +21,7 @@
 #include "support/OutsideDrop.h"
 #include "ui/detail/DetailView.h"
 #include "ui/detail/DocumentDetailView.h"
-#include "ui/detail/InspectorView.h"
+#include "ui/detail/DocumentInfoView.h"
 #include "ui/detail/PDFViewer.h"
 #include "ui/settings/PathField.h"
 #include "ui/window/ContentView.h"
@@ -96,7 +96,7 @@ QDialog* sheet(const QString& title) {
 }
 
 // Scrolls the widget into the inspector's view and clicks it, as a user would.
-void clickInInspector(InspectorView& inspector, QWidget* widget) {
+void clickInInspector(DocumentInfoView& inspector, QWidget* widget) {
     inspector.ensureWidgetVisible(widget);
     click(widget);
 }
@@ -137,9 +137,9 @@ DocumentDetailView* paneOf(const ScriptedScenario& s, const QString& name) {
 }
 
 // The inspector of the named document, once it is on show.
-InspectorView* inspectorOf(const ScriptedScenario& s, const QString& name) {
+DocumentInfoView* inspectorOf(const ScriptedScenario& s, const QString& name) {
     DocumentDetailView* shownPane = paneOf(s, name);
-    InspectorView* inspector = shownPane ? shownPane->inspector() : nullptr;
+    DocumentInfoView* inspector = shownPane ? shownPane->inspector() : nullptr;
     return inspector && inspector->isVisible() ? inspector : nullptr;
 }
 
@@ -470,7 +470,7 @@ bool firstDay(ScriptedScenario& s, const QString& argument) {
     s.addStep(
         "the inspector of the new invoice", [&s] { return inspectorOf(s, similarName) != nullptr; },
         [&s] {
-            InspectorView& inspector = *paneOf(s, similarName)->inspector();
+            DocumentInfoView& inspector = *paneOf(s, similarName)->inspector();
             auto* name = inspector.findChild<QLineEdit*>(QStringLiteral("name"));
             clickInInspector(inspector, name);
             QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
@@ -480,7 +480,7 @@ bool firstDay(ScriptedScenario& s, const QString& argument) {
     s.addStep(
         "the new name", [&s] { return paneOf(s, editedName) && listedRow(s, editedName).isValid(); },
         [&s] {
-            InspectorView& inspector = *paneOf(s, editedName)->inspector();
+            DocumentInfoView& inspector = *paneOf(s, editedName)->inspector();
             auto* tags = inspector.findChild<QLineEdit*>(QStringLiteral("tags"));
             clickInInspector(inspector, tags);
             QTest::keyClicks(tags, editedTags);
@@ -493,7 +493,7 @@ bool firstDay(ScriptedScenario& s, const QString& argument) {
         },
         [&s] {
             s.say(QStringLiteral("sidebar ") + sidebarRows(s));
-            InspectorView& inspector = *paneOf(s, editedName)->inspector();
+            DocumentInfoView& inspector = *paneOf(s, editedName)->inspector();
             // The check box's box, at its left end.
             auto* hasDate = inspector.findChild<QCheckBox*>(QStringLiteral("hasDocDate"));
             inspector.ensureWidgetVisible(hasDate);
@@ -506,7 +506,7 @@ bool firstDay(ScriptedScenario& s, const QString& argument) {
             return shownPane && shown<QDateEdit>(shownPane->inspector(), "docDate");
         },
         [&s] {
-            InspectorView& inspector = *paneOf(s, editedName)->inspector();
+            DocumentInfoView& inspector = *paneOf(s, editedName)->inspector();
             auto* date = inspector.findChild<QDateEdit*>(QStringLiteral("docDate"));
             // Into the day and on through the sections, which move on by themselves once full.
             inspector.ensureWidgetVisible(date);
@@ -520,7 +520,7 @@ bool firstDay(ScriptedScenario& s, const QString& argument) {
             return date && date->date() == editedDate;
         },
         [&s] {
-            InspectorView& inspector = *paneOf(s, editedName)->inspector();
+            DocumentInfoView& inspector = *paneOf(s, editedName)->inspector();
             clickInInspector(inspector,
                              inspector.findChild<QAbstractButton*>(QStringLiteral("saveDocumentData")));
         });
@@ -531,7 +531,7 @@ bool firstDay(ScriptedScenario& s, const QString& argument) {
             return edited && edited->docDate.has_value();
         },
         [&s] {
-            InspectorView& inspector = *paneOf(s, editedName)->inspector();
+            DocumentInfoView& inspector = *paneOf(s, editedName)->inspector();
             auto* comment = inspector.findChild<QPlainTextEdit*>(QStringLiteral("comment"));
             clickInInspector(inspector, comment);
             type(comment, editedComment);
@@ -552,7 +552,7 @@ bool firstDayAgain(ScriptedScenario& s) {
     s.addStep(
         "its inspector", [&s] { return inspectorOf(s, editedName) != nullptr; },
         [&s] {
-            const InspectorView& inspector = *paneOf(s, editedName)->inspector();
+            const DocumentInfoView& inspector = *paneOf(s, editedName)->inspector();
             const auto* date = inspector.findChild<QDateEdit*>(QStringLiteral("docDate"));
             s.say(QStringLiteral("sidebar ") + sidebarRows(s));
             s.say(QStringLiteral("inspector ") +

@@ -1,6 +1,6 @@
 // The inspector's sections, their controls and what they show. The editing copies, the saves and the
-// autosave are in InspectorSaving.cpp.
-#include "ui/detail/InspectorView.h"
+// autosave are in DocumentInfoSaving.cpp.
+#include "ui/detail/DocumentInfoView.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -78,7 +78,7 @@ TextLabel* metadataValue(QWidget* parent) {
 
 }  // namespace
 
-InspectorView::InspectorView(AppState& state, const LibraryDocument& document, QWidget* parent)
+DocumentInfoView::DocumentInfoView(AppState& state, const LibraryDocument& document, QWidget* parent)
     : QScrollArea(parent),
       state_(state),
       document_(document),
@@ -104,14 +104,14 @@ InspectorView::InspectorView(AppState& state, const LibraryDocument& document, Q
     setWidget(content);
 
     connectCopies();
-    connect(&state_, &AppState::libraryWillClose, this, &InspectorView::libraryWillClose);
-    connect(&state_, &AppState::folderPathsChanged, this, &InspectorView::showStoredValues);
+    connect(&state_, &AppState::libraryWillClose, this, &DocumentInfoView::libraryWillClose);
+    connect(&state_, &AppState::folderPathsChanged, this, &DocumentInfoView::showStoredValues);
     showCopies();
     showStoredValues();
     showTextDisplay();
 }
 
-InspectorView::~InspectorView() {
+DocumentInfoView::~DocumentInfoView() {
     // Taken out of the window without being hidden first: what it holds unsaved is saved now.
     cancelAutosave();
     if (live_ && !savingEdits_) {
@@ -120,7 +120,7 @@ InspectorView::~InspectorView() {
     }
 }
 
-void InspectorView::setDocument(const LibraryDocument& document) {
+void DocumentInfoView::setDocument(const LibraryDocument& document) {
     const Origin origin = currentOrigin();
     if (document.id == document_.id && sameOrigin(origin, origin_)) {
         document_ = document;
@@ -141,14 +141,14 @@ void InspectorView::setDocument(const LibraryDocument& document) {
     showStoredValues();
 }
 
-void InspectorView::showEvent(QShowEvent* event) {
+void DocumentInfoView::showEvent(QShowEvent* event) {
     QScrollArea::showEvent(event);
     if (event->spontaneous() || live_) return;
     sync();
     live_ = true;
 }
 
-void InspectorView::hideEvent(QHideEvent* event) {
+void DocumentInfoView::hideEvent(QHideEvent* event) {
     if (!event->spontaneous()) {
         cancelAutosave();
         const bool wasLive = std::exchange(live_, false);
@@ -159,14 +159,14 @@ void InspectorView::hideEvent(QHideEvent* event) {
 
 // ---- Building ----
 
-InspectorSection* InspectorView::section(QVBoxLayout* column, const QString& title) {
+InspectorSection* DocumentInfoView::section(QVBoxLayout* column, const QString& title) {
     // The column's widget becomes its parent.
     auto* made = new InspectorSection(title);
     column->addWidget(made);
     return made;
 }
 
-void InspectorView::buildSections(QVBoxLayout* column) {
+void DocumentInfoView::buildSections(QVBoxLayout* column) {
     buildPlacement(column);
     buildTextFields(column);
     buildRating(column);
@@ -177,7 +177,7 @@ void InspectorView::buildSections(QVBoxLayout* column) {
     buildActions(column);
 }
 
-void InspectorView::buildPlacement(QVBoxLayout* column) {
+void DocumentInfoView::buildPlacement(QVBoxLayout* column) {
     InspectorSection* placement = section(column, QStringLiteral("Ablage"));
     placement_ = new PlacementButton(placement);
     placement_->setObjectName(QStringLiteral("placement"));
@@ -185,26 +185,26 @@ void InspectorView::buildPlacement(QVBoxLayout* column) {
     placementMenu_->setObjectName(QStringLiteral("placementMenu"));
     placement_->setMenu(placementMenu_);
     // Built each time it opens, so that it lists the groups as they are then.
-    connect(placementMenu_, &QMenu::aboutToShow, this, &InspectorView::fillPlacementMenu);
+    connect(placementMenu_, &QMenu::aboutToShow, this, &DocumentInfoView::fillPlacementMenu);
     placement->content()->addWidget(placement_);
 }
 
-void InspectorView::fillPlacementMenu() {
+void DocumentInfoView::fillPlacementMenu() {
     placementMenu_->clear();
     connect(placementMenu_->addAction(QStringLiteral("Posteingang")), &QAction::triggered, this,
-            &InspectorView::moveToInbox);
+            &DocumentInfoView::moveToInbox);
     placementMenu_->addSeparator();
     FolderMenuItems::add(*placementMenu_, state_, [this](qint64 folderID) { fileInto(folderID); });
 }
 
-void InspectorView::buildTextFields(QVBoxLayout* column) {
+void DocumentInfoView::buildTextFields(QVBoxLayout* column) {
     InspectorSection* name = section(column, QStringLiteral("Name"));
     nameField_ = lineEdit(QStringLiteral("name"), QStringLiteral("Name"), name);
     saveNameRow_ = trailingButton(QStringLiteral("saveName"), QStringLiteral("Namen speichern"), name);
     name->content()->addWidget(nameField_);
     name->content()->addWidget(saveNameRow_);
-    connect(nameField_, &QLineEdit::returnPressed, this, &InspectorView::saveName);
-    connect(saveNameRow_->button(), &QPushButton::clicked, this, &InspectorView::saveName);
+    connect(nameField_, &QLineEdit::returnPressed, this, &DocumentInfoView::saveName);
+    connect(saveNameRow_->button(), &QPushButton::clicked, this, &DocumentInfoView::saveName);
 
     InspectorSection* tags = section(column, QStringLiteral("Stichwörter"));
     tagsField_ = lineEdit(QStringLiteral("tags"), QStringLiteral("durch Kommas getrennt"), tags);
@@ -216,8 +216,8 @@ void InspectorView::buildTextFields(QVBoxLayout* column) {
     tags->content()->addWidget(tagsField_);
     tags->content()->addWidget(saveTagsRow_);
     tags->content()->addWidget(tagChips_);
-    connect(tagsField_, &QLineEdit::returnPressed, this, &InspectorView::saveTags);
-    connect(saveTagsRow_->button(), &QPushButton::clicked, this, &InspectorView::saveTags);
+    connect(tagsField_, &QLineEdit::returnPressed, this, &DocumentInfoView::saveTags);
+    connect(saveTagsRow_->button(), &QPushButton::clicked, this, &DocumentInfoView::saveTags);
 
     InspectorSection* comment = section(column, QStringLiteral("Kommentar"));
     commentEditor_ = new QPlainTextEdit;
@@ -234,18 +234,18 @@ void InspectorView::buildTextFields(QVBoxLayout* column) {
         trailingButton(QStringLiteral("saveComment"), QStringLiteral("Kommentar speichern"), comment);
     comment->content()->addWidget(commentBox);
     comment->content()->addWidget(saveCommentRow_);
-    connect(saveCommentRow_->button(), &QPushButton::clicked, this, &InspectorView::saveComment);
+    connect(saveCommentRow_->button(), &QPushButton::clicked, this, &DocumentInfoView::saveComment);
 }
 
-void InspectorView::buildRating(QVBoxLayout* column) {
+void DocumentInfoView::buildRating(QVBoxLayout* column) {
     InspectorSection* rating = section(column, QStringLiteral("Bewertung"));
     rating_ = new RatingStars(rating);
     rating_->setObjectName(QStringLiteral("rating"));
     rating->content()->addWidget(rating_);
-    connect(rating_, &RatingStars::starPressed, this, &InspectorView::rate);
+    connect(rating_, &RatingStars::starPressed, this, &DocumentInfoView::rate);
 }
 
-void InspectorView::buildDocumentData(QVBoxLayout* column) {
+void DocumentInfoView::buildDocumentData(QVBoxLayout* column) {
     InspectorSection* data = section(column, QStringLiteral("Dokumentdaten"));
     correspondentField_ =
         lineEdit(QStringLiteral("correspondent"), QStringLiteral("Absender / Korrespondent"), data);
@@ -264,12 +264,12 @@ void InspectorView::buildDocumentData(QVBoxLayout* column) {
     for (QWidget* control : std::initializer_list<QWidget*>{
              correspondentField_, documentTypeField_, hasDocDateToggle_, datePicker_, saveDocumentDataRow_})
         data->content()->addWidget(control);
-    connect(saveDocumentDataRow_->button(), &QPushButton::clicked, this, &InspectorView::saveDocumentData);
+    connect(saveDocumentDataRow_->button(), &QPushButton::clicked, this, &DocumentInfoView::saveDocumentData);
     for (QLineEdit* field : {correspondentField_, documentTypeField_})
-        connect(field, &QLineEdit::returnPressed, this, &InspectorView::saveDocumentData);
+        connect(field, &QLineEdit::returnPressed, this, &DocumentInfoView::saveDocumentData);
 }
 
-void InspectorView::buildMetadata(QVBoxLayout* column) {
+void DocumentInfoView::buildMetadata(QVBoxLayout* column) {
     InspectorSection* metadata = section(column, QStringLiteral("Metadaten"));
     metadata->content()->setSpacing(4);
     // Seven rows always, the eighth ("Quell-ID") for documents with a source id.
@@ -291,7 +291,7 @@ void InspectorView::buildMetadata(QVBoxLayout* column) {
     }
 }
 
-void InspectorView::buildOCRQuality(QVBoxLayout* column) {
+void DocumentInfoView::buildOCRQuality(QVBoxLayout* column) {
     ocrSection_ = section(column, QStringLiteral("OCR-Qualität"));
     ocrMeasured_ = new QWidget(ocrSection_);
     auto* measured = new QHBoxLayout(ocrMeasured_);
@@ -316,7 +316,7 @@ void InspectorView::buildOCRQuality(QVBoxLayout* column) {
     ocrSection_->content()->addWidget(ocrCharacters_);
 }
 
-void InspectorView::buildText(QVBoxLayout* column) {
+void DocumentInfoView::buildText(QVBoxLayout* column) {
     InspectorSection* text = section(column, QStringLiteral("Text"));
     showTextToggle_ = new QCheckBox(QStringLiteral("Extrahierten Text anzeigen"), text);
     showTextToggle_->setObjectName(QStringLiteral("showText"));
@@ -338,7 +338,7 @@ void InspectorView::buildText(QVBoxLayout* column) {
     connect(reextract, &QPushButton::clicked, this, [this] { state_.reextractText(document_); });
 }
 
-void InspectorView::buildActions(QVBoxLayout* column) {
+void DocumentInfoView::buildActions(QVBoxLayout* column) {
     InspectorSection* actions = section(column, QStringLiteral("Aktionen"));
     const struct {
         const char* objectName;
@@ -362,7 +362,7 @@ void InspectorView::buildActions(QVBoxLayout* column) {
 
 // ---- What it shows ----
 
-void InspectorView::sync() {
+void DocumentInfoView::sync() {
     copies_.sync(document_);
     showText_ = false;
     fullText_.clear();
@@ -372,7 +372,7 @@ void InspectorView::sync() {
     showTextDisplay();
 }
 
-void InspectorView::showCopies() {
+void DocumentInfoView::showCopies() {
     showingCopies_ = true;
     // Long texts show from their start.
     for (const auto& [field, text] :
@@ -394,7 +394,7 @@ void InspectorView::showCopies() {
     showSaveButtons();
 }
 
-void InspectorView::showStoredValues() {
+void DocumentInfoView::showStoredValues() {
     placement_->setPlacement(
         document_.state == DocumentState::inbox ? QStringLiteral("tray") : QStringLiteral("folder"),
         state_.folderPath(document_.folderID));
@@ -425,14 +425,14 @@ void InspectorView::showStoredValues() {
     showSaveButtons();
 }
 
-void InspectorView::showSaveButtons() {
+void DocumentInfoView::showSaveButtons() {
     saveNameRow_->setVisible(copies_.nameCanBeSaved(document_));
     saveTagsRow_->setVisible(copies_.tagsChanged(document_));
     saveCommentRow_->setVisible(copies_.commentChanged(document_));
     saveDocumentDataRow_->setVisible(copies_.metadataChanged(document_));
 }
 
-void InspectorView::showTextDisplay() {
+void DocumentInfoView::showTextDisplay() {
     const bool shown = showText_ && fullTextLoaded_;
     if (shown)
         textDisplay_->setText(fullText_.isEmpty()
@@ -441,7 +441,7 @@ void InspectorView::showTextDisplay() {
     textBox_->setVisible(shown);
 }
 
-void InspectorView::fitCommentEditor() {
+void DocumentInfoView::fitCommentEditor() {
     const int lines = qMax(1, commentEditor_->document()->lineCount());
     const QMargins margins = commentEditor_->contentsMargins();
     const int height = lines * commentEditor_->fontMetrics().lineSpacing() +

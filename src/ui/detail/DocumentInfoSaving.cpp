@@ -13,7 +13,7 @@
 #include "model/ModelTasks.h"
 #include "platform/Unicode.h"
 #include "ui/detail/DocumentFacts.h"
-#include "ui/detail/InspectorView.h"
+#include "ui/detail/DocumentInfoView.h"
 
 namespace tessora {
 
@@ -23,7 +23,7 @@ QString description(const std::exception& error) { return QString::fromUtf8(erro
 
 }  // namespace
 
-void InspectorView::connectCopies() {
+void DocumentInfoView::connectCopies() {
     const auto edited = [this](auto change) {
         return [this, change](auto&&... value) {
             if (showingCopies_) return;
@@ -57,16 +57,16 @@ void InspectorView::connectCopies() {
 
 // ---- Where writes go ----
 
-InspectorView::Origin InspectorView::currentOrigin() const {
+DocumentInfoView::Origin DocumentInfoView::currentOrigin() const {
     return {state_.library(), state_.library() != nullptr};
 }
 
-bool InspectorView::sameOrigin(const Origin& a, const Origin& b) {
+bool DocumentInfoView::sameOrigin(const Origin& a, const Origin& b) {
     return a.hadLibrary == b.hadLibrary && !a.library.owner_before(b.library) &&
            !b.library.owner_before(a.library);
 }
 
-InspectorView::Target InspectorView::targetOf(const Origin& origin) const {
+DocumentInfoView::Target DocumentInfoView::targetOf(const Origin& origin) const {
     const AppState::LibraryPtr& open = state_.library();
     if (!origin.hadLibrary) return {open == nullptr, nullptr};
     AppState::LibraryPtr library = origin.library.lock();
@@ -76,25 +76,25 @@ InspectorView::Target InspectorView::targetOf(const Origin& origin) const {
 
 // ---- Saving on request ----
 
-void InspectorView::saveName() {
+void DocumentInfoView::saveName() {
     const Target target = targetOf(origin_);
     if (writeName(document_, target, copies_.name)) state_.reloadAll();
 }
 
-void InspectorView::saveTags() {
+void DocumentInfoView::saveTags() {
     const Target target = targetOf(origin_);
     if (writeTags(document_, target, copies_.tagsText)) state_.reloadAll();
 }
 
-void InspectorView::saveComment() { writeComment(document_, targetOf(origin_), copies_.comment); }
+void DocumentInfoView::saveComment() { writeComment(document_, targetOf(origin_), copies_.comment); }
 
-void InspectorView::saveDocumentData() {
+void DocumentInfoView::saveDocumentData() {
     const Target target = targetOf(origin_);
     // Without a library there is nothing to reload for.
     if (target.library && writeDocumentData(document_, target, copies_)) state_.reloadAll();
 }
 
-bool InspectorView::writeName(const LibraryDocument& document, const Target& target, const QString& name) {
+bool DocumentInfoView::writeName(const LibraryDocument& document, const Target& target, const QString& name) {
     if (!target.allowed) return false;
     if (target.library) {
         try {
@@ -107,7 +107,7 @@ bool InspectorView::writeName(const LibraryDocument& document, const Target& tar
     return true;
 }
 
-bool InspectorView::writeTags(const LibraryDocument& document, const Target& target,
+bool DocumentInfoView::writeTags(const LibraryDocument& document, const Target& target,
                               const QString& tagsText) {
     if (!target.allowed) return false;
     const QStringList tags = FieldCopies::parsedTags(tagsText);
@@ -123,7 +123,7 @@ bool InspectorView::writeTags(const LibraryDocument& document, const Target& tar
     return true;
 }
 
-bool InspectorView::writeDocumentData(const LibraryDocument& document, const Target& target,
+bool DocumentInfoView::writeDocumentData(const LibraryDocument& document, const Target& target,
                                       const FieldCopies& copies) {
     if (!target.allowed || !target.library) return false;
     try {
@@ -139,14 +139,14 @@ bool InspectorView::writeDocumentData(const LibraryDocument& document, const Tar
     return true;
 }
 
-void InspectorView::writeComment(const LibraryDocument& document, const Target& target,
+void DocumentInfoView::writeComment(const LibraryDocument& document, const Target& target,
                                  const QString& comment) {
     if (target.allowed) state_.updateComment(document, comment);
 }
 
 // ---- Saving by itself ----
 
-void InspectorView::scheduleAutosave() {
+void DocumentInfoView::scheduleAutosave() {
     cancelAutosave();
     autosaveTask_ = runAfter(this, state_.timings().inspectorAutosave, [this, id = document_.id] {
         if (live_ && document_.id == id && !savingEdits_)
@@ -154,11 +154,11 @@ void InspectorView::scheduleAutosave() {
     });
 }
 
-void InspectorView::cancelAutosave() {
+void DocumentInfoView::cancelAutosave() {
     if (autosaveTask_) autosaveTask_->cancel();
 }
 
-void InspectorView::savePendingEdits(LibraryDocument document, const Origin& origin, PendingEdits which) {
+void DocumentInfoView::savePendingEdits(LibraryDocument document, const Origin& origin, PendingEdits which) {
     // The copies as they are now: the reload at the end may hand over another document, whose values
     // then replace the copies.
     const FieldCopies copies = copies_;
@@ -177,7 +177,7 @@ void InspectorView::savePendingEdits(LibraryDocument document, const Origin& ori
     savingEdits_ = outer;
 }
 
-void InspectorView::libraryWillClose() {
+void DocumentInfoView::libraryWillClose() {
     // The last moment the library takes writes: quitting, switching to another library, a restore.
     cancelAutosave();
     const bool wasLive = std::exchange(live_, false);
@@ -186,7 +186,7 @@ void InspectorView::libraryWillClose() {
 
 // ---- Actions that take effect at once ----
 
-void InspectorView::moveToInbox() {
+void DocumentInfoView::moveToInbox() {
     const Target target = targetOf(origin_);
     if (!target.allowed) return;
     if (target.library) {
@@ -201,11 +201,11 @@ void InspectorView::moveToInbox() {
     state_.rebuildModel();
 }
 
-void InspectorView::fileInto(qint64 folderID) {
+void DocumentInfoView::fileInto(qint64 folderID) {
     if (targetOf(origin_).allowed) state_.file(document_.id, folderID);
 }
 
-void InspectorView::rate(int star) {
+void DocumentInfoView::rate(int star) {
     const Target target = targetOf(origin_);
     if (!target.allowed) return;
     if (target.library) {
@@ -219,7 +219,7 @@ void InspectorView::rate(int star) {
     state_.reloadAll();
 }
 
-void InspectorView::loadFullText() {
+void DocumentInfoView::loadFullText() {
     const quint64 read = ++textRead_;
     fullText_.clear();
     fullTextLoaded_ = false;
@@ -235,7 +235,7 @@ void InspectorView::loadFullText() {
         [library = target.library, id = document_.id] {
             return unicode::leftGraphemes(library->documentText(id), DocumentFacts::displayedTextLimit);
         },
-        [self = QPointer<InspectorView>(this), read](QString text) {
+        [self = QPointer<DocumentInfoView>(this), read](QString text) {
             if (!self || self->textRead_ != read) return;
             self->fullText_ = std::move(text);
             self->fullTextLoaded_ = true;

@@ -1,4 +1,4 @@
-#include "ui/detail/InspectorView.h"
+#include "ui/detail/DocumentInfoView.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ double afternoonOf(const QDate& day) {
 struct InspectorTest : DetailFixture {
     std::unique_ptr<QWidget> window;
     std::unique_ptr<DetailView> column;
-    InspectorView* inspector = nullptr;
+    DocumentInfoView* inspector = nullptr;
 
     void SetUp() override { openLibrary(); }
     void TearDown() override {
@@ -66,17 +66,17 @@ struct InspectorTest : DetailFixture {
         return id;
     }
 
-    InspectorView& show(qint64 id) {
+    DocumentInfoView& show(qint64 id) {
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
-        inspector = new InspectorView(*model, document(id), window.get());
+        inspector = new DocumentInfoView(*model, document(id), window.get());
         layout->addWidget(inspector);
         QObject::connect(model.get(), &AppState::documentsChanged, inspector, [this] {
             if (!library) return;
             if (const auto fresh = library->document(inspector->document().id))
                 inspector->setDocument(*fresh);
         });
-        window->resize(InspectorView::columnWidth, 900);
+        window->resize(DocumentInfoView::columnWidth, 900);
         window->show();
         return *inspector;
     }
@@ -133,7 +133,7 @@ struct InspectorTest : DetailFixture {
 
 TEST_F(InspectorTest, AnUntouchedDocumentOffersNoSaveAndEachCopyOffersItsOwnWhileItDiffers) {
     show(addComplete());
-    EXPECT_EQ(inspector->width(), InspectorView::columnWidth);
+    EXPECT_EQ(inspector->width(), DocumentInfoView::columnWidth);
     EXPECT_EQ(child<QLineEdit>("name")->text(), QStringLiteral("Rechnung"));
     EXPECT_EQ(child<QLineEdit>("tags")->text(), QStringLiteral("steuer, 2024"));
     EXPECT_TRUE(child<QCheckBox>("hasDocDate")->isChecked());
@@ -586,7 +586,7 @@ TEST_F(InspectorTest, BesideTheDocumentPaneTheInspectorSavesWhenTheSelectionMove
     select({a});
     DetailView& view = showColumn();
     ASSERT_TRUE(inspector && inspector->isVisible());
-    EXPECT_EQ(inspector->width(), InspectorView::columnWidth);
+    EXPECT_EQ(inspector->width(), DocumentInfoView::columnWidth);
 
     // Another single document: the same inspector, the previous document's tags saved first.
     retype("tags", QStringLiteral("fuer A"));

@@ -60,14 +60,14 @@ class TrailingButton;
 // DocumentFacts::displayedTextLimit characters of it are shown.
 //
 // GUI thread only; the model must outlive the inspector.
-class InspectorView : public QScrollArea {
+class DocumentInfoView : public QScrollArea {
     Q_OBJECT
 
 public:
     static constexpr int columnWidth = 280;
 
-    InspectorView(AppState& state, const LibraryDocument& document, QWidget* parent = nullptr);
-    ~InspectorView() override;
+    DocumentInfoView(AppState& state, const LibraryDocument& document, QWidget* parent = nullptr);
+    ~DocumentInfoView() override;
 
     // The detail pane hands over its document after every reload. The same document (same id, same
     // library) refreshes what shows the stored values; another one first saves the pending tags and
@@ -95,7 +95,7 @@ private:
         AppState::LibraryPtr library;
     };
 
-    // Building (InspectorView.cpp).
+    // Building (DocumentInfoView.cpp).
     void buildSections(QVBoxLayout* column);
     InspectorSection* section(QVBoxLayout* column, const QString& title);
     void buildPlacement(QVBoxLayout* column);
@@ -110,14 +110,14 @@ private:
     void connectCopies();
     void fitCommentEditor();
 
-    // What the inspector shows (InspectorView.cpp).
+    // What the inspector shows (DocumentInfoView.cpp).
     void sync();
     void showCopies();
     void showStoredValues();
     void showSaveButtons();
     void showTextDisplay();
 
-    // Editing and saving (InspectorSaving.cpp).
+    // Editing and saving (DocumentInfoSaving.cpp).
     Origin currentOrigin() const;
     static bool sameOrigin(const Origin& a, const Origin& b);
     Target targetOf(const Origin& origin) const;
