@@ -8,6 +8,7 @@
 // same snippets.
 #include <sqlite3.h>
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <algorithm>
@@ -59,14 +60,17 @@ public:
         });
     }
 
-    // The id (column 0) and the snippet (column 30) of every row.
+    // The id (column 0) and the snippet (column 30) of every row, the snippet as the library shows it:
+    // each run of white space as one blank.
     std::vector<std::pair<qint64, QString>> hits(const SQLQuery& q) {
+        static const QRegularExpression whiteSpaceRun(QStringLiteral("\\s+"),
+                                                      QRegularExpression::UseUnicodePropertiesOption);
         std::vector<std::pair<qint64, QString>> rows;
         forEachRow(q, [&](sqlite3_stmt* s) {
             rows.emplace_back(sqlite3_column_int64(s, 0),
                               QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 30)),
                                                 sqlite3_column_bytes(s, 30))
-                                  .replace(u'\n', u' '));
+                                  .replace(whiteSpaceRun, QStringLiteral(" ")));
         });
         return rows;
     }
