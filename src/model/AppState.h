@@ -21,6 +21,7 @@
 #include "migration/CancellationFlag.h"
 #include "migration/MigrationRecords.h"
 #include "model/DocumentClaims.h"
+#include "model/ImportRuns.h"
 #include "model/ModelTimings.h"
 #include "model/ModelValues.h"
 #include "model/ObservedProperty.h"
@@ -307,7 +308,7 @@ public:
     // ---- File import runs (AppStateImport.cpp) ----
     // A file import, a folder tree and the text index rebuild are import-like runs: one at a time,
     // with importState and importFlag set from their start to their completion. Files and folders
-    // handed in while one runs, or while no library is open, wait in order (importSteps_) and follow
+    // handed in while one runs, or while no library is open, wait in order (importRuns_.steps) and follow
     // when the run ends or the next library is activated; a toast, or without a library the setup
     // message, says so. A scan that meets a run is remembered (needsImportRescan) and repeated shortly
     // after the next file import ends. Each run ends in the summary as a toast.
@@ -498,8 +499,6 @@ public:
     TESSORA_FIELD(CancellationFlagPtr, importFlag);
     TESSORA_FIELD(WatcherPtr, watcher);
     TESSORA_FIELD(bool, needsImportRescan) = false;
-    // The failures the last automatic scan's alert showed.
-    QStringList shownScanFailures_;
     TESSORA_FIELD(FollowUpPtr, importFollowUp);
     TESSORA_FIELD(OptionalTask, followUpTask);
     TESSORA_FIELD(OptionalTask, deferredRescanTask);
@@ -649,25 +648,6 @@ private:
     void finishConfidentWalk(std::shared_ptr<ConfidentWalk> walk);
 
     // ---- File import runs (AppStateImport.cpp) ----
-    // One run of an import request (importFiles, importFolderTree): a folder tree when `folder` is
-    // set, else a batch. The steps of one request share its number.
-    struct ImportStep {
-        QString folder;
-        QStringList files;
-        OptionalID folderID;
-        DocumentState state = DocumentState::inbox;
-        quint64 request = 0;
-        // The library of the group `folderID`; a step into a group runs only while it is open.
-        std::weak_ptr<Library> library;
-    };
-    // What a file-import run's pool thread hands back: the report and the imported documents read back.
-    struct FileImportOutcome {
-        ImportReport report;
-        Documents imported;
-    };
-    // The listing of a scan: the candidates of the import folder and how many known contents it left.
-    using ScanListing = ImportService::DuplicateFilter;
-
     // Queues the steps of one request behind those waiting, says so when they cannot start at once,
     // and starts what can.
     void requestImport(std::deque<ImportStep> steps);
@@ -692,13 +672,7 @@ private:
     // rest of the completion must then leave it alone.
     bool endImportLikeRun(const CancellationFlagPtr& flag, const LibraryPtr& library);
 
-    // The runs not yet started: the rest of the request under way, then the requests made while a run
-    // was active or no library open, in the order asked for.
-    std::deque<ImportStep> importSteps_;
-    quint64 importRequests_ = 0;            // the number of the last request
-    quint64 runningImportRequest_ = 0;      // the request of the run under way; 0 for a scan's or rebuild's
-    bool scanListing_ = false;              // a scan lists the import folder on a pool thread
-    std::optional<bool> scanAfterListing_;  // a scan asked for meanwhile (true: automatic)
+    ImportRuns importRuns_;
 
     // ---- Folder and document commands, backup and restore, text index, export ----
     // The one folder chosen in an open panel for folders only; empty when cancelled. The panel starts in

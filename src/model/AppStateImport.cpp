@@ -3,15 +3,16 @@
 //
 // A file import, a folder tree and the text index rebuild share importState and importFlag, so only one
 // of them runs at a time. Files and folders handed in meanwhile, or while no library is open, are never
-// dropped: each request waits in importSteps_, in the order given, and its runs start when the run
+// dropped: each request waits in importRuns_.steps, in the order given, and its runs start when the run
 // before them ends or the next library is activated. A scan is remembered instead and repeated shortly
 // after the next file import; a rebuild asked for meanwhile is refused with a message.
 //
 // Every run does its file work on a utility thread of its own through one ImportService and reports
 // each file with a progress hop; its completion, back on the GUI thread, reloads the lists, hands new
-// scans to the OCR queue, marks the other new inbox documents for auto-filing and shows the summary. The work that grows with the files also stays off the GUI thread
-// where the run could have done it there: listing and hashing the import folder before a scan's run,
-// the database checkpoint after a run, and reading the imported documents back.
+// scans to the OCR queue, marks the other new inbox documents for auto-filing and shows the summary. The work
+// that grows with the files also stays off the GUI thread where the run could have done it there: listing and
+// hashing the import folder before a scan's run, the database checkpoint after a run, and reading the
+// imported documents back.
 #include <QDir>
 #include <QPointer>
 #include <QThread>
@@ -50,9 +51,9 @@ void AppState::scanImportFolder(bool automatic) {
         needsImportRescan_ = true;
         return;
     }
-    if (scanListing_) {
+    if (importRuns_.scanListing) {
         // Listed again once the listing under way is back; a manual request keeps its messages.
-        scanAfterListing_ = scanAfterListing_.value_or(true) && automatic;
+        importRuns_.scanAfterListing = importRuns_.scanAfterListing.value_or(true) && automatic;
         return;
     }
     try {
@@ -65,7 +66,7 @@ void AppState::scanImportFolder(bool automatic) {
     }
     if (!library_) return;
 
-    scanListing_ = true;
+    importRuns_.scanListing = true;
     runInBackground(
         TaskPriority::utility, this,
         [library = library_, followUp = importFollowUp_, folder = settings_->importFolderPath()] {
@@ -82,7 +83,7 @@ void AppState::scanImportFolder(bool automatic) {
 }
 
 void AppState::finishScan(const LibraryPtr& library, bool automatic, ScanListing listing) {
-    scanListing_ = false;
+    importRuns_.scanListing = false;
     if (library == library_) {
         if (importState_ || migrationActive_) {
             // A run or the migration started while the folder was listed: the scan waits for it.
@@ -98,7 +99,7 @@ void AppState::finishScan(const LibraryPtr& library, bool automatic, ScanListing
                 false);
         }
     }
-    if (const std::optional<bool> again = std::exchange(scanAfterListing_, std::nullopt))
+    if (const std::optional<bool> again = std::exchange(importRuns_.scanAfterListing, std::nullopt))
         scanImportFolder(*again);
 }
 
@@ -144,15 +145,16 @@ void AppState::importFolderTree(const QString& path) {
 }
 
 void AppState::requestImport(std::deque<ImportStep> steps) {
-    const quint64 request = ++importRequests_;
+    const quint64 request = ++importRuns_.requests;
     for (ImportStep& step : steps) {
         step.request = request;
         if (step.folderID) step.library = library_;
     }
     // While a library opens the request simply follows its activation.
-    if (importState_ || !importSteps_.empty() || (!library_ && !libraryOpening())) noteWaitingImport(steps);
-    importSteps_.insert(importSteps_.end(), std::make_move_iterator(steps.begin()),
-                        std::make_move_iterator(steps.end()));
+    if (importState_ || !importRuns_.steps.empty() || (!library_ && !libraryOpening()))
+        noteWaitingImport(steps);
+    importRuns_.steps.insert(importRuns_.steps.end(), std::make_move_iterator(steps.begin()),
+                             std::make_move_iterator(steps.end()));
     startNextImportStep();
 }
 
@@ -177,9 +179,9 @@ void AppState::noteWaitingImport(const std::deque<ImportStep>& steps) {
 
 void AppState::startNextImportStep() {
     // Each run starts from the completion of the one before it or from an activation.
-    while (!importSteps_.empty() && library_ && !importState_) {
-        const ImportStep step = std::move(importSteps_.front());
-        importSteps_.pop_front();
+    while (!importRuns_.steps.empty() && library_ && !importState_) {
+        const ImportStep step = std::move(importRuns_.steps.front());
+        importRuns_.steps.pop_front();
         if (step.folderID && step.library.lock() != library_) {
             // Its group is one of a library closed meanwhile; the same id names another group here.
             const qint64 count = step.files.size();
@@ -188,7 +190,7 @@ void AppState::startNextImportStep() {
                             QStringLiteral(" nicht importiert."));
             continue;
         }
-        runningImportRequest_ = step.request;
+        importRuns_.runningRequest = step.request;
         if (!step.folder.isEmpty())
             runFolderTree(step.folder);
         else
@@ -212,11 +214,11 @@ ImportService::Progress AppState::importProgressHop(const CancellationFlagPtr& f
 }
 
 bool AppState::endImportLikeRun(const CancellationFlagPtr& flag, const LibraryPtr& library) {
-    const quint64 request = importFlag_ == flag ? runningImportRequest_ : 0;
+    const quint64 request = importFlag_ == flag ? importRuns_.runningRequest : 0;
     if (importFlag_ == flag) {
         importFlag_.reset();
         setImportState(std::nullopt);
-        runningImportRequest_ = 0;
+        importRuns_.runningRequest = 0;
     }
     if (library && library == library_) return true;
     // The library of the run was closed or replaced: its documents mean nothing to the one open now.
@@ -228,7 +230,7 @@ bool AppState::endImportLikeRun(const CancellationFlagPtr& flag, const LibraryPt
 
 void AppState::dropImportRequest(quint64 request) {
     if (request == 0) return;
-    std::erase_if(importSteps_, [request](const ImportStep& step) { return step.request == request; });
+    std::erase_if(importRuns_.steps, [request](const ImportStep& step) { return step.request == request; });
 }
 
 void AppState::runFileImport(const QStringList& files, OptionalID folderID, DocumentState state,
@@ -321,8 +323,8 @@ void AppState::runFolderTree(const QString& path) {
 void AppState::reportImportFailures(const ImportReport& report, bool automatic) {
     const QStringList lines = report.failureLines();
     if (automatic) {
-        if (lines == shownScanFailures_) return;
-        shownScanFailures_ = lines;
+        if (lines == importRuns_.shownScanFailures) return;
+        importRuns_.shownScanFailures = lines;
     }
     if (lines.isEmpty()) return;
     QString message = lines.front();
@@ -337,7 +339,7 @@ void AppState::cancelImport() {
     Q_ASSERT(QThread::currentThread() == thread());
     // The runs of the request that have not started yet are dropped with the one under way; the
     // requests made after it still follow.
-    dropImportRequest(runningImportRequest_);
+    dropImportRequest(importRuns_.runningRequest);
     if (importFlag_) importFlag_->cancel();
     updateImportState([](ImportState& state) { state.detail = QStringLiteral("Wird abgebrochen …"); });
 }

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "import/ImportService.h"
+#include "storage/DocumentRecords.h"
+#include "storage/Library.h"
+
+namespace tessora {
+
+// One run of an import request (importFiles, importFolderTree): a folder tree when `folder` is set,
+// else a batch. The steps of one request share its number.
+struct ImportStep {
+    QString folder;
+    QStringList files;
+    std::optional<qint64> folderID;
+    DocumentState state = DocumentState::inbox;
+    quint64 request = 0;
+    // The library of the group `folderID`; a step into a group runs only while it is open.
+    std::weak_ptr<Library> library;
+};
+
+// What a file-import run's pool thread hands back: the report and the imported documents read back.
+struct FileImportOutcome {
+    ImportReport report;
+    std::vector<LibraryDocument> imported;
+};
+
+// The listing of a scan: the candidates of the import folder and how many known contents it left.
+using ScanListing = ImportService::DuplicateFilter;
+
+// The model's import runs (AppStateImport.cpp) between their start and their completion. Only one
+// import-like run (a file import, a folder tree, the text index rebuild) is under way at a time: it
+// holds the model's importState and importFlag from its start to its completion, and nothing else starts
+// one meanwhile. What is handed in while one runs, or while no library is open, waits in `steps`, in the
+// order asked for, and the next step starts only from the completion of the run before it or from an
+// activation. Only the rest of the request under way is dropped, by a cancel or by closing its library,
+// and a step into a group of a library closed meanwhile, with a message. A scan is never queued there: it
+// waits in `scanAfterListing` while the folder is listed, or in the model's needsImportRescan while a run or
+// the migration is under way. All of it belongs to the GUI thread.
+struct ImportRuns {
+    // The runs not yet started: the rest of the request under way, then the requests made while a run
+    // was active or no library open, in the order asked for.
+    std::deque<ImportStep> steps;
+    quint64 requests = 0;                  // the number of the last request
+    quint64 runningRequest = 0;            // the request of the run under way; 0 for a scan's or rebuild's
+    bool scanListing = false;              // a scan lists the import folder on a pool thread
+    std::optional<bool> scanAfterListing;  // a scan asked for meanwhile (true: automatic)
+    // The failures the last automatic scan's alert showed: a file that fails in the import folder fails
+    // at every scan, and is named once.
+    QStringList shownScanFailures;
+};
+
+}  // namespace tessora
