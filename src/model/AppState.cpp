@@ -18,7 +18,7 @@ AppState::AppState(Dependencies dependencies, QObject* parent)
       clock_(dependencies.clock
                  ? std::move(dependencies.clock)
                  : std::shared_ptr<const ImportClock>(&ImportClock::system(), [](const ImportClock*) {})),
-      recognizePage_(std::move(dependencies.recognizePage)),
+      ocrQueueState_{.recognizePage = std::move(dependencies.recognizePage)},
       timings_(dependencies.timings),
       panels_(std::move(dependencies.panels)) {
     Q_ASSERT(panels_);

@@ -24,6 +24,7 @@
 #include "model/ImportRuns.h"
 #include "model/ModelTimings.h"
 #include "model/ModelValues.h"
+#include "model/OCRQueueState.h"
 #include "model/ObservedProperty.h"
 #include "model/PlatformPanels.h"
 #include "model/TaskHandle.h"
@@ -578,9 +579,6 @@ private:
     friend struct ModelTestAccess;
 
     // ---- OCR queue and import follow-up control (AppStateOCR.cpp, AppStateFollowUp.cpp) ----
-    struct OCRRun;      // one run of the OCR queue: its handle, flag, service and counts
-    struct OCRAttempt;  // how the OCR of one document ended
-    using OCRRunPtr = std::shared_ptr<OCRRun>;
     // The next queued document of the run that still exists, handed to the OCR service on the utility
     // pool; or the end of the run.
     void recogniseNextDocument(const OCRRunPtr& run);
@@ -601,7 +599,7 @@ private:
 
     // The time of the import runs, the follow-up checks and the migration's imports.
     std::shared_ptr<const ImportClock> clock_;
-    SearchablePDF::detail::Recognizer recognizePage_;
+    OCRQueueState ocrQueueState_;
     std::shared_ptr<DocumentClaims> documentClaims_ = std::make_shared<DocumentClaims>();
     bool followUpCheckRunning_ = false;  // a pass's check is under way; the next waits for it
 

@@ -31,10 +31,10 @@ bool contains(const AppState::IDList& ids, qint64 id) {
 
 }  // namespace
 
-struct AppState::OCRRun {
+struct OCRRun {
     TaskHandle task;
     CancellationFlagPtr flag;
-    LibraryPtr library;
+    AppState::LibraryPtr library;
     std::shared_ptr<OCRService> service;
     // One PDF reader checks every document of the run before it is opened.
     std::shared_ptr<PDFReading::SharedReader> reader = std::make_shared<PDFReading::SharedReader>();
@@ -45,7 +45,7 @@ struct AppState::OCRRun {
     qint64 untouched = 0;  // every page had text already: nothing to recognise, the file as it was
 };
 
-struct AppState::OCRAttempt {
+struct OCRAttempt {
     enum class Outcome { recognised, cancelled, noText, noPageWithoutText, failed };
     Outcome outcome = Outcome::failed;
     QString error;  // the failure's description
@@ -119,8 +119,9 @@ void AppState::startOCRQueue() {
     auto run = std::make_shared<OCRRun>();
     run->flag = std::make_shared<CancellationFlag>();
     run->library = library_;
-    run->service = recognizePage_ ? std::make_shared<OCRService>(library_, recognizePage_)
-                                  : std::make_shared<OCRService>(library_);
+    run->service = ocrQueueState_.recognizePage
+                       ? std::make_shared<OCRService>(library_, ocrQueueState_.recognizePage)
+                       : std::make_shared<OCRService>(library_);
     run->languages = settings_->ocrLanguageCodes();
     run->keepOriginal = settings_->keepOCROriginal();
     ocrFlag_ = run->flag;
