@@ -21,6 +21,7 @@
 #include "migration/CancellationFlag.h"
 #include "migration/MigrationRecords.h"
 #include "model/DocumentClaims.h"
+#include "model/FollowUpLoop.h"
 #include "model/ImportRuns.h"
 #include "model/ModelTimings.h"
 #include "model/ModelValues.h"
@@ -601,7 +602,7 @@ private:
     std::shared_ptr<const ImportClock> clock_;
     OCRQueueState ocrQueueState_;
     std::shared_ptr<DocumentClaims> documentClaims_ = std::make_shared<DocumentClaims>();
-    bool followUpCheckRunning_ = false;  // a pass's check is under way; the next waits for it
+    FollowUpLoop followUpLoop_;
 
     // ---- Classifier model, suggestions and filing ----
     // The library the published model was learnt from. Until the open library's own first model is

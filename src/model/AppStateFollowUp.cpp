@@ -37,7 +37,7 @@ void AppState::runFollowUpPass(const TaskHandle& task) {
         endFollowUpLoop(task);
         return;
     }
-    if (importState_ || followUpCheckRunning_) {
+    if (importState_ || followUpLoop_.checkRunning) {
         sleepBeforeFollowUpPass(task);
         return;
     }
@@ -45,7 +45,7 @@ void AppState::runFollowUpPass(const TaskHandle& task) {
     const LibraryPtr library = library_;
     QSet<qint64> busy(ocrQueue_.begin(), ocrQueue_.end());
     if (ocrCurrentDocumentID_) busy.insert(*ocrCurrentDocumentID_);
-    followUpCheckRunning_ = true;
+    followUpLoop_.checkRunning = true;
     runInBackground(
         TaskPriority::utility, this,
         [followUp = importFollowUp_, library, now = clock_->now(), busy = std::move(busy),
@@ -62,7 +62,7 @@ void AppState::runFollowUpPass(const TaskHandle& task) {
             return outcome;
         },
         [this, task, library](const ImportFollowUp::Outcome& outcome) {
-            followUpCheckRunning_ = false;
+            followUpLoop_.checkRunning = false;
             // An outcome for a library that is no longer open is dropped.
             if (task.isCancelled() || library != library_) {
                 endFollowUpLoop(task);
