@@ -20,6 +20,7 @@
 #include "import/ImportService.h"
 #include "migration/CancellationFlag.h"
 #include "migration/MigrationRecords.h"
+#include "model/BlockingWork.h"
 #include "model/DocumentClaims.h"
 #include "model/FollowUpLoop.h"
 #include "model/ImportRuns.h"
@@ -684,11 +685,6 @@ private:
     // repaints but takes no user input, under the panels' progress notice `title`, so that the steps
     // after it still follow the copy. Rethrows here what `work` threw.
     void waitForBlockingWork(const QString& title, std::function<void()> work);
-    // The descriptions of a switch's failures, absent where it worked.
-    struct LibrarySwitch {
-        OptionalText openError;
-        OptionalText reopenError;
-    };
     // Closes the open library and opens `folder` as openLibrary() does, saved as the library folder;
     // when that fails, opens the previous folder again the same way; then `done` with the
     // descriptions of the failures. Not called when closing stopped the opening.
@@ -696,8 +692,7 @@ private:
     // Changes the first entry with the id in documents and the first in searchHits in place
     // (documentsChanged(), searchHitsChanged()); a list without the document stays as it is.
     void patchListedDocument(qint64 documentID, const std::function<void(LibraryDocument&)>& change);
-    // True while waitForBlockingWork waits: a restore, an export and a switch of libraries do nothing.
-    bool blockingWorkActive_ = false;
+    BlockingWork blockingWork_;
 
     // ---- Opening a library off the GUI thread (AppStateStartup.cpp) ----
     // What an opening hands back from its pool thread: the library and the number of orphaned files it

@@ -78,7 +78,7 @@ void AppState::createBackup() {
 
 void AppState::restoreBackup() {
     Q_ASSERT(QThread::currentThread() == thread());
-    if (!library_ || blockingWorkActive_) return;
+    if (!library_ || blockingWork_.active) return;
     const QString chosenSource = chooseFolder(QStringLiteral("Sicherungsordner auswählen"),
                                               QStringLiteral("Sicherung auswählen"), lastBackupFolder());
     if (chosenSource.isEmpty()) return;

@@ -31,7 +31,7 @@ void AppState::waitForBlockingWork(const QString& title, std::function<void()> w
     Q_ASSERT(QThread::currentThread() == thread());
     bool finished = false;
     std::exception_ptr failure;
-    blockingWorkActive_ = true;
+    blockingWork_.active = true;
     // The locals outlive the work: this function returns only once `finished` is set.
     runInBackground(
         TaskPriority::userInitiated, TaskLength::run, this,
@@ -52,7 +52,7 @@ void AppState::waitForBlockingWork(const QString& title, std::function<void()> w
     };
     panels_->showBlockingProgress(title, wait);
     wait();  // in case the notice returned before the work was done
-    blockingWorkActive_ = false;
+    blockingWork_.active = false;
     if (failure) std::rethrow_exception(failure);
 }
 

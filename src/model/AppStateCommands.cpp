@@ -250,7 +250,7 @@ void AppState::exportDocument(const LibraryDocument& document) {
 
 void AppState::chooseAnotherLibrary() {
     Q_ASSERT(QThread::currentThread() == thread());
-    if (!library_ || blockingWorkActive_) return;
+    if (!library_ || blockingWork_.active) return;
     const QString current = library_->rootURL();
     const QString chosen = chooseFolder(QStringLiteral("Andere tessora-Bibliothek öffnen"),
                                         QStringLiteral("Öffnen"), QFileInfo(current).path());

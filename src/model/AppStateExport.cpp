@@ -39,7 +39,7 @@ QString AppState::csvRow(const QStringList& fields) {
 
 void AppState::exportLibrary() {
     Q_ASSERT(QThread::currentThread() == thread());
-    if (!library_ || blockingWorkActive_) return;
+    if (!library_ || blockingWork_.active) return;
     if (importState_) {
         setErrorMessage(QStringLiteral("Bitte den Import abwarten, bevor die Bibliothek exportiert wird."));
         return;
