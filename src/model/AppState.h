@@ -22,6 +22,7 @@
 #include "migration/MigrationRecords.h"
 #include "model/BlockingWork.h"
 #include "model/DocumentClaims.h"
+#include "model/FilingState.h"
 #include "model/FollowUpLoop.h"
 #include "model/ImportRuns.h"
 #include "model/ModelTimings.h"
@@ -610,20 +611,11 @@ private:
     // published, the classifier and the cache may still hold another library's answers for the same
     // document ids: no suggestion is given meanwhile.
     std::weak_ptr<Library> modelLibrary_;
-    // The folder of the library in which lastFiling was recorded; an undo acts only there.
-    QString lastFilingLibraryRoot_;
     // Ends the rebuild of `task`: clears modelTask while it is still that task's, and isBuildingModel.
     void endRebuild(const TaskHandle& task);
     // Whether suggestions of the published model may be given for the open library.
     bool suggestionsAreCurrent() const;
-    // The confidence filers' tests as the settings give them now: a confidence of at least
-    // `minimumConfidence`, at least 3 documents of the group in the model and, when a clear winner is
-    // required, `margin` over the second suggestion.
-    struct FilingTests {
-        double minimumConfidence = 0;
-        bool requireClearWinner = true;
-        double margin = 0;
-    };
+    // The confidence filers' tests (FilingTests) as the settings give them now.
     FilingTests filingTests(double minimumConfidence) const;
     // The group of the best suggestion when it passes the tests. Callable on any thread.
     static OptionalID confidentGroup(const ClassificationResult& result, const FilingTests& tests);
@@ -632,18 +624,12 @@ private:
     // document after another, so no move (nor the log checkpoint a commit may bring) holds up the GUI
     // thread, and a waiting read of the GUI thread gets the connection between two documents.
     static bool fileIfInInbox(Library& library, qint64 documentID, qint64 folderID);
-    // Shared by the filings' moves on the pools; cancelled (and renewed) when the library closes, so
-    // that they stop between two documents.
-    TaskHandle filingRuns_;
-    // Each document to move and its group, in order.
-    using FilingTargets = std::vector<std::pair<qint64, qint64>>;
+    FilingState filing_;
     // The moves of a filing of several documents: one after another on the user-initiated pool, each a
     // transaction of its own (with `inboxOnly` through fileIfInInbox(), else moved whatever its state,
     // a failed move skipped), so that the GUI thread waits for none of them. `done` gets the number
     // moved on the GUI thread, unless the library was closed meanwhile.
     void fileOnPool(FilingTargets targets, bool inboxOnly, std::function<void(qint64 moved)> done);
-    // The walk of fileAllConfidentInbox(), one document after another; its moves follow on a pool.
-    struct ConfidentWalk;
     void continueConfidentWalk(std::shared_ptr<ConfidentWalk> walk);
     void finishConfidentWalk(std::shared_ptr<ConfidentWalk> walk);
 

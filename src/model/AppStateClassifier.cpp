@@ -111,7 +111,7 @@ void AppState::suggestionResult(const LibraryDocument& document, QObject* contex
         });
 }
 
-AppState::FilingTests AppState::filingTests(double minimumConfidence) const {
+FilingTests AppState::filingTests(double minimumConfidence) const {
     return {minimumConfidence, settings_->requireClearWinner(), settings_->autoFileMargin()};
 }
 
@@ -134,7 +134,7 @@ void AppState::autoFile(const IDList& ids) {
     runInBackground(
         TaskPriority::utility, this,
         [library = library_, classifier = classifier_, ids,
-         tests = filingTests(settings_->autoFileThreshold()), stop = filingRuns_] {
+         tests = filingTests(settings_->autoFileThreshold()), stop = filing_.runs] {
             qint64 filed = 0;
             for (const qint64 id : ids) {
                 if (stop.isCancelled()) break;

@@ -45,7 +45,7 @@ void AppState::file(qint64 documentID, qint64 folderID) {
         return;
     }
     const DocumentPlacement before = previous.value_or(DocumentPlacement{});
-    lastFilingLibraryRoot_ = library_->rootURL();
+    filing_.lastFilingLibraryRoot = library_->rootURL();
     setLastFiling(FilingUndo{documentID, document->name, before.folderID, before.state, folderID});
     reloadAll();
     rebuildModel();
@@ -82,7 +82,7 @@ void AppState::fileSelection(qint64 folderID) {
 void AppState::fileOnPool(FilingTargets targets, bool inboxOnly, std::function<void(qint64 moved)> done) {
     runInBackground(
         TaskPriority::userInitiated, this,
-        [library = library_, targets = std::move(targets), inboxOnly, stop = filingRuns_] {
+        [library = library_, targets = std::move(targets), inboxOnly, stop = filing_.runs] {
             qint64 moved = 0;
             for (const auto& [id, folderID] : targets) {
                 if (stop.isCancelled()) break;
@@ -104,9 +104,9 @@ void AppState::fileOnPool(FilingTargets targets, bool inboxOnly, std::function<v
         });
 }
 
-struct AppState::ConfidentWalk {
-    LibraryPtr library;
-    Documents documents;  // the list as it was when the walk began
+struct ConfidentWalk {
+    AppState::LibraryPtr library;
+    AppState::Documents documents;  // the list as it was when the walk began
     size_t next = 0;
     FilingTargets targets;  // document and group, in the order of the list
 };
@@ -196,7 +196,7 @@ void AppState::undoLastFiling() {
         return;
     }
     setLastFiling(std::nullopt);
-    lastFilingLibraryRoot_.clear();
+    filing_.lastFilingLibraryRoot.clear();
     setToast(std::nullopt);
     reloadAll();
     rebuildModel();
@@ -204,7 +204,7 @@ void AppState::undoLastFiling() {
 }
 
 bool AppState::canUndoLastFiling() const {
-    return lastFiling_ && library_ && library_->rootURL() == lastFilingLibraryRoot_;
+    return lastFiling_ && library_ && library_->rootURL() == filing_.lastFilingLibraryRoot;
 }
 
 void AppState::presentFolderPicker(FolderPickerHandler handler) {

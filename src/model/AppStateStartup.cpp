@@ -325,8 +325,8 @@ void AppState::stopRunsForClosing() {
     for (const OptionalTask* task :
          {&modelTask_, &followUpTask_, &deferredRescanTask_, &missingFileTask_, &searchTask_})
         if (*task) (*task)->cancel();
-    filingRuns_.cancel();
-    filingRuns_ = TaskHandle();
+    filing_.runs.cancel();
+    filing_.runs = TaskHandle();
     // The documents waiting for OCR are the closing library's: their ids name other documents in the
     // next one. Their "pending" is forgotten when this library is opened again.
     ocrQueue_.clear();
