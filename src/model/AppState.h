@@ -21,6 +21,7 @@
 #include "migration/CancellationFlag.h"
 #include "migration/MigrationRecords.h"
 #include "model/BlockingWork.h"
+#include "model/ClassifierState.h"
 #include "model/DocumentClaims.h"
 #include "model/FilingState.h"
 #include "model/FollowUpLoop.h"
@@ -607,10 +608,7 @@ private:
     FollowUpLoop followUpLoop_;
 
     // ---- Classifier model, suggestions and filing ----
-    // The library the published model was learnt from. Until the open library's own first model is
-    // published, the classifier and the cache may still hold another library's answers for the same
-    // document ids: no suggestion is given meanwhile.
-    std::weak_ptr<Library> modelLibrary_;
+    ClassifierState classifierState_;
     // Ends the rebuild of `task`: clears modelTask while it is still that task's, and isBuildingModel.
     void endRebuild(const TaskHandle& task);
     // Whether suggestions of the published model may be given for the open library.

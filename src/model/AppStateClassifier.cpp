@@ -61,7 +61,7 @@ void AppState::rebuildModel() {
                     },
                     [this, task, library, stillCurrent](ModelStats stats) {
                         if (!stillCurrent()) return;
-                        modelLibrary_ = library;
+                        classifierState_.modelLibrary = library;
                         setModelGeneration(stats.generation);
                         setModelStats(stats);
                         endRebuild(task);
@@ -82,7 +82,7 @@ void AppState::endRebuild(const TaskHandle& task) {
 }
 
 bool AppState::suggestionsAreCurrent() const {
-    return library_ && modelGeneration_ > 0 && modelLibrary_.lock() == library_;
+    return library_ && modelGeneration_ > 0 && classifierState_.modelLibrary.lock() == library_;
 }
 
 void AppState::suggestionResult(const LibraryDocument& document, QObject* context,
