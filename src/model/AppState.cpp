@@ -14,7 +14,7 @@ AppState::AppState(Dependencies dependencies, QObject* parent)
       settings_(dependencies.settings ? std::move(dependencies.settings) : std::make_unique<AppSettings>()),
       setupSelectedPath_(LibraryLocation::defaultURL()),
       importFollowUp_(std::make_shared<ImportFollowUp>()),
-      migrationScript_(std::move(dependencies.migrationScript)),
+      migration_{.script = std::move(dependencies.migrationScript)},
       clock_(dependencies.clock
                  ? std::move(dependencies.clock)
                  : std::shared_ptr<const ImportClock>(&ImportClock::system(), [](const ImportClock*) {})),

@@ -26,6 +26,7 @@
 #include "model/FilingState.h"
 #include "model/FollowUpLoop.h"
 #include "model/ImportRuns.h"
+#include "model/MigrationState.h"
 #include "model/ModelTimings.h"
 #include "model/ModelValues.h"
 #include "model/OCRQueueState.h"
@@ -554,9 +555,7 @@ private:
     void showFailedRead();
 
     // ---- Migration control ----
-    // Where the migration's report belongs: only there can it be undone.
-    std::weak_ptr<Library> migrationReportLibrary_;
-    QString migrationScript_;
+    MigrationState migration_;
     // Starts the run of a migration of `sourceAppName` into the open library.
     void runLegacyImport(const QString& sourceAppName);
     // Shows the outcome of a migration run in `library`: its report, or its error text; the reload,

@@ -74,7 +74,7 @@ void AppState::runLegacyImport(const QString& sourceAppName) {
     const CancellationFlagPtr flag = migrationFlag_;
     const QPointer<QObject> self(this);
     const QString script =
-        migrationScript_.isEmpty() ? LegacyImportService::defaultScriptPath() : migrationScript_;
+        migration_.script.isEmpty() ? LegacyImportService::defaultScriptPath() : migration_.script;
     runInBackground(
         TaskPriority::userInitiated, TaskLength::run, this,
         [library, flag, self, script, sourceAppName,
@@ -112,7 +112,7 @@ void AppState::finishLegacyImport(const std::weak_ptr<Library>& library,
     const MigrationReport& report = std::get<MigrationReport>(outcome);
     const QString summary = report.summary();
     setMigrationStatus(QStringLiteral("Fertig"));
-    migrationReportLibrary_ = library;
+    migration_.reportLibrary = library;
     setMigrationReport(std::move(std::get<MigrationReport>(outcome)));
     // The sheet shows the report; the lists and the toast belong to the library it ran in, which a
     // closing (also a switch to another library) may have ended meanwhile.
@@ -144,7 +144,7 @@ void AppState::apply(const MigrationPhase& phase) {
 void AppState::undoLastMigration() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_ || !migrationReport_ || migrationReport_->importedIDs.empty()) return;
-    if (migrationReportLibrary_.lock() != library_) {
+    if (migration_.reportLibrary.lock() != library_) {
         setErrorMessage(
             QStringLiteral("Die letzte Übernahme gehört zu einer anderen Bibliothek und kann "
                            "hier nicht rückgängig gemacht werden."));
@@ -161,7 +161,7 @@ void AppState::undoLastMigration() {
     removeMigratedFolders(library, migrationReport_->createdFolderIDs);
 
     setMigrationReport(std::nullopt);
-    migrationReportLibrary_.reset();
+    migration_.reportLibrary.reset();
     reloadAll();
     rebuildModel();
     showToast(QStringLiteral("Übernahme rückgängig gemacht."), false);
