@@ -26,8 +26,9 @@ AppState::AppState(Dependencies dependencies, QObject* parent)
 
 AppState::~AppState() {
     // Work still under way finds its receiver gone; the handles tell loops that poll them to stop.
-    for (const OptionalTask* task : {&missingFileTask_, &toastTask_, &modelTask_, &setupTask_, &followUpTask_,
-                                     &deferredRescanTask_, &ocrTask_, &openingTask_, &searchTask_})
+    for (const OptionalTask* task :
+         {&lists_.missingFileTask, &toastTask_, &modelTask_, &setupTask_, &followUpTask_,
+          &deferredRescanTask_, &ocrTask_, &openingTask_, &lists_.searchTask})
         if (*task) (*task)->cancel();
 }
 

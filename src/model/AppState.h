@@ -26,6 +26,7 @@
 #include "model/FilingState.h"
 #include "model/FollowUpLoop.h"
 #include "model/ImportRuns.h"
+#include "model/ListState.h"
 #include "model/MigrationState.h"
 #include "model/ModelTimings.h"
 #include "model/ModelValues.h"
@@ -700,8 +701,7 @@ private:
 
     ModelTimings timings_;
     std::shared_ptr<PlatformPanels> panels_;
-    OptionalTask missingFileTask_;  // the count of missing stored files under way
-    OptionalTask searchTask_;       // the search under way
+    ListState lists_;
     // Stores the hits of the current search (`cut`: it found more) and repairs the selection against them.
     void showSearchHits(SearchHits hits, bool cut);
 };

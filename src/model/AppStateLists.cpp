@@ -59,8 +59,8 @@ void AppState::reloadAll() {
     setRulesList(library.rules());
     if (isSearchActive()) {
         // Newer than any search still under way.
-        if (searchTask_) searchTask_->cancel();
-        searchTask_.reset();
+        if (lists_.searchTask) lists_.searchTask->cancel();
+        lists_.searchTask.reset();
         auto [hits, cut] = searchWithinLimit(library, searchText_, searchFilter_);
         setSearchHits(std::move(hits));
         setSearchHitsCut(cut);
@@ -82,9 +82,9 @@ void AppState::showFailedRead() {
 }
 
 void AppState::countMissingFiles() {
-    if (missingFileTask_) missingFileTask_->cancel();
+    if (lists_.missingFileTask) lists_.missingFileTask->cancel();
     const TaskHandle task;
-    missingFileTask_ = task;
+    lists_.missingFileTask = task;
     runInBackground(
         TaskPriority::utility, this,
         [library = library_, task]() -> std::optional<qint64> {
@@ -97,7 +97,7 @@ void AppState::countMissingFiles() {
         },
         [this, library = library_, task](std::optional<qint64> missing) {
             if (!missing || task.isCancelled() || library != library_) return;
-            missingFileTask_.reset();
+            lists_.missingFileTask.reset();
             setMissingFileCount(*missing);
             // The listing read after the reload had shown its failures.
             showFailedRead();
@@ -153,13 +153,13 @@ void AppState::setSort(DocumentSort sort) {
 
 void AppState::performSearch() {
     Q_ASSERT(QThread::currentThread() == thread());
-    if (searchTask_) searchTask_->cancel();
-    searchTask_.reset();
+    if (lists_.searchTask) lists_.searchTask->cancel();
+    lists_.searchTask.reset();
     if (!library_ || !isSearchActive()) return;
     // A short prefix matches nearly every document, and ranking them all takes longer than a keystroke
     // may: the search reads on a pool, and only the newest answer for the text still typed is shown.
     const TaskHandle task;
-    searchTask_ = task;
+    lists_.searchTask = task;
     runInBackground(
         TaskPriority::userInitiated, this,
         [library = library_, text = searchText_, filter = searchFilter_] {
@@ -169,7 +169,7 @@ void AppState::performSearch() {
          task](std::pair<SearchHits, bool> found) {
             if (task.isCancelled() || library != library_ || text != searchText_ || filter != searchFilter_)
                 return;
-            searchTask_.reset();
+            lists_.searchTask.reset();
             showSearchHits(std::move(found.first), found.second);
         });
 }

@@ -323,7 +323,7 @@ void AppState::stopRunsForClosing() {
     for (const CancellationFlagPtr* flag : {&importFlag_, &ocrFlag_, &migrationFlag_})
         if (*flag) (*flag)->cancel();
     for (const OptionalTask* task :
-         {&modelTask_, &followUpTask_, &deferredRescanTask_, &missingFileTask_, &searchTask_})
+         {&modelTask_, &followUpTask_, &deferredRescanTask_, &lists_.missingFileTask, &lists_.searchTask})
         if (*task) (*task)->cancel();
     filing_.runs.cancel();
     filing_.runs = TaskHandle();
