@@ -28,7 +28,7 @@ AppState::~AppState() {
     // Work still under way finds its receiver gone; the handles tell loops that poll them to stop.
     for (const OptionalTask* task :
          {&lists_.missingFileTask, &toastTask_, &modelTask_, &setupTask_, &followUpTask_,
-          &deferredRescanTask_, &ocrTask_, &openingTask_, &lists_.searchTask})
+          &deferredRescanTask_, &ocrTask_, &opening_.task, &lists_.searchTask})
         if (*task) (*task)->cancel();
 }
 

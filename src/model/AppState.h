@@ -32,6 +32,7 @@
 #include "model/ModelValues.h"
 #include "model/OCRQueueState.h"
 #include "model/ObservedProperty.h"
+#include "model/OpeningState.h"
 #include "model/PlatformPanels.h"
 #include "model/TaskHandle.h"
 #include "ocr/SearchablePDF.h"
@@ -578,7 +579,6 @@ private:
     // Sets the flags of the running runs and cancels the model's pending background work.
     void stopRunsForClosing();
 
-    bool adoptionCopying_ = false;  // an adoption's copy is under way; a further adoption is refused
     // Tests stand in for the runs of other subjects through the model's own fields.
     friend struct ModelTestAccess;
 
@@ -679,13 +679,6 @@ private:
     BlockingWork blockingWork_;
 
     // ---- Opening a library off the GUI thread (AppStateStartup.cpp) ----
-    // What an opening hands back from its pool thread: the library and the number of orphaned files it
-    // moved aside, or the description of its failure.
-    struct OpenedLibrary {
-        LibraryPtr library;
-        qint64 orphans = 0;
-        OptionalText failure;
-    };
     // The activation's steps that act on the library alone and grow with it, in their order: the OCR
     // an earlier run had queued is forgotten, the orphaned stored files move aside; the number moved.
     // Any thread.
@@ -696,8 +689,7 @@ private:
     // and calls `done`; see openLibrary().
     void openInBackground(const QString& url, bool persist, std::function<LibraryPtr()> open,
                           OpeningDone done);
-    // The opening under way; closing cancels it and waits for it, and its library is closed unused.
-    OptionalTask openingTask_;
+    OpeningState opening_;
 
     ModelTimings timings_;
     std::shared_ptr<PlatformPanels> panels_;

@@ -236,7 +236,7 @@ void AppState::chooseExistingLibrary() {
 void AppState::adoptLegacyLibraryAtSetupPath() {
     Q_ASSERT(QThread::currentThread() == thread());
     // A second request while the copy runs is refused; the first one's message stays.
-    if (!legacyLibraryURL_ || adoptionCopying_) return;
+    if (!legacyLibraryURL_ || opening_.adoptionCopying) return;
     const QString source = *legacyLibraryURL_;
     const QString target = folderURL(setupSelectedPath_);
 
@@ -257,12 +257,12 @@ void AppState::adoptLegacyLibraryAtSetupPath() {
     setSetupMessage(QStringLiteral("Die bestehende Bibliothek wird übernommen …"));
     if (setupTask_) setupTask_->cancel();
     setupTask_ = TaskHandle();
-    adoptionCopying_ = true;
+    opening_.adoptionCopying = true;
     runInBackground(
         TaskPriority::userInitiated, TaskLength::run, this,
         [source, target] { return failureOf([&] { copyLegacyLibrary(source, target); }); },
         [this, target](const OptionalText& failure) {
-            adoptionCopying_ = false;
+            opening_.adoptionCopying = false;
             if (failure) {
                 setSetupMessage(QStringLiteral("Die Übernahme ist fehlgeschlagen: ") + *failure);
                 return;

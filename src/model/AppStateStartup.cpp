@@ -98,7 +98,7 @@ void AppState::start() {
 
 void AppState::openLibrary(const QString& url, bool persist, OpeningDone done) {
     Q_ASSERT(QThread::currentThread() == thread());
-    if (openingTask_) return;
+    if (opening_.task) return;
     if (!holdsLibrary(url)) {
         if (done) done(QStringLiteral("Im Ordner wurde keine tessora-Bibliothek gefunden."));
         return;
@@ -109,7 +109,7 @@ void AppState::openLibrary(const QString& url, bool persist, OpeningDone done) {
 
 void AppState::createLibrary(const QString& url, bool persist, OpeningDone done) {
     Q_ASSERT(QThread::currentThread() == thread());
-    if (openingTask_) return;
+    if (opening_.task) return;
     const LibraryLocationCheck check = LibraryLocation::check(url);
     if (!check.errors.isEmpty() || check.isNonEmpty) {
         if (done) done((check.errors + check.warnings).join(QLatin1Char('\n')));
@@ -128,7 +128,7 @@ void AppState::createLibrary(const QString& url, bool persist, OpeningDone done)
 void AppState::openInBackground(const QString& url, bool persist, std::function<LibraryPtr()> open,
                                 OpeningDone done) {
     const TaskHandle task;
-    openingTask_ = task;
+    opening_.task = task;
     setLibraryOpening(true);
     runInBackground(
         TaskPriority::userInitiated, TaskLength::run, this,
@@ -156,7 +156,7 @@ void AppState::openInBackground(const QString& url, bool persist, std::function<
                 if (opened.library) opened.library->close();
                 return;
             }
-            openingTask_.reset();
+            opening_.task.reset();
             if (opened.failure) {
                 setLibraryOpening(false);
                 if (done) done(opened.failure);
@@ -301,10 +301,10 @@ void AppState::closeLibrary() {
 void AppState::closeOpenLibrary() {
     stopFollowUpChecks();
     stopRunsForClosing();
-    if (openingTask_) {
+    if (opening_.task) {
         // Its answer closes what it opened. It cannot stop half-way, so the wait lets it end its
         // transaction here rather than while the application goes.
-        std::exchange(openingTask_, std::nullopt)->cancel();
+        std::exchange(opening_.task, std::nullopt)->cancel();
         setLibraryOpening(false);
         waitForBackgroundWork(this, timings_.closeWaitLimit);
     }

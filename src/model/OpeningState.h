@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "model/TaskHandle.h"
+#include "storage/Library.h"
+
+namespace tessora {
+
+// What an opening hands back from its pool thread: the library and the number of orphaned files it
+// moved aside, or the description of its failure.
+struct OpenedLibrary {
+    std::shared_ptr<Library> library;
+    qint64 orphans = 0;
+    std::optional<QString> failure;
+};
+
+// How a library comes to be the open one (AppStateStartup.cpp, AppStateSetup.cpp). One opening at a
+// time: while `task` is set (and the model's libraryOpening is true) a further opening or creation does
+// nothing. An opening cannot be stopped half-way, so closing cancels `task` and waits for the opening,
+// which then closes the library it opened unused; an answer whose task was cancelled activates nothing.
+// One adoption of an earlier release's library at a time as well: while its copy runs, a further
+// adoption is refused. The GUI thread's.
+struct OpeningState {
+    // The opening under way; closing cancels it and waits for it, and its library is closed unused.
+    std::optional<TaskHandle> task;
+    bool adoptionCopying = false;  // an adoption's copy is under way; a further adoption is refused
+};
+
+}  // namespace tessora
