@@ -14,13 +14,13 @@ AppState::AppState(Dependencies dependencies, QObject* parent)
       settings_(dependencies.settings ? std::move(dependencies.settings) : std::make_unique<AppSettings>()),
       setupSelectedPath_(LibraryLocation::defaultURL()),
       importFollowUp_(std::make_shared<ImportFollowUp>()),
-      migration_{.script = std::move(dependencies.migrationScript)},
+      timings_(dependencies.timings),
+      panels_(std::move(dependencies.panels)),
       clock_(dependencies.clock
                  ? std::move(dependencies.clock)
                  : std::shared_ptr<const ImportClock>(&ImportClock::system(), [](const ImportClock*) {})),
       ocrQueueState_{.recognizePage = std::move(dependencies.recognizePage)},
-      timings_(dependencies.timings),
-      panels_(std::move(dependencies.panels)) {
+      migration_{.script = std::move(dependencies.migrationScript)} {
     Q_ASSERT(panels_);
 }
 

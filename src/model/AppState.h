@@ -503,9 +503,10 @@ private:
     // Shows the library's last failed read ("Die Bibliothek konnte nicht vollständig gelesen werden: …")
     // and clears it; nothing when no read failed.
     void showFailedRead();
+    // Stores the hits of the current search (`cut`: it found more) and repairs the selection against them.
+    void showSearchHits(SearchHits hits, bool cut);
 
     // ---- Migration control ----
-    MigrationState migration_;
     // Starts the run of a migration of `sourceAppName` into the open library.
     void runLegacyImport(const QString& sourceAppName);
     // Shows the outcome of a migration run in `library`: its report, or its error text; the reload,
@@ -549,14 +550,7 @@ private:
     // checkpoint() of the open library, when one is open.
     void checkpointLibrary();
 
-    // The time of the import runs, the follow-up checks and the migration's imports.
-    std::shared_ptr<const ImportClock> clock_;
-    OCRQueueState ocrQueueState_;
-    std::shared_ptr<DocumentClaims> documentClaims_ = std::make_shared<DocumentClaims>();
-    FollowUpLoop followUpLoop_;
-
     // ---- Classifier model, suggestions and filing ----
-    ClassifierState classifierState_;
     // Ends the rebuild of `task`: clears modelTask while it is still that task's, and isBuildingModel.
     void endRebuild(const TaskHandle& task);
     // Whether suggestions of the published model may be given for the open library.
@@ -570,7 +564,6 @@ private:
     // document after another, so no move (nor the log checkpoint a commit may bring) holds up the GUI
     // thread, and a waiting read of the GUI thread gets the connection between two documents.
     static bool fileIfInInbox(Library& library, qint64 documentID, qint64 folderID);
-    FilingState filing_;
     // The moves of a filing of several documents: one after another on the user-initiated pool, each a
     // transaction of its own (with `inboxOnly` through fileIfInInbox(), else moved whatever its state,
     // a failed move skipped), so that the GUI thread waits for none of them. `done` gets the number
@@ -604,8 +597,6 @@ private:
     // rest of the completion must then leave it alone.
     bool endImportLikeRun(const CancellationFlagPtr& flag, const LibraryPtr& library);
 
-    ImportRuns importRuns_;
-
     // ---- Folder and document commands, backup and restore, text index, export ----
     // The one folder chosen in an open panel for folders only; empty when cancelled. The panel starts in
     // `startFolder`, or the nearest folder above it that exists, else in the home folder.
@@ -624,7 +615,6 @@ private:
     // Changes the first entry with the id in documents and the first in searchHits in place
     // (documentsChanged(), searchHitsChanged()); a list without the document stays as it is.
     void patchListedDocument(qint64 documentID, const std::function<void(LibraryDocument&)>& change);
-    BlockingWork blockingWork_;
 
     // ---- Opening a library off the GUI thread (AppStateStartup.cpp) ----
     // The activation's steps that act on the library alone and grow with it, in their order: the OCR
@@ -637,13 +627,23 @@ private:
     // and calls `done`; see openLibrary().
     void openInBackground(const QString& url, bool persist, std::function<LibraryPtr()> open,
                           OpeningDone done);
-    OpeningState opening_;
 
+    // ---- What the model is made with, and the state of each subject ----
     ModelTimings timings_;
     std::shared_ptr<PlatformPanels> panels_;
-    ListState lists_;
-    // Stores the hits of the current search (`cut`: it found more) and repairs the selection against them.
-    void showSearchHits(SearchHits hits, bool cut);
+    // The time of the import runs, the follow-up checks and the migration's imports.
+    std::shared_ptr<const ImportClock> clock_;
+    std::shared_ptr<DocumentClaims> documentClaims_ = std::make_shared<DocumentClaims>();
+    // Each subject's own state, declared beside its file with the rule that it keeps.
+    OpeningState opening_;             // AppStateStartup.cpp, AppStateSetup.cpp
+    ListState lists_;                  // AppStateLists.cpp
+    ClassifierState classifierState_;  // AppStateClassifier.cpp
+    FilingState filing_;               // AppStateFiling.cpp
+    ImportRuns importRuns_;            // AppStateImport.cpp
+    FollowUpLoop followUpLoop_;        // AppStateFollowUp.cpp
+    OCRQueueState ocrQueueState_;      // AppStateOCR.cpp
+    BlockingWork blockingWork_;        // AppStateBlockingWork.cpp, AppStateBackup.cpp, AppStateExport.cpp
+    MigrationState migration_;         // AppStateMigration.cpp
 };
 
 }  // namespace tessora
