@@ -548,6 +548,44 @@ private:
     // Shows the library's last failed read ("Die Bibliothek konnte nicht vollständig gelesen werden: …")
     // and clears it; nothing when no read failed.
     void showFailedRead();
+    // What the lists are read for: the scope, the order, the search text and its filter.
+    struct ListInputs {
+        SidebarItem scope;
+        DocumentSort sort = DocumentSort::addedDesc;
+        QString searchText;
+        SearchFilter searchFilter = SearchFilter::all;
+        bool operator==(const ListInputs&) const = default;
+    };
+    ListInputs listInputs() const;
+    // Everything reloadAll() reads, read in one go on any thread: the hits of the search while its
+    // text is not blank, else the scope's documents. `basis` is listReads_ when the read was asked for.
+    struct ListsRead {
+        ListInputs inputs;
+        quint64 basis = 0;
+        LibraryCounts counts;
+        FolderNodes folderNodes;
+        Folders flatFolders;
+        FolderPaths folderPaths;
+        qint64 ocrCandidates = 0;
+        TagCounts tags;
+        FilingRules rules;
+        SearchHits hits;
+        bool hitsCut = false;
+        Documents documents;
+        qint64 documentTotal = 0;
+    };
+    static ListsRead readLists(Library& library, ListInputs inputs);
+    // Writes what readLists() read in reloadAll()'s order, repairs the selection, starts the count of
+    // missing files and shows a failed read. GUI thread.
+    void applyLists(ListsRead read);
+    // Lists read on a pool: applied when nothing was read again since they were asked for and they were
+    // read for what is shown now; otherwise reloadAll() reads them afresh.
+    void showReadLists(ListsRead read);
+    // Keeps the documents listed, repairs the selection against them and keeps only their suggestions.
+    void repairSelection();
+    // Counts every write of the lists (reloads, search hits, patches), so that an answer read on a pool
+    // can tell whether it is still the newest.
+    quint64 listReads_ = 0;
 
     // ---- Migration control ----
     // Where the migration's report belongs: only there can it be undone.
@@ -640,9 +678,11 @@ private:
     using FilingTargets = std::vector<std::pair<qint64, qint64>>;
     // The moves of a filing of several documents: one after another on the user-initiated pool, each a
     // transaction of its own (with `inboxOnly` through fileIfInInbox(), else moved whatever its state,
-    // a failed move skipped), so that the GUI thread waits for none of them. `done` gets the number
-    // moved on the GUI thread, unless the library was closed meanwhile.
-    void fileOnPool(FilingTargets targets, bool inboxOnly, std::function<void(qint64 moved)> done);
+    // a failed move skipped), so that the GUI thread waits for none of them; the lists are then read
+    // there too. `done` gets the number moved and the lists (for showReadLists()) on the GUI thread,
+    // unless the library was closed meanwhile.
+    void fileOnPool(FilingTargets targets, bool inboxOnly,
+                    std::function<void(qint64 moved, ListsRead lists)> done);
     // The walk of fileAllConfidentInbox(), one document after another; its moves follow on a pool.
     struct ConfidentWalk;
     void continueConfidentWalk(std::shared_ptr<ConfidentWalk> walk);
@@ -733,13 +773,16 @@ private:
         LibraryPtr library;
         qint64 orphans = 0;
         OptionalText failure;
+        std::optional<ListsRead> lists;  // read for the inbox after the activation's steps
     };
     // The activation's steps that act on the library alone and grow with it, in their order: the OCR
     // an earlier run had queued is forgotten, the orphaned stored files move aside; the number moved.
     // Any thread.
     static qint64 prepareActivation(Library& library);
     // The rest of activate(), on the GUI thread, after prepareActivation().
-    void activatePrepared(LibraryPtr library, const QString& url, bool persist, qint64 orphans);
+    // `lists`, when read for what the activation shows, stand in for the activation's reload.
+    void activatePrepared(LibraryPtr library, const QString& url, bool persist, qint64 orphans,
+                          std::optional<ListsRead> lists = std::nullopt);
     // Runs `open` and prepareActivation() on the user-initiated pool, then activates on the GUI thread
     // and calls `done`; see openLibrary().
     void openInBackground(const QString& url, bool persist, std::function<LibraryPtr()> open,
