@@ -505,6 +505,16 @@ private:
     void showFailedRead();
     // Stores the hits of the current search (`cut`: it found more) and repairs the selection against them.
     void showSearchHits(SearchHits hits, bool cut);
+    ListInputs listInputs() const;
+    static ListsRead readLists(Library& library, ListInputs inputs);
+    // Writes what readLists() read in reloadAll()'s order, repairs the selection, starts the count of
+    // missing files and shows a failed read. GUI thread.
+    void applyLists(ListsRead read);
+    // Lists read on a pool: applied when nothing was read again since they were asked for and they were
+    // read for what is shown now; otherwise reloadAll() reads them afresh.
+    void showReadLists(ListsRead read);
+    // Keeps the documents listed, repairs the selection against them and keeps only their suggestions.
+    void repairSelection();
 
     // ---- Migration control ----
     // Starts the run of a migration of `sourceAppName` into the open library.
@@ -566,9 +576,11 @@ private:
     static bool fileIfInInbox(Library& library, qint64 documentID, qint64 folderID);
     // The moves of a filing of several documents: one after another on the user-initiated pool, each a
     // transaction of its own (with `inboxOnly` through fileIfInInbox(), else moved whatever its state,
-    // a failed move skipped), so that the GUI thread waits for none of them. `done` gets the number
-    // moved on the GUI thread, unless the library was closed meanwhile.
-    void fileOnPool(FilingTargets targets, bool inboxOnly, std::function<void(qint64 moved)> done);
+    // a failed move skipped), so that the GUI thread waits for none of them; the lists are then read
+    // there too. `done` gets the number moved and the lists (for showReadLists()) on the GUI thread,
+    // unless the library was closed meanwhile.
+    void fileOnPool(FilingTargets targets, bool inboxOnly,
+                    std::function<void(qint64 moved, ListsRead lists)> done);
     void continueConfidentWalk(std::shared_ptr<ConfidentWalk> walk);
     void finishConfidentWalk(std::shared_ptr<ConfidentWalk> walk);
 
@@ -622,7 +634,9 @@ private:
     // Any thread.
     static qint64 prepareActivation(Library& library);
     // The rest of activate(), on the GUI thread, after prepareActivation().
-    void activatePrepared(LibraryPtr library, const QString& url, bool persist, qint64 orphans);
+    // `lists`, when read for what the activation shows, stand in for the activation's reload.
+    void activatePrepared(LibraryPtr library, const QString& url, bool persist, qint64 orphans,
+                          std::optional<ListsRead> lists = std::nullopt);
     // Runs `open` and prepareActivation() on the user-initiated pool, then activates on the GUI thread
     // and calls `done`; see openLibrary().
     void openInBackground(const QString& url, bool persist, std::function<LibraryPtr()> open,

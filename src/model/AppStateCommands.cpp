@@ -142,6 +142,7 @@ void AppState::updateComment(const LibraryDocument& document, const QString& com
 void AppState::patchListedDocument(qint64 documentID, const std::function<void(LibraryDocument&)>& change) {
     // The scope's list and the search hits each hold their own copy of the document; whichever is
     // listed now, the detail pane must see the change.
+    ++lists_.reads;
     Documents patched = documents_;
     const auto listed = std::find_if(patched.begin(), patched.end(),
                                      [&](const LibraryDocument& d) { return d.id == documentID; });

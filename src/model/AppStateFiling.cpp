@@ -4,7 +4,8 @@
 // the library where the filing happened: opening another library keeps it, but it acts only there.
 // Filing every confident document asks for one suggestion after another; the moves follow on a pool,
 // each reading the document again, so one that left the inbox meanwhile stays where it is. Filing a
-// selection moves on the pool in the same way, whatever each document's state.
+// selection moves on the pool in the same way, whatever each document's state; the lists that show the
+// moves are read there too, after the last of them.
 #include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
@@ -72,17 +73,20 @@ void AppState::fileSelection(qint64 folderID) {
     FilingTargets targets;
     targets.reserve(selected.size());
     for (const LibraryDocument& document : selected) targets.emplace_back(document.id, folderID);
-    fileOnPool(std::move(targets), false, [this, folderID, note](qint64 moved) {
-        reloadAll();
+    fileOnPool(std::move(targets), false, [this, folderID, note](qint64 moved, ListsRead lists) {
+        showReadLists(std::move(lists));
         rebuildModel();
         showToast(documentCount(moved) + QStringLiteral(" → ") + folderName(folderID) + note, false);
     });
 }
 
-void AppState::fileOnPool(FilingTargets targets, bool inboxOnly, std::function<void(qint64 moved)> done) {
+void AppState::fileOnPool(FilingTargets targets, bool inboxOnly,
+                          std::function<void(qint64 moved, ListsRead lists)> done) {
+    ListInputs inputs = listInputs();
     runInBackground(
         TaskPriority::userInitiated, this,
-        [library = library_, targets = std::move(targets), inboxOnly, stop = filing_.runs] {
+        [library = library_, targets = std::move(targets), inboxOnly, stop = filing_.runs,
+         inputs = std::move(inputs), basis = lists_.reads] {
             qint64 moved = 0;
             for (const auto& [id, folderID] : targets) {
                 if (stop.isCancelled()) break;
@@ -97,10 +101,17 @@ void AppState::fileOnPool(FilingTargets targets, bool inboxOnly, std::function<v
                     // skipped without a message; the count says what moved
                 }
             }
-            return moved;
+            ListsRead lists;
+            // A library closed meanwhile is not shown any more.
+            if (!stop.isCancelled()) {
+                library->clearLastError();
+                lists = readLists(*library, inputs);
+                lists.basis = basis;
+            }
+            return std::pair(moved, std::move(lists));
         },
-        [this, library = library_, done = std::move(done)](qint64 moved) {
-            if (library == library_) done(moved);
+        [this, library = library_, done = std::move(done)](std::pair<qint64, ListsRead> outcome) {
+            if (library == library_) done(outcome.first, std::move(outcome.second));
         });
 }
 
@@ -164,9 +175,9 @@ void AppState::finishConfidentWalk(std::shared_ptr<ConfidentWalk> walk) {
         showToast(QStringLiteral("Keine sicheren Vorschläge gefunden."), false);
     };
     if (walk->targets.empty()) return noneFiled();
-    fileOnPool(std::move(walk->targets), true, [this, noneFiled](qint64 filed) {
+    fileOnPool(std::move(walk->targets), true, [this, noneFiled](qint64 filed, ListsRead lists) {
         if (filed == 0) return noneFiled();
-        reloadAll();
+        showReadLists(std::move(lists));
         rebuildModel();
         showToast(documentCount(filed) + QStringLiteral(" abgelegt."), false);
     });

@@ -2,9 +2,11 @@
 // patched), the selection is repaired against what is listed, and the full-text search replaces the
 // scope's list while its text is not blank. All of it runs on the GUI thread and reads the library
 // synchronously, except what grows with the library: the listing and test of the stored files and the
-// search started by typing run on a pool.
+// search started by typing run on a pool, and so do the first reads of an opened library and those after
+// the filings that move on a pool (readLists() there, applied on the GUI thread while still the newest).
 #include <QThread>
 #include <algorithm>
+#include <tuple>
 
 #include "model/AppState.h"
 #include "model/ModelTasks.h"
@@ -29,6 +31,19 @@ std::pair<std::vector<SearchHit>, bool> searchWithinLimit(Library& library, cons
     return {std::move(hits), cut};
 }
 
+// The documents of a scope, at most documentListLimit, and how many the scope holds: one more than is
+// listed tells whether it holds more; only then are they all counted.
+std::pair<std::vector<LibraryDocument>, qint64> readDocumentList(Library& library, const SidebarItem& scope,
+                                                                 DocumentSort sort) {
+    std::vector<LibraryDocument> listed = library.documents(scope.scope(), sort, documentListLimit + 1);
+    qint64 total = qint64(listed.size());
+    if (total > documentListLimit) {
+        listed.resize(size_t(documentListLimit));
+        total = std::max(library.documentCount(scope.scope()), documentListLimit + 1);
+    }
+    return {std::move(listed), total};
+}
+
 void appendMenuItems(const std::vector<FolderNode>& nodes, qint64 depth, const AppState::FolderPaths& paths,
                      std::vector<FolderMenuItem>& items) {
     for (const FolderNode& node : nodes) {
@@ -43,33 +58,66 @@ void appendMenuItems(const std::vector<FolderNode>& nodes, qint64 depth, const A
 void AppState::reloadAll() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_) return;
-    Library& library = *library_;
-    library.clearLastError();
+    library_->clearLastError();
+    applyLists(readLists(*library_, listInputs()));
+}
 
+ListInputs AppState::listInputs() const {
+    return {sidebarSelection_.value_or(SidebarItem::inbox()), sort_, searchText_, searchFilter_};
+}
+
+ListsRead AppState::readLists(Library& library, ListInputs inputs) {
+    ListsRead read;
     // The tree's counts are those of the sidebar: one read serves both.
-    LibraryCounts counts = library.counts();
-    setFolderNodes(library.folderTree(counts));
-    setFlatFolders(library.allFolders());
-    setFolderPaths(library.folderPathMap());
-    setCounts(std::move(counts));
-    setOcrCandidateCount(library.countDocumentsNeedingOCR());
-    TagCounts tags;
-    for (auto& [name, count] : library.allTags()) tags.push_back({std::move(name), count});
-    setTagList(std::move(tags));
-    setRulesList(library.rules());
-    if (isSearchActive()) {
+    read.counts = library.counts();
+    read.folderNodes = library.folderTree(read.counts);
+    read.flatFolders = library.allFolders();
+    read.folderPaths = library.folderPathMap();
+    read.ocrCandidates = library.countDocumentsNeedingOCR();
+    for (auto& [name, count] : library.allTags()) read.tags.push_back({std::move(name), count});
+    read.rules = library.rules();
+    if (!inputs.searchText.trimmed().isEmpty())
+        std::tie(read.hits, read.hitsCut) =
+            searchWithinLimit(library, inputs.searchText, inputs.searchFilter);
+    else
+        std::tie(read.documents, read.documentTotal) = readDocumentList(library, inputs.scope, inputs.sort);
+    read.inputs = std::move(inputs);
+    return read;
+}
+
+void AppState::applyLists(ListsRead read) {
+    ++lists_.reads;
+    setFolderNodes(std::move(read.folderNodes));
+    setFlatFolders(std::move(read.flatFolders));
+    setFolderPaths(std::move(read.folderPaths));
+    setCounts(std::move(read.counts));
+    setOcrCandidateCount(read.ocrCandidates);
+    setTagList(std::move(read.tags));
+    setRulesList(std::move(read.rules));
+    if (!read.inputs.searchText.trimmed().isEmpty()) {
         // Newer than any search still under way.
         if (lists_.searchTask) lists_.searchTask->cancel();
         lists_.searchTask.reset();
-        auto [hits, cut] = searchWithinLimit(library, searchText_, searchFilter_);
-        setSearchHits(std::move(hits));
-        setSearchHitsCut(cut);
+        setSearchHits(std::move(read.hits));
+        setSearchHitsCut(read.hitsCut);
+    } else {
+        setDocuments(std::move(read.documents));
+        setDocumentTotal(read.documentTotal);
+        setSearchHits({});
+        setSearchHitsCut(false);
     }
-    reloadDocuments();
+    repairSelection();
     // Last: its listing holds the database for a while, which the reads above need not wait for.
     countMissingFiles();
 
     showFailedRead();
+}
+
+void AppState::showReadLists(ListsRead read) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!library_) return;
+    if (read.basis != lists_.reads || read.inputs != listInputs()) return reloadAll();
+    applyLists(std::move(read));
 }
 
 void AppState::showFailedRead() {
@@ -107,20 +155,19 @@ void AppState::countMissingFiles() {
 void AppState::reloadDocuments() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_) return;
+    ++lists_.reads;
     if (!isSearchActive()) {
-        const SidebarItem scope = sidebarSelection_.value_or(SidebarItem::inbox());
-        // One more than is listed tells whether the scope holds more; only then are they all counted.
-        Documents listed = library_->documents(scope.scope(), sort_, documentListLimit + 1);
-        qint64 total = qint64(listed.size());
-        if (total > documentListLimit) {
-            listed.resize(size_t(documentListLimit));
-            total = std::max(library_->documentCount(scope.scope()), documentListLimit + 1);
-        }
+        auto [listed, total] =
+            readDocumentList(*library_, sidebarSelection_.value_or(SidebarItem::inbox()), sort_);
         setDocuments(std::move(listed));
         setDocumentTotal(total);
         setSearchHits({});
         setSearchHitsCut(false);
     }
+    repairSelection();
+}
+
+void AppState::repairSelection() {
     const DocumentIDs listed = listedIDs();
     DocumentIDs selection = selectedDocumentIDs_ & listed;
     if (selection.isEmpty())
@@ -175,6 +222,7 @@ void AppState::performSearch() {
 }
 
 void AppState::showSearchHits(SearchHits found, bool cut) {
+    ++lists_.reads;
     setSearchHits(std::move(found));
     setSearchHitsCut(cut);
     DocumentIDs hits;

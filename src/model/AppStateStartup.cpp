@@ -3,8 +3,9 @@
 // watcher, the two delayed tasks after every activation, and closing.
 //
 // Opening grows with the library (the lock, the schema upgrade that rebuilds the full-text index, the
-// integrity check, the orphaned files): it runs on a pool thread while the window shows that the library
-// is being opened, and only the activation comes back to the GUI thread, in the order it always had. An
+// integrity check, the orphaned files, the first read of the lists): it runs on a pool thread while the
+// window shows that the library is being opened, and only the activation comes back to the GUI thread,
+// in the order it always had. An
 // opening cannot be stopped half-way, so closing during one marks it stopped and waits for it; the
 // library it opened is then closed unused.
 //
@@ -130,9 +131,12 @@ void AppState::openInBackground(const QString& url, bool persist, std::function<
     const TaskHandle task;
     opening_.task = task;
     setLibraryOpening(true);
+    // The activation shows the inbox: its lists are read here too, for the order and search of now.
+    ListInputs inputs = listInputs();
+    inputs.scope = SidebarItem::inbox();
     runInBackground(
         TaskPriority::userInitiated, TaskLength::run, this,
-        [open = std::move(open), task] {
+        [open = std::move(open), task, inputs = std::move(inputs)] {
             OpenedLibrary opened;
             try {
                 opened.library = open();
@@ -149,6 +153,8 @@ void AppState::openInBackground(const QString& url, bool persist, std::function<
                 return opened;
             }
             opened.orphans = prepareActivation(*opened.library);
+            opened.library->clearLastError();
+            opened.lists = readLists(*opened.library, inputs);
             return opened;
         },
         [this, task, url, persist, done = std::move(done)](OpenedLibrary opened) {
@@ -164,7 +170,8 @@ void AppState::openInBackground(const QString& url, bool persist, std::function<
             }
             // The library window takes over from the notice of the opening without the setup view
             // coming up in between.
-            activatePrepared(std::move(opened.library), url, persist, opened.orphans);
+            activatePrepared(std::move(opened.library), url, persist, opened.orphans,
+                             std::move(opened.lists));
             setLibraryOpening(false);
             if (done) done(std::nullopt);
         });
@@ -198,7 +205,8 @@ qint64 AppState::prepareActivation(Library& library) {
     return orphans;
 }
 
-void AppState::activatePrepared(LibraryPtr library, const QString& url, bool persist, qint64 orphans) {
+void AppState::activatePrepared(LibraryPtr library, const QString& url, bool persist, qint64 orphans,
+                                std::optional<ListsRead> lists) {
     // A follow-up check still running for the previous library drops its result.
     importFollowUp_->reset();
     library_ = std::move(library);
@@ -231,7 +239,12 @@ void AppState::activatePrepared(LibraryPtr library, const QString& url, bool per
     setShowFolderPicker(false);
     setShowNewFolderSheet(false);
 
-    reloadAll();
+    // Read before the activation, when nothing had been written yet; read again when the order or the
+    // search changed meanwhile.
+    if (lists && lists->inputs == listInputs())
+        applyLists(std::move(*lists));
+    else
+        reloadAll();
     startImportWatcher();
     if (library_->db().fullTextRebuildFailed())
         setErrorMessage(

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "model/AppStateTypes.h"
 #include "model/TaskHandle.h"
 
 namespace tessora {
@@ -15,6 +16,36 @@ namespace tessora {
 struct ListState {
     std::optional<TaskHandle> missingFileTask;  // the count of missing stored files under way
     std::optional<TaskHandle> searchTask;       // the search under way
+    // Counts every write of the lists (reloads, search hits, patches), so that lists read on a pool can
+    // tell whether they are still the newest.
+    quint64 reads = 0;
+};
+
+// What the lists are read for: the scope, the order, the search text and its filter.
+struct ListInputs {
+    AppStateTypes::SidebarItem scope;
+    DocumentSort sort = DocumentSort::addedDesc;
+    QString searchText;
+    SearchFilter searchFilter = SearchFilter::all;
+    bool operator==(const ListInputs&) const = default;
+};
+
+// Everything a reload reads, read in one go on any thread: the hits of the search while its text is not
+// blank, else the scope's documents. `basis` is ListState::reads when the read was asked for.
+struct ListsRead {
+    ListInputs inputs;
+    quint64 basis = 0;
+    LibraryCounts counts;
+    AppStateTypes::FolderNodes folderNodes;
+    AppStateTypes::Folders flatFolders;
+    AppStateTypes::FolderPaths folderPaths;
+    qint64 ocrCandidates = 0;
+    AppStateTypes::TagCounts tags;
+    AppStateTypes::FilingRules rules;
+    AppStateTypes::SearchHits hits;
+    bool hitsCut = false;
+    AppStateTypes::Documents documents;
+    qint64 documentTotal = 0;
 };
 
 }  // namespace tessora

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "model/ListState.h"
 #include "model/TaskHandle.h"
 #include "storage/Library.h"
 
@@ -15,6 +16,7 @@ struct OpenedLibrary {
     std::shared_ptr<Library> library;
     qint64 orphans = 0;
     std::optional<QString> failure;
+    std::optional<ListsRead> lists;  // read for the inbox after the activation's steps
 };
 
 // How a library comes to be the open one (AppStateStartup.cpp, AppStateSetup.cpp). One opening at a

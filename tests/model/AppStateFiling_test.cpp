@@ -150,6 +150,37 @@ TEST_F(AppStateFilingTest, AFailedMoveIsReportedForOneDocumentAndSkippedInTheSel
     EXPECT_EQ(model->toast()->message, "0 Dokumente → Steuern");
 }
 
+// The lists that show a filed selection are read on the pool after the moves, and the GUI thread only
+// writes them: a document added after the pool's work, before its answer arrives, is not in them. When
+// something was read again in between, the answer is older than what is shown and the lists are read
+// afresh.
+TEST_F(AppStateFilingTest, TheListsAfterFilingASelectionAreReadOnThePoolUnlessANewerReadCame) {
+    const struct {
+        const char* name;
+        bool readAgainMeanwhile;
+        qint64 inboxAfter;  // of the three inbox documents two are filed, then one is added
+    } cases[] = {{"read on the pool", false, 1}, {"read again meanwhile", true, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openFilingLibrary(QString::fromLatin1(c.name));
+        const qint64 a = addInbox("A", {});
+        const qint64 b = addInbox("B", {});
+        addInbox("C", {});
+        model->reloadAll();
+        ASSERT_EQ(model->counts().inbox, 3);
+        model->setSelectedDocumentIDs({a, b});
+        model->fileSelection(taxes);
+        BackgroundPools::waitForDone(10000);  // the moves and the reads, not yet their answer
+        addInbox("D", {});
+        if (c.readAgainMeanwhile) model->reloadDocuments();
+        settleBackgroundWork();
+        EXPECT_EQ(model->counts().inbox, c.inboxAfter);
+        EXPECT_EQ(qint64(model->documents().size()), c.inboxAfter);
+        ASSERT_TRUE(model->toast());
+        EXPECT_EQ(model->toast()->message, "2 Dokumente → Steuern");
+    }
+}
+
 // Ctrl+A on a list cut at its limit selects what is listed: the commands say it was only that.
 TEST_F(AppStateFilingTest, CommandsOnTheWholeOfACutListSayTheyActedOnTheListedOnes) {
     openFilingLibrary();

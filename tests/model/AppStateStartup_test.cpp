@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTimer>
 #include <atomic>
 
+#include "model/BackgroundPools.h"
 #include "model/ModelTasks.h"
 #include "model/support/ModelFixture.h"
 #include "model/support/ModelTestAccess.h"
@@ -250,6 +252,29 @@ TEST_F(AppStateStartupTest, AnOpeningRunsInTheBackgroundAndThenActivatesInItsOrd
     ASSERT_TRUE(model->toast());
     EXPECT_EQ(model->toast()->message, "1 Datei verwaist nach Files/Orphaned verschoben.");
     EXPECT_EQ(settingsRoot(), root);
+}
+
+// The opened library's first lists are read on the pool with the opening, and the activation on the
+// GUI thread only writes them: what another connection changes after the opening, before its answer
+// arrives, is not in them; the next reload shows it.
+TEST_F(AppStateStartupTest, TheFirstListsOfAnOpenedLibraryAreReadWithTheOpening) {
+    const QString root = makeClosedLibrary(dir.file("Bibliothek"), 2);
+    model->openLibrary(root, true);
+    BackgroundPools::waitForDone(10000);  // the opening and its reads, not yet the activation
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(root + "/tessora.sqlite").constData(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 10000);
+    EXPECT_EQ(
+        sqlite3_exec(other, "UPDATE documents SET state = 'trash' WHERE id = 1", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(other);
+
+    ASSERT_TRUE(openingEnds());
+    EXPECT_EQ(model->counts().inbox, 2);
+    EXPECT_EQ(model->documents().size(), 2u);
+    model->reloadAll();
+    EXPECT_EQ(model->counts().inbox, 1);
+    EXPECT_EQ(model->counts().trash, 1);
 }
 
 TEST_F(AppStateStartupTest, AFailedOpeningAnswersWithItsReasonAndLeavesNothingOpen) {
