@@ -26,9 +26,12 @@ void collect(QProcess& process, Outcome& outcome, const AnswerEnd& answerEnd, qi
     QElapsedTimer clock;
     clock.start();
     while (true) {
-        // What has arrived, not the whole bound at once.
-        outcome.output +=
-            process.read(std::min(maxOutputBytes - outcome.output.size(), process.bytesAvailable()));
+        // What has arrived, not the whole bound at once, into room that grows by doubling, so that a
+        // long answer (a page's image) is not copied over and over as it comes in.
+        const qint64 arrived = std::min(maxOutputBytes - outcome.output.size(), process.bytesAvailable());
+        if (outcome.output.size() + arrived > outcome.output.capacity())
+            outcome.output.reserve(std::max(2 * outcome.output.capacity(), outcome.output.size() + arrived));
+        outcome.output += process.read(arrived);
         if (answerEnd) {
             const qsizetype end = answerEnd(outcome.output);
             if (end >= 0) {

@@ -1,12 +1,15 @@
 #include "text/PDFReaderDocument.h"
 
 #include <poppler-qt6.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <QDataStream>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QImage>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "platform/PDFText.h"
@@ -102,14 +105,48 @@ QImage drawn(const QString& path, const PDFDrawing& drawing) {
                          : page->renderToImage(dpi, dpi, area.x(), area.y(), area.width(), area.height());
 }
 
+// The memory shared with the program for images (setSharedMemory), mapped as far as it was needed.
+struct Shared {
+    int descriptor = -1;
+    uchar* mapped = nullptr;
+    size_t size = 0;
+};
+
+Shared& shared() {
+    static Shared memory;
+    return memory;
+}
+
+// The shared memory at least `bytes` long, mapped; null when there is none or it cannot grow.
+uchar* sharedRoom(size_t bytes) {
+    Shared& memory = shared();
+    if (memory.descriptor < 0) return nullptr;
+    if (bytes <= memory.size) return memory.mapped;
+    if (memory.mapped) ::munmap(memory.mapped, memory.size);
+    memory.mapped = nullptr;
+    memory.size = 0;
+    if (::ftruncate(memory.descriptor, off_t(bytes)) != 0) return nullptr;
+    void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, memory.descriptor, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    memory.mapped = static_cast<uchar*>(mapped);
+    memory.size = bytes;
+    return memory.mapped;
+}
+
 int answerDrawing(const QString& path, const PDFDrawing& drawing) {
     const QImage image = drawn(path, drawing);
     if (image.isNull()) return writeAnswer("end\n");
-    const QByteArray header =
-        "image " + QByteArray::number(image.width()) + ' ' + QByteArray::number(image.height()) + ' ' +
-        QByteArray::number(image.bytesPerLine()) + ' ' + QByteArray::number(int(image.format())) + ' ' +
-        QByteArray::number(image.sizeInBytes()) + '\n';
     const size_t bytes = size_t(image.sizeInBytes());
+    const QByteArray shape = QByteArray::number(image.width()) + ' ' + QByteArray::number(image.height()) +
+                             ' ' + QByteArray::number(image.bytesPerLine()) + ' ' +
+                             QByteArray::number(int(image.format())) + ' ' +
+                             QByteArray::number(qint64(bytes));
+    // In the shared memory where there is one, so that the image does not go through the pipe.
+    if (uchar* room = sharedRoom(bytes)) {
+        std::memcpy(room, image.constBits(), bytes);
+        return writeAnswer("shared " + shape + "\nend\n");
+    }
+    const QByteArray header = "image " + shape + '\n';
     if (std::fwrite(header.constData(), 1, size_t(header.size()), stdout) != size_t(header.size()) ||
         std::fwrite(image.constBits(), 1, bytes, stdout) != bytes)
         return 1;
@@ -144,6 +181,8 @@ void writeWords(Poppler::Page* page, QDataStream& stream) {
 }
 
 }  // namespace
+
+void setSharedMemory(int descriptor) { shared().descriptor = descriptor; }
 
 int writeAnswer(const QByteArray& bytes) {
     if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())) return 1;

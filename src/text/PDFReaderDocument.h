@@ -10,6 +10,10 @@
 // thread.
 namespace tessora::PDFReaderDocument {
 
+// The memory the program shares with a serving reader (a memfd it inherited): drawn pages go there,
+// grown as needed, rather than through standard output.
+void setSharedMemory(int descriptor);
+
 // Writes the bytes to standard output and flushes it; 0, or 1 when the output failed.
 int writeAnswer(const QByteArray& bytes);
 

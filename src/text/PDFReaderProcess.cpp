@@ -1,5 +1,10 @@
 #include "text/PDFReaderProcess.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -50,6 +55,11 @@ Outcome judged(const BoundedProcess::Outcome& outcome, const QString& hash) {
 }
 
 void KeptReader::stop() {
+    if (mapped) ::munmap(mapped, size_t(mappedBytes));
+    mapped = nullptr;
+    mappedBytes = 0;
+    if (sharedMemory >= 0) ::close(sharedMemory);
+    sharedMemory = -1;
     if (!process) return;
     process->kill();
     process->waitForFinished(-1);
@@ -59,14 +69,34 @@ void KeptReader::stop() {
 bool KeptReader::start(const QString& readerPath, const Limits& limits) {
     process = std::make_unique<QProcess>();
     process->setStandardErrorFile(QProcess::nullDevice());
-    BoundedProcess::limitChild(*process, limits.addressSpaceBytes, BoundedProcess::cpuTimeFor(limits.time));
-    process->start(readerPath, {QStringLiteral("serve")});
+    // Kept from every other child; this one inherits it.
+    sharedMemory = ::memfd_create("tessora-pdf-pages", MFD_CLOEXEC);
+    BoundedProcess::limitChild(*process, limits.addressSpaceBytes, BoundedProcess::cpuTimeFor(limits.time),
+                               [descriptor = sharedMemory] {
+                                   if (descriptor >= 0) ::fcntl(descriptor, F_SETFD, 0);
+                               });
+    QStringList arguments{QStringLiteral("serve")};
+    if (sharedMemory >= 0) arguments << QString::number(sharedMemory);
+    process->start(readerPath, arguments);
     program = readerPath;
     addressSpaceBytes = limits.addressSpaceBytes;
     answeredBefore = false;
     if (process->waitForStarted(int(limits.time.count()))) return true;
     stop();
     return false;
+}
+
+QByteArray KeptReader::sharedAnswer(const QByteArray& output) {
+    // Mapped once for as long as the memory is, and again only when the reader made it grow.
+    struct stat status {};
+    if (sharedMemory < 0 || ::fstat(sharedMemory, &status) != 0) return "end\n";
+    if (status.st_size > mappedBytes) {
+        if (mapped) ::munmap(mapped, size_t(mappedBytes));
+        void* view = ::mmap(nullptr, size_t(status.st_size), PROT_READ, MAP_SHARED, sharedMemory, 0);
+        mapped = view == MAP_FAILED ? nullptr : static_cast<uchar*>(view);
+        mappedBytes = mapped ? status.st_size : 0;
+    }
+    return PDFReaderProtocol::fromShared(output, mapped, mappedBytes);
 }
 
 BoundedProcess::Outcome KeptReader::serve(const QString& readerPath, const QByteArray& request,
@@ -82,10 +112,12 @@ BoundedProcess::Outcome KeptReader::serve(const QString& readerPath, const QByte
     fresh = !answeredBefore;
     outcome = BoundedProcess::exchange(*process, request, PDFReaderProtocol::answerEnd, maxBytes, limits.time,
                                        stopWanted);
-    if (outcome.succeeded)
-        answeredBefore = true;
-    else
+    if (!outcome.succeeded) {
         stop();
+        return outcome;
+    }
+    answeredBefore = true;
+    if (outcome.output.startsWith("shared ")) outcome.output = sharedAnswer(outcome.output);
     return outcome;
 }
 

@@ -41,6 +41,11 @@ struct KeptReader {
     qint64 addressSpaceBytes = 0;
     // The process has answered a request in full.
     bool answeredBefore = false;
+    // The memory shared with the process for drawn pages (PDFReaderProtocol.h), and as far as it is
+    // mapped here; -1 where it could not be made (the pages come through the pipe then).
+    int sharedMemory = -1;
+    uchar* mapped = nullptr;
+    qint64 mappedBytes = 0;
 
     ~KeptReader() { stop(); }
 
@@ -53,6 +58,8 @@ struct KeptReader {
     BoundedProcess::Outcome serve(const QString& readerPath, const QByteArray& request, qint64 maxBytes,
                                   const Limits& limits, bool& fresh,
                                   const std::function<bool()>& stopWanted = {});
+    // A "shared" answer as the "image" answer, its bytes copied out of the shared memory.
+    QByteArray sharedAnswer(const QByteArray& output);
 };
 
 // A kept reader's answer, asked again of a fresh reader when a reader that had answered before ended on

@@ -10,6 +10,7 @@
 #include <QList>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "platform/PDFText.h"
@@ -163,6 +164,20 @@ qsizetype answerEnd(const QByteArray& output) {
     }
 }
 
+QByteArray fromShared(const QByteArray& output, const uchar* memory, qint64 memoryBytes) {
+    if (!output.startsWith("shared ")) return output;
+    const qsizetype end = output.indexOf('\n');
+    const QByteArray shape = output.mid(7, end - 7);
+    const qint64 bytes = shape.mid(shape.lastIndexOf(' ') + 1).toLongLong();
+    if (end < 0 || bytes <= 0 || bytes > memoryBytes) return "end\n";
+    const QByteArray header = "image " + shape + '\n';
+    QByteArray answer(header.size() + bytes + 4, Qt::Uninitialized);
+    std::memcpy(answer.data(), header.constData(), size_t(header.size()));
+    std::memcpy(answer.data() + header.size(), memory, size_t(bytes));
+    std::memcpy(answer.data() + header.size() + bytes, "end\n", 4);
+    return answer;
+}
+
 PagesAnswer parsePages(const QByteArray& output) {
     PagesAnswer answer;
     forEachLine(output, [&](const QByteArray& key, const QByteArray& value, qsizetype) {
@@ -261,7 +276,10 @@ int readerMain(int argc, char** argv) {
     }
     if (arguments.size() == 2 && arguments[0] == u"pages")
         return PDFReaderDocument::answerPages(arguments[1], false, false);
-    if (arguments.size() == 1 && arguments[0] == u"serve") {
+    bool sharing = false;
+    const int shared = arguments.size() == 2 ? arguments[1].toInt(&sharing) : -1;
+    if (sharing) PDFReaderDocument::setSharedMemory(shared);
+    if ((arguments.size() == 1 || sharing) && arguments[0] == u"serve") {
         // Room in the pipe for a good part of a page's image, so that it goes over in few steps.
         ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
         char* line = nullptr;
