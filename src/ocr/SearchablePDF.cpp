@@ -465,11 +465,30 @@ void copyDocumentEntries(QPDF& source, QPDF& out, Destinations& destinations, co
 
 // --- pages ---
 
-// The shown part of the page (its crop box, upright) at `scale` pixels per point, annotations hidden.
-QImage render(Poppler::Page& page, const Rectangle& shown, double scale) {
-    const long long width = pixels(shown.urx - shown.llx, scale),
-                    height = pixels(shown.ury - shown.lly, scale);
-    QImage image = page.renderToImage(72.0 * scale, 72.0 * scale, 0, 0, int(width), int(height));
+// Throws unless the PDF reader got through its work on the file.
+void readWithinLimits(PDFReading::Outcome outcome) {
+    switch (outcome) {
+        case PDFReading::Outcome::read:
+            return;
+        case PDFReading::Outcome::beyondLimits:
+            throw OCRError::beyondLimits();
+        case PDFReading::Outcome::notStarted:
+            throw OCRError::unreadablePDF();
+    }
+}
+
+// The shown part of the page (its crop box, upright) at `scale` pixels per point, annotations hidden,
+// drawn by the PDF reader (PDFReading.h), so that a page built to blow up ends the document within the
+// reader's limits rather than taking this process's time and memory.
+QImage render(const QString& path, int pageIndex, const Rectangle& shown, double scale) {
+    PDFDrawing drawing;
+    drawing.page = pageIndex;
+    drawing.look = PDFDrawing::Look::recognition;
+    drawing.dpi = 72.0 * scale;
+    drawing.area =
+        QRect(0, 0, int(pixels(shown.urx - shown.llx, scale)), int(pixels(shown.ury - shown.lly, scale)));
+    QImage image;
+    readWithinLimits(PDFReading::draw(path, drawing, image));
     if (image.isNull()) throw OCRError::writeFailed();
     const int dotsPerMetre = int(std::lround(72.0 * scale / 0.0254));
     image.setDotsPerMeterX(dotsPerMetre);
@@ -582,22 +601,15 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
                                            const Recognizer& recognize) {
     QElapsedTimer clock;
     clock.start();
+    // One reader checks the file and draws its pages, unless the thread has one for a whole run.
+    const PDFReading::ReaderSession readers;
 
     // A file poppler does not get through in bounded time could not be rendered either.
-    switch (PDFReading::checkOpening(path)) {
-        case PDFReading::Outcome::read:
-            break;
-        case PDFReading::Outcome::beyondLimits:
-            throw OCRError::beyondLimits();
-        case PDFReading::Outcome::notStarted:
-            throw OCRError::unreadablePDF();
-    }
+    readWithinLimits(PDFReading::checkOpening(path));
     const std::unique_ptr<Poppler::Document> document = PDFText::openReadable(path);
     if (!document && PDFText::lockedPageCount(path)) throw OCRError::passwordProtected();
+    // Its pages are read here for their text only; the reader draws them.
     if (!document || document->numPages() <= 0) throw OCRError::unreadablePDF();
-    document->setRenderHint(Poppler::Document::Antialiasing);
-    document->setRenderHint(Poppler::Document::TextAntialiasing);
-    document->setRenderHint(Poppler::Document::HideAnnotations);
     std::unique_ptr<QPDF> source;
     std::vector<QPDFPageObjectHelper> sourcePages;
     try {
@@ -657,7 +669,7 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
                 ++pagesWithoutText;
                 const double longer = std::max(g.width, g.height);
                 const double scale = longer > 0 ? std::min(maximumPixels / longer, maximumScale) : 1.0;
-                const OCRPageText recognized = recognize(render(*page, shown, scale), languages);
+                const OCRPageText recognized = recognize(render(path, i, shown, scale), languages);
                 if (!recognized.text.isEmpty()) {
                     recognizedTexts << recognized.text;
                     confidenceSum += recognized.confidence;

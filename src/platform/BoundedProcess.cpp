@@ -12,10 +12,13 @@ namespace tessora::BoundedProcess {
 
 namespace {
 
+// How often a kept child's caller is asked whether it still wants the answer.
+constexpr qint64 stopCheckMilliseconds = 20;
+
 // Reads the child's standard output into `outcome` until the answer is complete (with `answerEnd`),
-// the child has ended (without it), or a limit is reached; kills the child on a limit.
+// the child has ended (without it), or a limit is reached or the caller stops; kills the child then.
 void collect(QProcess& process, Outcome& outcome, const AnswerEnd& answerEnd, qint64 maxOutputBytes,
-             std::chrono::milliseconds time) {
+             std::chrono::milliseconds time, const std::function<bool()>& stopWanted = {}) {
     const auto stop = [&process] {
         process.kill();
         process.waitForFinished(-1);
@@ -23,7 +26,12 @@ void collect(QProcess& process, Outcome& outcome, const AnswerEnd& answerEnd, qi
     QElapsedTimer clock;
     clock.start();
     while (true) {
-        outcome.output += process.read(maxOutputBytes - outcome.output.size());
+        // What has arrived, not the whole bound at once, into room that grows by doubling, so that a
+        // long answer (a page's image) is not copied over and over as it comes in.
+        const qint64 arrived = std::min(maxOutputBytes - outcome.output.size(), process.bytesAvailable());
+        if (outcome.output.size() + arrived > outcome.output.capacity())
+            outcome.output.reserve(std::max(2 * outcome.output.capacity(), outcome.output.size() + arrived));
+        outcome.output += process.read(arrived);
         if (answerEnd) {
             const qsizetype end = answerEnd(outcome.output);
             if (end >= 0) {
@@ -39,7 +47,8 @@ void collect(QProcess& process, Outcome& outcome, const AnswerEnd& answerEnd, qi
             return;
         }
         if (process.state() == QProcess::NotRunning) {
-            outcome.output += process.read(maxOutputBytes - outcome.output.size());
+            outcome.output +=
+                process.read(std::min(maxOutputBytes - outcome.output.size(), process.bytesAvailable()));
             if (answerEnd) return;
             outcome.cutOff = process.bytesAvailable() > 0;
             outcome.succeeded =
@@ -52,7 +61,12 @@ void collect(QProcess& process, Outcome& outcome, const AnswerEnd& answerEnd, qi
             outcome.timedOut = true;
             return;
         }
-        process.waitForReadyRead(int(left));
+        if (stopWanted && stopWanted()) {
+            stop();
+            outcome.stopped = true;
+            return;
+        }
+        process.waitForReadyRead(int(stopWanted ? std::min<qint64>(left, stopCheckMilliseconds) : left));
     }
 }
 
@@ -81,11 +95,12 @@ void limitChild(QProcess& process, qint64 addressSpaceBytes, std::chrono::second
     });
 }
 
-Outcome exchange(QProcess& process, const QByteArray& request, const AnswerEnd& answerEnd, qint64 maxOutputBytes,
-                 std::chrono::milliseconds time) {
+Outcome exchange(QProcess& process, const QByteArray& request, const AnswerEnd& answerEnd,
+                 qint64 maxOutputBytes, std::chrono::milliseconds time,
+                 const std::function<bool()>& stopWanted) {
     Outcome outcome;
     process.write(request);
-    collect(process, outcome, answerEnd, maxOutputBytes, time);
+    collect(process, outcome, answerEnd, maxOutputBytes, time, stopWanted);
     return outcome;
 }
 
@@ -105,8 +120,7 @@ Outcome run(const QString& program, const QStringList& arguments, const Limits& 
         return outcome;
     }
     collect(process, outcome, {}, limits.maxOutputBytes,
-            std::max(std::chrono::milliseconds(0),
-                     limits.time - std::chrono::milliseconds(clock.elapsed())));
+            std::max(std::chrono::milliseconds(0), limits.time - std::chrono::milliseconds(clock.elapsed())));
     return outcome;
 }
 

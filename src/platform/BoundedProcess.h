@@ -33,6 +33,8 @@ struct Outcome {
     bool cutOff = false;
     // It ended by itself with exit status 0; for a kept child (`exchange`): it answered in full.
     bool succeeded = false;
+    // A kept child killed because its caller no longer wanted the answer (`exchange`).
+    bool stopped = false;
 };
 
 // The CPU time a child with the time limit `time` may use: the time rounded up to whole seconds and
@@ -54,10 +56,12 @@ using AnswerEnd = std::function<qsizetype(const QByteArray& output)>;
 // Writes `request` to a started child that stays (reading requests from its standard input) and reads
 // its framed answer within `time`: complete (`succeeded`, the output cut to the answer), or the child is
 // killed when it ran out of time (`timedOut`) or printed `maxOutputBytes` without ending its answer
-// (`cutOff`); a child that ended before its answer was complete gives neither. Blocks the calling
-// thread, which must be the process's thread.
-Outcome exchange(QProcess& process, const QByteArray& request, const AnswerEnd& answerEnd, qint64 maxOutputBytes,
-                 std::chrono::milliseconds time);
+// (`cutOff`); a child that ended before its answer was complete gives neither. While it waits it asks
+// `stopWanted` (when given) every few milliseconds, and kills the child once it says yes (`stopped`).
+// Blocks the calling thread, which must be the process's thread.
+Outcome exchange(QProcess& process, const QByteArray& request, const AnswerEnd& answerEnd,
+                 qint64 maxOutputBytes, std::chrono::milliseconds time,
+                 const std::function<bool()>& stopWanted = {});
 
 // Runs `program` with `arguments` (no shell), standard input and error on the null device, set up by
 // `limitChild` (CPU time `cpuTimeFor(limits.time)`), and collects its standard output while it runs.

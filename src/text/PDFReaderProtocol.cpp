@@ -1,15 +1,20 @@
 #include "text/PDFReaderProtocol.h"
 
+#include <fcntl.h>
 #include <poppler-qt6.h>
+#include <unistd.h>
 
+#include <QDataStream>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QList>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "platform/PDFText.h"
+#include "text/PDFReaderDocument.h"
 
 namespace tessora::PDFReaderProtocol {
 
@@ -48,43 +53,66 @@ QByteArray attributeLines(const ExtractedText& extracted) {
     return lines;
 }
 
-int printAndFlush(const QByteArray& bytes) {
-    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())) return 1;
-    return std::fflush(stdout) == 0 ? 0 : 1;
-}
-
 // The answer to a text request; 0, or 1 when the output failed.
 int answerText(const QString& path, qsizetype maxCharacters) {
     int status = 0;
     const ExtractedText extracted = readPDF(path, maxCharacters, [&](const ExtractedText& read) {
-        status = printAndFlush(attributeLines(read));
+        status = PDFReaderDocument::writeAnswer(attributeLines(read));
     });
     if (status != 0) return status;
-    if (!extracted.source) return printAndFlush("end\n");
+    if (!extracted.source) return PDFReaderDocument::writeAnswer("end\n");
     const QByteArray text = extracted.text.toUtf8();
-    return printAndFlush("text " + QByteArray::number(text.size()) + '\n' + text + "end\n");
-}
-
-// The answer to a pages request: every page the viewer or the OCR may ask for, and the annotations of
-// the first, as poppler builds the document's form fields with them, before any page is drawn or read.
-int answerPages(const QString& path, bool framed) {
-    const auto document = PDFText::openReadable(path);
-    const int pages = document ? document->numPages() : 0;
-    for (int index = 0; index < pages; ++index) {
-        const std::unique_ptr<Poppler::Page> page = document->page(index);
-        if (page && index == 0) page->annotations();
-    }
-    return printAndFlush("pages " + QByteArray::number(pages) + '\n' + (framed ? "end\n" : ""));
+    return PDFReaderDocument::writeAnswer("text " + QByteArray::number(text.size()) + '\n' + text + "end\n");
 }
 
 QByteArray encodedPath(const QString& path) { return QFileInfo(path).absoluteFilePath().toUtf8().toBase64(); }
 
 QString decodedPath(const QByteArray& encoded) { return QString::fromUtf8(QByteArray::fromBase64(encoded)); }
 
+// The lines of an answer before its data, split at their first blank.
+template <typename Line>
+void forEachLine(const QByteArray& output, const Line& line) {
+    qsizetype at = 0;
+    while (at < output.size()) {
+        const qsizetype end = output.indexOf('\n', at);
+        if (end < 0) return;
+        const QByteArray text = output.mid(at, end - at);
+        at = end + 1;
+        const qsizetype blank = text.indexOf(' ');
+        if (!line(text.left(blank < 0 ? text.size() : blank), blank < 0 ? QByteArray() : text.mid(blank + 1),
+                  at))
+            return;
+    }
+}
+
+// A page's shape from "<rotation> <width> <height>".
+PDFPageShape shapeOf(const QByteArray& line) {
+    const QList<QByteArray> values = line.split(' ');
+    if (values.size() != 3) return {};
+    return {values[0].toInt(), QSizeF(values[1].toDouble(), values[2].toDouble())};
+}
+
+// The data of a "data <bytes>" answer read with `read`; false for an answer without data.
+template <typename Read>
+bool readData(const QByteArray& output, const Read& read) {
+    bool found = false;
+    forEachLine(output, [&](const QByteArray& key, const QByteArray& value, qsizetype at) {
+        if (key != "data") return true;
+        QDataStream stream(output.mid(at, value.toLongLong()));
+        stream.setVersion(QDataStream::Qt_6_0);
+        read(stream);
+        found = stream.status() == QDataStream::Ok;
+        return false;
+    });
+    return found;
+}
+
 // One request of a serving reader; 2 for a malformed one.
 int answerRequest(const QByteArray& line) {
     const QList<QByteArray> request = line.trimmed().split(' ');
-    if (request.size() == 2 && request[0] == "pages") return answerPages(decodedPath(request[1]), true);
+    if (request.size() == 2 && request[0] == "pages")
+        return PDFReaderDocument::answerPages(decodedPath(request[1]), true, true);
+    if (const int status = PDFReaderDocument::answerDocumentRequest(request); status >= 0) return status;
     bool ok = false;
     const qsizetype maxCharacters = request.size() == 3 ? request[1].toLongLong(&ok) : -1;
     if (request.size() != 3 || request[0] != "text" || !ok || maxCharacters < 0) return 2;
@@ -99,6 +127,26 @@ QByteArray textRequest(const QString& path, qsizetype maxCharacters) {
 
 QByteArray pagesRequest(const QString& path) { return "pages " + encodedPath(path) + '\n'; }
 
+QByteArray shapesRequest(const QString& path) { return "shapes " + encodedPath(path) + '\n'; }
+
+QByteArray drawRequest(const QString& path, const PDFDrawing& drawing) {
+    const QRect& area = drawing.area;
+    return "draw " + encodedPath(path) + ' ' + QByteArray::number(drawing.page) + ' ' +
+           (drawing.look == PDFDrawing::Look::recognition ? "1 " : "0 ") +
+           QByteArray::number(drawing.pixelWidth) + ' ' + QByteArray::number(drawing.dpi, 'g', 17) + ' ' +
+           QByteArray::number(area.x()) + ' ' + QByteArray::number(area.y()) + ' ' +
+           QByteArray::number(area.width()) + ' ' + QByteArray::number(area.height()) + '\n';
+}
+
+QByteArray wordsRequest(const QString& path, int page) {
+    return "words " + encodedPath(path) + ' ' + QByteArray::number(page) + '\n';
+}
+
+QByteArray searchRequest(const QString& path, int page, const QString& term) {
+    return "search " + encodedPath(path) + ' ' + QByteArray::number(page) + ' ' + term.toUtf8().toBase64() +
+           '\n';
+}
+
 qsizetype answerEnd(const QByteArray& output) {
     qsizetype at = 0;
     while (true) {
@@ -107,25 +155,95 @@ qsizetype answerEnd(const QByteArray& output) {
         const QByteArray line = output.mid(at, end - at);
         at = end + 1;
         if (line == "end") return at;
-        if (line.startsWith("text ")) {
-            const qsizetype bytes = line.mid(5).toLongLong();
+        // A line that announces data: its last number is the data's length in bytes.
+        if (line.startsWith("text ") || line.startsWith("image ") || line.startsWith("data ")) {
+            const qsizetype bytes = line.mid(line.lastIndexOf(' ') + 1).toLongLong();
             const qsizetype last = at + bytes + 4;
             return output.size() >= last && output.mid(at + bytes, 4) == "end\n" ? last : -1;
         }
     }
 }
 
+QByteArray fromShared(const QByteArray& output, const uchar* memory, qint64 memoryBytes) {
+    if (!output.startsWith("shared ")) return output;
+    const qsizetype end = output.indexOf('\n');
+    const QByteArray shape = output.mid(7, end - 7);
+    const qint64 bytes = shape.mid(shape.lastIndexOf(' ') + 1).toLongLong();
+    if (end < 0 || bytes <= 0 || bytes > memoryBytes) return "end\n";
+    const QByteArray header = "image " + shape + '\n';
+    QByteArray answer(header.size() + bytes + 4, Qt::Uninitialized);
+    std::memcpy(answer.data(), header.constData(), size_t(header.size()));
+    std::memcpy(answer.data() + header.size(), memory, size_t(bytes));
+    std::memcpy(answer.data() + header.size() + bytes, "end\n", 4);
+    return answer;
+}
+
+PagesAnswer parsePages(const QByteArray& output) {
+    PagesAnswer answer;
+    forEachLine(output, [&](const QByteArray& key, const QByteArray& value, qsizetype) {
+        if (key == "pages") answer.pageCount = value.toInt();
+        if (key == "first") answer.first = shapeOf(value);
+        if (key == "unopened") answer.opened = false;
+        return true;
+    });
+    return answer;
+}
+
+std::vector<PDFPageShape> parseShapes(const QByteArray& output) {
+    std::vector<PDFPageShape> shapes;
+    forEachLine(output, [&](const QByteArray& key, const QByteArray& value, qsizetype) {
+        if (key != "shapes" && key != "end") shapes.push_back(shapeOf(key + ' ' + value));
+        return true;
+    });
+    return shapes;
+}
+
+QImage parseImage(QByteArray output) {
+    QImage image;
+    forEachLine(output, [&](const QByteArray& key, const QByteArray& value, qsizetype at) {
+        if (key != "image") return true;
+        const QList<QByteArray> values = value.split(' ');
+        if (values.size() != 5) return false;
+        const int width = values[0].toInt(), height = values[1].toInt();
+        const qsizetype bytesPerLine = values[2].toLongLong(), bytes = values[4].toLongLong();
+        const auto format = QImage::Format(values[3].toInt());
+        if (width <= 0 || height <= 0 || format <= QImage::Format_Invalid ||
+            format >= QImage::NImageFormats || bytesPerLine * height > bytes || at + bytes > output.size())
+            return false;
+        // The image keeps the answer's bytes rather than a copy of them.
+        auto* held = new QByteArray(std::move(output));
+        image = QImage(
+            reinterpret_cast<uchar*>(held->data()) + at, width, height, bytesPerLine, format,
+            [](void* data) { delete static_cast<QByteArray*>(data); }, held);
+        return false;
+    });
+    return image;
+}
+
+std::vector<PDFWord> parseWords(const QByteArray& output) {
+    std::vector<PDFWord> words;
+    const bool read = readData(output, [&](QDataStream& stream) {
+        qint64 count = 0;
+        stream >> count;
+        for (qint64 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
+            PDFWord word;
+            stream >> word.text >> word.box >> word.glyphs >> word.spaceAfter >> word.lineEnd;
+            words.push_back(std::move(word));
+        }
+    });
+    if (!read) words.clear();
+    return words;
+}
+
+QList<QRectF> parseMatches(const QByteArray& output) {
+    QList<QRectF> matches;
+    if (!readData(output, [&](QDataStream& stream) { stream >> matches; })) matches.clear();
+    return matches;
+}
+
 ExtractedText parse(const QByteArray& output, bool complete) {
     ExtractedText extracted;
-    qsizetype at = 0;
-    while (at < output.size()) {
-        const qsizetype end = output.indexOf('\n', at);
-        if (end < 0) break;
-        const QByteArray line = output.mid(at, end - at);
-        at = end + 1;
-        const qsizetype blank = line.indexOf(' ');
-        const QByteArray key = line.left(blank < 0 ? line.size() : blank);
-        const QByteArray value = blank < 0 ? QByteArray() : line.mid(blank + 1);
+    forEachLine(output, [&](const QByteArray& key, const QByteArray& value, qsizetype at) {
         if (key == "source") {
             extracted.source = QString::fromUtf8(value);
         } else if (key == "pages") {
@@ -136,9 +254,10 @@ ExtractedText parse(const QByteArray& output, bool complete) {
             extracted.creationDate = value.toDouble();
         } else if (key == "text") {
             if (complete) extracted.text = QString::fromUtf8(output.mid(at, value.toLongLong()));
-            break;
+            return false;
         }
-    }
+        return true;
+    });
     return extracted;
 }
 
@@ -155,12 +274,19 @@ int readerMain(int argc, char** argv) {
         if (!ok || maxCharacters < 0) return 2;
         return answerText(arguments[2], maxCharacters);
     }
-    if (arguments.size() == 2 && arguments[0] == u"pages") return answerPages(arguments[1], false);
-    if (arguments.size() == 1 && arguments[0] == u"serve") {
+    if (arguments.size() == 2 && arguments[0] == u"pages")
+        return PDFReaderDocument::answerPages(arguments[1], false, false);
+    bool sharing = false;
+    const int shared = arguments.size() == 2 ? arguments[1].toInt(&sharing) : -1;
+    if (sharing) PDFReaderDocument::setSharedMemory(shared);
+    if ((arguments.size() == 1 || sharing) && arguments[0] == u"serve") {
+        // Room in the pipe for a good part of a page's image, so that it goes over in few steps.
+        ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
         char* line = nullptr;
         size_t capacity = 0;
         int status = 0;
-        while (status == 0 && ::getline(&line, &capacity, stdin) > 0) status = answerRequest(QByteArray(line));
+        while (status == 0 && ::getline(&line, &capacity, stdin) > 0)
+            status = answerRequest(QByteArray(line));
         std::free(line);
         return status;
     }

@@ -1,9 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QRectF>
 #include <QString>
+#include <optional>
+#include <vector>
 
 #include "text/ExtractedText.h"
+#include "text/PDFPageParts.h"
 
 // What the PDF reader (the program "tessora-pdf-reader", PDFReading.h) and the program say to each
 // other, and the reading itself. Built into the reader and into the text library; the reader links
@@ -15,19 +21,52 @@
 //     "title <base64>", "created <seconds>") as soon as they are read, then "text <bytes>" and the text
 //     in UTF-8, then "end"; only "end" for a file that gave nothing;
 //   "pages <path in base64>": "pages <n>" once poppler has opened every page (and the first page's
-//     annotations), then "end".
+//     annotations), then "first <rotation> <width> <height>" (the first page as shown, when there is
+//     one) or "unopened" (poppler cannot open the file), then "end". The file stays open for the
+//     requests below, which name it again: one that names another file, or the same file changed,
+//     opens that one (without going through its pages first).
+//   "shapes <path>": "shapes <n>", then "<rotation> <width> <height>" for each page, then "end";
+//   "draw <path> <page> <look> <pixelWidth> <dpi> <x> <y> <width> <height>" (PDFDrawing: look 0 for the
+//     viewer's, 1 for the OCR's; the part drawn, all 0 for the whole page): "image <width> <height>
+//     <bytesPerLine> <QImage::Format> <bytes>", the image's bytes, "end"; only "end" for a page that
+//     cannot be drawn;
+//     a reader started with "serve <descriptor>" puts the bytes into that memory (grown to hold them)
+//     and answers "shared <width> <height> <bytesPerLine> <QImage::Format> <bytes>", "end" instead;
+//   "words <path> <page>", "search <path> <page> <term in base64>": "data <bytes>", the page's words or
+//     the matches of the term (QDataStream, Qt 6.0), "end"; only "end" for a file that does not open.
 // A malformed request ends it with status 2. "text <maxCharacters> <path>" and "pages <path>" as
-// arguments answer one file and end.
+// arguments answer one file and end (the latter without "end").
 namespace tessora::PDFReaderProtocol {
 
 QByteArray textRequest(const QString& path, qsizetype maxCharacters);
 QByteArray pagesRequest(const QString& path);
+QByteArray shapesRequest(const QString& path);
+QByteArray drawRequest(const QString& path, const PDFDrawing& drawing);
+QByteArray wordsRequest(const QString& path, int page);
+QByteArray searchRequest(const QString& path, int page, const QString& term);
 
 // Where an answer ends in the output read so far; -1 while it is incomplete.
 qsizetype answerEnd(const QByteArray& output);
 
 // The answer read back; the text only when the answer is `complete`, the attributes in any case.
 ExtractedText parse(const QByteArray& output, bool complete);
+
+// A "shared" answer to a draw request as the "image" answer, its bytes taken from the shared memory
+// (`memoryBytes` of it mapped at `memory`); any other answer as it is.
+QByteArray fromShared(const QByteArray& output, const uchar* memory, qint64 memoryBytes);
+
+// The complete answers to the other requests read back.
+struct PagesAnswer {
+    bool opened = true;
+    int pageCount = 0;
+    std::optional<PDFPageShape> first;
+};
+PagesAnswer parsePages(const QByteArray& output);
+std::vector<PDFPageShape> parseShapes(const QByteArray& output);
+// The image holds the answer's bytes (no copy); null for a page that could not be drawn.
+QImage parseImage(QByteArray output);
+std::vector<PDFWord> parseWords(const QByteArray& output);
+QList<QRectF> parseMatches(const QByteArray& output);
 
 // The PDF path of the text extraction read in this process: page count, title, creation date and the
 // pages' text, at most `maxCharacters` characters.

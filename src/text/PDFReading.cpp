@@ -1,7 +1,5 @@
 #include "text/PDFReading.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <QMetaObject>
 #include <QProcess>
 #include <QSet>
@@ -10,20 +8,21 @@
 #include <optional>
 
 #include "platform/BoundedProcess.h"
-#include "storage/FileStore.h"
+#include "text/PDFReaderProcess.h"
 #include "text/PDFReaderProtocol.h"
 #include "text/PDFVerdicts.h"
 
 namespace tessora::PDFReading {
 
+using detail::contentHash;
+using detail::judged;
+using detail::readerProgram;
+using detail::servedByKeptReader;
+
 namespace {
 
-constexpr char kReaderName[] = "tessora-pdf-reader";
-// Room for the lines before the text.
-constexpr qint64 kHeaderBytes = 64 * 1024;
-
 // The most an answer with at most `maxCharacters` characters of text takes.
-qint64 answerBytes(qsizetype maxCharacters) { return kHeaderBytes + qint64(maxCharacters) * 8; }
+qint64 answerBytes(qsizetype maxCharacters) { return detail::headerBytes + qint64(maxCharacters) * 8; }
 
 std::mutex& stateMutex() {
     static std::mutex mutex;
@@ -41,101 +40,19 @@ QSet<QString>& withinLimits() {
     return hashes;
 }
 
-QString readerProgram(const Limits& limits) {
-    if (!limits.program.isEmpty()) return limits.program;
-    QStringList candidates;
-    if (QCoreApplication::instance()) {
-        const QString dir = QCoreApplication::applicationDirPath();
-        candidates << dir + QLatin1Char('/') + QLatin1String(kReaderName)
-                   << dir + QStringLiteral("/../libexec/tessora/") + QLatin1String(kReaderName);
-    }
-    candidates << QStringLiteral(TESSORA_PDF_READER_BUILD_PATH);
-    for (const QString& candidate : candidates) {
-        if (QFileInfo(candidate).isExecutable()) return candidate;
-    }
-    return {};
-}
-
-// The content's SHA-256, by which the verdicts know it; empty when the file cannot be read (the reader
-// then finds nothing either, and nothing is remembered).
-QString contentHash(const QString& path) {
-    try {
-        return FileStore::hash(path);
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
 thread_local ReaderSession::Reader* sessionReader = nullptr;
 thread_local SharedReader* sharedReader = nullptr;
 
 }  // namespace
 
-// A reader process kept for one request after another: the session's, or one for a single request.
-struct ReaderSession::Reader {
-    std::unique_ptr<QProcess> process;
-    QString program;
-    qint64 addressSpaceBytes = 0;
-
-    ~Reader() { stop(); }
-
-    void stop() {
-        if (!process) return;
-        process->kill();
-        process->waitForFinished(-1);
-        process.reset();
-    }
-
-    bool start(const QString& readerPath, const Limits& limits) {
-        process = std::make_unique<QProcess>();
-        process->setStandardErrorFile(QProcess::nullDevice());
-        BoundedProcess::limitChild(*process, limits.addressSpaceBytes, BoundedProcess::cpuTimeFor(limits.time));
-        process->start(readerPath, {QStringLiteral("serve")});
-        program = readerPath;
-        addressSpaceBytes = limits.addressSpaceBytes;
-        if (process->waitForStarted(int(limits.time.count()))) return true;
-        stop();
-        return false;
-    }
-
-    // One request answered by the kept process, started first when there is none (or it was started
-    // with other limits); `fresh` tells whether it was started for this request. A reader that did not
-    // answer in full is stopped.
-    BoundedProcess::Outcome serve(const QString& readerPath, const QByteArray& request, qint64 maxBytes,
-                                  const Limits& limits, bool& fresh) {
-        if (process && (program != readerPath || addressSpaceBytes != limits.addressSpaceBytes)) stop();
-        fresh = !process;
-        BoundedProcess::Outcome outcome;
-        if (!process && !start(readerPath, limits)) {
-            outcome.failedToStart = true;
-            return outcome;
-        }
-        outcome = BoundedProcess::exchange(*process, request, PDFReaderProtocol::answerEnd, maxBytes, limits.time);
-        if (!outcome.succeeded) stop();
-        return outcome;
-    }
-};
-
-namespace {
-
-// A kept reader's answer, asked again of a fresh reader when a reader that had answered before ended on
-// it (other than by its time or output).
-template <typename Serve>
-BoundedProcess::Outcome servedByKeptReader(const Serve& serve) {
-    bool fresh = false;
-    BoundedProcess::Outcome outcome = serve(fresh);
-    const bool ended = !outcome.succeeded && !outcome.cutOff && !outcome.timedOut && !outcome.failedToStart;
-    if (ended && !fresh) outcome = serve(fresh);
-    return outcome;
-}
-
-}  // namespace
+// The session's reader, or one for a single request.
+struct ReaderSession::Reader : detail::KeptReader {};
 
 // The shared reader's thread, and the reader kept on it.
 struct SharedReader::Keeper {
     QThread thread;
     QObject context;  // lives on `thread`
-    ReaderSession::Reader reader;
+    detail::KeptReader reader;
 
     Keeper() {
         context.moveToThread(&thread);
@@ -177,18 +94,6 @@ BoundedProcess::Outcome answered(const QString& program, const QByteArray& reque
     bool fresh = false;
     ReaderSession::Reader single;
     return single.serve(program, request, maxBytes, limits, fresh);
-}
-
-// What a reader's outcome says of the content, told to the verdicts.
-Outcome judged(const BoundedProcess::Outcome& outcome, const QString& hash) {
-    if (outcome.failedToStart) return Outcome::notStarted;
-    if (!outcome.succeeded && !outcome.cutOff) {
-        PDFVerdicts::recordFailure(hash);
-        return Outcome::beyondLimits;
-    }
-    // A failure of an earlier run was a passing one.
-    PDFVerdicts::forget(hash);
-    return Outcome::read;
 }
 
 }  // namespace
@@ -238,13 +143,14 @@ ExtractedText read(const QString& path, qsizetype maxCharacters, const Limits& l
     if (PDFVerdicts::isBeyondLimits(hash)) {
         ended = Outcome::beyondLimits;
     } else if (program.isEmpty()) {
-        qWarning("The PDF reader %s is missing; the PDF is read in this process.", kReaderName);
+        qWarning("The PDF reader is missing; the PDF is read in this process.");
         extracted = readInProcess(path, maxCharacters);
     } else {
         const BoundedProcess::Outcome served = answered(
             program, PDFReaderProtocol::textRequest(path, maxCharacters), answerBytes(maxCharacters), limits);
         ended = judged(served, hash);
-        if (ended != Outcome::notStarted) extracted = PDFReaderProtocol::parse(served.output, ended == Outcome::read);
+        if (ended != Outcome::notStarted)
+            extracted = PDFReaderProtocol::parse(served.output, ended == Outcome::read);
     }
     if (outcome) *outcome = ended;
     return extracted;
@@ -260,9 +166,25 @@ Outcome checkOpening(const QString& path, const Limits& limits) {
     const QString program = readerProgram(limits);
     if (program.isEmpty()) return Outcome::read;
     const BoundedProcess::Outcome served =
-        answered(program, PDFReaderProtocol::pagesRequest(path), kHeaderBytes, limits);
+        answered(program, PDFReaderProtocol::pagesRequest(path), detail::headerBytes, limits);
+    return detail::judgedOpening(served, hash);
+}
+
+Outcome draw(const QString& path, const PDFDrawing& drawing, QImage& image, const Limits& limits) {
+    image = QImage();
+    const QString program = readerProgram(limits);
+    if (program.isEmpty()) return Outcome::notStarted;
+    BoundedProcess::Outcome served =
+        answered(program, PDFReaderProtocol::drawRequest(path, drawing), detail::drawingAnswerBytes, limits);
+    if (served.failedToStart) return Outcome::notStarted;
+    if (!served.succeeded) return Outcome::beyondLimits;
+    image = PDFReaderProtocol::parseImage(std::move(served.output));
+    return Outcome::read;
+}
+
+Outcome detail::judgedOpening(const BoundedProcess::Outcome& outcome, const QString& hash) {
     // An answer that does not fit its bound is no answer to this request.
-    const Outcome ended = judged(served.cutOff ? BoundedProcess::Outcome{} : served, hash);
+    const Outcome ended = judged(outcome.cutOff ? BoundedProcess::Outcome{} : outcome, hash);
     if (ended == Outcome::read && !hash.isEmpty()) {
         const std::lock_guard lock(stateMutex());
         withinLimits().insert(hash);

@@ -1,17 +1,20 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <chrono>
 #include <memory>
 
 #include "text/ExtractedText.h"
+#include "text/PDFPageParts.h"
 
 namespace tessora::PDFReading {
 
 // A PDF of outside origin can keep poppler busy without end (a form-field tree whose kids repeat on
-// every level, content built to blow up), so its structure and text are read in a child process,
-// the PDF reader installed with the program, under these limits (and a CPU time to match the time,
-// BoundedProcess.h; the reader dies with the thread that started it).
+// every level, content built to blow up), so its structure and text are read, and its pages drawn
+// (here for the OCR, PDFDocumentReader.h for the viewer), in a child process, the PDF reader installed
+// with the program, under these limits (and a CPU time to match the time, BoundedProcess.h; the reader
+// dies with the thread that started it).
 struct Limits {
     std::chrono::milliseconds time{60'000};
     // The reader's address space (RLIMIT_AS).
@@ -55,6 +58,15 @@ ExtractedText read(const QString& path, qsizetype maxCharacters, const Limits& l
 Outcome checkOpening(const QString& path, const Limits& limits = defaultLimits());
 // checkOpening(…) == Outcome::read.
 bool opensWithinLimits(const QString& path, const Limits& limits = defaultLimits());
+
+// Draws a page of a file found to open within the limits (checkOpening), by the reader, as the OCR
+// renders its pages: `read` with the image (null when poppler cannot draw the page); `beyondLimits`
+// when the reader ran out of time or memory or ended in another way on it (the page alone is beyond
+// them: nothing goes to the verdicts); `notStarted` when no reader is installed or none could be
+// started. Goes to the thread's shared or session reader as `read` does, which keeps the file open from
+// the check. Blocks as `read` does.
+Outcome draw(const QString& path, const PDFDrawing& drawing, QImage& image,
+             const Limits& limits = defaultLimits());
 
 // While one lives, the reads and checks of the thread that made it go to one reader that stays and
 // reads file after file, as an import of many files or an OCR run does: starting the reader takes far

@@ -107,10 +107,12 @@ QByteArray attachmentsOnlyEncryptedPDF() {
     }
     const qsizetype xref = pdf.size();
     pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const qsizetype offset : offsets) pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
     const QByteArray hexID = hex(id);
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R /Encrypt 8 0 R /ID [<" +
-           hexID + "> <" + hexID + ">] >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
+           " /Root 1 0 R /Encrypt 8 0 R /ID [<" + hexID + "> <" + hexID + ">] >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
 }
 
@@ -829,8 +831,9 @@ TEST(SearchablePDF, DocumentLevelEntriesAreCarriedOver) {
 
 // A file the OCR cannot work on ends the call with an error that says why, and never hangs: one locked
 // by a password, one poppler would walk without end (beyond the reader's limits, not unreadable: it
-// opens), and one that opens but whose attachments only a password opens (the new file could not carry
-// them).
+// opens), one whose page poppler opens at once but does not draw in any time (beyond the limits too:
+// the reader draws the pages), and one that opens but whose attachments only a password opens (the new
+// file could not carry them).
 TEST(SearchablePDF, FilesTheOCRCannotWorkOnEndWithTheirError) {
     test::TempDir dir;
     const QByteArray plain = test::scannedPDF({test::ScanPage{}});
@@ -848,6 +851,7 @@ TEST(SearchablePDF, FilesTheOCRCannotWorkOnEndWithTheirError) {
          QByteArray(reinterpret_cast<const char*>(locked->getBuffer()), qsizetype(locked->getSize())),
          OCRError::Kind::passwordProtected},
         {"endless.pdf", test::duplicateKidsPDF(), OCRError::Kind::beyondLimits},
+        {"zeichnung.pdf", test::endlessImagePDF(), OCRError::Kind::beyondLimits},
         {"anhang.pdf", attachmentsOnlyEncryptedPDF(), OCRError::Kind::attachmentsLocked},
     };
     FakeRecognizer fake;

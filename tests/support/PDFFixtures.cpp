@@ -179,4 +179,26 @@ QByteArray duplicateKidsPDF(int levels) {
     return handWrittenPDF(objects);
 }
 
+QByteArray endlessImagePDF(int pages, int endlessPage) {
+    constexpr int side = 4000;
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFObjectHandle image = pdf.newStream(std::string(size_t(side) * side, '\xff'));
+    image.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    image.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    image.getDict().replaceKey("/Width", QPDFObjectHandle::newInteger(side));
+    image.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(side));
+    image.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+    image.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    std::string endless = "q 200 0 0 200 0 0 cm\n";
+    for (int i = 0; i < 5000; ++i) endless += "/Im Do\n";
+    endless += "Q\n";
+    for (int page = 0; page < pages; ++page) {
+        QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /XObject << >> >>");
+        if (page == endlessPage) resources.getKey("/XObject").replaceKey("/Im", image);
+        newPage(pdf, 200, 200, page == endlessPage ? endless : "1 0 0 rg 0 0 200 200 re f\n", resources);
+    }
+    return written(pdf);
+}
+
 }  // namespace tessora::test

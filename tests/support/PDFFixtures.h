@@ -61,4 +61,10 @@ QByteArray streamObject(const QByteArray& bytes);
 // that a walk over every path visits 2^levels fields; poppler does not get through it.
 QByteArray duplicateKidsPDF(int levels = 30);
 
+// A PDF of `pages` pages of 200 × 200 points, each filled with red but the page `endlessPage`, whose
+// content draws a greyscale image of 4,000 × 4,000 pixels (16 MB, stored in a few KB) 5,000 times:
+// poppler opens the file and reads the page's text at once, but does not draw the page in any time a
+// test waits.
+QByteArray endlessImagePDF(int pages = 1, int endlessPage = 0);
+
 }  // namespace tessora::test

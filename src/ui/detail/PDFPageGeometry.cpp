@@ -1,7 +1,5 @@
 #include "ui/detail/PDFPageGeometry.h"
 
-#include <poppler-qt6.h>
-
 #include <QFile>
 #include <algorithm>
 #include <cmath>
@@ -12,23 +10,6 @@
 namespace tessora {
 
 namespace {
-
-// Poppler's size for a page it cannot read: US Letter.
-const QSizeF fallbackSize(612, 792);
-
-int rotationOf(Poppler::Page::Orientation orientation) {
-    switch (orientation) {
-        case Poppler::Page::Landscape:
-            return 90;
-        case Poppler::Page::UpsideDown:
-            return 180;
-        case Poppler::Page::Seascape:
-            return 270;
-        case Poppler::Page::Portrait:
-            break;
-    }
-    return 0;
-}
 
 QRectF ordered(QPDFObjectHandle box) {
     if (!box.isRectangle()) return {};
@@ -87,19 +68,18 @@ std::vector<QRectF> readCropBoxes(const QString& path) {
     return boxes;
 }
 
-PDFPageGeometry shownGeometry(const Poppler::Page* page) {
+PDFPageGeometry shownGeometry(const PDFPageShape& shape) {
     PDFPageGeometry geometry;
-    geometry.rotation = page ? rotationOf(page->orientation()) : 0;
-    const QSizeF shown = page ? page->pageSizeF() : fallbackSize;
-    geometry.cropBox = QRectF(QPointF(0, 0), geometry.rotation % 180 == 0 ? shown : shown.transposed());
+    geometry.rotation = shape.rotation;
+    geometry.cropBox =
+        QRectF(QPointF(0, 0), shape.rotation % 180 == 0 ? shape.size : shape.size.transposed());
     return geometry;
 }
 
-PDFPages pagesOf(const Poppler::Document& document, const QString& path) {
+PDFPages pagesOf(const std::vector<PDFPageShape>& shapes, const QString& path) {
     PDFPages pages;
-    const int count = document.numPages();
-    pages.reserve(size_t(std::max(count, 0)));
-    for (int index = 0; index < count; ++index) pages.push_back(shownGeometry(document.page(index).get()));
+    pages.reserve(shapes.size());
+    for (const PDFPageShape& shape : shapes) pages.push_back(shownGeometry(shape));
     const std::vector<QRectF> boxes = readCropBoxes(path);
     for (size_t index = 0; index < pages.size() && index < boxes.size(); ++index) {
         const QSizeF have = pages[index].cropBox.size(), found = boxes[index].size();

@@ -6,10 +6,7 @@
 #include <QString>
 #include <vector>
 
-namespace Poppler {
-class Document;
-class Page;
-}  // namespace Poppler
+#include "text/PDFPageParts.h"
 
 namespace tessora {
 
@@ -38,13 +35,12 @@ using PDFPages = std::vector<PDFPageGeometry>;
 // gives an empty rectangle. Any thread.
 std::vector<QRectF> readCropBoxes(const QString& path);
 
-// The geometry of one page as poppler shows it, its crop box taken to lie at the origin; a page poppler
-// cannot read (null) counts as US Letter.
-PDFPageGeometry shownGeometry(const Poppler::Page* page);
+// The geometry of one page as poppler shows it, its crop box taken to lie at the origin.
+PDFPageGeometry shownGeometry(const PDFPageShape& shape);
 
-// Every page of an opened document: its size and turn as poppler shows it, and where its crop box lies
-// as qpdf reads it from the file at `path` (at the origin where that cannot be read or disagrees with
-// poppler's size). Any thread that may use `document`.
-PDFPages pagesOf(const Poppler::Document& document, const QString& path);
+// Every page of a document, from its pages as poppler shows them (the PDF reader's shapes, in page
+// order): its size and turn, and where its crop box lies as qpdf reads it from the file at `path` (at
+// the origin where that cannot be read or disagrees with poppler's size). Any thread.
+PDFPages pagesOf(const std::vector<PDFPageShape>& shapes, const QString& path);
 
 }  // namespace tessora

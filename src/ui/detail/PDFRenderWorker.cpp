@@ -1,14 +1,8 @@
 #include "ui/detail/PDFRenderWorker.h"
 
-#include <poppler-qt6.h>
-
 #include <QMetaObject>
-#include <QVariant>
 #include <cmath>
 #include <utility>
-
-#include "platform/PDFText.h"
-#include "text/PDFReading.h"
 
 namespace tessora {
 
@@ -76,12 +70,12 @@ void PDFRenderWorker::post(Call&& call) {
     QMetaObject::invokeMethod(context_, std::forward<Call>(call), Qt::QueuedConnection);
 }
 
-bool PDFRenderWorker::shouldAbort(const QVariant& closure) {
-    const auto* worker = static_cast<const PDFRenderWorker*>(closure.value<void*>());
-    return worker->stopping_ || worker->wantedGeneration_ != worker->documentGeneration_;
-}
+bool PDFRenderWorker::shouldAbort() const { return stopping_ || wantedGeneration_ != documentGeneration_; }
 
 void PDFRenderWorker::run() {
+    // A request under way for a file no longer wanted (or for a worker that goes) stops the reader.
+    reader_ = std::make_unique<PDFDocumentReader>([this] { return shouldAbort(); });
+    reader_->start();
     std::unique_lock lock(mutex_);
     while (true) {
         wake_.wait(lock, [this] {
@@ -133,53 +127,72 @@ void PDFRenderWorker::run() {
         }
         lock.lock();
     }
-    document_.reset();
+    lock.unlock();
+    // The reader goes on the thread that started it.
+    reader_.reset();
 }
 
 void PDFRenderWorker::openNow(const QString& path, int generation) {
-    // A file poppler does not get through in bounded time is not opened here, where it would keep the
-    // worker busy for good; the viewer shows it as not readable.
-    document_ = PDFReading::opensWithinLimits(path) ? PDFText::openReadable(path) : nullptr;
     documentGeneration_ = generation;
     documentPath_ = path;
+    documentOpen_ = false;
+    pageCount_ = 0;
+    provisional_.clear();
+    failedPages_.clear();
     renderedSinceOpen_ = false;
-    if (!document_) {
-        locatePending_ = false;
-        post([opened = callbacks_.opened, generation] { opened(generation, std::nullopt); });
+    locatePending_ = false;
+    const PDFDocumentReader::Opening opening = reader_->open(path);
+    if (opening.stopped) return;
+    if (opening.outcome != PDFReading::Outcome::read || !opening.opened) {
+        post([opened = callbacks_.opened, generation,
+              beyond = opening.outcome == PDFReading::Outcome::beyondLimits] {
+            opened(generation, std::nullopt, beyond);
+        });
         return;
     }
-    document_->setRenderHint(Poppler::Document::Antialiasing, true);
-    document_->setRenderHint(Poppler::Document::TextAntialiasing, true);
-    document_->setRenderHint(Poppler::Document::TextHinting, true);
-    document_->setRenderHint(Poppler::Document::TextSlightHinting, true);
-
+    documentOpen_ = true;
+    pageCount_ = opening.pageCount;
     // At first every page is taken to have the first one's size, so a document of any length shows at
     // once; the pages as they are follow after the first page has been drawn.
-    const std::unique_ptr<Poppler::Page> first = document_->page(0);
-    const PDFPages provisional(size_t(std::max(document_->numPages(), 0)), shownGeometry(first.get()));
-    locatePending_ = !provisional.empty();
-    post([opened = callbacks_.opened, generation, provisional]() mutable {
-        opened(generation, std::move(provisional));
+    provisional_ = PDFPages(size_t(pageCount_), shownGeometry(opening.first));
+    locatePending_ = !provisional_.empty();
+    post([opened = callbacks_.opened, generation, provisional = provisional_]() mutable {
+        opened(generation, std::move(provisional), false);
     });
 }
 
 void PDFRenderWorker::locateNow(int generation) {
-    if (!document_ || generation != documentGeneration_) return;
-    post([located = callbacks_.located, generation, pages = pagesOf(*document_, documentPath_)]() mutable {
+    if (!documentOpen_ || generation != documentGeneration_) return;
+    std::vector<PDFPageShape> shapes;
+    const PDFDocumentReader::Answer answer = reader_->shapes(documentPath_, shapes);
+    if (answer == PDFDocumentReader::Answer::stopped) return;
+    // Where the reader does not get through the pages, they stay as they were told.
+    PDFPages pages = answer == PDFDocumentReader::Answer::done && shapes.size() == size_t(pageCount_)
+                         ? pagesOf(shapes, documentPath_)
+                         : provisional_;
+    post([located = callbacks_.located, generation, pages = std::move(pages)]() mutable {
         located(generation, std::move(pages));
     });
 }
 
+template <typename Request>
+PDFDocumentReader::Answer PDFRenderWorker::askAbout(int page, const Request& request) {
+    if (failedPages_.contains(page)) return PDFDocumentReader::Answer::failed;
+    const PDFDocumentReader::Answer answer = request();
+    if (answer == PDFDocumentReader::Answer::failed) failedPages_.insert(page);
+    return answer;
+}
+
 void PDFRenderWorker::renderNow(const RenderRequest& request, int generation) {
-    if (!document_ || generation != documentGeneration_) return;
-    const std::unique_ptr<Poppler::Page> page = document_->page(request.page);
-    const QSizeF size = page ? page->pageSizeF() : QSizeF();
+    if (!documentOpen_ || generation != documentGeneration_) return;
     QImage image;
-    if (size.width() > 0 && request.pixelWidth > 0) {
-        const double dpi = 72.0 * request.pixelWidth / size.width();
-        image = page->renderToImage(dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr, nullptr,
-                                    &PDFRenderWorker::shouldAbort, QVariant::fromValue<void*>(this));
-        if (shouldAbort(QVariant::fromValue<void*>(this))) return;
+    if (request.pixelWidth > 0) {
+        PDFDrawing drawing;
+        drawing.page = request.page;
+        drawing.pixelWidth = request.pixelWidth;
+        const auto answer =
+            askAbout(request.page, [&] { return reader_->draw(documentPath_, drawing, image); });
+        if (answer == PDFDocumentReader::Answer::stopped) return;
     }
     // Where poppler cannot draw the page (it could not allocate the image, say) it gives no image or
     // one of a single pixel: the page is told as one that cannot be drawn.
@@ -190,32 +203,25 @@ void PDFRenderWorker::renderNow(const RenderRequest& request, int generation) {
 }
 
 void PDFRenderWorker::wordsNow(int pageIndex, int generation) {
-    if (!document_ || generation != documentGeneration_) return;
-    const std::unique_ptr<Poppler::Page> page = document_->page(pageIndex);
+    if (!documentOpen_ || generation != documentGeneration_) return;
     std::vector<PDFWord> words;
-    if (page) {
-        for (const std::unique_ptr<Poppler::TextBox>& box : page->textList()) {
-            PDFWord word{
-                box->text(), box->boundingBox(), {}, box->hasSpaceAfter(), box->nextWord() == nullptr};
-            word.glyphs.reserve(word.text.size());
-            for (qsizetype i = 0; i < word.text.size(); ++i) word.glyphs.append(box->charBoundingBox(int(i)));
-            words.push_back(std::move(word));
-        }
-    }
+    if (askAbout(pageIndex, [&] { return reader_->words(documentPath_, pageIndex, words); }) ==
+        PDFDocumentReader::Answer::stopped)
+        return;
     post([callback = callbacks_.words, generation, pageIndex, words = std::move(words)]() mutable {
         callback(generation, pageIndex, std::move(words));
     });
 }
 
 bool PDFRenderWorker::searchStep(const Search& search) {
-    if (!document_ || search.nextPage >= document_->numPages()) return false;
-    if (const std::unique_ptr<Poppler::Page> page = document_->page(search.nextPage)) {
-        QList<QRectF> found = page->search(search.term, Poppler::Page::IgnoreCase);
-        if (!found.isEmpty())
-            post([matches = callbacks_.matches, id = search.id, index = search.nextPage,
-                  found = std::move(found)]() mutable { matches(id, index, std::move(found)); });
-    }
-    return search.nextPage + 1 < document_->numPages();
+    if (!documentOpen_ || search.nextPage >= pageCount_) return false;
+    QList<QRectF> found;
+    const PDFDocumentReader::Answer answer = askAbout(
+        search.nextPage, [&] { return reader_->search(documentPath_, search.nextPage, search.term, found); });
+    if (answer == PDFDocumentReader::Answer::done && !found.isEmpty())
+        post([matches = callbacks_.matches, id = search.id, index = search.nextPage,
+              found = std::move(found)]() mutable { matches(id, index, std::move(found)); });
+    return search.nextPage + 1 < pageCount_;
 }
 
 }  // namespace tessora

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QRectF>
+#include <QSet>
 #include <QSizeF>
 #include <QString>
 #include <atomic>
@@ -16,29 +17,19 @@
 #include <thread>
 #include <vector>
 
+#include "text/PDFDocumentReader.h"
+#include "text/PDFPageParts.h"
 #include "ui/detail/PDFPageGeometry.h"
-
-namespace Poppler {
-class Document;
-}
 
 namespace tessora {
 
-// One word of a page's text layer, in points on the page as shown.
-struct PDFWord {
-    QString text;
-    QRectF box;
-    // One box per UTF-16 unit of `text`; an empty rectangle where poppler gave none.
-    QList<QRectF> glyphs;
-    bool spaceAfter = false;
-    // The last word of its line.
-    bool lineEnd = false;
-};
-
-// Reads one PDF file for a viewer on a thread of its own, which alone owns its Poppler::Document:
-// opening, rendering pages, reading a page's words and searching the whole document never hold the
-// GUI thread. Requests are made on the GUI thread and answered there through the callbacks, which run
-// as queued calls in the thread of `context`; `context` must outlive the worker (answers still queued
+// Reads one PDF file for a viewer on a thread of its own: opening, rendering pages, reading a page's
+// words and searching the whole document never hold the GUI thread. Poppler does all of it in a PDF
+// reader of the thread's own (PDFDocumentReader.h, started with the worker, ahead of the first file),
+// never in this process: a file or a page that runs the reader out of its time or memory is told as
+// one that cannot be opened or drawn, and a page that ended a reader is not asked of one again while
+// the file stays open. Requests are made on the GUI thread and answered there through the callbacks, which
+// run as queued calls in the thread of `context`; `context` must outlive the worker (answers still queued
 // when it goes are dropped). Words go first, then
 // renders in the order asked for, and a search proceeds a page at a time in between, so it never holds
 // up the pages being looked at. Every answer carries the generation of the document it belongs to;
@@ -48,8 +39,9 @@ struct PDFWord {
 class PDFRenderWorker {
 public:
     struct Callbacks {
-        // The provisional pages, or absent when the file cannot be opened as a PDF.
-        std::function<void(int generation, std::optional<PDFPages> pages)> opened;
+        // The provisional pages, or absent when the file cannot be opened as a PDF; `beyondLimits` tells
+        // then whether it is one that poppler does not open within the PDF reader's limits.
+        std::function<void(int generation, std::optional<PDFPages> pages, bool beyondLimits)> opened;
         // The pages as they are (not told for a document without pages).
         std::function<void(int generation, PDFPages pages)> located;
         // A page drawn `pixelWidth` pixels wide (on white, with its annotations); a null image when
@@ -101,9 +93,12 @@ private:
     void wordsNow(int page, int generation);
     // Searches one page; false when the search is done.
     bool searchStep(const Search& search);
+    // The reader's answer about the page, asked unless a reader failed on the page before.
+    template <typename Request>
+    PDFDocumentReader::Answer askAbout(int page, const Request& request);
     template <typename Call>
     void post(Call&& call);
-    static bool shouldAbort(const QVariant& closure);
+    bool shouldAbort() const;
 
     QObject* context_;
     Callbacks callbacks_;
@@ -126,9 +121,15 @@ private:
     std::atomic<bool> stopping_{false};
 
     // Owned by the thread.
-    std::unique_ptr<Poppler::Document> document_;
+    std::unique_ptr<PDFDocumentReader> reader_;
+    // The file open in the reader, its generation and what is known of its pages.
+    bool documentOpen_ = false;
     int documentGeneration_ = 0;
     QString documentPath_;
+    int pageCount_ = 0;
+    PDFPages provisional_;
+    // The pages on which a reader failed, not asked again.
+    QSet<int> failedPages_;
     bool locatePending_ = false;
     bool renderedSinceOpen_ = false;
 

@@ -1,7 +1,5 @@
 #include "ui/detail/PDFTools.h"
 
-#include <poppler-qt6.h>
-
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -9,10 +7,10 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "platform/PDFText.h"
 #include "platform/UserError.h"
 #include "ui/detail/DocumentDetailView.h"
 #include "ui/detail/PDFAnnotations.h"
+#include "ui/detail/PDFPageGeometry.h"
 #include "ui/detail/PDFReaderSheet.h"
 #include "ui/detail/PDFViewer.h"
 #include "ui/window/Symbols.h"
@@ -249,9 +247,10 @@ void PDFTools::addPDFNote() {
     int page = 0;
     if (PDFViewer* viewer = viewerOf(*url); viewer && viewer->hasDocument()) {
         page = std::max(viewer->currentPage(), 0);
-    } else {
-        const std::unique_ptr<Poppler::Document> document = PDFText::open(*url);
-        if (!document || document->numPages() < 1) return;
+    } else if (readCropBoxes(*url).empty()) {
+        // A file without a page to put the note on, read with qpdf as the note is written: poppler
+        // works on a stored file only in a PDF reader (PDFReading.h).
+        return;
     }
     if (ocrPendingOrRunning()) {
         state_.setErrorMessage(noteFailedText);

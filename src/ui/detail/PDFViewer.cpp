@@ -29,6 +29,11 @@ const QColor markColour(255, 214, 0);
 const QColor placeholderColour(Qt::white);
 // Shown on a page that poppler cannot draw.
 const QString unavailableText = QStringLiteral("Diese Seite kann nicht angezeigt werden.");
+// Shown in place of a file that poppler cannot open, and of one it does not open within the PDF
+// reader's limits.
+const QString notPDFText = QStringLiteral("Diese Datei kann nicht als PDF angezeigt werden.");
+const QString beyondLimitsText =
+    QStringLiteral("Das PDF konnte innerhalb der Grenzen des Programms nicht gelesen werden.");
 
 void drawShadow(QPainter& painter, const QRectF& page) {
     painter.setPen(Qt::NoPen);
@@ -49,8 +54,8 @@ void PDFViewer::Coordinator::apply(const std::optional<QString>& searchTerm, PDF
 
 PDFViewer::PDFViewer(QWidget* parent) : QAbstractScrollArea(parent), cache_(cacheBudget) {
     PDFRenderWorker::Callbacks callbacks;
-    callbacks.opened = [this](int generation, std::optional<PDFPages> pages) {
-        opened(generation, std::move(pages));
+    callbacks.opened = [this](int generation, std::optional<PDFPages> pages, bool beyondLimits) {
+        opened(generation, std::move(pages), beyondLimits);
     };
     callbacks.located = [this](int generation, PDFPages pages) { located(generation, std::move(pages)); };
     callbacks.rendered = [this](int generation, int page, int width, QImage image) {
@@ -118,6 +123,7 @@ void PDFViewer::open(const QString& url, bool keepPlace) {
     }
     searchId_ = 0;
     loading_ = true;
+    message_.clear();
     // A new file shows its first page at the top, as wide as the view: it can be drawn at once.
     const double available = viewport()->width() - 2 * margin;
     const int firstWidth =
@@ -140,8 +146,9 @@ void PDFViewer::markMatches(const QString& term) {
     emit marksChanged();
 }
 
-void PDFViewer::opened(int generation, std::optional<PDFPages> pages) {
+void PDFViewer::opened(int generation, std::optional<PDFPages> pages, bool beyondLimits) {
     if (generation != generation_) return;
+    if (!pages) message_ = beyondLimits ? beyondLimitsText : notPDFText;
     const bool same = pages && pages->size() == pages_.size();
     // Reopened after an annotation, the pages stay as they are rather than provisional.
     const bool reopened = same && placeAfterOpen_;
@@ -406,7 +413,10 @@ void PDFViewer::clearSelection() {
 void PDFViewer::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.fillRect(event->rect(), palette().color(QPalette::Base));
-    if (pages_.empty()) return;
+    if (pages_.empty()) {
+        if (!message_.isEmpty()) drawMessage(painter, QRectF(viewport()->rect()), message_);
+        return;
+    }
     const double top = verticalScrollBar()->value();
     const auto [first, last] = visiblePages();
     for (int page = first; page <= last; ++page) {
@@ -427,7 +437,7 @@ void PDFViewer::paintEvent(QPaintEvent* event) {
         } else {
             painter.fillRect(rect, placeholderColour);
         }
-        if (entry && entry->image.isNull()) drawUnavailable(painter, rect);
+        if (entry && entry->image.isNull()) drawMessage(painter, rect, unavailableText);
 
         const auto toView = [&](const QRectF& points) {
             return QRectF(rect.topLeft() + points.topLeft() * scale_, points.size() * scale_);
@@ -445,13 +455,13 @@ void PDFViewer::paintEvent(QPaintEvent* event) {
     }
 }
 
-void PDFViewer::drawUnavailable(QPainter& painter, const QRectF& page) const {
-    // In the part of the page that is in view, so that it shows on a page taller than the view.
-    const QRectF shown = page.intersected(QRectF(viewport()->rect())).adjusted(8, 8, -8, -8);
+void PDFViewer::drawMessage(QPainter& painter, const QRectF& area, const QString& text) const {
+    // In the part of the area that is in view, so that it shows on a page taller than the view.
+    const QRectF shown = area.intersected(QRectF(viewport()->rect())).adjusted(8, 8, -8, -8);
     if (shown.isEmpty()) return;
     painter.save();
     painter.setPen(palette().color(QPalette::PlaceholderText));
-    painter.drawText(shown, Qt::AlignCenter | Qt::TextWordWrap, unavailableText);
+    painter.drawText(shown, Qt::AlignCenter | Qt::TextWordWrap, text);
     painter.restore();
 }
 

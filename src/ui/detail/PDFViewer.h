@@ -26,8 +26,12 @@ namespace tessora {
 // The file is read on a thread of the viewer's own (PDFRenderWorker): the pages appear as white
 // placeholders of their size as soon as the file is open, and only the pages in view plus the one
 // after them are drawn, at the screen's pixel ratio, into a bounded cache; nothing the viewer does
-// holds the GUI thread for longer than a page's worth of bookkeeping. A file that cannot be opened as
-// a PDF leaves the view empty, without a message. Nothing throws. GUI thread only.
+// holds the GUI thread for longer than a page's worth of bookkeeping. Poppler works on the file only in
+// the worker's PDF reader, a process of its own held to the PDF reader's limits: a page it does not draw
+// within them shows "Diese Seite kann nicht angezeigt werden.", a file that cannot be opened as a PDF
+// leaves the view empty but for a message in its centre ("Diese Datei kann nicht als PDF angezeigt
+// werden.", or for a file beyond the limits "Das PDF konnte innerhalb der Grenzen des Programms nicht
+// gelesen werden."). Nothing throws. GUI thread only.
 //
 // For the PDF tools: loadedURL() is the file the view holds (to compare with the current document's
 // stored file before acting on it), hasDocument() and pageCount() what it shows, currentPage() and
@@ -72,6 +76,8 @@ public:
     // True once the loaded file has been opened as a PDF with at least one page (false while it opens
     // and when it cannot be).
     bool hasDocument() const { return !pages_.empty(); }
+    // The message shown in place of a file that was not opened; empty while it opens and once it is open.
+    const QString& message() const { return message_; }
     // The pages of the document; 0 without one.
     int pageCount() const { return int(pages_.size()); }
     // The page that takes up most of the view (the one gone to last, until the view moves); -1
@@ -140,7 +146,7 @@ private:
     void open(const QString& url, bool keepPlace);
     void markMatches(const QString& term);
 
-    void opened(int generation, std::optional<PDFPages> pages);
+    void opened(int generation, std::optional<PDFPages> pages, bool beyondLimits);
     void located(int generation, PDFPages pages);
     void rendered(int generation, int page, int pixelWidth, QImage image);
     void wordsArrived(int generation, int page, std::vector<PDFWord> words);
@@ -156,7 +162,8 @@ private:
     void restore(const Place& place);
     int pixelWidth(int page) const;
 
-    void drawUnavailable(QPainter& painter, const QRectF& page) const;
+    // The text centred in the part of `area` that is in view.
+    void drawMessage(QPainter& painter, const QRectF& area, const QString& text) const;
 
     void updateCurrentPage();
     void setCurrentPage(int page);
@@ -175,6 +182,8 @@ private:
     std::unique_ptr<PDFRenderWorker> worker_;
     int generation_ = 0;
     bool loading_ = false;
+    // Shown in place of a file that was not opened.
+    QString message_;
     PDFPages pages_;
     std::optional<Place> placeAfterOpen_;
 

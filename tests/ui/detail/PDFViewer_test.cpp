@@ -16,6 +16,7 @@
 #include "platform/PDFText.h"
 #include "support/PDFFixtures.h"
 #include "support/Printers.h"
+#include "support/ReaderTimeLimit.h"
 #include "support/TempDir.h"
 
 namespace tessora {
@@ -140,22 +141,70 @@ TEST_F(PDFViewerTest, AnotherFileIsOpenedAndSearchedAgainForTheSameTerm) {
     EXPECT_TRUE(loaded.isEmpty());
 }
 
-TEST_F(PDFViewerTest, AFileThatIsNoPDFShowsNothingAndMarksNothing) {
-    const QString path = dir.write("kein.pdf", "Rechnung, aber kein PDF\n");
-    EXPECT_EQ(marksChangesDuring([&] { EXPECT_FALSE(show(path, "Rechnung")); }), 1);
-    EXPECT_FALSE(viewer.hasDocument());
-    EXPECT_EQ(viewer.pageCount(), 0);
-    EXPECT_EQ(viewer.currentPage(), -1);
-    EXPECT_TRUE(viewer.searchMarks().isEmpty());
-    EXPECT_FALSE(viewer.goToPage(0));
-    EXPECT_EQ(viewer.loadedURL(), path);
-    const QImage shown = viewer.grab().toImage();
-    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2),
-              viewer.palette().color(QPalette::Base));
+// Pixels of a message drawn in the rectangle of the view: darker than the white of a page.
+int messagePixels(PDFViewer& viewer, const QRect& area) {
+    const QImage shown = viewer.viewport()->grab().toImage();
+    const QRect within = area.intersected(shown.rect());
+    int written = 0;
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x) written += qGray(shown.pixel(x, y)) < 200;
+    return written;
+}
 
-    EXPECT_TRUE(show(dir.write("doc.pdf", test::textPDF({"Rechnung"})), "Rechnung"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.isSearching(); }, 10000));
-    EXPECT_EQ(marksOf(viewer), (Marks{{0, 1}}));
+// A file that does not open shows why in the middle of the view, and has nothing to mark.
+TEST_F(PDFViewerTest, AFileThatDoesNotOpenShowsWhyAndMarksNothing) {
+    const test::ReaderTimeLimit shortTime;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {"kein.pdf", "Rechnung, aber kein PDF\n", "Diese Datei kann nicht als PDF angezeigt werden."},
+        {"formular.pdf", test::duplicateKidsPDF() + "% Ansicht\n",
+         "Das PDF konnte innerhalb der Grenzen des Programms nicht gelesen werden."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.write(c.name, c.bytes);
+        EXPECT_EQ(marksChangesDuring([&] { EXPECT_FALSE(show(path, "Rechnung")); }), 1);
+        EXPECT_FALSE(viewer.hasDocument());
+        EXPECT_EQ(viewer.pageCount(), 0);
+        EXPECT_EQ(viewer.currentPage(), -1);
+        EXPECT_TRUE(viewer.searchMarks().isEmpty());
+        EXPECT_FALSE(viewer.goToPage(0));
+        EXPECT_EQ(viewer.loadedURL(), path);
+        EXPECT_EQ(viewer.message(), c.message);
+        EXPECT_GT(messagePixels(viewer, viewer.viewport()->rect()), 20);
+
+        EXPECT_TRUE(show(dir.write("doc.pdf", test::textPDF({"Rechnung"})), "Rechnung"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.isSearching(); }, 10000));
+        EXPECT_EQ(marksOf(viewer), (Marks{{0, 1}}));
+        EXPECT_TRUE(viewer.message().isEmpty());
+    }
+}
+
+// A page whose drawing does not end runs the PDF reader out of time: it shows as unavailable within
+// the limit, and the file's other pages are drawn all the same.
+TEST_F(PDFViewerTest, APageThatIsNotDrawnWithinTheLimitsShowsAsUnavailable) {
+    const test::ReaderTimeLimit shortTime;
+    const QString path = dir.write("endlos.pdf", test::endlessImagePDF(3, 1));
+    QSet<int> rendered;
+    QObject::connect(&viewer, &PDFViewer::pageRendered, [&](int page) { rendered.insert(page); });
+    ASSERT_TRUE(show(path));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rendered.size() == 3; }, 30000));
+    for (int page = 0; page < 3; ++page) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(viewer.goToPage(page));
+        QTest::qWait(30);
+        const QImage shown = viewer.viewport()->grab().toImage();
+        const QRect rect = viewer.pageRectInView(page).toAlignedRect();
+        const QPoint inside = rect.topLeft() + QPoint(8, 8);
+        ASSERT_TRUE(shown.rect().contains(inside));
+        const bool red = shown.pixelColor(inside) == QColor(Qt::red);
+        EXPECT_EQ(red, page != 1);
+        if (page == 1) EXPECT_GT(messagePixels(viewer, rect), 20);
+    }
 }
 
 // A page one point wide and 14,400 points tall: fitted to the view's width it would take an image
@@ -164,22 +213,18 @@ TEST_F(PDFViewerTest, AFileThatIsNoPDFShowsNothingAndMarksNothing) {
 TEST_F(PDFViewerTest, APageThePopplerCannotDrawShowsAsUnavailable) {
     const QByteArray content = "q Q";
     const QString path = dir.write(
-        "schmal.pdf",
-        test::handWrittenPDF({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1 14400] /Contents 4 0 R >>",
-                              "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
-                                  "\nendstream"}));
+        "schmal.pdf", test::handWrittenPDF(
+                          {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1 14400] /Contents 4 0 R >>",
+                           "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+                               "\nendstream"}));
     QSignalSpy rendered(&viewer, &PDFViewer::pageRendered);
     ASSERT_TRUE(show(path));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !rendered.isEmpty(); }, 10000));
     QTest::qWait(30);
-    const QImage shown = viewer.viewport()->grab().toImage();
-    const QRect page = viewer.pageRectInView(0).toAlignedRect().intersected(shown.rect());
+    const QRect page = viewer.pageRectInView(0).toAlignedRect().intersected(viewer.viewport()->rect());
     ASSERT_FALSE(page.isEmpty());
-    int written = 0;  // pixels of the message
-    for (int y = page.top(); y <= page.bottom(); ++y)
-        for (int x = page.left(); x <= page.right(); ++x) written += qGray(shown.pixel(x, y)) < 200;
-    EXPECT_GT(written, 20);
+    EXPECT_GT(messagePixels(viewer, page), 20);
 }
 
 TEST_F(PDFViewerTest, PagesFitTheWidthAndOnlyThoseInViewAreDrawn) {

@@ -1,0 +1,112 @@
+#include "text/PDFDocumentReader.h"
+
+#include "text/PDFReaderProcess.h"
+#include "text/PDFReaderProtocol.h"
+#include "text/PDFVerdicts.h"
+
+namespace tessora {
+
+using PDFReading::detail::KeptReader;
+
+namespace {
+
+// The size poppler gives a page it cannot read: US Letter.
+const PDFPageShape letter{0, QSizeF(612, 792)};
+
+}  // namespace
+
+PDFDocumentReader::PDFDocumentReader(std::function<bool()> stopWanted)
+    : stopWanted_(std::move(stopWanted)), reader_(std::make_unique<KeptReader>()) {}
+
+PDFDocumentReader::~PDFDocumentReader() = default;
+
+void PDFDocumentReader::start() {
+    const PDFReading::Limits limits = PDFReading::defaultLimits();
+    const QString program = PDFReading::detail::readerProgram(limits);
+    if (!reader_->process && !program.isEmpty()) reader_->start(program, limits);
+}
+
+namespace {
+
+BoundedProcess::Outcome servedBy(KeptReader& reader, const QByteArray& request, qint64 maxBytes,
+                                 const std::function<bool()>& stopWanted) {
+    const PDFReading::Limits limits = PDFReading::defaultLimits();
+    const QString program = PDFReading::detail::readerProgram(limits);
+    if (program.isEmpty()) {
+        BoundedProcess::Outcome none;
+        none.failedToStart = true;
+        return none;
+    }
+    return PDFReading::detail::servedByKeptReader(
+        [&](bool& fresh) { return reader.serve(program, request, maxBytes, limits, fresh, stopWanted); });
+}
+
+}  // namespace
+
+PDFDocumentReader::Opening PDFDocumentReader::open(const QString& path) {
+    Opening opening;
+    const QString hash = PDFReading::detail::contentHash(path);
+    if (PDFVerdicts::isBeyondLimits(hash)) {
+        opening.outcome = PDFReading::Outcome::beyondLimits;
+        return opening;
+    }
+    const BoundedProcess::Outcome served = servedBy(*reader_, PDFReaderProtocol::pagesRequest(path),
+                                                    PDFReading::detail::headerBytes, stopWanted_);
+    if (served.stopped) {
+        opening.stopped = true;
+        return opening;
+    }
+    opening.outcome = PDFReading::detail::judgedOpening(served, hash);
+    if (opening.outcome != PDFReading::Outcome::read) return opening;
+    const PDFReaderProtocol::PagesAnswer answer = PDFReaderProtocol::parsePages(served.output);
+    opening.opened = answer.opened;
+    opening.pageCount = answer.opened ? std::max(answer.pageCount, 0) : 0;
+    opening.first = answer.first.value_or(letter);
+    return opening;
+}
+
+PDFDocumentReader::Answer PDFDocumentReader::answered(const QByteArray& request, qint64 maxBytes,
+                                                      QByteArray& output) {
+    BoundedProcess::Outcome served = servedBy(*reader_, request, maxBytes, stopWanted_);
+    if (served.stopped) return Answer::stopped;
+    if (!served.succeeded) return Answer::failed;
+    output = std::move(served.output);
+    return Answer::done;
+}
+
+PDFDocumentReader::Answer PDFDocumentReader::shapes(const QString& path, std::vector<PDFPageShape>& shapes) {
+    QByteArray output;
+    const Answer answer =
+        answered(PDFReaderProtocol::shapesRequest(path), PDFReading::detail::dataAnswerBytes, output);
+    shapes = PDFReaderProtocol::parseShapes(output);
+    return answer;
+}
+
+PDFDocumentReader::Answer PDFDocumentReader::draw(const QString& path, const PDFDrawing& drawing,
+                                                  QImage& image) {
+    QByteArray output;
+    const Answer answer = answered(PDFReaderProtocol::drawRequest(path, drawing),
+                                   PDFReading::detail::drawingAnswerBytes, output);
+    image = PDFReaderProtocol::parseImage(std::move(output));
+    return answer;
+}
+
+PDFDocumentReader::Answer PDFDocumentReader::words(const QString& path, int page,
+                                                   std::vector<PDFWord>& words) {
+    QByteArray output;
+    const Answer answer =
+        answered(PDFReaderProtocol::wordsRequest(path, page), PDFReading::detail::dataAnswerBytes, output);
+    words = PDFReaderProtocol::parseWords(output);
+    return answer;
+}
+
+PDFDocumentReader::Answer PDFDocumentReader::search(const QString& path, int page, const QString& term,
+                                                    QList<QRectF>& matches) {
+    QByteArray output;
+    const Answer answer = answered(PDFReaderProtocol::searchRequest(path, page, term),
+                                   PDFReading::detail::dataAnswerBytes, output);
+    matches = PDFReaderProtocol::parseMatches(output);
+    return answer;
+}
+
+}  // namespace tessora

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "text/PDFPageParts.h"
+#include "text/PDFReading.h"
+
+namespace tessora {
+
+namespace PDFReading::detail {
+struct KeptReader;
+}
+
+// A PDF reader (PDFReading.h) of the thread that made it, for a viewer: it keeps the file it opened and
+// answers what the viewer asks of it, a page's drawing, its words, the search of a page, so that poppler
+// never works on a file in this process. Every request has PDFReading's time limit (defaultLimits() when
+// it is made) and the reader its address space. A reader that runs out of either, or ends in any other
+// way, is killed and the request is answered as failed; the next request starts a new reader, which
+// opens the file again. The reader's CPU time (BoundedProcess.h) counts over its whole life, so a reader
+// that ended other than by its time after answering earlier requests is replaced and the request asked
+// once more of the new one (PDFReading::ReaderSession does the same): only what a fresh reader fails on
+// counts against a file or a page. An opening that fails so goes to the verdicts as PDFReading::read
+// does. Not thread-safe: the thread that made it uses it; it blocks that thread for up to the time limit
+// (twice, see above) per request.
+class PDFDocumentReader {
+public:
+    // Asked every few milliseconds while a request waits: once it says yes, the reader is stopped and
+    // the request answered as stopped (the next one starts a new reader).
+    explicit PDFDocumentReader(std::function<bool()> stopWanted = {});
+    ~PDFDocumentReader();
+    PDFDocumentReader(const PDFDocumentReader&) = delete;
+    PDFDocumentReader& operator=(const PDFDocumentReader&) = delete;
+
+    // Starts the reader ahead of the first request, so that its start and poppler's loading are not on
+    // the way to the first page; nothing happens when it cannot be started.
+    void start();
+
+    enum class Answer { done, failed, stopped };
+
+    struct Opening {
+        // `read`: the reader went through the file (`opened` tells whether poppler opens it as a PDF).
+        PDFReading::Outcome outcome = PDFReading::Outcome::notStarted;
+        bool opened = false;
+        int pageCount = 0;
+        // The first page as shown, when there is one.
+        PDFPageShape first;
+        // The reader was stopped before it answered (nothing is known of the file).
+        bool stopped = false;
+    };
+    // Opens the file anew (also the one open now) and goes through its pages within the limits; a
+    // content the verdicts know to be beyond them is not given to the reader.
+    Opening open(const QString& path);
+
+    // The pages of the file as shown, each in page order.
+    Answer shapes(const QString& path, std::vector<PDFPageShape>& shapes);
+    // The page drawn; a null image when poppler cannot draw it.
+    Answer draw(const QString& path, const PDFDrawing& drawing, QImage& image);
+    Answer words(const QString& path, int page, std::vector<PDFWord>& words);
+    // The matches of the term on the page (case-insensitive, the whole term), in points as shown.
+    Answer search(const QString& path, int page, const QString& term, QList<QRectF>& matches);
+
+private:
+    // The answer's bytes, of at most `maxBytes`, in `output`.
+    Answer answered(const QByteArray& request, qint64 maxBytes, QByteArray& output);
+
+    std::function<bool()> stopWanted_;
+    std::unique_ptr<PDFReading::detail::KeptReader> reader_;
+};
+
+}  // namespace tessora

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// The reader's side of the requests on the document it keeps open (PDFReaderProtocol.h): the opening
+// with every page, the pages' shapes, drawing a page, a page's words and the search of a page. Built
+// into the reader (and, with its entry, into the text library); only the reader calls it, on its one
+// thread.
+namespace tessora::PDFReaderDocument {
+
+// The memory the program shares with a serving reader (a memfd it inherited): drawn pages go there,
+// grown as needed, rather than through standard output.
+void setSharedMemory(int descriptor);
+
+// Writes the bytes to standard output and flushes it; 0, or 1 when the output failed.
+int writeAnswer(const QByteArray& bytes);
+
+// The answer to a pages request: the file opened anew and kept (when `keep`), every page the viewer or
+// the OCR may ask for opened, and the annotations of the first, as poppler builds the document's form
+// fields with them. Framed with "end" when `framed`. 0, or 1 when the output failed.
+int answerPages(const QString& path, bool framed, bool keep);
+
+// The answer to one of the other document requests, split at its blanks (its first word names it);
+// 0, 1 when the output failed, 2 for a malformed request, -1 for a request of another kind.
+int answerDocumentRequest(const QList<QByteArray>& request);
+
+}  // namespace tessora::PDFReaderDocument

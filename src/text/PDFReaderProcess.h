@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "platform/BoundedProcess.h"
+#include "text/PDFReading.h"
+
+// The reader processes behind PDFReading.h and PDFDocumentReader.h, within the text library.
+namespace tessora::PDFReading::detail {
+
+// Room for the lines of an answer before its text or data.
+constexpr qint64 headerBytes = 64 * 1024;
+// The most the answer with a page's words, matches or shapes takes.
+constexpr qint64 dataAnswerBytes = 64LL * 1024 * 1024;
+// The most a drawing's answer takes: an image of 512 MiB (the OCR's pages take at most 100 MiB, the
+// viewer's as many as a page 8,000 pixels wide and four times as tall).
+constexpr qint64 drawingAnswerBytes = 64 * 1024 + 512LL * 1024 * 1024;
+
+// The reader program to start under `limits`; empty when none is installed.
+QString readerProgram(const Limits& limits);
+
+// The content's SHA-256, by which the verdicts know it; empty when the file cannot be read (the reader
+// then finds nothing either, and nothing is remembered).
+QString contentHash(const QString& path);
+
+// What a reader's outcome on a whole file says of its content, told to the verdicts.
+Outcome judged(const BoundedProcess::Outcome& outcome, const QString& hash);
+
+// The same for the answer to a pages request (PDFReaderProtocol.h), whose answer must fit its bound; a
+// content found within the limits is remembered for the run (checkOpening answers at once then).
+Outcome judgedOpening(const BoundedProcess::Outcome& outcome, const QString& hash);
+
+// A reader process kept for one request after another, on the thread that made it.
+struct KeptReader {
+    std::unique_ptr<QProcess> process;
+    QString program;
+    qint64 addressSpaceBytes = 0;
+    // The process has answered a request in full.
+    bool answeredBefore = false;
+    // The memory shared with the process for drawn pages (PDFReaderProtocol.h), and as far as it is
+    // mapped here; -1 where it could not be made (the pages come through the pipe then).
+    int sharedMemory = -1;
+    uchar* mapped = nullptr;
+    qint64 mappedBytes = 0;
+
+    ~KeptReader() { stop(); }
+
+    void stop();
+    // Starts the reader (false when it cannot be started).
+    bool start(const QString& readerPath, const Limits& limits);
+    // One request answered by the kept process, started first when there is none (or it was started
+    // with other limits); `fresh` tells whether it had answered no request before. A reader that did not
+    // answer in full is stopped. `stopWanted` as for BoundedProcess::exchange.
+    BoundedProcess::Outcome serve(const QString& readerPath, const QByteArray& request, qint64 maxBytes,
+                                  const Limits& limits, bool& fresh,
+                                  const std::function<bool()>& stopWanted = {});
+    // A "shared" answer as the "image" answer, its bytes copied out of the shared memory.
+    QByteArray sharedAnswer(const QByteArray& output);
+};
+
+// A kept reader's answer, asked again of a fresh reader when a reader that had answered before ended on
+// it other than by its time, its output or its caller (out of CPU time over its life, out of memory with
+// what earlier requests left, crashed): only what a fresh reader fails on counts against the request.
+template <typename Serve>
+BoundedProcess::Outcome servedByKeptReader(const Serve& serve) {
+    bool fresh = false;
+    BoundedProcess::Outcome outcome = serve(fresh);
+    const bool ended = !outcome.succeeded && !outcome.cutOff && !outcome.timedOut && !outcome.failedToStart &&
+                       !outcome.stopped;
+    if (ended && !fresh) outcome = serve(fresh);
+    return outcome;
+}
+
+}  // namespace tessora::PDFReading::detail
