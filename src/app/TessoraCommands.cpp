@@ -202,7 +202,7 @@ void TessoraCommands::moveSelectionToInbox(AppState& state) {
             // Dropped: the reload shows the document where it still lies.
         }
     }
-    state.reloadAll();
+    state.reloadOnPool();
     state.rebuildModel();
 }
 

@@ -167,6 +167,13 @@ public:
     // written when it arrives (missingFileCountChanged()), unless a newer reload or another library
     // came first.
     void reloadAll();
+    // The lists after a change that the GUI thread has just made: every list reloadAll() reads, read on
+    // the user-initiated pool for what is shown now and applied on the GUI thread when they arrive (the
+    // signals in reloadAll()'s order), unless something was read again meanwhile or the scope, the order
+    // or the search changed: then reloadAll() reads them afresh. `then` follows either way, unless the
+    // library was closed meanwhile (then neither happens). Returns at once; nothing while no library is
+    // open.
+    void reloadOnPool(std::function<void()> then = {});
     // Reads the document list of the current scope again (while no search is active) and repairs the
     // selection: it keeps the listed ids, or else the first listed document. Keeps only the
     // suggestions of listed documents.
@@ -238,7 +245,7 @@ public:
     // and change nothing else; the bulk ones skip a failing document and count what succeeded.
 
     // Files the document into the group (whatever its state), records the undo for this library,
-    // reloads, rebuilds and shows the toast with the undo button.
+    // rebuilds and shows the toast with the undo button; the lists follow (reloadOnPool()).
     void file(qint64 documentID, qint64 folderID);
     // Files the document into its best suggestion, whatever the confidence; without one, a toast.
     void acceptSuggestion(const LibraryDocument& document);
@@ -249,7 +256,8 @@ public:
     // tests with a confidence of at least max(autoFileThreshold, 0.6), one after another as the
     // suggestions arrive; returns at once. The toast counts them, or says that none was confident.
     void fileAllConfidentInbox();
-    // Puts the last single filing back, only in the library where it happened (canUndoLastFiling()).
+    // Puts the last single filing back, only in the library where it happened (canUndoLastFiling());
+    // the lists follow as after file().
     void undoLastFiling();
     // Whether undoLastFiling() would act: an undo is recorded and its library is the open one. Changes
     // with lastFilingChanged() and libraryReadyChanged().
@@ -258,7 +266,8 @@ public:
     // Stores a rule of the keywords (split at "," and ";") and rebuilds; blank keywords store nothing.
     void addRule(qint64 folderID, const QString& keywords);
     void showDuplicateGroups();
-    // Moves every document of the group but `keeping` to the trash.
+    // Moves every document of the group but `keeping` to the trash; the sheet's groups are read again at
+    // once, the lists follow.
     void trashDuplicates(const DuplicateGroup& group, qint64 keeping);
 
     // ---- File import runs (AppStateImport.cpp) ----
@@ -333,9 +342,12 @@ public:
     // ---- Folder and document commands ----
 
     // Library errors of these commands end in errorMessage; trashing, deleting, showing and opening a
-    // stored file report nothing. The commands with a question ask it through the panels first.
+    // stored file report nothing. The commands with a question ask it through the panels first. Those
+    // that change the library leave the lists to reloadOnPool(): they are shown when they arrive, and so
+    // is what a command selects in them.
     void beginNewFolder(OptionalID parentID);
-    // Creates the group, closes the sheet and selects the group; a refusal leaves the sheet open.
+    // Creates the group, closes the sheet and, once the lists show it, selects the group; a refusal
+    // leaves the sheet open.
     void createFolder(const QString& name, OptionalID parentID);
     void promptRenameFolder(const LibraryFolder& folder);
     // Deletes the group and its subgroups after a confirmation; their documents move up or to the inbox.
@@ -496,6 +508,8 @@ private:
     // The ids of listedDocuments(), and the first of them.
     DocumentIDs listedIDs() const;
     OptionalID firstListedID() const;
+    // Selects the first listed document alone; nothing while none is listed.
+    void selectFirstListed();
     // Lists the stored files of the first 100,000 documents and counts those missing on the utility
     // pool, and writes missingFileCount when the count arrives, unless a newer count was started or
     // another library is open by then; a failed listing is then shown like a failed read of the reload.
@@ -506,7 +520,9 @@ private:
     // Stores the hits of the current search (`cut`: it found more) and repairs the selection against them.
     void showSearchHits(SearchHits hits, bool cut);
     ListInputs listInputs() const;
-    static ListsRead readLists(Library& library, ListInputs inputs);
+    // Every list of reloadAll() for `inputs`, the library's last error cleared first; `basis` is
+    // lists_.reads when the read was asked for. Any thread.
+    static ListsRead readLists(Library& library, ListInputs inputs, quint64 basis);
     // Writes what readLists() read in reloadAll()'s order, repairs the selection, starts the count of
     // missing files and shows a failed read. GUI thread.
     void applyLists(ListsRead read);

@@ -1,7 +1,9 @@
 // The single-shot commands on groups and documents, on a document's stored file, and the switch to
 // another library. Each runs on the GUI thread, asks its question through the panels, changes the
-// library, and reloads the lists (two of them patch one field of the document in place instead, in the
-// scope's list and in the search hits, so that the inspector's saving does not disturb the list).
+// library, and asks for the lists, which are read on a pool (reloadOnPool()); what a command does with
+// the new lists (selecting the new group, the first listed document) follows when they are shown. Two
+// of them patch one field of the document in place instead, in the scope's list and in the search hits,
+// so that the inspector's saving does not disturb the list.
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
@@ -58,12 +60,13 @@ void AppState::createFolder(const QString& name, OptionalID parentID) {
         return;
     }
     setShowNewFolderSheet(false);
-    reloadAll();
-    rebuildModel();
-    const auto created = std::find_if(flatFolders_.begin(), flatFolders_.end(), [&](const LibraryFolder& f) {
-        return f.name == name && f.parentID == parentID;
+    reloadOnPool([this, name, parentID] {
+        const auto created =
+            std::find_if(flatFolders_.begin(), flatFolders_.end(),
+                         [&](const LibraryFolder& f) { return f.name == name && f.parentID == parentID; });
+        if (created != flatFolders_.end()) selectSidebar(SidebarItem::folder(created->id));
     });
-    if (created != flatFolders_.end()) selectSidebar(SidebarItem::folder(created->id));
+    rebuildModel();
 }
 
 void AppState::promptRenameFolder(const LibraryFolder& folder) {
@@ -79,7 +82,7 @@ void AppState::promptRenameFolder(const LibraryFolder& folder) {
         setErrorMessage(error.errorDescription());
         return;
     }
-    reloadAll();
+    reloadOnPool();
 }
 
 void AppState::confirmDeleteFolder(const LibraryFolder& folder) {
@@ -97,7 +100,7 @@ void AppState::confirmDeleteFolder(const LibraryFolder& folder) {
         return;
     }
     selectSidebar(SidebarItem::inbox());
-    reloadAll();
+    reloadOnPool();
     rebuildModel();
 }
 
@@ -114,7 +117,7 @@ void AppState::promptRenameDocument(const LibraryDocument& document) {
         setErrorMessage(error.errorDescription());
         return;
     }
-    reloadAll();
+    reloadOnPool();
 }
 
 void AppState::deleteBookmark(const DocumentBookmark& bookmark) {
@@ -167,8 +170,7 @@ void AppState::trash(const LibraryDocument& document) {
     } catch (const UserError&) {
         // Trashing reports nothing; the reload shows the document where it still is.
     }
-    reloadAll();
-    if (const OptionalID first = firstListedID()) setSelectedDocumentIDs({*first});
+    reloadOnPool([this] { selectFirstListed(); });
 }
 
 void AppState::trashSelection() {
@@ -186,8 +188,7 @@ void AppState::trashSelection() {
         }
     }
     setSelectedDocumentIDs({});
-    reloadAll();
-    if (const OptionalID first = firstListedID()) setSelectedDocumentIDs({*first});
+    reloadOnPool([this] { selectFirstListed(); });
     // Several documents leave the list at once: the notice says how many, and that they were only the
     // listed ones when the list was cut.
     if (selected.size() > 1)
@@ -209,7 +210,7 @@ void AppState::deletePermanently(const LibraryDocument& document) {
         // Reports nothing; the reload shows what is left.
     }
     setSelectedDocumentIDs({});
-    reloadAll();
+    reloadOnPool();
     rebuildModel();
 }
 

@@ -1,7 +1,9 @@
 // Filing by hand, by an accepted suggestion and by the command that files every confident inbox
 // document; the undo of the last single filing; the fixed keyword rules and the duplicate sheet's data.
-// Every move is a transaction of its own and every change reloads the lists. The undo record belongs to
-// the library where the filing happened: opening another library keeps it, but it acts only there.
+// Every move is a transaction of its own and every change reloads the lists, read on a pool. The undo
+// record belongs to the library where the filing happened: opening another library keeps it, but it acts
+// only there. A single filing and its undo move on the GUI thread, where their failure, the undo record
+// and the toast follow at once; the lists that show the move come when they are read (reloadOnPool()).
 // Filing every confident document asks for one suggestion after another; the moves follow on a pool,
 // each reading the document again, so one that left the inbox meanwhile stays where it is. Filing a
 // selection moves on the pool in the same way, whatever each document's state; the lists that show the
@@ -48,7 +50,7 @@ void AppState::file(qint64 documentID, qint64 folderID) {
     const DocumentPlacement before = previous.value_or(DocumentPlacement{});
     filing_.lastFilingLibraryRoot = library_->rootURL();
     setLastFiling(FilingUndo{documentID, document->name, before.folderID, before.state, folderID});
-    reloadAll();
+    reloadOnPool();
     rebuildModel();
     showToast(QStringLiteral("„") + document->name + QStringLiteral("“ → ") + folder, true);
 }
@@ -82,11 +84,10 @@ void AppState::fileSelection(qint64 folderID) {
 
 void AppState::fileOnPool(FilingTargets targets, bool inboxOnly,
                           std::function<void(qint64 moved, ListsRead lists)> done) {
-    ListInputs inputs = listInputs();
     runInBackground(
         TaskPriority::userInitiated, this,
         [library = library_, targets = std::move(targets), inboxOnly, stop = filing_.runs,
-         inputs = std::move(inputs), basis = lists_.reads] {
+         inputs = listInputs(), basis = lists_.reads] {
             qint64 moved = 0;
             for (const auto& [id, folderID] : targets) {
                 if (stop.isCancelled()) break;
@@ -103,11 +104,7 @@ void AppState::fileOnPool(FilingTargets targets, bool inboxOnly,
             }
             ListsRead lists;
             // A library closed meanwhile is not shown any more.
-            if (!stop.isCancelled()) {
-                library->clearLastError();
-                lists = readLists(*library, inputs);
-                lists.basis = basis;
-            }
+            if (!stop.isCancelled()) lists = readLists(*library, inputs, basis);
             return std::pair(moved, std::move(lists));
         },
         [this, library = library_, done = std::move(done)](std::pair<qint64, ListsRead> outcome) {
@@ -209,7 +206,7 @@ void AppState::undoLastFiling() {
     setLastFiling(std::nullopt);
     filing_.lastFilingLibraryRoot.clear();
     setToast(std::nullopt);
-    reloadAll();
+    reloadOnPool();
     rebuildModel();
     showToast(QStringLiteral("Ablegen rückgängig gemacht."), false);
 }
@@ -260,8 +257,9 @@ void AppState::trashDuplicates(const DuplicateGroup& group, qint64 keeping) {
             // ignored: the sheet shows what is left
         }
     }
-    reloadAll();
+    // The sheet shows what is left at once; the lists follow.
     setDuplicateGroups(library_->duplicateGroups());
+    reloadOnPool();
     showToast(QStringLiteral("Duplikate in den Papierkorb verschoben."), false);
 }
 

@@ -1,9 +1,13 @@
 // The read side of the model: every list is read again from the library after each change (never
 // patched), the selection is repaired against what is listed, and the full-text search replaces the
-// scope's list while its text is not blank. All of it runs on the GUI thread and reads the library
-// synchronously, except what grows with the library: the listing and test of the stored files and the
-// search started by typing run on a pool, and so do the first reads of an opened library and those after
-// the filings that move on a pool (readLists() there, applied on the GUI thread while still the newest).
+// scope's list while its text is not blank. Reading every list of a large library takes longer than the
+// GUI thread may be held, so the reads after a change run on a pool: a command changes the library on
+// the GUI thread and asks reloadOnPool() for the lists (the filings that move on a pool read them in
+// the same task, and so does the opening); readLists() reads them there, and showReadLists() applies
+// them on the GUI thread while they are still the newest. The listing and test of the stored files and
+// the search started by typing run on a pool as well. What stays on the GUI thread reads one scope's
+// list (a switch of the scope or the order) or everything at once (reloadAll(), for the callers that
+// must see the lists before they go on).
 #include <QThread>
 #include <algorithm>
 #include <tuple>
@@ -58,16 +62,34 @@ void appendMenuItems(const std::vector<FolderNode>& nodes, qint64 depth, const A
 void AppState::reloadAll() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_) return;
-    library_->clearLastError();
-    applyLists(readLists(*library_, listInputs()));
+    applyLists(readLists(*library_, listInputs(), lists_.reads));
+}
+
+void AppState::reloadOnPool(std::function<void()> then) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!library_) return;
+    runInBackground(
+        TaskPriority::userInitiated, this,
+        [library = library_, inputs = listInputs(), basis = lists_.reads] {
+            return readLists(*library, inputs, basis);
+        },
+        [this, library = library_, then = std::move(then)](ListsRead lists) {
+            // The lists of a library closed meanwhile are not shown any more.
+            if (library != library_) return;
+            showReadLists(std::move(lists));
+            if (then) then();
+        });
 }
 
 ListInputs AppState::listInputs() const {
     return {sidebarSelection_.value_or(SidebarItem::inbox()), sort_, searchText_, searchFilter_};
 }
 
-ListsRead AppState::readLists(Library& library, ListInputs inputs) {
+ListsRead AppState::readLists(Library& library, ListInputs inputs, quint64 basis) {
+    // Whatever failed before is not a failure of these reads.
+    library.clearLastError();
     ListsRead read;
+    read.basis = basis;
     // The tree's counts are those of the sidebar: one read serves both.
     read.counts = library.counts();
     read.folderNodes = library.folderTree(read.counts);
@@ -188,7 +210,7 @@ void AppState::selectSidebar(const OptionalSidebarItem& item) {
     setSearchHits({});
     setSelectedDocumentIDs({});
     reloadDocuments();
-    if (const OptionalID first = firstListedID()) setSelectedDocumentIDs({*first});
+    selectFirstListed();
 }
 
 void AppState::setSort(DocumentSort sort) {
@@ -275,6 +297,10 @@ AppState::DocumentIDs AppState::listedIDs() const {
 AppState::OptionalID AppState::firstListedID() const {
     if (isSearchActive()) return searchHits_.empty() ? OptionalID() : searchHits_.front().document.id;
     return documents_.empty() ? OptionalID() : documents_.front().id;
+}
+
+void AppState::selectFirstListed() {
+    if (const OptionalID first = firstListedID()) setSelectedDocumentIDs({*first});
 }
 
 AppState::Documents AppState::selectedDocuments() const {

@@ -153,8 +153,8 @@ void AppState::openInBackground(const QString& url, bool persist, std::function<
                 return opened;
             }
             opened.orphans = prepareActivation(*opened.library);
-            opened.library->clearLastError();
-            opened.lists = readLists(*opened.library, inputs);
+            // Applied by the activation as they are (no reads of this library came before them).
+            opened.lists = readLists(*opened.library, inputs, 0);
             return opened;
         },
         [this, task, url, persist, done = std::move(done)](OpenedLibrary opened) {

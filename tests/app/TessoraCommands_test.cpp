@@ -163,6 +163,7 @@ TEST_F(TessoraCommandsTest, MoveToInboxTakesTheDocumentOutOfItsGroupWithoutUndoO
     recordToasts(toasts);
 
     item("Dokument", "In den Posteingang").trigger();
+    settleBackgroundWork();  // the lists that show the move
     const LibraryDocument moved = *library->document(id);
     EXPECT_EQ(moved.state, DocumentState::inbox);
     EXPECT_EQ(moved.folderID, std::nullopt);

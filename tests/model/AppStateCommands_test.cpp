@@ -32,6 +32,7 @@ TEST_F(AppStateCommandsTest, ANewGroupIsCreatedThroughItsSheetAndSelected) {
 
     model->createFolder("Steuern", parent);
     EXPECT_FALSE(model->showNewFolderSheet());
+    settleBackgroundWork();  // the lists that show the group, and its selection in them
     const auto created = library->findFolder("Steuern", parent);
     ASSERT_TRUE(created);
     EXPECT_EQ(model->sidebarSelection(), SidebarItem::folder(created->id));
@@ -68,6 +69,7 @@ TEST_F(AppStateCommandsTest, RenamingAGroupAsksForTheNameAndShowsTheLibrarysRefu
     EXPECT_FALSE(model->errorMessage());
 
     model->promptRenameFolder(folder);
+    settleBackgroundWork();
     EXPECT_EQ(model->folderPaths().value(taxes), "Abgaben");
 
     model->promptRenameFolder(folder);
@@ -97,6 +99,7 @@ TEST_F(AppStateCommandsTest, DeletingAGroupMovesItsDocumentsUpAndLeavesTheGroupF
 
     model->selectSidebar(SidebarItem::folder(year));
     model->confirmDeleteFolder(*library->folder(year));
+    settleBackgroundWork();
     EXPECT_FALSE(library->folder(year));
     EXPECT_EQ(document(filed).folderID, taxes);
     EXPECT_EQ(model->sidebarSelection(), SidebarItem::inbox());
@@ -116,6 +119,7 @@ TEST_F(AppStateCommandsTest, DeletingAGroupMovesItsDocumentsUpAndLeavesTheGroupF
     model->setSelectedDocumentIDs({inbox});
     panels->confirmAnswers = {true};
     model->confirmDeleteFolder(*library->folder(taxes));
+    settleBackgroundWork();
     EXPECT_EQ(document(filed).state, DocumentState::inbox);
     EXPECT_FALSE(document(filed).folderID);
     EXPECT_EQ(model->sidebarSelection(), SidebarItem::inbox());
@@ -133,6 +137,7 @@ TEST_F(AppStateCommandsTest, RenamingADocumentAsksForTheName) {
     model->promptRenameDocument(document(id));
     EXPECT_EQ(document(id).name, "Scan 001");
     model->promptRenameDocument(document(id));
+    settleBackgroundWork();
     EXPECT_EQ(model->documents().front().name, "Rechnung Stadtwerke");
     EXPECT_FALSE(model->errorMessage());
     model->promptRenameDocument(document(id));
@@ -192,12 +197,14 @@ TEST_F(AppStateCommandsTest, TrashingKeepsTheFirstRemainingDocumentOfTheScopeSel
     model->setSelectedDocumentIDs({middle});
 
     model->trash(document(middle));
+    settleBackgroundWork();
     EXPECT_EQ(document(middle).state, DocumentState::trash);
     EXPECT_EQ(document(middle).folderID, group);
     EXPECT_EQ(model->selectedDocumentIDs(), QSet<qint64>{newest});
 
     model->setSelectedDocumentIDs({newest, oldest});
     model->trashSelection();
+    settleBackgroundWork();
     EXPECT_EQ(document(newest).state, DocumentState::trash);
     EXPECT_EQ(document(oldest).state, DocumentState::trash);
     EXPECT_TRUE(model->documents().empty());
@@ -219,6 +226,7 @@ TEST_F(AppStateCommandsTest, PermanentDeletionRemovesRowAndFileAfterItsConfirmat
 
     const LibraryDocument stale = document(gone);
     model->deletePermanently(stale);
+    settleBackgroundWork();
     EXPECT_FALSE(library->document(gone));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(goneFile).path()));  // the whole document folder
     EXPECT_EQ(model->selectedDocumentIDs(), QSet<qint64>{kept});
@@ -232,6 +240,7 @@ TEST_F(AppStateCommandsTest, PermanentDeletionRemovesRowAndFileAfterItsConfirmat
     library->rename(kept, "Neu gelesen");
     panels->confirmAnswers = {true};
     model->deletePermanently(stale);
+    settleBackgroundWork();
     EXPECT_TRUE(QFile::exists(keptFile));
     EXPECT_EQ(model->documents().front().name, "Neu gelesen");
 }

@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 #include <atomic>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -42,6 +43,7 @@ TEST_F(AppStateFilingTest, FilingAndItsUndoPutTheDocumentBackWhereItWas) {
         EXPECT_EQ(model->toast()->message, "„Brief“ → Steuern");
         EXPECT_TRUE(model->toast()->canUndo);
         EXPECT_TRUE(model->isBuildingModel());
+        settleBackgroundWork();  // the lists that show the move
         EXPECT_EQ(model->counts().perFolder.value(taxes), 4);
         EXPECT_TRUE(model->canUndoLastFiling());
 
@@ -52,6 +54,7 @@ TEST_F(AppStateFilingTest, FilingAndItsUndoPutTheDocumentBackWhereItWas) {
         ASSERT_TRUE(model->toast());
         EXPECT_EQ(model->toast()->message, "Ablegen rückgängig gemacht.");
         EXPECT_FALSE(model->toast()->canUndo);
+        settleBackgroundWork();
         EXPECT_EQ(model->counts().perFolder.value(taxes), 3);
 
         // A second undo has nothing to undo.
@@ -181,6 +184,50 @@ TEST_F(AppStateFilingTest, TheListsAfterFilingASelectionAreReadOnThePoolUnlessAN
     }
 }
 
+// A single filing, its undo and a command on one document change the library on the GUI thread, but the
+// lists that show the change are read on the pool: right after the command they are still the old
+// ones, and a document added after the pool's read, before its answer arrives, is not in them. When
+// something was read again in between, the lists are read afresh.
+TEST_F(AppStateFilingTest, TheListsAfterASingleChangeAreReadOnThePoolUnlessANewerReadCame) {
+    const struct {
+        const char* name;
+        bool fileFirst;  // the change is the undo of a filing, which is shown before it
+        std::function<void(AppState&, qint64 document, qint64 group)> change;
+        bool readAgainMeanwhile;
+        qint64 inboxAfter;  // of the three inbox documents, after the change and one added
+    } cases[] = {
+        {"a filing", false, [](AppState& m, qint64 id, qint64 group) { m.file(id, group); }, false, 2},
+        {"a filing, read again meanwhile", false,
+         [](AppState& m, qint64 id, qint64 group) { m.file(id, group); }, true, 3},
+        {"the undo of a filing", true, [](AppState& m, qint64, qint64) { m.undoLastFiling(); }, false, 3},
+        {"trashing", false, [](AppState& m, qint64 id, qint64) { m.trash(*m.library()->document(id)); },
+         false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openFilingLibrary(QString::fromLatin1(c.name));
+        const qint64 a = addInbox("A", {});
+        addInbox("B", {});
+        addInbox("C", {});
+        model->reloadAll();
+        if (c.fileFirst) {
+            model->file(a, taxes);
+            settleBackgroundWork();
+        }
+        const qint64 inboxBefore = model->counts().inbox;
+        const size_t listedBefore = model->documents().size();
+        c.change(*model, a, taxes);
+        EXPECT_EQ(model->counts().inbox, inboxBefore);
+        EXPECT_EQ(model->documents().size(), listedBefore);
+        BackgroundPools::waitForDone(10000);  // the reads, not yet their answer
+        addInbox("D", {});
+        if (c.readAgainMeanwhile) model->reloadDocuments();
+        settleBackgroundWork();
+        EXPECT_EQ(model->counts().inbox, c.inboxAfter);
+        EXPECT_EQ(qint64(model->documents().size()), c.inboxAfter);
+    }
+}
+
 // Ctrl+A on a list cut at its limit selects what is listed: the commands say it was only that.
 TEST_F(AppStateFilingTest, CommandsOnTheWholeOfACutListSayTheyActedOnTheListedOnes) {
     openFilingLibrary();
@@ -210,6 +257,7 @@ TEST_F(AppStateFilingTest, CommandsOnTheWholeOfACutListSayTheyActedOnTheListedOn
     model->setSelectedDocumentIDs({model->documents()[0].id, model->documents()[1].id});
     model->trashSelection();
     EXPECT_EQ(model->toast()->message, "2 Dokumente in den Papierkorb gelegt");  // a part: no note
+    settleBackgroundWork();
     AppState::DocumentIDs listed;
     for (const LibraryDocument& document : model->documents()) listed.insert(document.id);
     ASSERT_EQ(listed.size(), 1000);
@@ -217,6 +265,7 @@ TEST_F(AppStateFilingTest, CommandsOnTheWholeOfACutListSayTheyActedOnTheListedOn
     model->trashSelection();
     EXPECT_EQ(model->toast()->message,
               "1000 Dokumente in den Papierkorb gelegt · nur die angezeigten 1000 von 1001 Dokumenten");
+    settleBackgroundWork();
     EXPECT_EQ(model->documents().size(), 1u);
 }
 
@@ -360,11 +409,12 @@ TEST_F(AppStateFilingTest, DuplicatesGoToTheTrashExceptTheOneKept) {
 
     rebuildAndWait();
     model->trashDuplicates(group, kept);
+    EXPECT_TRUE(model->duplicateGroups().empty());  // at once, for the sheet
+    settleBackgroundWork();                         // the lists
     EXPECT_EQ(stored(oldest)->state, DocumentState::trash);
     EXPECT_EQ(stored(kept)->state, DocumentState::inbox);
     EXPECT_EQ(stored(newest)->state, DocumentState::trash);
     EXPECT_EQ(stored(single)->state, DocumentState::inbox);
-    EXPECT_TRUE(model->duplicateGroups().empty());
     EXPECT_EQ(model->counts().trash, 2);
     ASSERT_TRUE(model->toast());
     EXPECT_EQ(model->toast()->message, "Duplikate in den Papierkorb verschoben.");

@@ -326,7 +326,7 @@ void DocumentDetailView::toggleFlag() {
             // The reload shows the stored flag.
         }
     }
-    state_.reloadAll();
+    state_.reloadOnPool();
 }
 
 void DocumentDetailView::restore() {
@@ -337,7 +337,7 @@ void DocumentDetailView::restore() {
             state_.setErrorMessage(error.errorDescription());
         }
     }
-    state_.reloadAll();
+    state_.reloadOnPool();
 }
 
 void DocumentDetailView::refreshHeader() {

@@ -78,12 +78,12 @@ DocumentInfoView::Target DocumentInfoView::targetOf(const Origin& origin) const 
 
 void DocumentInfoView::saveName() {
     const Target target = targetOf(origin_);
-    if (writeName(document_, target, copies_.name)) state_.reloadAll();
+    if (writeName(document_, target, copies_.name)) state_.reloadOnPool();
 }
 
 void DocumentInfoView::saveTags() {
     const Target target = targetOf(origin_);
-    if (writeTags(document_, target, copies_.tagsText)) state_.reloadAll();
+    if (writeTags(document_, target, copies_.tagsText)) state_.reloadOnPool();
 }
 
 void DocumentInfoView::saveComment() { writeComment(document_, targetOf(origin_), copies_.comment); }
@@ -91,7 +91,7 @@ void DocumentInfoView::saveComment() { writeComment(document_, targetOf(origin_)
 void DocumentInfoView::saveDocumentData() {
     const Target target = targetOf(origin_);
     // Without a library there is nothing to reload for.
-    if (target.library && writeDocumentData(document_, target, copies_)) state_.reloadAll();
+    if (target.library && writeDocumentData(document_, target, copies_)) state_.reloadOnPool();
 }
 
 bool DocumentInfoView::writeName(const LibraryDocument& document, const Target& target, const QString& name) {
@@ -159,8 +159,8 @@ void DocumentInfoView::cancelAutosave() {
 }
 
 void DocumentInfoView::savePendingEdits(LibraryDocument document, const Origin& origin, PendingEdits which) {
-    // The copies as they are now: the reload at the end may hand over another document, whose values
-    // then replace the copies.
+    // The copies as they are now: the lists read again afterwards may hand over another document, whose
+    // values then replace the copies.
     const FieldCopies copies = copies_;
     const Target target = targetOf(origin);
     const bool outer = std::exchange(savingEdits_, true);
@@ -171,9 +171,10 @@ void DocumentInfoView::savePendingEdits(LibraryDocument document, const Origin& 
     if (all && copies.nameCanBeSaved(document)) reload |= writeName(document, target, copies.name);
     if (copies.tagsChanged(document)) reload |= writeTags(document, target, copies.tagsText);
     if (all && copies.metadataChanged(document)) reload |= writeDocumentData(document, target, copies);
-    if (reload) state_.reloadAll();
-    // After the reload: the model patches its list with the comment itself.
+    // Before the lists are asked for: the model patches its list with the comment itself, and a patch
+    // after the request would make the lists read on the pool older than what is shown.
     if (copies.commentChanged(document)) writeComment(document, target, copies.comment);
+    if (reload) state_.reloadOnPool();
     savingEdits_ = outer;
 }
 
@@ -197,7 +198,7 @@ void DocumentInfoView::moveToInbox() {
             // Dropped: the reload shows the document where it still lies.
         }
     }
-    state_.reloadAll();
+    state_.reloadOnPool();
     state_.rebuildModel();
 }
 
@@ -216,7 +217,7 @@ void DocumentInfoView::rate(int star) {
             // Dropped: the reload shows the rating as stored.
         }
     }
-    state_.reloadAll();
+    state_.reloadOnPool();
 }
 
 void DocumentInfoView::loadFullText() {

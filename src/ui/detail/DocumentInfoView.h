@@ -52,7 +52,7 @@ class TrailingButton;
 //
 // Writes go to the library the document was given in, and only while that library is still the open
 // one: the move to the inbox, the rating, name, tags and document data directly on the library (then
-// AppState::reloadAll()), the comment through AppState::updateComment(); failures of saving reach
+// AppState::reloadOnPool()), the comment through AppState::updateComment(); failures of saving reach
 // AppState::errorMessage, failures of the move and the rating are dropped. With no library open at all,
 // saves do what the model does without one (a reload, the comment patched into the list).
 //

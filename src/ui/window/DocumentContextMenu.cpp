@@ -63,7 +63,7 @@ void restore(AppState& state, qint64 documentID) {
             state.setErrorMessage(QString::fromUtf8(error.what()));
         }
     }
-    state.reloadAll();
+    state.reloadOnPool();
 }
 
 }  // namespace tessora::DocumentContextMenu

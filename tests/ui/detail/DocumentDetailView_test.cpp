@@ -223,7 +223,7 @@ TEST_F(DocumentDetailViewTest, FlagAndRestoreWriteTheLibraryAndReload) {
     EXPECT_EQ(flag->accessibleDescription(), "nicht markiert");
 
     pane->toggleFlag();
-    settle();
+    test::settleBackgroundWork();  // the lists that hand the changed document back
     EXPECT_TRUE(document(filed).flagged);
     EXPECT_TRUE(pane->document().flagged);
     EXPECT_EQ(flag->accessibleDescription(), "markiert");
@@ -232,7 +232,7 @@ TEST_F(DocumentDetailViewTest, FlagAndRestoreWriteTheLibraryAndReload) {
     entry(*pane->actionsMenu(), "Wiederherstellen")->trigger();
     EXPECT_EQ(document(filed).state, DocumentState::filed);
     EXPECT_EQ(document(filed).folderID, group);
-    settle();
+    test::settleBackgroundWork();
     ASSERT_EQ(view.documentPane(), pane);
     EXPECT_EQ(pane->document().id, loose);
     pane->restore();

@@ -167,6 +167,7 @@ TEST_F(InspectorTest, TheNameIsSavedTrimmedByButtonOrReturnAndAnEmptyNameIsRefus
     retype("name", QStringLiteral(" Neu "));
     ASSERT_TRUE(offers("saveName"));
     button("saveName")->click();
+    settleBackgroundWork();  // the lists that hand the saved document back
     EXPECT_EQ(document(id).name, QStringLiteral("Neu"));
     // The copy keeps what was typed, so its button stays until it reads as stored.
     EXPECT_EQ(child<QLineEdit>("name")->text(), QStringLiteral(" Neu "));
@@ -309,6 +310,7 @@ TEST_F(InspectorTest, ReturnInSenderOrTypeSavesTheDocumentDataAndTheAutosaveLeav
     EXPECT_EQ(document(id).correspondent, QStringLiteral("Stadtwerke"));
 
     QTest::keyClick(child("correspondent"), Qt::Key_Return);
+    settleBackgroundWork();
     EXPECT_EQ(document(id).correspondent, QStringLiteral("Versorger"));
     EXPECT_FALSE(offers("saveDocumentData"));
     retype("documentType", QStringLiteral("Abschlag"));
@@ -373,6 +375,7 @@ TEST_F(InspectorTest, AnotherDayKeepsTheStoredTimeOfDayAndTheTextsAreStoredAsTyp
     picker->setDate(QDate(2024, 6, 10));
     retype("correspondent", QStringLiteral("  "));
     button("saveDocumentData")->click();
+    settleBackgroundWork();
     const LibraryDocument saved = document(id);
     ASSERT_TRUE(saved.docDate);
     EXPECT_DOUBLE_EQ(*saved.docDate, afternoonOf(QDate(2024, 6, 10)));
@@ -490,6 +493,7 @@ TEST_F(InspectorTest, ThePlacementShowsWhereTheDocumentLiesAndFilesItOrMovesItTo
         setColumn(id, "modified_at", 1000.0);
         Q_EMIT menu->aboutToShow();
         menu->actions().first()->trigger();
+        settleBackgroundWork();
         EXPECT_EQ(document(id).state, DocumentState::inbox);
         EXPECT_EQ(document(id).folderID, std::nullopt);
         EXPECT_GT(document(id).modifiedAt, 1000.0);
@@ -514,6 +518,7 @@ TEST_F(InspectorTest, AStarSetsTheRatingAndTheStarOfTheRatingClearsIt) {
     for (const auto& [star, expected] :
          {std::pair{3, 3}, std::pair{3, 0}, std::pair{5, 5}, std::pair{1, 1}}) {
         rating->star(star)->click();
+        settleBackgroundWork();
         EXPECT_EQ(document(id).rating, expected);
         EXPECT_EQ(rating->summary()->text(), QStringLiteral("%1 von 5 Sternen").arg(expected));
         for (int n = 1; n <= 5; ++n) {

@@ -129,6 +129,7 @@ TEST_F(MultiSelectionDetailTest, TheTrashTakesTheSelectionAndSelectsTheFirstList
     MultiSelectionDetail pane(*model, {named(QStringLiteral("A")), named(QStringLiteral("B"))});
     model->setSelectedDocumentIDs({second, third});
     QTest::mouseClick(pane.findChild<QPushButton*>("trashSelection"), Qt::LeftButton);
+    settleBackgroundWork();  // the lists, and the selection made in them
     EXPECT_EQ(library->document(second)->state, DocumentState::trash);
     EXPECT_EQ(library->document(third)->state, DocumentState::trash);
     EXPECT_EQ(library->document(first)->state, DocumentState::inbox);

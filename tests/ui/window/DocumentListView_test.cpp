@@ -287,6 +287,7 @@ TEST_F(DocumentListViewTest, OnboardingWhileNoDocumentLiesOutsideTheTrash) {
     // Restoring from the trash reloads the lists.
     model->setSearchText("");
     DocumentContextMenu::restore(*model, id);
+    settleBackgroundWork();
     EXPECT_EQ(names(), QStringList{"Weg"});
     EXPECT_TRUE(listShown());
 }
@@ -440,6 +441,7 @@ TEST_F(DocumentListViewTest, ContextMenuOfARowInsideASelectionActsOnThatRowAlone
     QMenu menu;
     DocumentContextMenu::add(menu, *model, rows().document(rows().rowOf(first)));
     menuAction(menu, "Wiederherstellen")->trigger();
+    settleBackgroundWork();
     EXPECT_EQ(names(), QStringList{"Zwei"});
     EXPECT_EQ(selected(), (AppState::DocumentIDs{second}));
     model->selectSidebar(SidebarItem::folder(group));

@@ -267,6 +267,7 @@ TEST_F(SidebarViewTest, ADroppedDocumentIsFiledIntoTheGroup) {
     const std::unique_ptr<QMimeData> data(DocumentDrag::mimeData(7, dir.file("Brief 7.pdf")));
     ASSERT_TRUE(view->drop(indexOf(SidebarItem::folder(group)), data.get(), &documentList));
     ASSERT_TRUE(waitUntil([&] { return library->document(7)->folderID == group; }));
+    settleBackgroundWork();  // the lists that show the move
     EXPECT_EQ(library->document(7)->state, DocumentState::filed);
     EXPECT_EQ(outline().contains("Rechnungen 1"), true);
     EXPECT_EQ(library->documents(LibraryScope::folder(group), DocumentSort::addedDesc, 10).size(), 1u)
