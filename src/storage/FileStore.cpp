@@ -26,7 +26,8 @@ namespace tessora {
 
 namespace {
 
-constexpr size_t chunkSize = 1024 * 1024;
+// Read in pieces this large: a larger buffer costs more in fresh memory than it saves in reads.
+constexpr size_t chunkSize = 64 * 1024;
 constexpr mode_t folderMode = 0700;
 constexpr mode_t fileMode = 0600;
 

@@ -20,16 +20,12 @@ PDFDocumentReader::PDFDocumentReader(std::function<bool()> stopWanted)
 
 PDFDocumentReader::~PDFDocumentReader() = default;
 
-void PDFDocumentReader::start() {
-    const PDFReading::Limits limits = PDFReading::defaultLimits();
-    const QString program = PDFReading::detail::readerProgram(limits);
-    if (!reader_->process && !program.isEmpty()) reader_->start(program, limits);
-}
-
 namespace {
 
-BoundedProcess::Outcome servedBy(KeptReader& reader, const QByteArray& request, qint64 maxBytes,
-                                 const std::function<bool()>& stopWanted) {
+// What `serve(program, limits, fresh)` gets of the kept reader, asked again of a fresh one as
+// servedByKeptReader says.
+template <typename Serve>
+BoundedProcess::Outcome servedWith(const Serve& serve) {
     const PDFReading::Limits limits = PDFReading::defaultLimits();
     const QString program = PDFReading::detail::readerProgram(limits);
     if (program.isEmpty()) {
@@ -37,11 +33,27 @@ BoundedProcess::Outcome servedBy(KeptReader& reader, const QByteArray& request, 
         none.failedToStart = true;
         return none;
     }
-    return PDFReading::detail::servedByKeptReader(
-        [&](bool& fresh) { return reader.serve(program, request, maxBytes, limits, fresh, stopWanted); });
+    return PDFReading::detail::servedByKeptReader([&](bool& fresh) { return serve(program, limits, fresh); });
+}
+
+BoundedProcess::Outcome servedBy(KeptReader& reader, const QByteArray& request, qint64 maxBytes,
+                                 const std::function<bool()>& stopWanted) {
+    return servedWith([&](const QString& program, const PDFReading::Limits& limits, bool& fresh) {
+        return reader.serve(program, request, maxBytes, limits, fresh, stopWanted);
+    });
 }
 
 }  // namespace
+
+void PDFDocumentReader::start() {
+    const PDFReading::Limits limits = PDFReading::defaultLimits();
+    const QString program = PDFReading::detail::readerProgram(limits);
+    if (reader_->process || program.isEmpty() || !reader_->start(program, limits)) return;
+    // Poppler set up in the reader before the first file, which then waits only for its own reading.
+    bool fresh = false;
+    reader_->serve(program, PDFReaderProtocol::warmRequest(), PDFReading::detail::headerBytes, limits, fresh,
+                   stopWanted_);
+}
 
 PDFDocumentReader::Opening PDFDocumentReader::open(const QString& path) {
     Opening opening;
@@ -84,11 +96,14 @@ PDFDocumentReader::Answer PDFDocumentReader::shapes(const QString& path, std::ve
 
 PDFDocumentReader::Answer PDFDocumentReader::draw(const QString& path, const PDFDrawing& drawing,
                                                   QImage& image) {
-    QByteArray output;
-    const Answer answer = answered(PDFReaderProtocol::drawRequest(path, drawing),
-                                   PDFReading::detail::drawingAnswerBytes, output);
-    image = PDFReaderProtocol::parseImage(std::move(output));
-    return answer;
+    image = QImage();
+    const QByteArray request = PDFReaderProtocol::drawRequest(path, drawing);
+    const BoundedProcess::Outcome served =
+        servedWith([&](const QString& program, const PDFReading::Limits& limits, bool& fresh) {
+            return reader_->serveDrawing(program, request, limits, fresh, image, stopWanted_);
+        });
+    if (served.stopped) return Answer::stopped;
+    return served.succeeded ? Answer::done : Answer::failed;
 }
 
 PDFDocumentReader::Answer PDFDocumentReader::words(const QString& path, int page,
