@@ -13,12 +13,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <qpdf/QPDF.hh>
@@ -98,9 +99,9 @@ int measure(QApplication& app, const QString& path) {
     viewer.resize(viewer.width() - viewer.viewport()->width() + pixelWidth + 24, 1000);
     // In the program the viewer is made with the window, well before a first file is shown: its PDF
     // reader has started by then, as the floor's process has loaded poppler before its clock starts.
-    QElapsedTimer settling;
-    settling.start();
-    while (settling.elapsed() < 1000) app.processEvents(QEventLoop::AllEvents, 50);
+    QEventLoop settling;
+    QTimer::singleShot(1000, &settling, &QEventLoop::quit);
+    settling.exec();
 
     QSet<int> rendered;
     QObject::connect(&viewer, &PDFViewer::pageRendered, [&](int page) { rendered.insert(page); });

@@ -576,6 +576,11 @@ QString FileStore::hash(const QString& path) {
     return hash(input, path);
 }
 
+void FileStore::prepareHashing() {
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (context) EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr);
+}
+
 QString FileStore::hash(const RegularFile& input, const QString& path) {
     if (!input.isOpen()) throw notRead(path, input.error());
     if (::lseek(input.descriptor(), 0, SEEK_SET) != 0) throw notRead(path, errno);

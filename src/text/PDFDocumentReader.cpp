@@ -1,5 +1,6 @@
 #include "text/PDFDocumentReader.h"
 
+#include "storage/FileStore.h"
 #include "text/PDFReaderProcess.h"
 #include "text/PDFReaderProtocol.h"
 #include "text/PDFVerdicts.h"
@@ -9,6 +10,9 @@ namespace tessora {
 using PDFReading::detail::KeptReader;
 
 namespace {
+
+// The memory set up for the first pages drawn: two A4 pages 96 dpi wide.
+constexpr qint64 firstPagesBytes = 8 * 1024 * 1024;
 
 // The size poppler gives a page it cannot read: US Letter.
 const PDFPageShape letter{0, QSizeF(612, 792)};
@@ -49,10 +53,13 @@ void PDFDocumentReader::start() {
     const PDFReading::Limits limits = PDFReading::defaultLimits();
     const QString program = PDFReading::detail::readerProgram(limits);
     if (reader_->process || program.isEmpty() || !reader_->start(program, limits)) return;
-    // Poppler set up in the reader before the first file, which then waits only for its own reading.
+    // Poppler set up in the reader before the first file, which then waits only for its own reading,
+    // and so are the hash the opening takes and the memory of the first pages.
     bool fresh = false;
     reader_->serve(program, PDFReaderProtocol::warmRequest(), PDFReading::detail::headerBytes, limits, fresh,
                    stopWanted_);
+    FileStore::prepareHashing();
+    if (reader_->arena) reader_->arena->prepare(firstPagesBytes);
 }
 
 PDFDocumentReader::Opening PDFDocumentReader::open(const QString& path) {

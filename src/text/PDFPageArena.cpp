@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace tessora {
 
@@ -46,25 +47,75 @@ PDFPageArena::PDFPageArena(int descriptor, uchar* mapped, qint64 capacity)
 }
 
 PDFPageArena::~PDFPageArena() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (readier_.joinable()) readier_.join();
     ::munmap(mapped_, size_t(capacity_));
     ::close(descriptor_);
+}
+
+std::map<qint64, qint64>::iterator PDFPageArena::firstFit(qint64 bytes) {
+    const qint64 wanted = roundedUp(bytes);
+    return std::find_if(free_.begin(), free_.end(),
+                        [wanted](const auto& range) { return range.second >= wanted; });
+}
+
+void PDFPageArena::prepare(qint64 bytes) {
+    if (bytes <= 0) return;
+    {
+        const std::lock_guard lock(mutex_);
+        toReady_ = bytes;
+        if (!readier_.joinable()) readier_ = std::thread([this] { readyRanges(); });
+    }
+    changed_.notify_all();
+}
+
+void PDFPageArena::readyRanges() {
+    static const char zeros[64 * 1024] = {};
+    std::unique_lock lock(mutex_);
+    while (true) {
+        changed_.wait(lock, [this] { return stopping_ || toReady_ > 0; });
+        if (stopping_) return;
+        const qint64 bytes = std::exchange(toReady_, 0);
+        const auto fit = firstFit(bytes);
+        if (fit == free_.end()) continue;
+        const qint64 end = fit->first + roundedUp(bytes);
+        qint64 from = std::max(fit->first, readyEnd_);
+        if (from >= end) continue;
+        readying_ = true;
+        lock.unlock();
+        // Written by the system, then read here once a page: both sides then find it in memory.
+        for (qint64 at = from; at < end; at += qint64(sizeof zeros))
+            if (::pwrite(descriptor_, zeros, size_t(std::min<qint64>(sizeof zeros, end - at)), off_t(at)) < 0)
+                break;
+        volatile uchar sum = 0;
+        for (qint64 at = from; at < end; at += pageBytes) sum = sum + mapped_[at];
+        lock.lock();
+        readying_ = false;
+        readyEnd_ = std::max(readyEnd_, end);
+        changed_.notify_all();
+    }
 }
 
 PDFPageArena::Range PDFPageArena::take(qint64 bytes) {
     if (bytes <= 0) return {};
     const qint64 wanted = roundedUp(bytes);
-    const std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    // Not while the range is being readied, which writes it.
+    changed_.wait(lock, [this] { return !readying_; });
     // The lowest free range that is large enough: where pages were before, whose memory is kept.
-    for (auto it = free_.begin(); it != free_.end(); ++it) {
-        const auto [offset, length] = *it;
-        if (length < wanted) continue;
-        free_.erase(it);
-        if (length > wanted) free_.emplace(offset + wanted, length - wanted);
-        taken_ += wanted;
-        keptFree_ = std::max<qint64>(0, keptFree_ - wanted);
-        return {offset, wanted};
-    }
-    return {};
+    const auto it = firstFit(wanted);
+    if (it == free_.end()) return {};
+    const auto [offset, length] = *it;
+    free_.erase(it);
+    if (length > wanted) free_.emplace(offset + wanted, length - wanted);
+    taken_ += wanted;
+    keptFree_ = std::max<qint64>(0, keptFree_ - wanted);
+    readyEnd_ = std::max(readyEnd_, offset + wanted);
+    return {offset, wanted};
 }
 
 void PDFPageArena::giveBack(Range range) {

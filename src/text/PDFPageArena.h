@@ -2,9 +2,11 @@
 
 #include <QImage>
 #include <QtGlobal>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace tessora {
 
@@ -13,7 +15,10 @@ namespace tessora {
 // not a copy: its range stays taken until the last copy of the image goes, on whatever thread, and the
 // arena with it. Ranges given back stay in memory up to `keptBytes` (so that the next page is written
 // where pages were before, without the cost of fresh memory on either side); beyond that their memory
-// goes back to the system. Any thread.
+// goes back to the system. Fresh memory is slow to come by the first time each of its pages is used
+// (twice: where the reader writes it and where it is first read here), so the arena readies the range
+// the next image of the last size will take on a thread of its own, beside the drawing of that image;
+// a range is not taken while it is being readied. Any thread.
 class PDFPageArena {
 public:
     // Where the reader may write an image.
@@ -32,6 +37,8 @@ public:
     // The memfd the reader inherits.
     int descriptor() const { return descriptor_; }
 
+    // Readies the range that the next take of `bytes` gives, on the arena's thread.
+    void prepare(qint64 bytes);
     // A free range of at least `bytes`; invalid when there is none that large.
     Range take(qint64 bytes);
     // A range taken and not lent, given back.
@@ -51,6 +58,9 @@ public:
 private:
     PDFPageArena(int descriptor, uchar* mapped, qint64 capacity);
     void release(Range range);
+    // The lowest free range of at least `bytes` (rounded), or end. Callers hold `mutex_`.
+    std::map<qint64, qint64>::iterator firstFit(qint64 bytes);
+    void readyRanges();
 
     const int descriptor_;
     uchar* const mapped_;
@@ -60,6 +70,14 @@ private:
     std::map<qint64, qint64> free_;
     qint64 taken_ = 0;
     qint64 keptFree_ = 0;
+    // Below this offset the memory has been readied (or written by the reader) once.
+    qint64 readyEnd_ = 0;
+    // The size to ready a range for (0: none asked), and whether a range is being readied.
+    qint64 toReady_ = 0;
+    bool readying_ = false;
+    bool stopping_ = false;
+    std::condition_variable changed_;
+    std::thread readier_;
 };
 
 }  // namespace tessora

@@ -165,22 +165,22 @@ int answerPut(const QByteArray& where) {
     if (image.isNull()) return writeAnswer("end\n");
     bool ok = false;
     const qint64 offset = where.toLongLong(&ok);
-    if (ok && offset >= 0 && written(image, offset)) return writeAnswer("shared " + shapeOf(image) + "\nend\n");
+    if (ok && offset >= 0 && written(image, offset))
+        return writeAnswer("shared " + shapeOf(image) + "\nend\n");
     return answerThroughPipe(image);
 }
 
 // Sets up what poppler needs before it draws a first page of its own (its state, the fonts), so
 // that a first file opened after the start does not wait for it.
 int answerWarm() {
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(QByteArrayLiteral(
-        "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
-        "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
-        "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 20 20]/Contents 4 0 R"
-        "/Resources<</Font<</F1 5 0 R>>>>>>endobj\n"
-        "4 0 obj<</Length 30>>stream\nBT /F1 12 Tf 2 5 Td (Aa) Tj ET\nendstream endobj\n"
-        "5 0 obj<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>endobj\n"
-        "trailer<</Root 1 0 R>>\n%%EOF\n"));
-    if (document) {
+    if (const std::unique_ptr<Poppler::Document> document = PDFText::openData(QByteArrayLiteral(
+            "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+            "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+            "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 20 20]/Contents 4 0 R"
+            "/Resources<</Font<</F1 5 0 R>>>>>>endobj\n"
+            "4 0 obj<</Length 30>>stream\nBT /F1 12 Tf 2 5 Td (Aa) Tj ET\nendstream endobj\n"
+            "5 0 obj<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>endobj\n"
+            "trailer<</Size 6/Root 1 0 R>>\n%%EOF\n"))) {
         setLook(*document, PDFDrawing::Look::viewer);
         if (const std::unique_ptr<Poppler::Page> page = document->page(0)) page->renderToImage(72, 72);
     }

@@ -130,6 +130,8 @@ BoundedProcess::Outcome KeptReader::serveDrawing(const QString& readerPath, cons
     if (shared && room.valid() && shared->bytes <= room.bytes) {
         image = PDFPageArena::lend(arena, room, shared->width, shared->height, shared->bytesPerLine,
                                    shared->format);
+        // The next page is likely as large.
+        arena->prepare(shared->bytes);
         return outcome;
     }
     if (arena) arena->giveBack(room);

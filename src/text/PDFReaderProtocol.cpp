@@ -164,7 +164,9 @@ qsizetype answerEnd(const QByteArray& output) {
     }
 }
 
-QByteArray putRequest(qint64 offset) { return "put " + (offset >= 0 ? QByteArray::number(offset) : "-") + '\n'; }
+QByteArray putRequest(qint64 offset) {
+    return "put " + (offset >= 0 ? QByteArray::number(offset) : "-") + '\n';
+}
 
 QByteArray warmRequest() { return "warm\n"; }
 

@@ -25,10 +25,17 @@ TEST(PDFPageArena, AnImageIsTheArenasMemoryAndHoldsItsRangeUntilItsLastCopyGoes)
     EXPECT_FALSE(arena->take(2 * 1024 * 1024).valid());
 
     const quint32 pixel = 0xff336699;
-    ASSERT_EQ(::pwrite(arena->descriptor(), &pixel, sizeof pixel, off_t(first.offset)), ssize_t(sizeof pixel));
+    ASSERT_EQ(::pwrite(arena->descriptor(), &pixel, sizeof pixel, off_t(first.offset)),
+              ssize_t(sizeof pixel));
     QImage image = PDFPageArena::lend(arena, first, 10, 10, 40, QImage::Format_RGB32);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.pixel(0, 0), pixel);
+    // Readying the next range never writes one that is taken.
+    arena->prepare(64 * 1024);
+    const PDFPageArena::Range third = arena->take(64 * 1024);
+    EXPECT_EQ(third.offset, 8192 + 4096);
+    EXPECT_EQ(image.pixel(0, 0), pixel);
+    arena->giveBack(third);
     QImage copy = image;
     image = QImage();
     EXPECT_EQ(arena->takenBytes(), 8192 + 4096);
@@ -64,8 +71,8 @@ TEST(PDFPageArena, ADrawnPageIsLentFromTheSharedMemoryOrComesThroughThePipe) {
         ASSERT_TRUE(reader.arena);
         bool fresh = false;
         QImage& image = images[room ? 0 : 1];
-        const BoundedProcess::Outcome outcome = reader.serveDrawing(
-            program, PDFReaderProtocol::drawRequest(path, drawing), limits, fresh, image);
+        const BoundedProcess::Outcome outcome =
+            reader.serveDrawing(program, PDFReaderProtocol::drawRequest(path, drawing), limits, fresh, image);
         ASSERT_TRUE(outcome.succeeded);
         ASSERT_EQ(image.width(), 300);
         EXPECT_EQ(reader.arena->takenBytes() >= image.sizeInBytes(), room);

@@ -1,5 +1,8 @@
 #include "ui/detail/PDFRenderWorker.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <QMetaObject>
 #include <cmath>
 #include <utility>
@@ -195,6 +198,9 @@ void PDFRenderWorker::locateNow(int generation) {
         locating_ = true;
     }
     cropBoxes_ = std::async(std::launch::async, [this, path = documentPath_] {
+        // Only in time the pages being drawn leave over: qpdf goes through the whole file.
+        const sched_param idle{};
+        ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &idle);
         std::vector<QRectF> boxes = readCropBoxes(path);
         {
             std::lock_guard lock(mutex_);
