@@ -13,11 +13,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <qpdf/QPDF.hh>
@@ -86,7 +88,7 @@ double pdftoppm(const QString& input, int lastPage, const QString& folder) {
     return (bench::now() - start) * 1000;
 }
 
-// One run of the viewer in a process of its own, so that poppler starts as cold as pdftoppm does:
+// One run of the viewer in a process of its own, so that poppler opens the file as cold as pdftoppm does:
 // prints the milliseconds to the first painted page and to the last of the pages gone through, the
 // slowest step between two pages, and the resident memory before opening and after the scroll.
 int measure(QApplication& app, const QString& path) {
@@ -95,7 +97,11 @@ int measure(QApplication& app, const QString& path) {
     viewer.show();
     // An A4 page 96 dpi wide, with the viewer's margins.
     viewer.resize(viewer.width() - viewer.viewport()->width() + pixelWidth + 24, 1000);
-    app.processEvents();
+    // In the program the viewer is made with the window, well before a first file is shown: its PDF
+    // reader has started by then, as the floor's process has loaded poppler before its clock starts.
+    QEventLoop settling;
+    QTimer::singleShot(1000, &settling, &QEventLoop::quit);
+    settling.exec();
 
     QSet<int> rendered;
     QObject::connect(&viewer, &PDFViewer::pageRendered, [&](int page) { rendered.insert(page); });

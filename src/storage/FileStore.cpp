@@ -26,7 +26,8 @@ namespace tessora {
 
 namespace {
 
-constexpr size_t chunkSize = 1024 * 1024;
+// Read in pieces this large: a larger buffer costs more in fresh memory than it saves in reads.
+constexpr size_t chunkSize = 64 * 1024;
 constexpr mode_t folderMode = 0700;
 constexpr mode_t fileMode = 0600;
 
@@ -573,6 +574,11 @@ QString FileStore::hash(const QString& path) {
     const RegularFile input(path);
     if (!input.isOpen()) throw notRead(path, input.error());
     return hash(input, path);
+}
+
+void FileStore::prepareHashing() {
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (context) EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr);
 }
 
 QString FileStore::hash(const RegularFile& input, const QString& path) {

@@ -121,9 +121,12 @@ public:
     // Puts new bytes (a rewritten PDF) in place of the stored file. Throws FileStoreError::createFailed.
     void replace(const QString& uuid, const QString& filename, const QByteArray& bytes);
 
-    // SHA-256 of a file's content, 64 lower-case hexadecimal characters, read in 1 MiB pieces. Throws
-    // FileSystemError when the file cannot be opened (or is no regular file) or read.
+    // SHA-256 of a file's content, 64 lower-case hexadecimal characters. Throws FileSystemError when
+    // the file cannot be opened (or is no regular file) or read.
     static QString hash(const QString& path);
+    // Sets up the digest ahead of a first hash, which would otherwise wait for the crypto library's
+    // own set-up. Any thread.
+    static void prepareHashing();
     // The same for a file the caller has opened, read from its start; errors name `path`.
     static QString hash(const RegularFile& file, const QString& path);
     // The cleaned file name: bytes of a name that was not valid UTF-8 become U+FFFD (paths::readable),

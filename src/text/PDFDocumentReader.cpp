@@ -1,5 +1,6 @@
 #include "text/PDFDocumentReader.h"
 
+#include "storage/FileStore.h"
 #include "text/PDFReaderProcess.h"
 #include "text/PDFReaderProtocol.h"
 #include "text/PDFVerdicts.h"
@@ -9,6 +10,9 @@ namespace tessora {
 using PDFReading::detail::KeptReader;
 
 namespace {
+
+// The memory set up for the first pages drawn: two A4 pages 96 dpi wide.
+constexpr qint64 firstPagesBytes = 8 * 1024 * 1024;
 
 // The size poppler gives a page it cannot read: US Letter.
 const PDFPageShape letter{0, QSizeF(612, 792)};
@@ -20,16 +24,12 @@ PDFDocumentReader::PDFDocumentReader(std::function<bool()> stopWanted)
 
 PDFDocumentReader::~PDFDocumentReader() = default;
 
-void PDFDocumentReader::start() {
-    const PDFReading::Limits limits = PDFReading::defaultLimits();
-    const QString program = PDFReading::detail::readerProgram(limits);
-    if (!reader_->process && !program.isEmpty()) reader_->start(program, limits);
-}
-
 namespace {
 
-BoundedProcess::Outcome servedBy(KeptReader& reader, const QByteArray& request, qint64 maxBytes,
-                                 const std::function<bool()>& stopWanted) {
+// What `serve(program, limits, fresh)` gets of the kept reader, asked again of a fresh one as
+// servedByKeptReader says.
+template <typename Serve>
+BoundedProcess::Outcome servedWith(const Serve& serve) {
     const PDFReading::Limits limits = PDFReading::defaultLimits();
     const QString program = PDFReading::detail::readerProgram(limits);
     if (program.isEmpty()) {
@@ -37,11 +37,30 @@ BoundedProcess::Outcome servedBy(KeptReader& reader, const QByteArray& request, 
         none.failedToStart = true;
         return none;
     }
-    return PDFReading::detail::servedByKeptReader(
-        [&](bool& fresh) { return reader.serve(program, request, maxBytes, limits, fresh, stopWanted); });
+    return PDFReading::detail::servedByKeptReader([&](bool& fresh) { return serve(program, limits, fresh); });
+}
+
+BoundedProcess::Outcome servedBy(KeptReader& reader, const QByteArray& request, qint64 maxBytes,
+                                 const std::function<bool()>& stopWanted) {
+    return servedWith([&](const QString& program, const PDFReading::Limits& limits, bool& fresh) {
+        return reader.serve(program, request, maxBytes, limits, fresh, stopWanted);
+    });
 }
 
 }  // namespace
+
+void PDFDocumentReader::start() {
+    const PDFReading::Limits limits = PDFReading::defaultLimits();
+    const QString program = PDFReading::detail::readerProgram(limits);
+    if (reader_->process || program.isEmpty() || !reader_->start(program, limits)) return;
+    // Poppler set up in the reader before the first file, which then waits only for its own reading,
+    // and so are the hash the opening takes and the memory of the first pages.
+    bool fresh = false;
+    reader_->serve(program, PDFReaderProtocol::warmRequest(), PDFReading::detail::headerBytes, limits, fresh,
+                   stopWanted_);
+    FileStore::prepareHashing();
+    if (reader_->arena) reader_->arena->prepare(firstPagesBytes);
+}
 
 PDFDocumentReader::Opening PDFDocumentReader::open(const QString& path) {
     Opening opening;
@@ -84,11 +103,14 @@ PDFDocumentReader::Answer PDFDocumentReader::shapes(const QString& path, std::ve
 
 PDFDocumentReader::Answer PDFDocumentReader::draw(const QString& path, const PDFDrawing& drawing,
                                                   QImage& image) {
-    QByteArray output;
-    const Answer answer = answered(PDFReaderProtocol::drawRequest(path, drawing),
-                                   PDFReading::detail::drawingAnswerBytes, output);
-    image = PDFReaderProtocol::parseImage(std::move(output));
-    return answer;
+    image = QImage();
+    const QByteArray request = PDFReaderProtocol::drawRequest(path, drawing);
+    const BoundedProcess::Outcome served =
+        servedWith([&](const QString& program, const PDFReading::Limits& limits, bool& fresh) {
+            return reader_->serveDrawing(program, request, limits, fresh, image, stopWanted_);
+        });
+    if (served.stopped) return Answer::stopped;
+    return served.succeeded ? Answer::done : Answer::failed;
 }
 
 PDFDocumentReader::Answer PDFDocumentReader::words(const QString& path, int page,

@@ -1,16 +1,17 @@
 #include "text/PDFReaderDocument.h"
 
 #include <poppler-qt6.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <QDataStream>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QImage>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "platform/PDFText.h"
 #include "text/PDFPageParts.h"
@@ -105,51 +106,84 @@ QImage drawn(const QString& path, const PDFDrawing& drawing) {
                          : page->renderToImage(dpi, dpi, area.x(), area.y(), area.width(), area.height());
 }
 
-// The memory shared with the program for images (setSharedMemory), mapped as far as it was needed.
-struct Shared {
-    int descriptor = -1;
-    uchar* mapped = nullptr;
-    size_t size = 0;
-};
-
-Shared& shared() {
-    static Shared memory;
-    return memory;
+// The memory shared with the program for images (setSharedMemory); -1 when there is none.
+int& sharedMemory() {
+    static int descriptor = -1;
+    return descriptor;
 }
 
-// The shared memory at least `bytes` long, mapped; null when there is none or it cannot grow.
-uchar* sharedRoom(size_t bytes) {
-    Shared& memory = shared();
-    if (memory.descriptor < 0) return nullptr;
-    if (bytes <= memory.size) return memory.mapped;
-    if (memory.mapped) ::munmap(memory.mapped, memory.size);
-    memory.mapped = nullptr;
-    memory.size = 0;
-    if (::ftruncate(memory.descriptor, off_t(bytes)) != 0) return nullptr;
-    void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, memory.descriptor, 0);
-    if (mapped == MAP_FAILED) return nullptr;
-    memory.mapped = static_cast<uchar*>(mapped);
-    memory.size = bytes;
-    return memory.mapped;
+// The page drawn last, until the program says where its bytes go.
+QImage& keptImage() {
+    static QImage image;
+    return image;
 }
 
-int answerDrawing(const QString& path, const PDFDrawing& drawing) {
-    const QImage image = drawn(path, drawing);
-    if (image.isNull()) return writeAnswer("end\n");
+// "<width> <height> <bytesPerLine> <QImage::Format> <bytes>" of an image.
+QByteArray shapeOf(const QImage& image) {
+    return QByteArray::number(image.width()) + ' ' + QByteArray::number(image.height()) + ' ' +
+           QByteArray::number(image.bytesPerLine()) + ' ' + QByteArray::number(int(image.format())) + ' ' +
+           QByteArray::number(qint64(image.sizeInBytes()));
+}
+
+int answerThroughPipe(const QImage& image) {
+    const QByteArray header = "image " + shapeOf(image) + '\n';
     const size_t bytes = size_t(image.sizeInBytes());
-    const QByteArray shape = QByteArray::number(image.width()) + ' ' + QByteArray::number(image.height()) +
-                             ' ' + QByteArray::number(image.bytesPerLine()) + ' ' +
-                             QByteArray::number(int(image.format())) + ' ' +
-                             QByteArray::number(qint64(bytes));
-    // In the shared memory where there is one, so that the image does not go through the pipe.
-    if (uchar* room = sharedRoom(bytes)) {
-        std::memcpy(room, image.constBits(), bytes);
-        return writeAnswer("shared " + shape + "\nend\n");
-    }
-    const QByteArray header = "image " + shape + '\n';
     if (std::fwrite(header.constData(), 1, size_t(header.size()), stdout) != size_t(header.size()) ||
         std::fwrite(image.constBits(), 1, bytes, stdout) != bytes)
         return 1;
+    return writeAnswer("end\n");
+}
+
+// Writes the image at `offset` of the shared memory; false when it could not.
+bool written(const QImage& image, qint64 offset) {
+    const char* data = reinterpret_cast<const char*>(image.constBits());
+    qint64 left = image.sizeInBytes();
+    while (left > 0) {
+        const ssize_t count = ::pwrite(sharedMemory(), data, size_t(left), off_t(offset));
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return false;
+        data += count;
+        offset += count;
+        left -= count;
+    }
+    return true;
+}
+
+int answerDrawing(const QString& path, const PDFDrawing& drawing) {
+    QImage image = drawn(path, drawing);
+    if (image.isNull()) return writeAnswer("end\n");
+    if (sharedMemory() < 0) return answerThroughPipe(image);
+    // The program finds room for it in the shared memory, then says where (answerPut).
+    const QByteArray answer = "drawn " + shapeOf(image) + "\nend\n";
+    keptImage() = std::move(image);
+    return writeAnswer(answer);
+}
+
+// "put <offset>" puts the page drawn last there, "put -" sends it through the pipe.
+int answerPut(const QByteArray& where) {
+    const QImage image = std::exchange(keptImage(), QImage());
+    if (image.isNull()) return writeAnswer("end\n");
+    bool ok = false;
+    const qint64 offset = where.toLongLong(&ok);
+    if (ok && offset >= 0 && written(image, offset))
+        return writeAnswer("shared " + shapeOf(image) + "\nend\n");
+    return answerThroughPipe(image);
+}
+
+// Sets up what poppler needs before it draws a first page of its own (its state, the fonts), so
+// that a first file opened after the start does not wait for it.
+int answerWarm() {
+    if (const std::unique_ptr<Poppler::Document> document = PDFText::openData(QByteArrayLiteral(
+            "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+            "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+            "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 20 20]/Contents 4 0 R"
+            "/Resources<</Font<</F1 5 0 R>>>>>>endobj\n"
+            "4 0 obj<</Length 30>>stream\nBT /F1 12 Tf 2 5 Td (Aa) Tj ET\nendstream endobj\n"
+            "5 0 obj<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>endobj\n"
+            "trailer<</Size 6/Root 1 0 R>>\n%%EOF\n"))) {
+        setLook(*document, PDFDrawing::Look::viewer);
+        if (const std::unique_ptr<Poppler::Page> page = document->page(0)) page->renderToImage(72, 72);
+    }
     return writeAnswer("end\n");
 }
 
@@ -182,7 +216,7 @@ void writeWords(Poppler::Page* page, QDataStream& stream) {
 
 }  // namespace
 
-void setSharedMemory(int descriptor) { shared().descriptor = descriptor; }
+void setSharedMemory(int descriptor) { sharedMemory() = descriptor; }
 
 int writeAnswer(const QByteArray& bytes) {
     if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())) return 1;
@@ -207,6 +241,8 @@ int answerPages(const QString& path, bool framed, bool keep) {
 
 int answerDocumentRequest(const QList<QByteArray>& request) {
     const QByteArray& kind = request.value(0);
+    if (kind == "warm") return request.size() == 1 ? answerWarm() : 2;
+    if (kind == "put") return request.size() == 2 ? answerPut(request[1]) : 2;
     if (kind != "shapes" && kind != "draw" && kind != "words" && kind != "search") return -1;
     if (request.size() < 2) return 2;
     const QString path = decodedPath(request[1]);

@@ -10,8 +10,8 @@
 // thread.
 namespace tessora::PDFReaderDocument {
 
-// The memory the program shares with a serving reader (a memfd it inherited): drawn pages go there,
-// grown as needed, rather than through standard output.
+// The memory the program shares with a serving reader (a memfd it inherited): a drawn page goes there,
+// at the place the program gives for it, rather than through standard output.
 void setSharedMemory(int descriptor);
 
 // Writes the bytes to standard output and flushes it; 0, or 1 when the output failed.
@@ -22,7 +22,8 @@ int writeAnswer(const QByteArray& bytes);
 // fields with them. Framed with "end" when `framed`. 0, or 1 when the output failed.
 int answerPages(const QString& path, bool framed, bool keep);
 
-// The answer to one of the other document requests, split at its blanks (its first word names it);
+// The answer to one of the other document requests, to "put" (where the page drawn last goes) or to
+// "warm" (poppler set up before a first file), split at its blanks (its first word names it);
 // 0, 1 when the output failed, 2 for a malformed request, -1 for a request of another kind.
 int answerDocumentRequest(const QList<QByteArray>& request);
 

@@ -1,8 +1,6 @@
 #include "text/PDFReaderProcess.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -55,11 +53,6 @@ Outcome judged(const BoundedProcess::Outcome& outcome, const QString& hash) {
 }
 
 void KeptReader::stop() {
-    if (mapped) ::munmap(mapped, size_t(mappedBytes));
-    mapped = nullptr;
-    mappedBytes = 0;
-    if (sharedMemory >= 0) ::close(sharedMemory);
-    sharedMemory = -1;
     if (!process) return;
     process->kill();
     process->waitForFinished(-1);
@@ -69,11 +62,12 @@ void KeptReader::stop() {
 bool KeptReader::start(const QString& readerPath, const Limits& limits) {
     process = std::make_unique<QProcess>();
     process->setStandardErrorFile(QProcess::nullDevice());
+    if (!arena) arena = PDFPageArena::make();
+    const int sharedMemory = arena ? arena->descriptor() : -1;
     // Kept from every other child; this one inherits it.
-    sharedMemory = ::memfd_create("tessora-pdf-pages", MFD_CLOEXEC);
     BoundedProcess::limitChild(*process, limits.addressSpaceBytes, BoundedProcess::cpuTimeFor(limits.time),
-                               [descriptor = sharedMemory] {
-                                   if (descriptor >= 0) ::fcntl(descriptor, F_SETFD, 0);
+                               [sharedMemory] {
+                                   if (sharedMemory >= 0) ::fcntl(sharedMemory, F_SETFD, 0);
                                });
     QStringList arguments{QStringLiteral("serve")};
     if (sharedMemory >= 0) arguments << QString::number(sharedMemory);
@@ -84,19 +78,6 @@ bool KeptReader::start(const QString& readerPath, const Limits& limits) {
     if (process->waitForStarted(int(limits.time.count()))) return true;
     stop();
     return false;
-}
-
-QByteArray KeptReader::sharedAnswer(const QByteArray& output) {
-    // Mapped once for as long as the memory is, and again only when the reader made it grow.
-    struct stat status {};
-    if (sharedMemory < 0 || ::fstat(sharedMemory, &status) != 0) return "end\n";
-    if (status.st_size > mappedBytes) {
-        if (mapped) ::munmap(mapped, size_t(mappedBytes));
-        void* view = ::mmap(nullptr, size_t(status.st_size), PROT_READ, MAP_SHARED, sharedMemory, 0);
-        mapped = view == MAP_FAILED ? nullptr : static_cast<uchar*>(view);
-        mappedBytes = mapped ? status.st_size : 0;
-    }
-    return PDFReaderProtocol::fromShared(output, mapped, mappedBytes);
 }
 
 BoundedProcess::Outcome KeptReader::serve(const QString& readerPath, const QByteArray& request,
@@ -117,7 +98,44 @@ BoundedProcess::Outcome KeptReader::serve(const QString& readerPath, const QByte
         return outcome;
     }
     answeredBefore = true;
-    if (outcome.output.startsWith("shared ")) outcome.output = sharedAnswer(outcome.output);
+    return outcome;
+}
+
+BoundedProcess::Outcome KeptReader::serveDrawing(const QString& readerPath, const QByteArray& request,
+                                                 const Limits& limits, bool& fresh, QImage& image,
+                                                 const std::function<bool()>& stopWanted) {
+    image = QImage();
+    BoundedProcess::Outcome outcome = serve(readerPath, request, headerBytes, limits, fresh, stopWanted);
+    if (!outcome.succeeded) return outcome;
+    const std::optional<PDFReaderProtocol::ImageShape> drawn =
+        PDFReaderProtocol::parseShape(outcome.output, "drawn");
+    // Drawn by a process without shared memory, or not drawn at all.
+    if (!drawn) {
+        image = PDFReaderProtocol::parseImage(std::move(outcome.output));
+        return outcome;
+    }
+    // An image that does not fit the bound of an answer is no answer, wherever it would go.
+    if (drawn->bytes > drawingAnswerBytes - headerBytes) {
+        stop();
+        outcome.succeeded = false;
+        outcome.cutOff = true;
+        return outcome;
+    }
+    const PDFPageArena::Range room = arena ? arena->take(drawn->bytes) : PDFPageArena::Range{};
+    bool putFresh = false;
+    outcome = serve(readerPath, PDFReaderProtocol::putRequest(room.offset), drawingAnswerBytes, limits,
+                    putFresh, stopWanted);
+    const std::optional<PDFReaderProtocol::ImageShape> shared =
+        outcome.succeeded ? PDFReaderProtocol::parseShape(outcome.output, "shared") : std::nullopt;
+    if (shared && room.valid() && shared->bytes <= room.bytes) {
+        image = PDFPageArena::lend(arena, room, shared->width, shared->height, shared->bytesPerLine,
+                                   shared->format);
+        // The next page is likely as large.
+        arena->prepare(shared->bytes);
+        return outcome;
+    }
+    if (arena) arena->giveBack(room);
+    if (outcome.succeeded) image = PDFReaderProtocol::parseImage(std::move(outcome.output));
     return outcome;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QProcess>
 #include <QString>
 #include <functional>
 #include <memory>
 
 #include "platform/BoundedProcess.h"
+#include "text/PDFPageArena.h"
 #include "text/PDFReading.h"
 
 // The reader processes behind PDFReading.h and PDFDocumentReader.h, within the text library.
@@ -41,11 +43,10 @@ struct KeptReader {
     qint64 addressSpaceBytes = 0;
     // The process has answered a request in full.
     bool answeredBefore = false;
-    // The memory shared with the process for drawn pages (PDFReaderProtocol.h), and as far as it is
-    // mapped here; -1 where it could not be made (the pages come through the pipe then).
-    int sharedMemory = -1;
-    uchar* mapped = nullptr;
-    qint64 mappedBytes = 0;
+    // The memory shared with the process for drawn pages (PDFReaderProtocol.h), kept over the
+    // processes started one after the other; null where it could not be made (the pages come through
+    // the pipe then).
+    std::shared_ptr<PDFPageArena> arena;
 
     ~KeptReader() { stop(); }
 
@@ -58,8 +59,12 @@ struct KeptReader {
     BoundedProcess::Outcome serve(const QString& readerPath, const QByteArray& request, qint64 maxBytes,
                                   const Limits& limits, bool& fresh,
                                   const std::function<bool()>& stopWanted = {});
-    // A "shared" answer as the "image" answer, its bytes copied out of the shared memory.
-    QByteArray sharedAnswer(const QByteArray& output);
+    // A page drawn by the kept process, as `serve`: the image lies in the shared memory where it has
+    // room (lent from there, no copy), else it comes through the pipe; null when the page could not be
+    // drawn.
+    BoundedProcess::Outcome serveDrawing(const QString& readerPath, const QByteArray& request,
+                                         const Limits& limits, bool& fresh, QImage& image,
+                                         const std::function<bool()>& stopWanted = {});
 };
 
 // A kept reader's answer, asked again of a fresh reader when a reader that had answered before ended on

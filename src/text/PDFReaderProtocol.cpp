@@ -164,18 +164,24 @@ qsizetype answerEnd(const QByteArray& output) {
     }
 }
 
-QByteArray fromShared(const QByteArray& output, const uchar* memory, qint64 memoryBytes) {
-    if (!output.startsWith("shared ")) return output;
+QByteArray putRequest(qint64 offset) {
+    return "put " + (offset >= 0 ? QByteArray::number(offset) : "-") + '\n';
+}
+
+QByteArray warmRequest() { return "warm\n"; }
+
+std::optional<ImageShape> parseShape(const QByteArray& output, const QByteArray& kind) {
+    if (!output.startsWith(kind + ' ')) return std::nullopt;
     const qsizetype end = output.indexOf('\n');
-    const QByteArray shape = output.mid(7, end - 7);
-    const qint64 bytes = shape.mid(shape.lastIndexOf(' ') + 1).toLongLong();
-    if (end < 0 || bytes <= 0 || bytes > memoryBytes) return "end\n";
-    const QByteArray header = "image " + shape + '\n';
-    QByteArray answer(header.size() + bytes + 4, Qt::Uninitialized);
-    std::memcpy(answer.data(), header.constData(), size_t(header.size()));
-    std::memcpy(answer.data() + header.size(), memory, size_t(bytes));
-    std::memcpy(answer.data() + header.size() + bytes, "end\n", 4);
-    return answer;
+    const QList<QByteArray> values = output.mid(kind.size() + 1, end - kind.size() - 1).split(' ');
+    if (end < 0 || values.size() != 5) return std::nullopt;
+    ImageShape shape{values[0].toInt(), values[1].toInt(), values[2].toLongLong(),
+                     QImage::Format(values[3].toInt()), values[4].toLongLong()};
+    if (shape.width <= 0 || shape.height <= 0 || shape.format <= QImage::Format_Invalid ||
+        shape.format >= QImage::NImageFormats || shape.bytesPerLine <= 0 ||
+        shape.bytesPerLine * shape.height > shape.bytes)
+        return std::nullopt;
+    return shape;
 }
 
 PagesAnswer parsePages(const QByteArray& output) {
@@ -199,25 +205,14 @@ std::vector<PDFPageShape> parseShapes(const QByteArray& output) {
 }
 
 QImage parseImage(QByteArray output) {
-    QImage image;
-    forEachLine(output, [&](const QByteArray& key, const QByteArray& value, qsizetype at) {
-        if (key != "image") return true;
-        const QList<QByteArray> values = value.split(' ');
-        if (values.size() != 5) return false;
-        const int width = values[0].toInt(), height = values[1].toInt();
-        const qsizetype bytesPerLine = values[2].toLongLong(), bytes = values[4].toLongLong();
-        const auto format = QImage::Format(values[3].toInt());
-        if (width <= 0 || height <= 0 || format <= QImage::Format_Invalid ||
-            format >= QImage::NImageFormats || bytesPerLine * height > bytes || at + bytes > output.size())
-            return false;
-        // The image keeps the answer's bytes rather than a copy of them.
-        auto* held = new QByteArray(std::move(output));
-        image = QImage(
-            reinterpret_cast<uchar*>(held->data()) + at, width, height, bytesPerLine, format,
-            [](void* data) { delete static_cast<QByteArray*>(data); }, held);
-        return false;
-    });
-    return image;
+    const std::optional<ImageShape> shape = parseShape(output, "image");
+    const qsizetype at = output.indexOf('\n') + 1;
+    if (!shape || at + shape->bytes > output.size()) return {};
+    // The image keeps the answer's bytes rather than a copy of them.
+    auto* held = new QByteArray(std::move(output));
+    return QImage(
+        reinterpret_cast<uchar*>(held->data()) + at, shape->width, shape->height, shape->bytesPerLine,
+        shape->format, [](void* data) { delete static_cast<QByteArray*>(data); }, held);
 }
 
 std::vector<PDFWord> parseWords(const QByteArray& output) {

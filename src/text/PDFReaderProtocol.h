@@ -30,8 +30,11 @@
 //     viewer's, 1 for the OCR's; the part drawn, all 0 for the whole page): "image <width> <height>
 //     <bytesPerLine> <QImage::Format> <bytes>", the image's bytes, "end"; only "end" for a page that
 //     cannot be drawn;
-//     a reader started with "serve <descriptor>" puts the bytes into that memory (grown to hold them)
-//     and answers "shared <width> <height> <bytesPerLine> <QImage::Format> <bytes>", "end" instead;
+//     a reader started with "serve <descriptor>" keeps the image and answers "drawn <width> <height>
+//     <bytesPerLine> <QImage::Format> <bytes>", "end" instead; "put <offset>" then writes its bytes at
+//     that offset of that memory and answers "shared" with the same numbers, "end" ("put -", or a
+//     write that fails, sends them through the pipe as "image" does);
+//   "warm": sets poppler up for a first page, "end";
 //   "words <path> <page>", "search <path> <page> <term in base64>": "data <bytes>", the page's words or
 //     the matches of the term (QDataStream, Qt 6.0), "end"; only "end" for a file that does not open.
 // A malformed request ends it with status 2. "text <maxCharacters> <path>" and "pages <path>" as
@@ -51,9 +54,19 @@ qsizetype answerEnd(const QByteArray& output);
 // The answer read back; the text only when the answer is `complete`, the attributes in any case.
 ExtractedText parse(const QByteArray& output, bool complete);
 
-// A "shared" answer to a draw request as the "image" answer, its bytes taken from the shared memory
-// (`memoryBytes` of it mapped at `memory`); any other answer as it is.
-QByteArray fromShared(const QByteArray& output, const uchar* memory, qint64 memoryBytes);
+QByteArray putRequest(qint64 offset);
+QByteArray warmRequest();
+
+// The shape of an image told by a "drawn" or "shared" answer.
+struct ImageShape {
+    int width = 0;
+    int height = 0;
+    qsizetype bytesPerLine = 0;
+    QImage::Format format = QImage::Format_Invalid;
+    qint64 bytes = 0;
+};
+// The shape of a "drawn" (`kind` "drawn") or "shared" answer; absent for any other answer.
+std::optional<ImageShape> parseShape(const QByteArray& output, const QByteArray& kind);
 
 // The complete answers to the other requests read back.
 struct PagesAnswer {

@@ -68,32 +68,33 @@ struct SharedReader::Keeper {
     void run(const std::function<void()>& call) {
         QMetaObject::invokeMethod(&context, call, Qt::BlockingQueuedConnection);
     }
-
-    BoundedProcess::Outcome serve(const QString& program, const QByteArray& request, qint64 maxBytes,
-                                  const Limits& limits, bool& fresh) {
-        BoundedProcess::Outcome outcome;
-        run([&] { outcome = reader.serve(program, request, maxBytes, limits, fresh); });
-        return outcome;
-    }
 };
 
 namespace {
 
-// The request answered by the thread's shared reader, its session's reader, or a reader of its own.
-BoundedProcess::Outcome answered(const QString& program, const QByteArray& request, qint64 maxBytes,
-                                 const Limits& limits) {
+// What `serve(reader, fresh)` gets of the thread's shared reader (on the shared reader's thread), its
+// session's reader, or a reader of its own.
+template <typename Serve>
+BoundedProcess::Outcome servedOnThread(const Serve& serve) {
     if (sharedReader) {
         SharedReader::Keeper& keeper = sharedReader->keeper();
-        return servedByKeptReader(
-            [&](bool& fresh) { return keeper.serve(program, request, maxBytes, limits, fresh); });
+        return servedByKeptReader([&](bool& fresh) {
+            BoundedProcess::Outcome outcome;
+            keeper.run([&] { outcome = serve(keeper.reader, fresh); });
+            return outcome;
+        });
     }
-    if (sessionReader) {
-        return servedByKeptReader(
-            [&](bool& fresh) { return sessionReader->serve(program, request, maxBytes, limits, fresh); });
-    }
+    if (sessionReader) return servedByKeptReader([&](bool& fresh) { return serve(*sessionReader, fresh); });
     bool fresh = false;
     ReaderSession::Reader single;
-    return single.serve(program, request, maxBytes, limits, fresh);
+    return serve(single, fresh);
+}
+
+BoundedProcess::Outcome answered(const QString& program, const QByteArray& request, qint64 maxBytes,
+                                 const Limits& limits) {
+    return servedOnThread([&](detail::KeptReader& reader, bool& fresh) {
+        return reader.serve(program, request, maxBytes, limits, fresh);
+    });
 }
 
 }  // namespace
@@ -174,11 +175,15 @@ Outcome draw(const QString& path, const PDFDrawing& drawing, QImage& image, cons
     image = QImage();
     const QString program = readerProgram(limits);
     if (program.isEmpty()) return Outcome::notStarted;
-    BoundedProcess::Outcome served =
-        answered(program, PDFReaderProtocol::drawRequest(path, drawing), detail::drawingAnswerBytes, limits);
+    const QByteArray request = PDFReaderProtocol::drawRequest(path, drawing);
+    const BoundedProcess::Outcome served = servedOnThread([&](detail::KeptReader& reader, bool& fresh) {
+        return reader.serveDrawing(program, request, limits, fresh, image);
+    });
     if (served.failedToStart) return Outcome::notStarted;
-    if (!served.succeeded) return Outcome::beyondLimits;
-    image = PDFReaderProtocol::parseImage(std::move(served.output));
+    if (!served.succeeded) {
+        image = QImage();
+        return Outcome::beyondLimits;
+    }
     return Outcome::read;
 }
 

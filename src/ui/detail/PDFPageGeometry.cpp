@@ -76,11 +76,10 @@ PDFPageGeometry shownGeometry(const PDFPageShape& shape) {
     return geometry;
 }
 
-PDFPages pagesOf(const std::vector<PDFPageShape>& shapes, const QString& path) {
+PDFPages pagesOf(const std::vector<PDFPageShape>& shapes, const std::vector<QRectF>& boxes) {
     PDFPages pages;
     pages.reserve(shapes.size());
     for (const PDFPageShape& shape : shapes) pages.push_back(shownGeometry(shape));
-    const std::vector<QRectF> boxes = readCropBoxes(path);
     for (size_t index = 0; index < pages.size() && index < boxes.size(); ++index) {
         const QSizeF have = pages[index].cropBox.size(), found = boxes[index].size();
         if (std::abs(have.width() - found.width()) < 0.5 && std::abs(have.height() - found.height()) < 0.5)

@@ -39,8 +39,8 @@ std::vector<QRectF> readCropBoxes(const QString& path);
 PDFPageGeometry shownGeometry(const PDFPageShape& shape);
 
 // Every page of a document, from its pages as poppler shows them (the PDF reader's shapes, in page
-// order): its size and turn, and where its crop box lies as qpdf reads it from the file at `path` (at
-// the origin where that cannot be read or disagrees with poppler's size). Any thread.
-PDFPages pagesOf(const std::vector<PDFPageShape>& shapes, const QString& path);
+// order): its size and turn, and where its crop box lies as readCropBoxes read it from the file (at the
+// origin where that could not be read or disagrees with poppler's size). Any thread.
+PDFPages pagesOf(const std::vector<PDFPageShape>& shapes, const std::vector<QRectF>& cropBoxes);
 
 }  // namespace tessora

@@ -1,5 +1,8 @@
 #include "ui/detail/PDFRenderWorker.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <QMetaObject>
 #include <cmath>
 #include <utility>
@@ -79,7 +82,8 @@ void PDFRenderWorker::run() {
     std::unique_lock lock(mutex_);
     while (true) {
         wake_.wait(lock, [this] {
-            return stop_ || pendingOpen_ || locatePending_ || !renders_.empty() || !words_.empty() || search_;
+            return stop_ || pendingOpen_ || cropBoxesRead_ || locatePending_ || !renders_.empty() ||
+                   (!words_.empty() && !locating_) || search_;
         });
         if (stop_) break;
         const int generation = generation_;
@@ -87,13 +91,17 @@ void PDFRenderWorker::run() {
             const QString path = *std::exchange(pendingOpen_, std::nullopt);
             lock.unlock();
             openNow(path, generation);
+        } else if (cropBoxesRead_) {
+            cropBoxesRead_ = false;
+            lock.unlock();
+            finishLocating();
         } else if (locatePending_ && (renderedSinceOpen_ || renders_.empty())) {
             // After the first page, which is what the user waits for, and before any words, so that a
             // selection is never measured on a provisional page.
             locatePending_ = false;
             lock.unlock();
             locateNow(generation);
-        } else if (!words_.empty()) {
+        } else if (!words_.empty() && !locating_) {
             const int page = words_.front();
             words_.pop_front();
             lock.unlock();
@@ -110,7 +118,7 @@ void PDFRenderWorker::run() {
                 firstPageDrawn_ = std::exchange(firstPage_, std::nullopt);
             renderedSinceOpen_ = true;
             continue;
-        } else {
+        } else if (search_) {
             const Search search = *search_;
             lock.unlock();
             const bool more = searchStep(search);
@@ -124,15 +132,26 @@ void PDFRenderWorker::run() {
                 }
             }
             continue;
+        } else {
+            continue;
         }
         lock.lock();
     }
     lock.unlock();
+    if (cropBoxes_.valid()) cropBoxes_.wait();
     // The reader goes on the thread that started it.
     reader_.reset();
 }
 
 void PDFRenderWorker::openNow(const QString& path, int generation) {
+    // The crop boxes of the file before are no longer wanted.
+    if (cropBoxes_.valid()) cropBoxes_.wait();
+    cropBoxes_ = {};
+    {
+        std::lock_guard lock(mutex_);
+        locating_ = false;
+        cropBoxesRead_ = false;
+    }
     documentGeneration_ = generation;
     documentPath_ = path;
     documentOpen_ = false;
@@ -167,10 +186,39 @@ void PDFRenderWorker::locateNow(int generation) {
     const PDFDocumentReader::Answer answer = reader_->shapes(documentPath_, shapes);
     if (answer == PDFDocumentReader::Answer::stopped) return;
     // Where the reader does not get through the pages, they stay as they were told.
-    PDFPages pages = answer == PDFDocumentReader::Answer::done && shapes.size() == size_t(pageCount_)
-                         ? pagesOf(shapes, documentPath_)
-                         : provisional_;
-    post([located = callbacks_.located, generation, pages = std::move(pages)]() mutable {
+    if (answer != PDFDocumentReader::Answer::done || shapes.size() != size_t(pageCount_)) {
+        post([located = callbacks_.located, generation, pages = provisional_]() mutable {
+            located(generation, std::move(pages));
+        });
+        return;
+    }
+    locatingShapes_ = std::move(shapes);
+    {
+        std::lock_guard lock(mutex_);
+        locating_ = true;
+    }
+    cropBoxes_ = std::async(std::launch::async, [this, path = documentPath_] {
+        // Only in time the pages being drawn leave over: qpdf goes through the whole file.
+        const sched_param idle{};
+        ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &idle);
+        std::vector<QRectF> boxes = readCropBoxes(path);
+        {
+            std::lock_guard lock(mutex_);
+            cropBoxesRead_ = true;
+        }
+        wake_.notify_all();
+        return boxes;
+    });
+}
+
+void PDFRenderWorker::finishLocating() {
+    const std::vector<QRectF> boxes = cropBoxes_.get();
+    {
+        std::lock_guard lock(mutex_);
+        locating_ = false;
+    }
+    post([located = callbacks_.located, generation = documentGeneration_,
+          pages = pagesOf(std::exchange(locatingShapes_, {}), boxes)]() mutable {
         located(generation, std::move(pages));
     });
 }

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,7 +36,9 @@ namespace tessora {
 // up the pages being looked at. Every answer carries the generation of the document it belongs to;
 // opening a file starts a new generation and drops what was still waiting. Once a file is open, its
 // pages are first told provisionally, all of the first page's size; the pages as they are (sizes, turns
-// and crop boxes) follow once the first page has been drawn, and always before any words.
+// and crop boxes) follow once the first page has been drawn, and always before any words. The crop
+// boxes are read beside the pages being drawn (qpdf goes through the whole file), so the second page
+// does not wait for them.
 class PDFRenderWorker {
 public:
     struct Callbacks {
@@ -89,6 +92,7 @@ private:
     void run();
     void openNow(const QString& path, int generation);
     void locateNow(int generation);
+    void finishLocating();
     void renderNow(const RenderRequest& request, int generation);
     void wordsNow(int page, int generation);
     // Searches one page; false when the search is done.
@@ -132,6 +136,12 @@ private:
     QSet<int> failedPages_;
     bool locatePending_ = false;
     bool renderedSinceOpen_ = false;
+    // While the crop boxes are read: the shapes the pages are made of, and the reading. Words wait
+    // for the pages as they are; `cropBoxesRead_` (under `mutex_`) wakes the thread when they are read.
+    std::vector<PDFPageShape> locatingShapes_;
+    std::future<std::vector<QRectF>> cropBoxes_;
+    bool locating_ = false;
+    bool cropBoxesRead_ = false;
 
     std::thread thread_;
 };
