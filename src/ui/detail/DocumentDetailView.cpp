@@ -20,7 +20,6 @@
 #include "ui/detail/ScanBanner.h"
 #include "ui/detail/SuggestionBanner.h"
 #include "ui/detail/TextFilePreview.h"
-#include "ui/window/UnavailableView.h"
 #include "ui/detail/UnsupportedPreview.h"
 #include "ui/window/Color.h"
 #include "ui/window/DocumentIcon.h"
@@ -28,6 +27,7 @@
 #include "ui/window/TagChips.h"
 #include "ui/window/TextLabel.h"
 #include "ui/window/TextStyle.h"
+#include "ui/window/UnavailableView.h"
 
 namespace tessora {
 
@@ -322,6 +322,9 @@ void DocumentDetailView::toggleFlag() {
     if (const auto& library = state_.library()) {
         try {
             library->setFlag(document_.id, !document_.flagged);
+            // Shown at once, so that a second click before the lists come back toggles it again.
+            document_.flagged = !document_.flagged;
+            refreshFlag();
         } catch (const UserError&) {
             // The reload shows the stored flag.
         }

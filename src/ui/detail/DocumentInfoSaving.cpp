@@ -12,6 +12,7 @@
 
 #include "model/ModelTasks.h"
 #include "platform/Unicode.h"
+#include "ui/detail/DetailControls.h"
 #include "ui/detail/DocumentFacts.h"
 #include "ui/detail/DocumentInfoView.h"
 
@@ -108,7 +109,7 @@ bool DocumentInfoView::writeName(const LibraryDocument& document, const Target& 
 }
 
 bool DocumentInfoView::writeTags(const LibraryDocument& document, const Target& target,
-                              const QString& tagsText) {
+                                 const QString& tagsText) {
     if (!target.allowed) return false;
     const QStringList tags = FieldCopies::parsedTags(tagsText);
     if (target.library) {
@@ -124,7 +125,7 @@ bool DocumentInfoView::writeTags(const LibraryDocument& document, const Target& 
 }
 
 bool DocumentInfoView::writeDocumentData(const LibraryDocument& document, const Target& target,
-                                      const FieldCopies& copies) {
+                                         const FieldCopies& copies) {
     if (!target.allowed || !target.library) return false;
     try {
         // The texts as typed; the date as the whole instant, its time of day included.
@@ -140,7 +141,7 @@ bool DocumentInfoView::writeDocumentData(const LibraryDocument& document, const 
 }
 
 void DocumentInfoView::writeComment(const LibraryDocument& document, const Target& target,
-                                 const QString& comment) {
+                                    const QString& comment) {
     if (target.allowed) state_.updateComment(document, comment);
 }
 
@@ -212,7 +213,11 @@ void DocumentInfoView::rate(int star) {
     if (target.library) {
         try {
             // The star of the current rating clears it.
-            target.library->setRating(document_.id, star == document_.rating ? 0 : star);
+            const int rating = star == document_.rating ? 0 : star;
+            target.library->setRating(document_.id, rating);
+            // Shown at once, so that a second click before the lists come back acts on it.
+            document_.rating = rating;
+            rating_->setRating(rating);
         } catch (const std::exception&) {
             // Dropped: the reload shows the rating as stored.
         }

@@ -227,6 +227,12 @@ TEST_F(DocumentDetailViewTest, FlagAndRestoreWriteTheLibraryAndReload) {
     EXPECT_TRUE(document(filed).flagged);
     EXPECT_TRUE(pane->document().flagged);
     EXPECT_EQ(flag->accessibleDescription(), "markiert");
+    // Each of two clicks before the lists come back toggles the flag.
+    pane->toggleFlag();
+    EXPECT_EQ(flag->accessibleDescription(), "nicht markiert");
+    pane->toggleFlag();
+    test::settleBackgroundWork();
+    EXPECT_TRUE(document(filed).flagged);
 
     // Restoring files the document into its group again, or returns it to the inbox without one.
     entry(*pane->actionsMenu(), "Wiederherstellen")->trigger();

@@ -528,6 +528,12 @@ TEST_F(InspectorTest, AStarSetsTheRatingAndTheStarOfTheRatingClearsIt) {
         }
     }
     EXPECT_EQ(rating->star(2)->accessibleName(), QStringLiteral("Bewertung 2 von 5 Sternen"));
+    // Two clicks before the lists come back: the second acts on what the first stored.
+    rating->star(4)->click();
+    EXPECT_EQ(rating->summary()->text(), QStringLiteral("4 von 5 Sternen"));
+    rating->star(4)->click();
+    settleBackgroundWork();
+    EXPECT_EQ(document(id).rating, 0);
 }
 
 TEST_F(InspectorTest, TheStoredFactsFollowEveryReload) {
