@@ -62,6 +62,7 @@ namespace tessora {
 //   - TESSORA_OBSERVED_IN_PLACE: importState and ocrState also have updateX(change), which changes the
 //     present value in place and signals every time (nothing while absent);
 //   - TESSORA_FIELD: unobserved values with a getter; only the model's own code writes them (field x_).
+//   - TESSORA_FIELD_IN: the same for a value that a subject's state keeps (field state.x, declared there).
 // Writes inside the model go through the setters of observed properties, so every change is announced.
 //
 // Operations. They are grouped by subject, and so is their implementation: AppState.cpp (construction,

@@ -44,13 +44,13 @@ using ScanListing = ImportService::DuplicateFilter;
 // activation. Only the rest of the request under way is dropped, by a cancel or by closing its library,
 // and a step into a group of a library closed meanwhile, with a message. A scan is never queued there: it
 // waits in `scanAfterListing` while the folder is listed, or in `needsImportRescan` while a run or the
-// migration is under way, and the scan that follows waits in `deferredRescanTask`; a newer one replaces
-// it. The model answers importFlag, needsImportRescan and deferredRescanTask through getters of the same
+// migration is under way; the scan after a run that left files still being written waits in
+// `deferredRescanTask`, and a newer one replaces it. The model answers importFlag, needsImportRescan and deferredRescanTask through getters of the same
 // names. All of it belongs to the GUI thread.
 struct ImportRuns {
     CancellationFlagPtr importFlag;  // the flag of the import-like run under way; absent while none runs
     bool needsImportRescan = false;  // a scan met a run: one follows shortly after the next file import
-    std::optional<TaskHandle> deferredRescanTask;  // that automatic scan, pending
+    std::optional<TaskHandle> deferredRescanTask;  // the automatic scan after deferredRescan
     // The runs not yet started: the rest of the request under way, then the requests made while a run
     // was active or no library open, in the order asked for.
     std::deque<ImportStep> steps;

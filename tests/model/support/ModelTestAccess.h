@@ -4,7 +4,7 @@
 
 namespace tessora {
 
-// The model's own fields, for tests that stand in for a run of a subject the test does not drive (a
+// The fields of the model's subject states, for tests that stand in for a run of a subject the test does not drive (a
 // long import, an OCR queue, a migration, a pending rebuild) and hand the model that run's flag or
 // handle as the run itself would.
 struct ModelTestAccess {
