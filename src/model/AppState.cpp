@@ -27,8 +27,9 @@ AppState::AppState(Dependencies dependencies, QObject* parent)
 AppState::~AppState() {
     // Work still under way finds its receiver gone; the handles tell loops that poll them to stop.
     for (const OptionalTask* task :
-         {&lists_.missingFileTask, &toastTask_, &modelTask_, &setupTask_, &followUpTask_,
-          &deferredRescanTask_, &ocrTask_, &opening_.task, &lists_.searchTask})
+         {&lists_.missingFileTask, &toastTask_, &classifierState_.modelTask, &opening_.setupTask,
+          &followUpLoop_.followUpTask, &importRuns_.deferredRescanTask, &ocrQueueState_.ocrTask,
+          &opening_.task, &lists_.searchTask})
         if (*task) (*task)->cancel();
 }
 
@@ -58,6 +59,7 @@ std::optional<double> AppState::migrationProgress() const {
     return std::min(1.0, double(migrationCompleted_) / double(migrationTotal_));
 }
 
+// "1 Dokument", "2 Dokumente"; "1 Datei", "2 Dateien": the counts of the toasts and titles.
 QString AppState::documentCount(qint64 count) {
     return QString::number(count) + (count == 1 ? QStringLiteral(" Dokument") : QStringLiteral(" Dokumente"));
 }
@@ -66,6 +68,9 @@ QString AppState::fileCount(qint64 count) {
     return QString::number(count) + (count == 1 ? QStringLiteral(" Datei") : QStringLiteral(" Dateien"));
 }
 
+// Tells, as an alert after `done` (the toast's sentence, e.g. "Sicherung erstellt: …"), which
+// documents have no file in the library and so only their data in what was written (`kept`: "in der
+// Sicherung"). Names up to five in the text, every one in the details. Nothing when `names` is empty.
 void AppState::reportDocumentsWithoutFile(const QString& done, const QStringList& names,
                                           const QString& kept) {
     if (names.isEmpty()) return;
@@ -86,6 +91,8 @@ void AppState::reportDocumentsWithoutFile(const QString& done, const QStringList
     showError(message, names.size() > named ? quoted.join(QLatin1Char('\n')) : QString());
 }
 
+// The checkpoint after a run: `library`'s write-ahead log folded into its database. A failure is
+// harmless (the next checkpoint, or the closing of the library, catches up). Any thread.
 void AppState::checkpoint(Library& library) {
     try {
         library.db().checkpoint();
@@ -93,6 +100,7 @@ void AppState::checkpoint(Library& library) {
     }
 }
 
+// checkpoint() of the open library, when one is open.
 void AppState::checkpointLibrary() {
     if (library_) checkpoint(*library_);
 }

@@ -62,6 +62,7 @@ namespace tessora {
 //   - TESSORA_OBSERVED_IN_PLACE: importState and ocrState also have updateX(change), which changes the
 //     present value in place and signals every time (nothing while absent);
 //   - TESSORA_FIELD: unobserved values with a getter; only the model's own code writes them (field x_).
+//   - TESSORA_FIELD_IN: the same for a value that a subject's state keeps (field state.x, declared there).
 // Writes inside the model go through the setters of observed properties, so every change is announced.
 //
 // Operations. They are grouped by subject, and so is their implementation: AppState.cpp (construction,
@@ -152,7 +153,7 @@ public:
     void adoptLegacyLibraryAtSetupPath();
     // Empties setupCheckCache, so that the next setupCheck() examines the folder afresh, also when the
     // path did not change (the setup view's return to the default folder).
-    void forgetSetupCheck() { setupCheckCache_.reset(); }
+    void forgetSetupCheck() { opening_.setupCheckCache.reset(); }
     // Copies the library at `source` into `target` and checks the copy, on a background thread; touches
     // no model state. Throws.
     static void copyLegacyLibrary(const QString& source, const QString& target);
@@ -238,7 +239,7 @@ public:
     void suggestionResult(const LibraryDocument& document, QObject* context,
                           std::function<void(std::optional<ClassificationResult>)> done);
     // Tests only: the ids waiting for the next published rebuild, as the import and OCR runs add them.
-    IDList& pendingAutoFileIDsForTesting() { return pendingAutoFileIDs_; }
+    IDList& pendingAutoFileIDsForTesting() { return classifierState_.pendingAutoFileIDs; }
 
     // ---- Filing and undo (AppStateFiling.cpp) ----
     // Each move is a transaction of its own. Single filings and undos report a failure in errorMessage
@@ -428,8 +429,8 @@ public:
     TESSORA_OBSERVED(QString, setupSelectedPath, SetupSelectedPath);
     TESSORA_OBSERVED(OptionalText, setupMessage, SetupMessage);
     TESSORA_OBSERVED(OptionalText, legacyLibraryURL, LegacyLibraryURL);
-    TESSORA_FIELD(OptionalTask, setupTask);
-    TESSORA_FIELD(SetupCheckCache, setupCheckCache);
+    TESSORA_FIELD_IN(OptionalTask, setupTask, opening_);
+    TESSORA_FIELD_IN(SetupCheckCache, setupCheckCache, opening_);
     TESSORA_FIELD(QMetaObject::Connection, terminateObserver);
     TESSORA_OBSERVED(OptionalSidebarItem, sidebarSelection, SidebarSelection) = SidebarItem::inbox();
     TESSORA_OBSERVED(DocumentIDs, selectedDocumentIDs, SelectedDocumentIDs);
@@ -456,26 +457,26 @@ public:
     TESSORA_OBSERVED(qint64, modelGeneration, ModelGeneration) = 0;
     TESSORA_OBSERVED_EVERY_WRITE(ModelStats, modelStats, ModelStats);
     TESSORA_OBSERVED(bool, isBuildingModel, IsBuildingModel) = false;
-    TESSORA_FIELD(OptionalTask, modelTask);
+    TESSORA_FIELD_IN(OptionalTask, modelTask, classifierState_);
     TESSORA_OBSERVED_EVERY_WRITE(SuggestionCache, suggestionCache, SuggestionCache);
-    TESSORA_FIELD(IDList, pendingAutoFileIDs);
+    TESSORA_FIELD_IN(IDList, pendingAutoFileIDs, classifierState_);
     TESSORA_OBSERVED_EVERY_WRITE(OptionalFilingUndo, lastFiling, LastFiling);
     TESSORA_OBSERVED(OptionalToast, toast, Toast);
     TESSORA_FIELD(OptionalTask, toastTask);
     TESSORA_OBSERVED_IN_PLACE(OptionalImportState, importState, ImportState);
     TESSORA_OBSERVED(bool, backupInProgress, BackupInProgress) = false;
-    TESSORA_FIELD(CancellationFlagPtr, importFlag);
+    TESSORA_FIELD_IN(CancellationFlagPtr, importFlag, importRuns_);
     TESSORA_FIELD(WatcherPtr, watcher);
-    TESSORA_FIELD(bool, needsImportRescan) = false;
+    TESSORA_FIELD_IN(bool, needsImportRescan, importRuns_);
     TESSORA_FIELD(FollowUpPtr, importFollowUp);
-    TESSORA_FIELD(OptionalTask, followUpTask);
-    TESSORA_FIELD(OptionalTask, deferredRescanTask);
+    TESSORA_FIELD_IN(OptionalTask, followUpTask, followUpLoop_);
+    TESSORA_FIELD_IN(OptionalTask, deferredRescanTask, importRuns_);
     TESSORA_OBSERVED_IN_PLACE(OptionalOCRState, ocrState, OcrState);
     TESSORA_OBSERVED(qint64, ocrCandidateCount, OcrCandidateCount) = 0;
-    TESSORA_FIELD(IDList, ocrQueue);
-    TESSORA_FIELD(OptionalTask, ocrTask);
-    TESSORA_FIELD(CancellationFlagPtr, ocrFlag);
-    TESSORA_FIELD(OptionalID, ocrCurrentDocumentID);
+    TESSORA_FIELD_IN(IDList, ocrQueue, ocrQueueState_);
+    TESSORA_FIELD_IN(OptionalTask, ocrTask, ocrQueueState_);
+    TESSORA_FIELD_IN(CancellationFlagPtr, ocrFlag, ocrQueueState_);
+    TESSORA_FIELD_IN(OptionalID, ocrCurrentDocumentID, ocrQueueState_);
     TESSORA_OBSERVED(bool, showMigrationSheet, ShowMigrationSheet) = false;
     TESSORA_OBSERVED(bool, migrationActive, MigrationActive) = false;
     TESSORA_OBSERVED(QString, migrationStatus, MigrationStatus);
@@ -483,7 +484,7 @@ public:
     TESSORA_OBSERVED(qint64, migrationTotal, MigrationTotal) = 0;
     TESSORA_OBSERVED_EVERY_WRITE(OptionalMigrationReport, migrationReport, MigrationReport);
     TESSORA_OBSERVED(OptionalText, migrationError, MigrationError);
-    TESSORA_FIELD(CancellationFlagPtr, migrationFlag);
+    TESSORA_FIELD_IN(CancellationFlagPtr, migrationFlag, migration_);
     TESSORA_OBSERVED(bool, showNewFolderSheet, ShowNewFolderSheet) = false;
     TESSORA_OBSERVED(OptionalID, newFolderParentID, NewFolderParentID);
     TESSORA_OBSERVED(QString, newFolderDefaultName, NewFolderDefaultName);
@@ -493,170 +494,87 @@ public:
     TESSORA_FIELD(FolderPickerHandler, folderPickerHandler);
 
 private:
-    // "1 Dokument", "2 Dokumente"; "1 Datei", "2 Dateien": the counts of the toasts and titles.
-    static QString documentCount(qint64 count);
-    static QString fileCount(qint64 count);
-    // Tells, as an alert after `done` (the toast's sentence, e.g. "Sicherung erstellt: …"), which
-    // documents have no file in the library and so only their data in what was written (`kept`: "in der
-    // Sicherung"). Names up to five in the text, every one in the details. Nothing when `names` is empty.
+    // Each helper's contract is at its definition, in the file of its subject.
+
+    // ---- Toasts, errors and counts (AppState.cpp, AppStateLists.cpp) ----
+    static QString documentCount(qint64 count);  // "1 Dokument", "2 Dokumente"
+    static QString fileCount(qint64 count);      // "1 Datei", "2 Dateien"
     void reportDocumentsWithoutFile(const QString& done, const QStringList& names, const QString& kept);
-    // " · " and cutSelectionNote(selected) for the end of a command's notice; empty when the note is.
     QString cutSelectionSuffix(qint64 selected) const;
-    // The checkpoint after a run: `library`'s write-ahead log folded into its database. A failure is
-    // harmless (the next checkpoint, or the closing of the library, catches up). Any thread.
-    static void checkpoint(Library& library);
-    // The ids of listedDocuments(), and the first of them.
+    static void checkpoint(Library& library);  // any thread
+    void checkpointLibrary();
+
+    // ---- Lists, reload and search (AppStateLists.cpp) ----
     DocumentIDs listedIDs() const;
     OptionalID firstListedID() const;
-    // Selects the first listed document alone; nothing while none is listed.
     void selectFirstListed();
-    // Lists the stored files of the first 100,000 documents and counts those missing on the utility
-    // pool, and writes missingFileCount when the count arrives, unless a newer count was started or
-    // another library is open by then; a failed listing is then shown like a failed read of the reload.
     void countMissingFiles();
-    // Shows the library's last failed read ("Die Bibliothek konnte nicht vollständig gelesen werden: …")
-    // and clears it; nothing when no read failed.
     void showFailedRead();
-    // Stores the hits of the current search (`cut`: it found more) and repairs the selection against them.
     void showSearchHits(SearchHits hits, bool cut);
     ListInputs listInputs() const;
-    // Every list of reloadAll() for `inputs`, the library's last error cleared first; `basis` is
-    // lists_.reads when the read was asked for. Any thread.
-    static ListsRead readLists(Library& library, ListInputs inputs, quint64 basis);
-    // Writes what readLists() read in reloadAll()'s order, repairs the selection, starts the count of
-    // missing files and shows a failed read. GUI thread.
+    static ListsRead readLists(Library& library, ListInputs inputs, quint64 basis);  // any thread
     void applyLists(ListsRead read);
-    // Lists read on a pool: applied when nothing was read again since they were asked for and they were
-    // read for what is shown now; otherwise reloadAll() reads them afresh.
     void showReadLists(ListsRead read);
-    // Keeps the documents listed, repairs the selection against them and keeps only their suggestions.
     void repairSelection();
 
-    // ---- Migration control ----
-    // Starts the run of a migration of `sourceAppName` into the open library.
+    // ---- Migration control (AppStateMigration.cpp) ----
     void runLegacyImport(const QString& sourceAppName);
-    // Shows the outcome of a migration run in `library`: its report, or its error text; the reload,
-    // the rebuild and the toast only while `library` is still the open one.
     void finishLegacyImport(const std::weak_ptr<Library>& library,
                             std::variant<MigrationReport, QString> outcome);
-    // Deletes each of the migration's groups that holds nothing but what the migration brought.
     void removeMigratedFolders(Library& library, const std::vector<qint64>& created);
 
     // ---- Start-up, activation, shutdown, setup and adoption (AppStateStartup.cpp, AppStateSetup.cpp) ----
-
-    // A folder path as the model keeps and saves it: absolute, "." and ".." resolved, links kept.
     static QString folderURL(const QString& path);
-    // Whether the folder holds a library's database file.
     static bool holdsLibrary(const QString& folder);
-    // closeLibrary() without its first step: everything but stopping the watcher, which a switch to
-    // another library and a restore leave to the next activation.
     void closeOpenLibrary();
-    // Sets the flags of the running runs and cancels the model's pending background work.
     void stopRunsForClosing();
+    static qint64 prepareActivation(Library& library);  // any thread
+    void activatePrepared(LibraryPtr library, const QString& url, bool persist, qint64 orphans,
+                          std::optional<ListsRead> lists = std::nullopt);
+    void openInBackground(const QString& url, bool persist, std::function<LibraryPtr()> open,
+                          OpeningDone done);
 
-    // Tests stand in for the runs of other subjects through the model's own fields.
+    // Tests stand in for the runs of other subjects through the fields of the subjects' state.
     friend struct ModelTestAccess;
 
     // ---- OCR queue and import follow-up control (AppStateOCR.cpp, AppStateFollowUp.cpp) ----
-    // The next queued document of the run that still exists, handed to the OCR service on the utility
-    // pool; or the end of the run.
     void recogniseNextDocument(const OCRRunPtr& run);
     void finishOCRDocument(const OCRRunPtr& run, qint64 documentID, bool wasInInbox,
                            const OCRAttempt& attempt);
     void endOCRRun(const OCRRunPtr& run, bool cancelled);
-    // The run is the one in ocrTask (an older run that was replaced leaves the queue's state alone).
     bool ownsQueue(const OCRRun& run) const;
-    // One statement on the run's library, when that is still the open one; a failure is ignored.
     void writeOCRStatus(const OCRRun& run, qint64 documentID, const QString& status, const QString& error);
-    // The follow-up loop of `task`: sleeps followUpInterval, then runs one pass.
     void sleepBeforeFollowUpPass(const TaskHandle& task);
     void runFollowUpPass(const TaskHandle& task);
-    // Clears followUpTask when it is still `task`'s.
     void endFollowUpLoop(const TaskHandle& task);
-    // checkpoint() of the open library, when one is open.
-    void checkpointLibrary();
 
-    // ---- Classifier model, suggestions and filing ----
-    // Ends the rebuild of `task`: clears modelTask while it is still that task's, and isBuildingModel.
+    // ---- Classifier model, suggestions and filing (AppStateClassifier.cpp, AppStateFiling.cpp) ----
     void endRebuild(const TaskHandle& task);
-    // Whether suggestions of the published model may be given for the open library.
     bool suggestionsAreCurrent() const;
-    // The confidence filers' tests (FilingTests) as the settings give them now.
     FilingTests filingTests(double minimumConfidence) const;
-    // The group of the best suggestion when it passes the tests. Callable on any thread.
     static OptionalID confidentGroup(const ClassificationResult& result, const FilingTests& tests);
-    // Moves the document into the group with the state "filed" when it is still in the inbox, the read
-    // and the move in one transaction; whether it moved. Both confidence filers run it on a pool, one
-    // document after another, so no move (nor the log checkpoint a commit may bring) holds up the GUI
-    // thread, and a waiting read of the GUI thread gets the connection between two documents.
-    static bool fileIfInInbox(Library& library, qint64 documentID, qint64 folderID);
-    // The moves of a filing of several documents: one after another on the user-initiated pool, each a
-    // transaction of its own (with `inboxOnly` through fileIfInInbox(), else moved whatever its state,
-    // a failed move skipped), so that the GUI thread waits for none of them; the lists are then read
-    // there too. `done` gets the number moved and the lists (for showReadLists()) on the GUI thread,
-    // unless the library was closed meanwhile.
+    static bool fileIfInInbox(Library& library, qint64 documentID, qint64 folderID);  // on a pool
     void fileOnPool(FilingTargets targets, bool inboxOnly,
                     std::function<void(qint64 moved, ListsRead lists)> done);
     void continueConfidentWalk(std::shared_ptr<ConfidentWalk> walk);
     void finishConfidentWalk(std::shared_ptr<ConfidentWalk> walk);
 
     // ---- File import runs (AppStateImport.cpp) ----
-    // Queues the steps of one request behind those waiting, says so when they cannot start at once,
-    // and starts what can.
     void requestImport(std::deque<ImportStep> steps);
-    // Tells that the request waits: a toast behind a run, the setup message without a library.
     void noteWaitingImport(const std::deque<ImportStep>& steps);
-    // Starts the waiting runs in order until one of them is under way; nothing while a run is active
-    // or no library is open. A step into a group of a library no longer open is dropped with a message.
     void startNextImportStep();
-    // The folder-tree run of one step.
     void runFolderTree(const QString& path);
-    // Drops the steps of the request not yet started (none for 0).
     void dropImportRequest(quint64 request);
-    // Takes up the listing of scanImportFolder when it comes back from its pool thread.
     void finishScan(const LibraryPtr& library, bool automatic, ScanListing listing);
-    // The progress hop of the import-like run of `flag`: made on the GUI thread, called on the run's
-    // pool thread; writes completed, total and detail into importState only while it is set and the run
-    // is still the one under way.
     ImportService::Progress importProgressHop(const CancellationFlagPtr& flag);
-    // The first step of an import-like run's completion: clears importFlag and importState while they
-    // still belong to the run of `flag`. False, with the request's remaining runs dropped and the
-    // waiting requests started in the library open now, when `library` is no longer the open one: the
-    // rest of the completion must then leave it alone.
     bool endImportLikeRun(const CancellationFlagPtr& flag, const LibraryPtr& library);
 
-    // ---- Folder and document commands, backup and restore, text index, export ----
-    // The one folder chosen in an open panel for folders only; empty when cancelled. The panel starts in
-    // `startFolder`, or the nearest folder above it that exists, else in the home folder.
+    // ---- Folder and document commands, backup and restore, export (AppStateCommands.cpp, …) ----
     QString chooseFolder(const QString& message, const QString& prompt, OptionalText startFolder = {});
-    // The folder the last backup was made in, where the backup and restore panels start; absent before
-    // the first.
     OptionalText lastBackupFolder() const;
-    // Runs `work` on the user-initiated pool while the GUI thread waits in a local event loop that
-    // repaints but takes no user input, under the panels' progress notice `title`, so that the steps
-    // after it still follow the copy. Rethrows here what `work` threw.
     void waitForBlockingWork(const QString& title, std::function<void()> work);
-    // Closes the open library and opens `folder` as openLibrary() does, saved as the library folder;
-    // when that fails, opens the previous folder again the same way; then `done` with the
-    // descriptions of the failures. Not called when closing stopped the opening.
     void switchLibrary(const QString& folder, std::function<void(const LibrarySwitch&)> done);
-    // Changes the first entry with the id in documents and the first in searchHits in place
-    // (documentsChanged(), searchHitsChanged()); a list without the document stays as it is.
     void patchListedDocument(qint64 documentID, const std::function<void(LibraryDocument&)>& change);
-
-    // ---- Opening a library off the GUI thread (AppStateStartup.cpp) ----
-    // The activation's steps that act on the library alone and grow with it, in their order: the OCR
-    // an earlier run had queued is forgotten, the orphaned stored files move aside; the number moved.
-    // Any thread.
-    static qint64 prepareActivation(Library& library);
-    // The rest of activate(), on the GUI thread, after prepareActivation().
-    // `lists`, when read for what the activation shows, stand in for the activation's reload.
-    void activatePrepared(LibraryPtr library, const QString& url, bool persist, qint64 orphans,
-                          std::optional<ListsRead> lists = std::nullopt);
-    // Runs `open` and prepareActivation() on the user-initiated pool, then activates on the GUI thread
-    // and calls `done`; see openLibrary().
-    void openInBackground(const QString& url, bool persist, std::function<LibraryPtr()> open,
-                          OpeningDone done);
 
     // ---- What the model is made with, and the state of each subject ----
     ModelTimings timings_;

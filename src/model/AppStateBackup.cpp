@@ -23,6 +23,8 @@ const QString databaseName = QStringLiteral("tessora.sqlite");
 
 }  // namespace
 
+// The folder the last backup was made in, where the backup and restore panels start; absent before
+// the first.
 AppState::OptionalText AppState::lastBackupFolder() const {
     const QString folder = settings_->lastBackupFolder();
     return folder.isEmpty() ? OptionalText() : OptionalText(folder);
@@ -31,7 +33,7 @@ AppState::OptionalText AppState::lastBackupFolder() const {
 void AppState::createBackup() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_ || backupInProgress_) return;
-    if (importState_ || ocrTask_) {
+    if (importState_ || ocrQueueState_.ocrTask) {
         setErrorMessage(QStringLiteral("Import oder OCR läuft gerade. Bitte die Sicherung danach starten."));
         return;
     }

@@ -13,6 +13,8 @@
 
 namespace tessora {
 
+// The one folder chosen in an open panel for folders only; empty when cancelled. The panel starts in
+// `startFolder`, or the nearest folder above it that exists, else in the home folder.
 QString AppState::chooseFolder(const QString& message, const QString& prompt, OptionalText startFolder) {
     PlatformPanels::OpenPanel panel;
     panel.canChooseFiles = false;
@@ -27,6 +29,9 @@ QString AppState::chooseFolder(const QString& message, const QString& prompt, Op
     return chosen.isEmpty() ? QString() : chosen.front();
 }
 
+// Runs `work` on the user-initiated pool while the GUI thread waits in a local event loop that
+// repaints but takes no user input, under the panels' progress notice `title`, so that the steps
+// after it still follow the copy. Rethrows here what `work` threw.
 void AppState::waitForBlockingWork(const QString& title, std::function<void()> work) {
     Q_ASSERT(QThread::currentThread() == thread());
     bool finished = false;

@@ -17,10 +17,10 @@ namespace tessora {
 void AppState::rebuildModel() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_) return;
-    if (modelTask_) modelTask_->cancel();
+    if (classifierState_.modelTask) classifierState_.modelTask->cancel();
     setIsBuildingModel(true);
     const TaskHandle task;
-    modelTask_ = task;
+    classifierState_.modelTask = task;
 
     // A cancelled task ends without touching any state: the newer request's task has taken over
     // isBuildingModel. One that finds its library no longer open ends too, but is the last request, so
@@ -66,21 +66,23 @@ void AppState::rebuildModel() {
                         setModelStats(stats);
                         endRebuild(task);
                         setSuggestionCache({});
-                        if (pendingAutoFileIDs_.empty()) return;
+                        if (classifierState_.pendingAutoFileIDs.empty()) return;
                         IDList ids;
-                        ids.swap(pendingAutoFileIDs_);
+                        ids.swap(classifierState_.pendingAutoFileIDs);
                         autoFile(ids);
                     });
             });
     });
 }
 
+// Ends the rebuild of `task`: clears modelTask while it is still that task's, and isBuildingModel.
 void AppState::endRebuild(const TaskHandle& task) {
     // Only the rebuild in modelTask clears it: a newer one (or closing) may have taken its place.
-    if (modelTask_ == task) modelTask_.reset();
+    if (classifierState_.modelTask == task) classifierState_.modelTask.reset();
     setIsBuildingModel(false);
 }
 
+// Whether suggestions of the published model may be given for the open library.
 bool AppState::suggestionsAreCurrent() const {
     return library_ && modelGeneration_ > 0 && classifierState_.modelLibrary.lock() == library_;
 }
@@ -111,10 +113,12 @@ void AppState::suggestionResult(const LibraryDocument& document, QObject* contex
         });
 }
 
+// The confidence filers' tests (FilingTests) as the settings give them now.
 FilingTests AppState::filingTests(double minimumConfidence) const {
     return {minimumConfidence, settings_->requireClearWinner(), settings_->autoFileMargin()};
 }
 
+// The group of the best suggestion when it passes the tests. Callable on any thread.
 AppState::OptionalID AppState::confidentGroup(const ClassificationResult& result, const FilingTests& tests) {
     if (result.suggestions.empty()) return std::nullopt;
     const FilingSuggestion& best = result.suggestions.front();

@@ -142,6 +142,8 @@ void AppState::updateComment(const LibraryDocument& document, const QString& com
     patchListedDocument(document.id, [&](LibraryDocument& listed) { listed.comment = comment; });
 }
 
+// Changes the first entry with the id in documents and the first in searchHits in place
+// (documentsChanged(), searchHitsChanged()); a list without the document stays as it is.
 void AppState::patchListedDocument(qint64 documentID, const std::function<void(LibraryDocument&)>& change) {
     // The scope's list and the search hits each hold their own copy of the document; whichever is
     // listed now, the detail pane must see the change.
@@ -273,6 +275,9 @@ void AppState::chooseAnotherLibrary() {
     });
 }
 
+// Closes the open library and opens `folder` as openLibrary() does, saved as the library folder;
+// when that fails, opens the previous folder again the same way; then `done` with the
+// descriptions of the failures. Not called when closing stopped the opening.
 void AppState::switchLibrary(const QString& folder, std::function<void(const LibrarySwitch&)> done) {
     Q_ASSERT(library_);
     const QString previous = library_->rootURL();

@@ -82,6 +82,11 @@ void AppState::fileSelection(qint64 folderID) {
     });
 }
 
+// The moves of a filing of several documents: one after another on the user-initiated pool, each a
+// transaction of its own (with `inboxOnly` through fileIfInInbox(), else moved whatever its state,
+// a failed move skipped), so that the GUI thread waits for none of them; the lists are then read
+// there too. `done` gets the number moved and the lists (for showReadLists()) on the GUI thread,
+// unless the library was closed meanwhile.
 void AppState::fileOnPool(FilingTargets targets, bool inboxOnly,
                           std::function<void(qint64 moved, ListsRead lists)> done) {
     runInBackground(
@@ -180,6 +185,10 @@ void AppState::finishConfidentWalk(std::shared_ptr<ConfidentWalk> walk) {
     });
 }
 
+// Moves the document into the group with the state "filed" when it is still in the inbox, the read
+// and the move in one transaction; whether it moved. Both confidence filers run it on a pool, one
+// document after another, so no move (nor the log checkpoint a commit may bring) holds up the GUI
+// thread, and a waiting read of the GUI thread gets the connection between two documents.
 bool AppState::fileIfInInbox(Library& library, qint64 documentID, qint64 folderID) {
     try {
         return library.db().transaction([&] {

@@ -17,13 +17,14 @@ namespace tessora {
 
 void AppState::startFollowUpChecks() {
     Q_ASSERT(QThread::currentThread() == thread());
-    if (followUpTask_) return;
+    if (followUpLoop_.followUpTask) return;
     if (importFollowUp_->snapshot().first.empty()) return;
     const TaskHandle task;
-    followUpTask_ = task;
+    followUpLoop_.followUpTask = task;
     sleepBeforeFollowUpPass(task);
 }
 
+// The follow-up loop of `task`: sleeps followUpInterval, then runs one pass.
 void AppState::sleepBeforeFollowUpPass(const TaskHandle& task) {
     if (task.isCancelled()) {
         endFollowUpLoop(task);
@@ -43,8 +44,8 @@ void AppState::runFollowUpPass(const TaskHandle& task) {
     }
 
     const LibraryPtr library = library_;
-    QSet<qint64> busy(ocrQueue_.begin(), ocrQueue_.end());
-    if (ocrCurrentDocumentID_) busy.insert(*ocrCurrentDocumentID_);
+    QSet<qint64> busy(ocrQueueState_.ocrQueue.begin(), ocrQueueState_.ocrQueue.end());
+    if (ocrQueueState_.ocrCurrentDocumentID) busy.insert(*ocrQueueState_.ocrCurrentDocumentID);
     followUpLoop_.checkRunning = true;
     runInBackground(
         TaskPriority::utility, this,
@@ -77,8 +78,9 @@ void AppState::runFollowUpPass(const TaskHandle& task) {
         });
 }
 
+// Clears followUpTask when it is still `task`'s.
 void AppState::endFollowUpLoop(const TaskHandle& task) {
-    if (followUpTask_ && *followUpTask_ == task) followUpTask_.reset();
+    if (followUpLoop_.followUpTask && *followUpLoop_.followUpTask == task) followUpLoop_.followUpTask.reset();
 }
 
 void AppState::apply(const ImportFollowUp::Outcome& followUpOutcome) {
@@ -101,10 +103,10 @@ void AppState::apply(const ImportFollowUp::Outcome& followUpOutcome) {
 
 void AppState::stopFollowUpChecks() {
     Q_ASSERT(QThread::currentThread() == thread());
-    if (followUpTask_) followUpTask_->cancel();
-    followUpTask_.reset();
-    if (deferredRescanTask_) deferredRescanTask_->cancel();
-    deferredRescanTask_.reset();
+    if (followUpLoop_.followUpTask) followUpLoop_.followUpTask->cancel();
+    followUpLoop_.followUpTask.reset();
+    if (importRuns_.deferredRescanTask) importRuns_.deferredRescanTask->cancel();
+    importRuns_.deferredRescanTask.reset();
     importFollowUp_->reset();
 }
 

@@ -48,7 +48,7 @@ QString waitingItems(qint64 folders, const QString& files, qint64 items, const Q
 void AppState::scanImportFolder(bool automatic) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (importState_ || migrationActive_) {
-        needsImportRescan_ = true;
+        importRuns_.needsImportRescan = true;
         return;
     }
     if (importRuns_.scanListing) {
@@ -82,12 +82,13 @@ void AppState::scanImportFolder(bool automatic) {
         });
 }
 
+// Takes up the listing of scanImportFolder when it comes back from its pool thread.
 void AppState::finishScan(const LibraryPtr& library, bool automatic, ScanListing listing) {
     importRuns_.scanListing = false;
     if (library == library_) {
         if (importState_ || migrationActive_) {
             // A run or the migration started while the folder was listed: the scan waits for it.
-            needsImportRescan_ = true;
+            importRuns_.needsImportRescan = true;
         } else if (!listing.kept.isEmpty()) {
             runFileImport(listing.kept, std::nullopt, DocumentState::inbox,
                           fileImportTitle(fileCount(listing.kept.size()), true), automatic);
@@ -144,6 +145,8 @@ void AppState::importFolderTree(const QString& path) {
     requestImport({{path, {}, std::nullopt, DocumentState::inbox, 0, {}}});
 }
 
+// Queues the steps of one request behind those waiting, says so when they cannot start at once,
+// and starts what can.
 void AppState::requestImport(std::deque<ImportStep> steps) {
     const quint64 request = ++importRuns_.requests;
     for (ImportStep& step : steps) {
@@ -158,6 +161,7 @@ void AppState::requestImport(std::deque<ImportStep> steps) {
     startNextImportStep();
 }
 
+// Tells that the request waits: a toast behind a run, the setup message without a library.
 void AppState::noteWaitingImport(const std::deque<ImportStep>& steps) {
     qint64 folders = 0;
     qint64 files = 0;
@@ -177,6 +181,8 @@ void AppState::noteWaitingImport(const std::deque<ImportStep>& steps) {
                   false);
 }
 
+// Starts the waiting runs in order until one of them is under way; nothing while a run is active
+// or no library is open. A step into a group of a library no longer open is dropped with a message.
 void AppState::startNextImportStep() {
     // Each run starts from the completion of the one before it or from an activation.
     while (!importRuns_.steps.empty() && library_ && !importState_) {
@@ -199,11 +205,14 @@ void AppState::startNextImportStep() {
     }
 }
 
+// The progress hop of the import-like run of `flag`: made on the GUI thread, called on the run's
+// pool thread; writes completed, total and detail into importState only while it is set and the run
+// is still the one under way.
 ImportService::Progress AppState::importProgressHop(const CancellationFlagPtr& flag) {
     QPointer<QObject> guard(this);
     return [guard, self = this, flag](qint64 completed, qint64 total, const QString& detail) {
         postToGuiThread(guard, [self, flag, completed, total, detail] {
-            if (self->importFlag_ != flag) return;
+            if (self->importRuns_.importFlag != flag) return;
             self->updateImportState([&](ImportState& state) {
                 state.completed = completed;
                 state.total = total;
@@ -213,10 +222,14 @@ ImportService::Progress AppState::importProgressHop(const CancellationFlagPtr& f
     };
 }
 
+// The first step of an import-like run's completion: clears importFlag and importState while they
+// still belong to the run of `flag`. False, with the request's remaining runs dropped and the
+// waiting requests started in the library open now, when `library` is no longer the open one: the
+// rest of the completion must then leave it alone.
 bool AppState::endImportLikeRun(const CancellationFlagPtr& flag, const LibraryPtr& library) {
-    const quint64 request = importFlag_ == flag ? importRuns_.runningRequest : 0;
-    if (importFlag_ == flag) {
-        importFlag_.reset();
+    const quint64 request = importRuns_.importFlag == flag ? importRuns_.runningRequest : 0;
+    if (importRuns_.importFlag == flag) {
+        importRuns_.importFlag.reset();
         setImportState(std::nullopt);
         importRuns_.runningRequest = 0;
     }
@@ -228,6 +241,7 @@ bool AppState::endImportLikeRun(const CancellationFlagPtr& flag, const LibraryPt
     return false;
 }
 
+// Drops the steps of the request not yet started (none for 0).
 void AppState::dropImportRequest(quint64 request) {
     if (request == 0) return;
     std::erase_if(importRuns_.steps, [request](const ImportStep& step) { return step.request == request; });
@@ -238,7 +252,7 @@ void AppState::runFileImport(const QStringList& files, OptionalID folderID, Docu
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_ || importState_) return;
     const auto flag = std::make_shared<CancellationFlag>();
-    importFlag_ = flag;
+    importRuns_.importFlag = flag;
     setImportState(ImportState{title, 0, files.size(), {}});
     const bool trashOriginals = settings_->trashOriginalsAfterImport();
 
@@ -267,7 +281,7 @@ void AppState::runFileImport(const QStringList& files, OptionalID folderID, Docu
             for (const LibraryDocument& document : outcome.imported)
                 (needsOCR(document) ? scans : others).push_back(document.id);
             // Scans are filed once their text is recognised; with automatic OCR off they wait for the user.
-            if (state == DocumentState::inbox) pendingAutoFileIDs_ = std::move(others);
+            if (state == DocumentState::inbox) classifierState_.pendingAutoFileIDs = std::move(others);
             if (settings_->autoOCREnabled() && !scans.empty()) enqueueOCR(scans, false, true);
             rebuildModel();
 
@@ -276,8 +290,8 @@ void AppState::runFileImport(const QStringList& files, OptionalID folderID, Docu
             reportImportFailures(report, silentWhenUnchanged);
             startFollowUpChecks();
             if (!report.deferred.isEmpty()) scheduleDeferredRescan();
-            if (needsImportRescan_) {
-                needsImportRescan_ = false;
+            if (importRuns_.needsImportRescan) {
+                importRuns_.needsImportRescan = false;
                 // Neither kept nor cancelled: the scan follows whatever happens meanwhile.
                 static_cast<void>(
                     runAfter(this, timings_.rescanAfterRun, [this] { scanImportFolder(true); }));
@@ -286,11 +300,12 @@ void AppState::runFileImport(const QStringList& files, OptionalID folderID, Docu
         });
 }
 
+// The folder-tree run of one step.
 void AppState::runFolderTree(const QString& path) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_ || importState_) return;
     const auto flag = std::make_shared<CancellationFlag>();
-    importFlag_ = flag;
+    importRuns_.importFlag = flag;
     const QString folder = QDir::cleanPath(path);
     setImportState(ImportState{
         QStringLiteral("Übernehme Ordner „") + ImportService::nameOf(folder) + QStringLiteral("“"), 0, 0, {}});
@@ -340,15 +355,15 @@ void AppState::cancelImport() {
     // The runs of the request that have not started yet are dropped with the one under way; the
     // requests made after it still follow.
     dropImportRequest(importRuns_.runningRequest);
-    if (importFlag_) importFlag_->cancel();
+    if (importRuns_.importFlag) importRuns_.importFlag->cancel();
     updateImportState([](ImportState& state) { state.detail = QStringLiteral("Wird abgebrochen …"); });
 }
 
 void AppState::scheduleDeferredRescan() {
     Q_ASSERT(QThread::currentThread() == thread());
-    if (deferredRescanTask_) deferredRescanTask_->cancel();
-    deferredRescanTask_ = runAfter(this, timings_.deferredRescan, [this] {
-        deferredRescanTask_.reset();
+    if (importRuns_.deferredRescanTask) importRuns_.deferredRescanTask->cancel();
+    importRuns_.deferredRescanTask = runAfter(this, timings_.deferredRescan, [this] {
+        importRuns_.deferredRescanTask.reset();
         scanImportFolder(true);
     });
 }

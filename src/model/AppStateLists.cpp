@@ -85,6 +85,8 @@ ListInputs AppState::listInputs() const {
     return {sidebarSelection_.value_or(SidebarItem::inbox()), sort_, searchText_, searchFilter_};
 }
 
+// Every list of reloadAll() for `inputs`, the library's last error cleared first; `basis` is
+// lists_.reads when the read was asked for. Any thread.
 ListsRead AppState::readLists(Library& library, ListInputs inputs, quint64 basis) {
     // Whatever failed before is not a failure of these reads.
     library.clearLastError();
@@ -107,6 +109,8 @@ ListsRead AppState::readLists(Library& library, ListInputs inputs, quint64 basis
     return read;
 }
 
+// Writes what readLists() read in reloadAll()'s order, repairs the selection, starts the count of
+// missing files and shows a failed read. GUI thread.
 void AppState::applyLists(ListsRead read) {
     ++lists_.reads;
     setFolderNodes(std::move(read.folderNodes));
@@ -135,6 +139,8 @@ void AppState::applyLists(ListsRead read) {
     showFailedRead();
 }
 
+// Lists read on a pool: applied when nothing was read again since they were asked for and they were
+// read for what is shown now; otherwise reloadAll() reads them afresh.
 void AppState::showReadLists(ListsRead read) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_) return;
@@ -142,6 +148,8 @@ void AppState::showReadLists(ListsRead read) {
     applyLists(std::move(read));
 }
 
+// Shows the library's last failed read ("Die Bibliothek konnte nicht vollständig gelesen werden: …")
+// and clears it; nothing when no read failed.
 void AppState::showFailedRead() {
     if (!library_) return;
     if (const std::optional<QString> failure = library_->lastError()) {
@@ -151,6 +159,9 @@ void AppState::showFailedRead() {
     }
 }
 
+// Lists the stored files of the first 100,000 documents and counts those missing on the utility
+// pool, and writes missingFileCount when the count arrives, unless a newer count was started or
+// another library is open by then; a failed listing is then shown like a failed read of the reload.
 void AppState::countMissingFiles() {
     if (lists_.missingFileTask) lists_.missingFileTask->cancel();
     const TaskHandle task;
@@ -189,6 +200,7 @@ void AppState::reloadDocuments() {
     repairSelection();
 }
 
+// Keeps the documents listed, repairs the selection against them and keeps only their suggestions.
 void AppState::repairSelection() {
     const DocumentIDs listed = listedIDs();
     DocumentIDs selection = selectedDocumentIDs_ & listed;
@@ -243,6 +255,7 @@ void AppState::performSearch() {
         });
 }
 
+// Stores the hits of the current search (`cut`: it found more) and repairs the selection against them.
 void AppState::showSearchHits(SearchHits found, bool cut) {
     ++lists_.reads;
     setSearchHits(std::move(found));
@@ -272,6 +285,7 @@ QString AppState::cutSelectionNote(qint64 selected) const {
     return shown + QStringLiteral(" von ") + QString::number(documentTotal_) + QStringLiteral(" Dokumenten");
 }
 
+// " · " and cutSelectionNote(selected) for the end of a command's notice; empty when the note is.
 QString AppState::cutSelectionSuffix(qint64 selected) const {
     const QString note = cutSelectionNote(selected);
     return note.isEmpty() ? note : QStringLiteral(" · ") + note;
@@ -285,6 +299,7 @@ AppState::Documents AppState::listedDocuments() const {
     return listed;
 }
 
+// The ids of listedDocuments(), and the first of them.
 AppState::DocumentIDs AppState::listedIDs() const {
     DocumentIDs ids;
     if (isSearchActive())
@@ -299,6 +314,7 @@ AppState::OptionalID AppState::firstListedID() const {
     return documents_.empty() ? OptionalID() : documents_.front().id;
 }
 
+// Selects the first listed document alone; nothing while none is listed.
 void AppState::selectFirstListed() {
     if (const OptionalID first = firstListedID()) setSelectedDocumentIDs({*first});
 }

@@ -65,13 +65,14 @@ void AppState::startLegacyImport() {
     setMigrationReport(std::nullopt);
     setMigrationError(std::nullopt);
     setShowMigrationSheet(true);
-    migrationFlag_ = std::make_shared<CancellationFlag>();
+    migration_.migrationFlag = std::make_shared<CancellationFlag>();
     runLegacyImport(sourceAppName);
 }
 
+// Starts the run of a migration of `sourceAppName` into the open library.
 void AppState::runLegacyImport(const QString& sourceAppName) {
     const LibraryPtr library = library_;
-    const CancellationFlagPtr flag = migrationFlag_;
+    const CancellationFlagPtr flag = migration_.migrationFlag;
     const QPointer<QObject> self(this);
     const QString script =
         migration_.script.isEmpty() ? LegacyImportService::defaultScriptPath() : migration_.script;
@@ -84,7 +85,7 @@ void AppState::runLegacyImport(const QString& sourceAppName) {
             const auto progress = [self, flag](const MigrationPhase& phase) {
                 postToGuiThread(self, [self, flag, phase] {
                     auto* model = static_cast<AppState*>(self.data());
-                    if (model->migrationFlag_ == flag) model->apply(phase);
+                    if (model->migration_.migrationFlag == flag) model->apply(phase);
                 });
             };
             try {
@@ -101,10 +102,12 @@ void AppState::runLegacyImport(const QString& sourceAppName) {
         });
 }
 
+// Shows the outcome of a migration run in `library`: its report, or its error text; the reload,
+// the rebuild and the toast only while `library` is still the open one.
 void AppState::finishLegacyImport(const std::weak_ptr<Library>& library,
                                   std::variant<MigrationReport, QString> outcome) {
     setMigrationActive(false);
-    migrationFlag_.reset();
+    migration_.migrationFlag.reset();
     if (auto* error = std::get_if<QString>(&outcome)) {
         setMigrationError(std::move(*error));
         return;
@@ -167,6 +170,7 @@ void AppState::undoLastMigration() {
     showToast(QStringLiteral("Übernahme rückgängig gemacht."), false);
 }
 
+// Deletes each of the migration's groups that holds nothing but what the migration brought.
 void AppState::removeMigratedFolders(Library& library, const std::vector<qint64>& created) {
     const std::unordered_set<qint64> createdSet(created.begin(), created.end());
     for (auto id = created.rbegin(); id != created.rend(); ++id) {

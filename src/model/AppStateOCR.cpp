@@ -62,8 +62,8 @@ void AppState::enqueueOCR(const IDList& ids, bool force, bool automatic) {
 
     IDList admitted;
     for (const qint64 id : ids) {
-        if (contains(ocrQueue_, id) || contains(admitted, id)) continue;
-        if (id == ocrCurrentDocumentID_ && !cancelling) continue;
+        if (contains(ocrQueueState_.ocrQueue, id) || contains(admitted, id)) continue;
+        if (id == ocrQueueState_.ocrCurrentDocumentID && !cancelling) continue;
         const std::optional<LibraryDocument> document = library_->document(id);
         if (!document || document->ocrStatus == doneStatus) continue;
         if (force || needsOCR(*document)) admitted.push_back(id);
@@ -76,13 +76,14 @@ void AppState::enqueueOCR(const IDList& ids, bool force, bool automatic) {
     try {
         // The document in the service keeps its mark until its OCR ends.
         IDList waiting = admitted;
-        if (ocrCurrentDocumentID_) std::erase(waiting, *ocrCurrentDocumentID_);
+        if (ocrQueueState_.ocrCurrentDocumentID) std::erase(waiting, *ocrQueueState_.ocrCurrentDocumentID);
         if (!waiting.empty()) library_->setOCRStatusBatch(waiting, pendingStatus);
     } catch (const std::exception&) {
         // The rows show the queued state a little later, or not at all; the queue works without it.
     }
-    ocrQueue_.insert(ocrQueue_.end(), admitted.begin(), admitted.end());
-    if (ocrTask_) updateOcrState([&](OCRState& state) { state.totalDocs += qint64(admitted.size()); });
+    ocrQueueState_.ocrQueue.insert(ocrQueueState_.ocrQueue.end(), admitted.begin(), admitted.end());
+    if (ocrQueueState_.ocrTask)
+        updateOcrState([&](OCRState& state) { state.totalDocs += qint64(admitted.size()); });
     reloadDocuments();
     startOCRQueue();
 }
@@ -115,7 +116,7 @@ void AppState::enqueueAllScans() {
 
 void AppState::startOCRQueue() {
     Q_ASSERT(QThread::currentThread() == thread());
-    if (ocrTask_ || ocrQueue_.empty() || !library_) return;
+    if (ocrQueueState_.ocrTask || ocrQueueState_.ocrQueue.empty() || !library_) return;
     auto run = std::make_shared<OCRRun>();
     run->flag = std::make_shared<CancellationFlag>();
     run->library = library_;
@@ -124,17 +125,23 @@ void AppState::startOCRQueue() {
                        : std::make_shared<OCRService>(library_);
     run->languages = settings_->ocrLanguageCodes();
     run->keepOriginal = settings_->keepOCROriginal();
-    ocrFlag_ = run->flag;
-    setOcrState(OCRState{QString(), 0, 0, 0, qint64(ocrQueue_.size()), false});
-    ocrTask_ = run->task;
+    ocrQueueState_.ocrFlag = run->flag;
+    setOcrState(OCRState{QString(), 0, 0, 0, qint64(ocrQueueState_.ocrQueue.size()), false});
+    ocrQueueState_.ocrTask = run->task;
     recogniseNextDocument(run);
 }
 
-bool AppState::ownsQueue(const OCRRun& run) const { return ocrTask_ && *ocrTask_ == run.task; }
+// The run is the one in ocrTask (an older run that was replaced leaves the queue's state alone).
+bool AppState::ownsQueue(const OCRRun& run) const {
+    return ocrQueueState_.ocrTask && *ocrQueueState_.ocrTask == run.task;
+}
 
+// The next queued document of the run that still exists, handed to the OCR service on the utility
+// pool; or the end of the run.
 void AppState::recogniseNextDocument(const OCRRunPtr& run) {
     for (;;) {
-        if (!ownsQueue(*run) || run->task.isCancelled() || run->flag->cancelled() || ocrQueue_.empty()) {
+        if (!ownsQueue(*run) || run->task.isCancelled() || run->flag->cancelled() ||
+            ocrQueueState_.ocrQueue.empty()) {
             endOCRRun(run, false);
             return;
         }
@@ -143,13 +150,13 @@ void AppState::recogniseNextDocument(const OCRRunPtr& run) {
             endOCRRun(run, false);
             return;
         }
-        const qint64 id = ocrQueue_.front();
-        ocrQueue_.erase(ocrQueue_.begin());
+        const qint64 id = ocrQueueState_.ocrQueue.front();
+        ocrQueueState_.ocrQueue.erase(ocrQueueState_.ocrQueue.begin());
         if (!library_) continue;
         const std::optional<LibraryDocument> document = library_->document(id);
         if (!document) continue;
 
-        ocrCurrentDocumentID_ = id;
+        ocrQueueState_.ocrCurrentDocumentID = id;
         updateOcrState([&](OCRState& state) {
             state.detail = document->name;
             state.completedPages = 0;
@@ -165,7 +172,7 @@ void AppState::recogniseNextDocument(const OCRRunPtr& run) {
                 // Late reports of a cancelled run or of an earlier document change nothing.
                 const auto pageDone = [this, self, flag, id, name](int done, int total) {
                     postToGuiThread(self, [this, flag, id, name, done, total] {
-                        if (flag->cancelled() || ocrCurrentDocumentID_ != id) return;
+                        if (flag->cancelled() || ocrQueueState_.ocrCurrentDocumentID != id) return;
                         updateOcrState([&](OCRState& state) {
                             state.detail = name;
                             state.completedPages = done;
@@ -208,15 +215,16 @@ void AppState::finishOCRDocument(const OCRRunPtr& run, qint64 documentID, bool w
             ++run->succeeded;
             if (sameLibrary) {
                 reloadAll();
-                if (wasInInbox) pendingAutoFileIDs_.push_back(documentID);
+                if (wasInInbox) classifierState_.pendingAutoFileIDs.push_back(documentID);
                 rebuildModel();
             }
             break;
         case OCRAttempt::Outcome::cancelled:
             // Asked for again while the run was cancelling: it stays "pending" for the next run.
-            writeOCRStatus(*run, documentID, contains(ocrQueue_, documentID) ? pendingStatus : QString(),
+            writeOCRStatus(*run, documentID,
+                           contains(ocrQueueState_.ocrQueue, documentID) ? pendingStatus : QString(),
                            QString());
-            ocrCurrentDocumentID_.reset();
+            ocrQueueState_.ocrCurrentDocumentID.reset();
             endOCRRun(run, true);
             return;
         case OCRAttempt::Outcome::noText:
@@ -237,10 +245,11 @@ void AppState::finishOCRDocument(const OCRRunPtr& run, qint64 documentID, bool w
         state.completedDocs = run->succeeded + run->failed + run->untouched;
         state.completedPages = 0;
     });
-    ocrCurrentDocumentID_.reset();
+    ocrQueueState_.ocrCurrentDocumentID.reset();
     recogniseNextDocument(run);
 }
 
+// One statement on the run's library, when that is still the open one; a failure is ignored.
 void AppState::writeOCRStatus(const OCRRun& run, qint64 documentID, const QString& status,
                               const QString& error) {
     if (library_ != run.library) return;
@@ -257,14 +266,14 @@ void AppState::writeOCRStatus(const OCRRun& run, qint64 documentID, const QStrin
 
 void AppState::endOCRRun(const OCRRunPtr& run, bool cancelled) {
     if (!ownsQueue(*run)) return;
-    ocrTask_.reset();
-    ocrFlag_.reset();
-    ocrCurrentDocumentID_.reset();
+    ocrQueueState_.ocrTask.reset();
+    ocrQueueState_.ocrFlag.reset();
+    ocrQueueState_.ocrCurrentDocumentID.reset();
     cancelled = cancelled || run->flag->cancelled();
 
     // Documents asked for while the run was cancelling, or in the library opened since the run's was
     // closed, get a run of their own, without a toast now.
-    if (!ocrQueue_.empty() && library_) {
+    if (!ocrQueueState_.ocrQueue.empty() && library_) {
         startOCRQueue();
         return;
     }
@@ -296,16 +305,16 @@ void AppState::endOCRRun(const OCRRunPtr& run, bool cancelled) {
 
 void AppState::cancelOCR() {
     Q_ASSERT(QThread::currentThread() == thread());
-    if (!ocrTask_ || !ocrFlag_ || (ocrState_ && ocrState_->cancelling)) return;
-    ocrFlag_->cancel();
-    if (library_ && !ocrQueue_.empty()) {
+    if (!ocrQueueState_.ocrTask || !ocrQueueState_.ocrFlag || (ocrState_ && ocrState_->cancelling)) return;
+    ocrQueueState_.ocrFlag->cancel();
+    if (library_ && !ocrQueueState_.ocrQueue.empty()) {
         try {
-            library_->setOCRStatusBatch(ocrQueue_, QString());
+            library_->setOCRStatusBatch(ocrQueueState_.ocrQueue, QString());
         } catch (const std::exception&) {
             // A status left at "pending" is reset when the library is opened again.
         }
     }
-    ocrQueue_.clear();
+    ocrQueueState_.ocrQueue.clear();
     updateOcrState([](OCRState& state) {
         state.cancelling = true;
         state.detail = QStringLiteral("Wird nach der laufenden Seite abgebrochen …");

@@ -162,9 +162,10 @@ void moveIntoTarget(const QString& work, const QString& target) {
 LibraryLocationCheck AppState::setupCheck() {
     Q_ASSERT(QThread::currentThread() == thread());
     const QString key = folderURL(setupSelectedPath_);
-    if (setupCheckCache_ && setupCheckCache_->first == key) return setupCheckCache_->second;
+    if (opening_.setupCheckCache && opening_.setupCheckCache->first == key)
+        return opening_.setupCheckCache->second;
     LibraryLocationCheck check = LibraryLocation::check(key);
-    setupCheckCache_ = std::pair(key, check);
+    opening_.setupCheckCache = std::pair(key, check);
     return check;
 }
 
@@ -188,7 +189,7 @@ void AppState::chooseSetupFolder() {
         setSetupMessage(QStringLiteral(
             "Der gewählte Ordner ist nicht leer. Die Bibliothek wird im Unterordner „tessora“ angelegt."));
     }
-    setupCheckCache_.reset();
+    opening_.setupCheckCache.reset();
 }
 
 void AppState::createLibraryAtSetupPath() {
@@ -255,8 +256,8 @@ void AppState::adoptLegacyLibraryAtSetupPath() {
     }
 
     setSetupMessage(QStringLiteral("Die bestehende Bibliothek wird übernommen …"));
-    if (setupTask_) setupTask_->cancel();
-    setupTask_ = TaskHandle();
+    if (opening_.setupTask) opening_.setupTask->cancel();
+    opening_.setupTask = TaskHandle();
     opening_.adoptionCopying = true;
     runInBackground(
         TaskPriority::userInitiated, TaskLength::run, this,

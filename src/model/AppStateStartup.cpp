@@ -31,10 +31,12 @@ constexpr qint64 staleScanLimit = 5000;
 
 }  // namespace
 
+// A folder path as the model keeps and saves it: absolute, "." and ".." resolved, links kept.
 QString AppState::folderURL(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+// Whether the folder holds a library's database file.
 bool AppState::holdsLibrary(const QString& folder) {
     return QFileInfo::exists(folder + QStringLiteral("/tessora.sqlite"));
 }
@@ -126,6 +128,8 @@ void AppState::createLibrary(const QString& url, bool persist, OpeningDone done)
         url, persist, [url] { return std::make_shared<Library>(url); }, std::move(done));
 }
 
+// Runs `open` and prepareActivation() on the user-initiated pool, then activates on the GUI thread
+// and calls `done`; see openLibrary().
 void AppState::openInBackground(const QString& url, bool persist, std::function<LibraryPtr()> open,
                                 OpeningDone done) {
     const TaskHandle task;
@@ -183,6 +187,9 @@ void AppState::activate(LibraryPtr library, const QString& url, bool persist) {
     activatePrepared(std::move(library), url, persist, orphans);
 }
 
+// The activation's steps that act on the library alone and grow with it, in their order: the OCR
+// an earlier run had queued is forgotten, the orphaned stored files move aside; the number moved.
+// Any thread.
 qint64 AppState::prepareActivation(Library& library) {
     // First, while the library is as the opening left it: the comparison of the store with the
     // documents that the opening made meanwhile holds only until the first write.
@@ -205,6 +212,8 @@ qint64 AppState::prepareActivation(Library& library) {
     return orphans;
 }
 
+// The rest of activate(), on the GUI thread, after prepareActivation().
+// `lists`, when read for what the activation shows, stand in for the activation's reload.
 void AppState::activatePrepared(LibraryPtr library, const QString& url, bool persist, qint64 orphans,
                                 std::optional<ListsRead> lists) {
     // A follow-up check still running for the previous library drops its result.
@@ -232,7 +241,7 @@ void AppState::activatePrepared(LibraryPtr library, const QString& url, bool per
     // suggestions, its documents waiting for auto-filing, and the sheets that act on its ids (the
     // duplicates, the group picker's action for a document, the parent of a new group).
     setSuggestionCache({});
-    pendingAutoFileIDs_.clear();
+    classifierState_.pendingAutoFileIDs.clear();
     setDuplicateGroups({});
     setShowDuplicates(false);
     folderPickerHandler_ = nullptr;
@@ -311,6 +320,8 @@ void AppState::closeLibrary() {
     closeOpenLibrary();
 }
 
+// closeLibrary() without its first step: everything but stopping the watcher, which a switch to
+// another library and a restore leave to the next activation.
 void AppState::closeOpenLibrary() {
     stopFollowUpChecks();
     stopRunsForClosing();
@@ -332,19 +343,22 @@ void AppState::closeOpenLibrary() {
     setLibraryReady(false);
 }
 
+// Sets the flags of the running runs and cancels the model's pending background work.
 void AppState::stopRunsForClosing() {
-    for (const CancellationFlagPtr* flag : {&importFlag_, &ocrFlag_, &migrationFlag_})
+    for (const CancellationFlagPtr* flag :
+         {&importRuns_.importFlag, &ocrQueueState_.ocrFlag, &migration_.migrationFlag})
         if (*flag) (*flag)->cancel();
     for (const OptionalTask* task :
-         {&modelTask_, &followUpTask_, &deferredRescanTask_, &lists_.missingFileTask, &lists_.searchTask})
+         {&classifierState_.modelTask, &followUpLoop_.followUpTask, &importRuns_.deferredRescanTask,
+          &lists_.missingFileTask, &lists_.searchTask})
         if (*task) (*task)->cancel();
     filing_.runs.cancel();
     filing_.runs = TaskHandle();
     // The documents waiting for OCR are the closing library's: their ids name other documents in the
     // next one. Their "pending" is forgotten when this library is opened again.
-    ocrQueue_.clear();
+    ocrQueueState_.ocrQueue.clear();
     // A cancelled rebuild ends without a word, so nothing else would say that none is under way.
-    modelTask_.reset();
+    classifierState_.modelTask.reset();
     setIsBuildingModel(false);
 }
 

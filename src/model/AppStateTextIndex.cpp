@@ -127,7 +127,7 @@ void AppState::rebuildTextIndex() {
         return;
     }
     const auto flag = std::make_shared<CancellationFlag>();
-    importFlag_ = flag;
+    importRuns_.importFlag = flag;
     setImportState(ImportState{rebuildTitle, 0, total, {}});
 
     runInBackground(

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "import/ImportService.h"
+#include "migration/CancellationFlag.h"
+#include "model/TaskHandle.h"
 #include "storage/DocumentRecords.h"
 #include "storage/Library.h"
 
@@ -36,14 +38,19 @@ using ScanListing = ImportService::DuplicateFilter;
 
 // The model's import runs (AppStateImport.cpp) between their start and their completion. Only one
 // import-like run (a file import, a folder tree, the text index rebuild) is under way at a time: it
-// holds the model's importState and importFlag from its start to its completion, and nothing else starts
+// holds the model's importState and `importFlag` from its start to its completion, and nothing else starts
 // one meanwhile. What is handed in while one runs, or while no library is open, waits in `steps`, in the
 // order asked for, and the next step starts only from the completion of the run before it or from an
 // activation. Only the rest of the request under way is dropped, by a cancel or by closing its library,
 // and a step into a group of a library closed meanwhile, with a message. A scan is never queued there: it
-// waits in `scanAfterListing` while the folder is listed, or in the model's needsImportRescan while a run or
-// the migration is under way. All of it belongs to the GUI thread.
+// waits in `scanAfterListing` while the folder is listed, or in `needsImportRescan` while a run or the
+// migration is under way; the scan after a run that left files still being written waits in
+// `deferredRescanTask`, and a newer one replaces it. The model answers importFlag, needsImportRescan and deferredRescanTask through getters of the same
+// names. All of it belongs to the GUI thread.
 struct ImportRuns {
+    CancellationFlagPtr importFlag;  // the flag of the import-like run under way; absent while none runs
+    bool needsImportRescan = false;  // a scan met a run: one follows shortly after the next file import
+    std::optional<TaskHandle> deferredRescanTask;  // the automatic scan after deferredRescan
     // The runs not yet started: the rest of the request under way, then the requests made while a run
     // was active or no library open, in the order asked for.
     std::deque<ImportStep> steps;

@@ -17,8 +17,8 @@ namespace tessora {
 
 // The model's one way of doing work off the GUI thread and of coming back:
 //
-//     const TaskHandle task;                   // kept by the model, e.g. in modelTask_
-//     modelTask_ = task;
+//     const TaskHandle task;                   // kept by the model, e.g. in classifierState_.modelTask
+//     classifierState_.modelTask = task;
 //     runInBackground(TaskPriority::utility, this,
 //         [library = library_, task] { return library->...; },          // on a pool thread
 //         [this, library = library_, task](Result result) {            // on the GUI thread

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QtGlobal>
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include "migration/CancellationFlag.h"
+#include "model/TaskHandle.h"
 #include "ocr/SearchablePDF.h"
 
 namespace tessora {
@@ -11,13 +16,17 @@ struct OCRAttempt;  // how the OCR of one document ended
 using OCRRunPtr = std::shared_ptr<OCRRun>;
 
 // The model's OCR queue (AppStateOCR.cpp). One run serves the queue at a time, and only while its
-// handle is the one in the model's ocrTask: that run owns ocrQueue, ocrFlag, ocrCurrentDocumentID and
+// handle is the one in `ocrTask`: that run owns ocrQueue, ocrFlag, ocrCurrentDocumentID and the model's
 // ocrState, and every one of its steps looks at ocrTask first, so a run whose place a newer one took
 // ends quietly and leaves the newer run's queue alone. One document at a time is recognised,
 // on the utility pool; a cancel empties the queue at once and lets that document stop before its next
-// page, so that no half-written file is left. Those fields are the model's own (the windows read them);
-// what only the queue's own code needs is here. The GUI thread's.
+// page, so that no half-written file is left. The model answers the fields below through getters of
+// the same names (the windows read them). The GUI thread's.
 struct OCRQueueState {
+    std::vector<qint64> ocrQueue = {};                // the documents waiting, in order
+    std::optional<TaskHandle> ocrTask = {};           // the run that serves the queue
+    CancellationFlagPtr ocrFlag = {};                 // that run's flag; set by a cancel
+    std::optional<qint64> ocrCurrentDocumentID = {};  // the document being recognised
     SearchablePDF::detail::Recognizer recognizePage;  // the OCR of a rendered page; absent: Tesseract
 };
 

@@ -66,3 +66,12 @@ public:                                          \
                                                  \
 private:                                         \
     Type name##_
+
+// An unobserved property kept in a subject's state: the getter name() answers state.name, which the
+// class's own code writes directly. The subject's state type declares the field with the rule it keeps.
+#define TESSORA_FIELD_IN(Type, name, state)         \
+public:                                             \
+    const Type& name() const { return state.name; } \
+                                                    \
+private:                                            \
+    static_assert(true)

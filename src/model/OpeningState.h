@@ -3,10 +3,12 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "model/ListState.h"
 #include "model/TaskHandle.h"
 #include "storage/Library.h"
+#include "storage/LibraryLocation.h"
 
 namespace tessora {
 
@@ -24,11 +26,15 @@ struct OpenedLibrary {
 // nothing. An opening cannot be stopped half-way, so closing cancels `task` and waits for the opening,
 // which then closes the library it opened unused; an answer whose task was cancelled activates nothing.
 // One adoption of an earlier release's library at a time as well: while its copy runs, a further
-// adoption is refused. The GUI thread's.
+// adoption is refused. The setup view's location check is cached for one path in `setupCheckCache`;
+// `setupTask` is the handle of the adoption's copy, cancelled by a newer one. The GUI thread's.
 struct OpeningState {
     // The opening under way; closing cancels it and waits for it, and its library is closed unused.
     std::optional<TaskHandle> task;
     bool adoptionCopying = false;  // an adoption's copy is under way; a further adoption is refused
+    std::optional<TaskHandle> setupTask;
+    // The path last checked by setupCheck() and what the check found there.
+    std::optional<std::pair<QString, LibraryLocationCheck>> setupCheckCache;
 };
 
 }  // namespace tessora
