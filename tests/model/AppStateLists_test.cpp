@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QThreadPool>
+#include <memory>
 
 #include "model/support/ModelFixture.h"
 
@@ -117,13 +119,16 @@ TEST_F(AppStateListsTest, AFailedListingOfTheStoredFilesIsShown) {
     openLibrary();
     addDocument({});
     QThreadPool& pool = BackgroundPools::pool(TaskPriority::utility);
-    QSemaphore gate;
+    // Held by the tasks, and opened for good when the test ends: a task that another one kept queued
+    // until then goes through at once rather than waiting on a gate that is gone.
+    const auto gate = std::make_shared<QSemaphore>();
     const int threads = pool.maxThreadCount();
-    for (int i = 0; i < threads; ++i) pool.start([&] { gate.acquire(); });
+    for (int i = 0; i < threads; ++i) pool.start([gate] { gate->acquire(); });
+    const auto openForGood = qScopeGuard([&] { gate->release(threads); });
     model->reloadAll();
     EXPECT_FALSE(model->errorMessage());
     library->db().exec("ALTER TABLE documents RENAME COLUMN filename TO file_name");
-    gate.release(threads);
+    gate->release(threads);
     ASSERT_TRUE(waitUntil([&] { return model->errorMessage().has_value(); }));
     EXPECT_TRUE(model->errorMessage()->startsWith("Die Bibliothek konnte nicht vollständig gelesen werden: "))
         << model->errorMessage()->toStdString();
