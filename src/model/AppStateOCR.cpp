@@ -214,7 +214,9 @@ void AppState::finishOCRDocument(const OCRRunPtr& run, qint64 documentID, bool w
         case OCRAttempt::Outcome::recognised:
             ++run->succeeded;
             if (sameLibrary) {
-                reloadAll();
+                // On a pool: reading the lists of a large library after every recognised document
+                // would hold the GUI thread each time.
+                reloadOnPool();
                 if (wasInInbox) classifierState_.pendingAutoFileIDs.push_back(documentID);
                 rebuildModel();
             }

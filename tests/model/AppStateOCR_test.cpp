@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <optional>
 
 #include "model/support/FakeRecognition.h"
 #include "model/support/ModelFixture.h"
@@ -172,8 +173,8 @@ TEST_F(OCRQueueTest, EachRunEndsWithItsCountsInTheToast) {
 // each file costs more than checking a short scan. It goes with the run.
 TEST_F(OCRQueueTest, ARunChecksItsDocumentsWithOneReader) {
     const QString starts = dir.file("reader.starts");
-    const QString script = dir.write("reader.sh", "#!/bin/sh\necho start >> '" + starts.toUtf8() + "'\nexec '"
-                                     TESSORA_PDF_READER_BUILD_PATH "' \"$@\"\n");
+    const QString script = dir.write("reader.sh", "#!/bin/sh\necho start >> '" + starts.toUtf8() +
+                                                      "'\nexec '" TESSORA_PDF_READER_BUILD_PATH "' \"$@\"\n");
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const PDFReading::Limits before = PDFReading::defaultLimits();
     PDFReading::Limits limits = before;
@@ -213,6 +214,29 @@ TEST_F(OCRQueueTest, PagesAreShownAsTheyAreRecognised) {
         {"Vertrag", 0, 2, 1, 1, false},  // the document is done
     };
     EXPECT_EQ(shown, expected);
+}
+
+// The lists after a recognised document are read on a pool, not while the GUI thread tells that the
+// document is done: then they are still as they were, and they show it once they arrive.
+TEST_F(OCRQueueTest, TheListsAfterARecognisedDocumentAreReadOnAPool) {
+    const qint64 id = addScan(QStringLiteral("Vertrag"));
+    model->reloadAll();
+    const auto listedStatus = [&] {
+        for (const LibraryDocument& document : model->documents())
+            if (document.id == id) return document.ocrStatus;
+        return QStringLiteral("nicht gelistet");
+    };
+    std::optional<QString> whenDone;
+    QObject::connect(model.get(), &AppState::ocrStateChanged, model.get(), [&] {
+        if (!whenDone && model->ocrState() && model->ocrState()->completedDocs == 1)
+            whenDone = listedStatus();
+    });
+    model->enqueueOCR({id}, false, false);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(whenDone);
+    EXPECT_NE(*whenDone, "done");
+    settleBackgroundWork();
+    EXPECT_EQ(listedStatus(), "done");
 }
 
 TEST_F(OCRQueueTest, CancellingEmptiesTheQueueAndStopsAfterTheRunningPage) {
