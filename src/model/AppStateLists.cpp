@@ -100,7 +100,7 @@ ListsRead AppState::readLists(Library& library, ListInputs inputs, quint64 basis
     read.ocrCandidates = library.countDocumentsNeedingOCR();
     for (auto& [name, count] : library.allTags()) read.tags.push_back({std::move(name), count});
     read.rules = library.rules();
-    if (!inputs.searchText.trimmed().isEmpty())
+    if (inputs.searchActive())
         std::tie(read.hits, read.hitsCut) =
             searchWithinLimit(library, inputs.searchText, inputs.searchFilter);
     else
@@ -120,7 +120,7 @@ void AppState::applyLists(ListsRead read) {
     setOcrCandidateCount(read.ocrCandidates);
     setTagList(std::move(read.tags));
     setRulesList(std::move(read.rules));
-    if (!read.inputs.searchText.trimmed().isEmpty()) {
+    if (read.inputs.searchActive()) {
         // Newer than any search still under way.
         if (lists_.searchTask) lists_.searchTask->cancel();
         lists_.searchTask.reset();

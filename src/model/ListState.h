@@ -28,6 +28,8 @@ struct ListInputs {
     DocumentSort sort = DocumentSort::addedDesc;
     QString searchText;
     SearchFilter searchFilter = SearchFilter::all;
+    // The hits are listed rather than the scope's documents.
+    bool searchActive() const { return !searchText.trimmed().isEmpty(); }
     bool operator==(const ListInputs&) const = default;
 };
 

@@ -48,8 +48,6 @@ Poppler::Document* documentAt(const QString& path, bool anew) {
     return k.document.get();
 }
 
-QString decodedPath(const QByteArray& encoded) { return QString::fromUtf8(QByteArray::fromBase64(encoded)); }
-
 QByteArray number(double value) { return QByteArray::number(value, 'g', 17); }
 
 int rotationOf(Poppler::Page::Orientation orientation) {
@@ -215,6 +213,8 @@ void writeWords(Poppler::Page* page, QDataStream& stream) {
 }
 
 }  // namespace
+
+QString decodedPath(const QByteArray& encoded) { return QString::fromUtf8(QByteArray::fromBase64(encoded)); }
 
 void setSharedMemory(int descriptor) { sharedMemory() = descriptor; }
 

@@ -14,6 +14,9 @@ namespace tessora::PDFReaderDocument {
 // at the place the program gives for it, rather than through standard output.
 void setSharedMemory(int descriptor);
 
+// A path as a request names it (base64 of its UTF-8).
+QString decodedPath(const QByteArray& encoded);
+
 // Writes the bytes to standard output and flushes it; 0, or 1 when the output failed.
 int writeAnswer(const QByteArray& bytes);
 

@@ -67,7 +67,7 @@ int answerText(const QString& path, qsizetype maxCharacters) {
 
 QByteArray encodedPath(const QString& path) { return QFileInfo(path).absoluteFilePath().toUtf8().toBase64(); }
 
-QString decodedPath(const QByteArray& encoded) { return QString::fromUtf8(QByteArray::fromBase64(encoded)); }
+using PDFReaderDocument::decodedPath;
 
 // The lines of an answer before its data, split at their first blank.
 template <typename Line>

@@ -155,7 +155,6 @@ void PDFRenderWorker::openNow(const QString& path, int generation) {
     documentGeneration_ = generation;
     documentPath_ = path;
     documentOpen_ = false;
-    pageCount_ = 0;
     provisional_.clear();
     failedPages_.clear();
     renderedSinceOpen_ = false;
@@ -170,10 +169,9 @@ void PDFRenderWorker::openNow(const QString& path, int generation) {
         return;
     }
     documentOpen_ = true;
-    pageCount_ = opening.pageCount;
     // At first every page is taken to have the first one's size, so a document of any length shows at
     // once; the pages as they are follow after the first page has been drawn.
-    provisional_ = PDFPages(size_t(pageCount_), shownGeometry(opening.first));
+    provisional_ = PDFPages(size_t(opening.pageCount), shownGeometry(opening.first));
     locatePending_ = !provisional_.empty();
     post([opened = callbacks_.opened, generation, provisional = provisional_]() mutable {
         opened(generation, std::move(provisional), false);
@@ -186,7 +184,7 @@ void PDFRenderWorker::locateNow(int generation) {
     const PDFDocumentReader::Answer answer = reader_->shapes(documentPath_, shapes);
     if (answer == PDFDocumentReader::Answer::stopped) return;
     // Where the reader does not get through the pages, they stay as they were told.
-    if (answer != PDFDocumentReader::Answer::done || shapes.size() != size_t(pageCount_)) {
+    if (answer != PDFDocumentReader::Answer::done || shapes.size() != provisional_.size()) {
         post([located = callbacks_.located, generation, pages = provisional_]() mutable {
             located(generation, std::move(pages));
         });
@@ -262,14 +260,14 @@ void PDFRenderWorker::wordsNow(int pageIndex, int generation) {
 }
 
 bool PDFRenderWorker::searchStep(const Search& search) {
-    if (!documentOpen_ || search.nextPage >= pageCount_) return false;
+    if (!documentOpen_ || size_t(search.nextPage) >= provisional_.size()) return false;
     QList<QRectF> found;
     const PDFDocumentReader::Answer answer = askAbout(
         search.nextPage, [&] { return reader_->search(documentPath_, search.nextPage, search.term, found); });
     if (answer == PDFDocumentReader::Answer::done && !found.isEmpty())
         post([matches = callbacks_.matches, id = search.id, index = search.nextPage,
               found = std::move(found)]() mutable { matches(id, index, std::move(found)); });
-    return search.nextPage + 1 < pageCount_;
+    return size_t(search.nextPage) + 1 < provisional_.size();
 }
 
 }  // namespace tessora

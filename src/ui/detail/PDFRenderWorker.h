@@ -130,7 +130,6 @@ private:
     bool documentOpen_ = false;
     int documentGeneration_ = 0;
     QString documentPath_;
-    int pageCount_ = 0;
     PDFPages provisional_;
     // The pages on which a reader failed, not asked again.
     QSet<int> failedPages_;
