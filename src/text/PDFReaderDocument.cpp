@@ -1,6 +1,8 @@
 #include "text/PDFReaderDocument.h"
 
+#include <malloc.h>
 #include <poppler-qt6.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <QDataStream>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "platform/PDFText.h"
@@ -168,9 +171,31 @@ int answerPut(const QByteArray& where) {
     return answerThroughPipe(image);
 }
 
-// Sets up what poppler needs before it draws a first page of its own (its state, the fonts), so
-// that a first file opened after the start does not wait for it.
+// The memory the first pages' images are drawn into: two A4 pages at 96 dpi, as poppler's bitmap and
+// the image made of it.
+constexpr size_t firstImagesBytes = 16 * 1024 * 1024;
+
+// Makes the memory of the images to come ready before the first one is drawn. Fresh memory is slow
+// to come by the first time each of its pages is used, here where poppler draws into it and again
+// where the system first reads it to write the image for the program. So images are drawn into
+// memory kept from one image to the next (the heap, not a mapping of their own that goes with each),
+// and that memory is written here and read by the system once before the first image.
+void readyImageMemory() {
+    ::mallopt(M_MMAP_THRESHOLD, int(2 * firstImagesBytes));
+    ::mallopt(M_TRIM_THRESHOLD, int(4 * firstImagesBytes));
+    const std::unique_ptr<char[]> memory(new (std::nothrow) char[firstImagesBytes]);
+    const int scratch = ::memfd_create("tessora-reader-warm", MFD_CLOEXEC);
+    if (memory && scratch >= 0) {
+        std::memset(memory.get(), 0, firstImagesBytes);
+        [[maybe_unused]] const ssize_t written = ::pwrite(scratch, memory.get(), firstImagesBytes, 0);
+    }
+    if (scratch >= 0) ::close(scratch);
+}
+
+// Sets up what poppler needs before it draws a first page of its own (its state, the fonts, the
+// memory of its images), so that a first file opened after the start does not wait for it.
 int answerWarm() {
+    readyImageMemory();
     if (const std::unique_ptr<Poppler::Document> document = PDFText::openData(QByteArrayLiteral(
             "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
             "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
