@@ -8,6 +8,8 @@
 
 namespace tessora {
 
+// Gives every property its initial value and reads the settings; opens no library and touches no
+// file. The application then calls start().
 AppState::AppState(Dependencies dependencies, QObject* parent)
     : QObject(parent),
       classifier_(std::make_shared<Classifier>()),
@@ -33,6 +35,8 @@ AppState::~AppState() {
         if (*task) (*task)->cancel();
 }
 
+// Shows the toast for timings().toastLifetime; a newer toast replaces it at once and gets its own
+// full time, and the older one's timer then leaves the newer one alone.
 void AppState::showToast(const QString& message, bool canUndo) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (toastTask_) toastTask_->cancel();
@@ -43,17 +47,23 @@ void AppState::showToast(const QString& message, bool canUndo) {
     });
 }
 
+// Empties errorMessage (no signal when it already was empty).
 void AppState::clearError() { setErrorMessage(std::nullopt); }
 
+// errorMessage with a longer list behind it (every file of a run that failed, one a line), which
+// the alert offers as its details.
 void AppState::showError(const QString& message, const QString& details) {
     errorDetails_ = {message, details};
     setErrorMessage(message);
 }
 
+// The details showError() gave the current errorMessage; empty for every other message.
 QString AppState::errorDetails() const {
     return errorMessage_ && *errorMessage_ == errorDetails_.first ? errorDetails_.second : QString();
 }
 
+// migrationCompleted / migrationTotal capped at 1.0; absent while migrationTotal is below 1. Changes
+// with migrationTotalChanged() and migrationCompletedChanged().
 std::optional<double> AppState::migrationProgress() const {
     if (migrationTotal_ < 1) return std::nullopt;
     return std::min(1.0, double(migrationCompleted_) / double(migrationTotal_));
