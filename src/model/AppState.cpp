@@ -4,6 +4,7 @@
 #include <QThread>
 #include <QUuid>
 
+#include "model/CountText.h"
 #include "model/ModelTasks.h"
 
 namespace tessora {
@@ -69,15 +70,6 @@ std::optional<double> AppState::migrationProgress() const {
     return std::min(1.0, double(migrationCompleted_) / double(migrationTotal_));
 }
 
-// "1 Dokument", "2 Dokumente"; "1 Datei", "2 Dateien": the counts of the toasts and titles.
-QString AppState::documentCount(qint64 count) {
-    return QString::number(count) + (count == 1 ? QStringLiteral(" Dokument") : QStringLiteral(" Dokumente"));
-}
-
-QString AppState::fileCount(qint64 count) {
-    return QString::number(count) + (count == 1 ? QStringLiteral(" Datei") : QStringLiteral(" Dateien"));
-}
-
 // Tells, as an alert after `done` (the toast's sentence, e.g. "Sicherung erstellt: …"), which
 // documents have no file in the library and so only their data in what was written (`kept`: "in der
 // Sicherung"). Names up to five in the text, every one in the details. Nothing when `names` is empty.
@@ -99,15 +91,6 @@ void AppState::reportDocumentsWithoutFile(const QString& done, const QStringList
         message += QStringLiteral(" und %1 weitere (siehe Details)").arg(names.size() - named);
     message += QLatin1Char('.');
     showError(message, names.size() > named ? quoted.join(QLatin1Char('\n')) : QString());
-}
-
-// The checkpoint after a run: `library`'s write-ahead log folded into its database. A failure is
-// harmless (the next checkpoint, or the closing of the library, catches up). Any thread.
-void AppState::checkpoint(Library& library) {
-    try {
-        library.db().checkpoint();
-    } catch (const std::exception&) {
-    }
 }
 
 // checkpoint() of the open library, when one is open.

@@ -331,11 +331,8 @@ private:
     // Each helper's contract is at its definition, in the file of its subject.
 
     // ---- Toasts, errors and counts (AppState.cpp, AppStateLists.cpp) ----
-    static QString documentCount(qint64 count);  // "1 Dokument", "2 Dokumente"
-    static QString fileCount(qint64 count);      // "1 Datei", "2 Dateien"
     void reportDocumentsWithoutFile(const QString& done, const QStringList& names, const QString& kept);
     QString cutSelectionSuffix(qint64 selected) const;
-    static void checkpoint(Library& library);  // any thread
     void checkpointLibrary();
 
     // ---- Lists, reload and search (AppStateLists.cpp) ----
@@ -346,7 +343,6 @@ private:
     void showFailedRead();
     void showSearchHits(SearchHits hits, bool cut);
     ListInputs listInputs() const;
-    static ListsRead readLists(Library& library, ListInputs inputs, quint64 basis);  // any thread
     void applyLists(ListsRead read);
     void showReadLists(ListsRead read);
     void repairSelection();
@@ -358,11 +354,8 @@ private:
     void removeMigratedFolders(Library& library, const std::vector<qint64>& created);
 
     // ---- Start-up, activation, shutdown, setup and adoption (AppStateStartup.cpp, AppStateSetup.cpp) ----
-    static QString folderURL(const QString& path);
-    static bool holdsLibrary(const QString& folder);
     void closeOpenLibrary();
     void stopRunsForClosing();
-    static qint64 prepareActivation(Library& library);  // any thread
     void activatePrepared(LibraryPtr library, const QString& url, bool persist, qint64 orphans,
                           std::optional<ListsRead> lists = std::nullopt);
     void openInBackground(const QString& url, bool persist, std::function<LibraryPtr()> open,
@@ -386,8 +379,6 @@ private:
     void endRebuild(const TaskHandle& task);
     bool suggestionsAreCurrent() const;
     FilingTests filingTests(double minimumConfidence) const;
-    static OptionalID confidentGroup(const ClassificationResult& result, const FilingTests& tests);
-    static bool fileIfInInbox(Library& library, qint64 documentID, qint64 folderID);  // on a pool
     void fileOnPool(FilingTargets targets, bool inboxOnly,
                     std::function<void(qint64 moved, ListsRead lists)> done);
     void continueConfidentWalk(std::shared_ptr<ConfidentWalk> walk);

@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include "model/AppState.h"
+#include "model/CountText.h"
 #include "model/ModelTasks.h"
 #include "platform/FreedMemory.h"
 
@@ -129,7 +130,7 @@ FilingTests AppState::filingTests(double minimumConfidence) const {
 }
 
 // The group of the best suggestion when it passes the tests. Callable on any thread.
-AppState::OptionalID AppState::confidentGroup(const ClassificationResult& result, const FilingTests& tests) {
+std::optional<qint64> confidentGroup(const ClassificationResult& result, const FilingTests& tests) {
     if (result.suggestions.empty()) return std::nullopt;
     const FilingSuggestion& best = result.suggestions.front();
     if (best.documentCount < 3 || best.confidence < tests.minimumConfidence) return std::nullopt;

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "model/AppState.h"
+#include "model/CountText.h"
 #include "platform/FileSystemError.h"
 #include "platform/Leftovers.h"
 #include "platform/Paths.h"

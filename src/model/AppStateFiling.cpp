@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "model/AppState.h"
+#include "model/CountText.h"
 #include "model/ModelTasks.h"
 
 namespace tessora {
@@ -197,7 +198,7 @@ void AppState::finishConfidentWalk(std::shared_ptr<ConfidentWalk> walk) {
 // and the move in one transaction; whether it moved. Both confidence filers run it on a pool, one
 // document after another, so no move (nor the log checkpoint a commit may bring) holds up the GUI
 // thread, and a waiting read of the GUI thread gets the connection between two documents.
-bool AppState::fileIfInInbox(Library& library, qint64 documentID, qint64 folderID) {
+bool fileIfInInbox(Library& library, qint64 documentID, qint64 folderID) {
     try {
         return library.db().transaction([&] {
             const std::optional<LibraryDocument> document = library.document(documentID);

@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include "model/AppState.h"
+#include "model/CountText.h"
 #include "model/ModelTasks.h"
 
 namespace tessora {

@@ -20,6 +20,7 @@
 
 #include "import/ImportService.h"
 #include "model/AppState.h"
+#include "model/CountText.h"
 #include "model/ModelTasks.h"
 #include "platform/Paths.h"
 #include "platform/UserError.h"
@@ -44,6 +45,15 @@ QString waitingItems(qint64 folders, const QString& files, qint64 items, const Q
 }
 
 }  // namespace
+
+// The checkpoint after a run: `library`'s write-ahead log folded into its database. A failure is
+// harmless (the next checkpoint, or the closing of the library, catches up). Any thread.
+void checkpoint(Library& library) {
+    try {
+        library.db().checkpoint();
+    } catch (const std::exception&) {
+    }
+}
 
 // Imports the new files of the import folder into the inbox: files whose sources the follow-up list
 // still watches and contents the library holds are left where they are. The folder is listed and

@@ -98,7 +98,7 @@ ListInputs AppState::listInputs() const {
 
 // Every list of reloadAll() for `inputs`, the library's last error cleared first; `basis` is
 // lists_.reads when the read was asked for. Any thread.
-ListsRead AppState::readLists(Library& library, ListInputs inputs, quint64 basis) {
+ListsRead readLists(Library& library, ListInputs inputs, quint64 basis) {
     // Whatever failed before is not a failure of these reads.
     library.clearLastError();
     ListsRead read;

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "model/AppState.h"
+#include "model/CountText.h"
 #include "model/InterruptedOCR.h"
 #include "model/ModelTasks.h"
 #include "ocr/OCRService.h"

@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include "model/AppState.h"
+#include "model/CountText.h"
 #include "model/InterruptedOCR.h"
 #include "model/ModelTasks.h"
 #include "platform/Paths.h"
@@ -29,15 +30,40 @@ namespace {
 constexpr const char* libraryDirVariable = "TESSORA_LIBRARY_DIR";
 constexpr qint64 staleScanLimit = 5000;
 
+// The activation's steps that act on the library alone and grow with it, in their order: the OCR
+// an earlier run had queued is forgotten, the orphaned stored files move aside; the number moved.
+// Any thread.
+qint64 prepareActivation(Library& library) {
+    // First, while the library is as the opening left it: the comparison of the store with the
+    // documents that the opening made meanwhile holds only until the first write.
+    qint64 orphans = 0;
+    try {
+        orphans = library.quarantineOrphanedFiles();
+    } catch (const UserError&) {
+    }
+    // OCR that an earlier run had queued is forgotten; the launch task of the activation queues it again.
+    // The one it had under way when it died is not: it might end the program again.
+    InterruptedOCR::failLeftOver(library);
+    try {
+        // The ids come from idx_documents_ocr, which holds the status: only the pending rows are read,
+        // not the whole table with its texts.
+        library.db().run(
+            QStringLiteral("UPDATE documents SET ocr_status = ''\n"
+                           "WHERE id IN (SELECT id FROM documents WHERE ocr_status = 'pending')"));
+    } catch (const UserError&) {
+    }
+    return orphans;
+}
+
 }  // namespace
 
 // A folder path as the model keeps and saves it: absolute, "." and ".." resolved, links kept.
-QString AppState::folderURL(const QString& path) {
+QString folderURL(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 // Whether the folder holds a library's database file.
-bool AppState::holdsLibrary(const QString& folder) {
+bool holdsLibrary(const QString& folder) {
     return QFileInfo::exists(folder + QStringLiteral("/tessora.sqlite"));
 }
 
@@ -203,31 +229,6 @@ void AppState::activate(LibraryPtr library, const QString& url, bool persist) {
     Q_ASSERT(QThread::currentThread() == thread());
     const qint64 orphans = prepareActivation(*library);
     activatePrepared(std::move(library), url, persist, orphans);
-}
-
-// The activation's steps that act on the library alone and grow with it, in their order: the OCR
-// an earlier run had queued is forgotten, the orphaned stored files move aside; the number moved.
-// Any thread.
-qint64 AppState::prepareActivation(Library& library) {
-    // First, while the library is as the opening left it: the comparison of the store with the
-    // documents that the opening made meanwhile holds only until the first write.
-    qint64 orphans = 0;
-    try {
-        orphans = library.quarantineOrphanedFiles();
-    } catch (const UserError&) {
-    }
-    // OCR that an earlier run had queued is forgotten; the launch task of the activation queues it again.
-    // The one it had under way when it died is not: it might end the program again.
-    InterruptedOCR::failLeftOver(library);
-    try {
-        // The ids come from idx_documents_ocr, which holds the status: only the pending rows are read,
-        // not the whole table with its texts.
-        library.db().run(
-            QStringLiteral("UPDATE documents SET ocr_status = ''\n"
-                           "WHERE id IN (SELECT id FROM documents WHERE ocr_status = 'pending')"));
-    } catch (const UserError&) {
-    }
-    return orphans;
 }
 
 // The rest of activate(), on the GUI thread, after prepareActivation().
