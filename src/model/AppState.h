@@ -1,22 +1,5 @@
 #pragma once
 
-#include <QMetaObject>
-#include <QObject>
-#include <QString>
-#include <QStringList>
-#include <deque>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <utility>
-#include <variant>
-#include <vector>
-
-#include "import/ImportClock.h"
-#include "import/ImportFollowUp.h"
-#include "import/ImportService.h"
-#include "migration/CancellationFlag.h"
-#include "migration/MigrationRecords.h"
 #include "model/AppStateTypes.h"
 #include "model/BlockingWork.h"
 #include "model/ClassifierState.h"
@@ -26,20 +9,9 @@
 #include "model/ImportRuns.h"
 #include "model/ListState.h"
 #include "model/MigrationState.h"
-#include "model/ModelTimings.h"
-#include "model/ModelValues.h"
 #include "model/OCRQueueState.h"
 #include "model/ObservedProperty.h"
 #include "model/OpeningState.h"
-#include "model/PlatformPanels.h"
-#include "model/TaskHandle.h"
-#include "storage/ClassificationRecords.h"
-#include "storage/DocumentRecords.h"
-#include "storage/DocumentSort.h"
-#include "storage/FolderRecords.h"
-#include "storage/Library.h"
-#include "storage/LibraryLocation.h"
-#include "text/Classifier.h"
 
 namespace tessora {
 
@@ -65,30 +37,24 @@ namespace tessora {
 //   - TESSORA_FIELD_IN: the same for a value that a subject's state keeps (field state.x, declared there).
 // Writes inside the model go through the setters of observed properties, so every change is announced.
 //
-// Operations. They are grouped by subject, and so is their implementation: AppState.cpp (construction,
-// toasts, errors), AppStateLists.cpp (lists, reload, search), and one file per further subject. Failures of
-// operations end in errorMessage (or setupMessage, or a toast) as each says; none of them throws, except
-// those marked "throws".
+// Operations. They are grouped by subject, and so is their implementation: each operation's and helper's
+// contract is at its definition, in the file its section names. Failures of operations end in errorMessage
+// (or setupMessage, or a toast) as each says; none of them throws, except those marked "throws".
 class AppState final : public QObject, public AppStateTypes {
     Q_OBJECT
 
 public:
     explicit AppState(Dependencies dependencies, QObject* parent = nullptr);
     ~AppState() override;
-
     const ModelTimings& timings() const { return timings_; }
     PlatformPanels& panels() const { return *panels_; }
-
-    // ---- Toasts and errors ----
-
+    // ---- Toasts and errors (AppState.cpp) ----
     void showToast(const QString& message, bool canUndo);
     void clearError();
     void showError(const QString& message, const QString& details);
     QString errorDetails() const;
     std::optional<double> migrationProgress() const;
-
-    // ---- Start-up, activation and shutdown ----
-
+    // ---- Start-up, activation and shutdown (AppStateStartup.cpp) ----
     void start();
     // How an opening ended, on the GUI thread: absent after the activation, else the description of
     // the failure. Not called for an opening that closeLibrary() stopped.
@@ -103,9 +69,7 @@ public:
     // open and library() still answers it: the one moment for a view to save what it holds unsaved
     // (the inspector's pending edits). Connected slots run at once, before the database closes.
     Q_SIGNAL void libraryWillClose();
-
-    // ---- Library setup and adoption ----
-
+    // ---- Library setup and adoption (AppStateSetup.cpp) ----
     LibraryLocationCheck setupCheck();
     void chooseSetupFolder();
     void createLibraryAtSetupPath();
@@ -116,23 +80,16 @@ public:
     // path did not change (the setup view's return to the default folder).
     void forgetSetupCheck() { opening_.setupCheckCache.reset(); }
     static void copyLegacyLibrary(const QString& source, const QString& target);
-
     // ---- Lists, reload and search (AppStateLists.cpp) ----
     // Every operation does nothing while no library is open. Library reads never throw; a failed read
     // leaves its text in the library's last error, which reloadAll() shows in errorMessage.
-
     void reloadAll();
     void reloadOnPool(std::function<void()> then = {});
     void reloadDocuments();
     void selectSidebar(const OptionalSidebarItem& item);
     void setSort(DocumentSort sort);
     void performSearch();
-
-    // Derived values, computed on every read. They change with the signals of the properties they read:
-    // isSearchActive with searchText; listedDocuments, selectedDocuments and selectedDocument with
-    // searchText, documents, searchHits and selectedDocumentIDs; the titles with sidebarSelection,
-    // searchText, flatFolders and folderPaths; folderMenuItems with folderNodes and folderPaths.
-
+    // Derived values, computed on every read; they change with the signals of the properties they read.
     bool isSearchActive() const;
     Documents listedDocuments() const;
     Documents selectedDocuments() const;
@@ -145,19 +102,15 @@ public:
     OptionalText snippet(qint64 documentID) const;
     bool isListCut() const;
     QString cutSelectionNote(qint64 selected) const;
-
     // ---- Classifier model, suggestions and auto-filing (AppStateClassifier.cpp) ----
-
     void rebuildModel();
     void suggestionResult(const LibraryDocument& document, QObject* context,
                           std::function<void(std::optional<ClassificationResult>)> done);
     // Tests only: the ids waiting for the next published rebuild, as the import and OCR runs add them.
     IDList& pendingAutoFileIDsForTesting() { return classifierState_.pendingAutoFileIDs; }
-
     // ---- Filing and undo (AppStateFiling.cpp) ----
     // Each move is a transaction of its own. Single filings and undos report a failure in errorMessage
     // and change nothing else; the bulk ones skip a failing document and count what succeeded.
-
     void file(qint64 documentID, qint64 folderID);
     void acceptSuggestion(const LibraryDocument& document);
     void fileSelection(qint64 folderID);
@@ -168,36 +121,24 @@ public:
     void addRule(qint64 folderID, const QString& keywords);
     void showDuplicateGroups();
     void trashDuplicates(const DuplicateGroup& group, qint64 keeping);
-
     // ---- File import runs (AppStateImport.cpp) ----
     // A file import, a folder tree and the text index rebuild are import-like runs: one at a time,
-    // with importState and importFlag set from their start to their completion. Files and folders
-    // handed in while one runs, or while no library is open, wait in order (importRuns_.steps) and follow
-    // when the run ends or the next library is activated; a toast, or without a library the setup
-    // message, says so. A scan that meets a run is remembered (needsImportRescan) and repeated shortly
-    // after the next file import ends. Each run ends in the summary as a toast.
-
+    // with importState and importFlag set from their start to their completion. Each run ends in the
+    // summary as a toast.
     void scanImportFolder(bool automatic);
     void chooseFiles();
     void importFiles(const QStringList& paths, OptionalID folderID, DocumentState state);
     void chooseFolderToImport();
     void importFolderTree(const QString& path);
     void cancelImport();
-
     // ---- OCR queue (AppStateOCR.cpp) ----
     // One document is recognised at a time on the utility pool; progress goes into ocrState, which is
-    // absent while the queue is idle. Failures of single documents are counted and stored as the
-    // status "failed" with the error's text; they never stop the queue. Only documents whose file was
-    // rewritten with a text layer count as made searchable; those where nothing was recognised, and
-    // those where every page had text already, are counted apart in the run's notice.
-
+    // absent while the queue is idle.
     void enqueueOCR(const IDList& ids, bool force, bool automatic);
     void enqueueAllScans();
     void cancelOCR();
     bool needsOCR(const LibraryDocument& document) const;
-
-    // ---- Text index, backup and restore, export, migration ----
-
+    // ---- Text index, backup, export, migration (AppState{TextIndex,Backup,Export,Migration}.cpp) ----
     void rebuildTextIndex();
     void createBackup();
     void restoreBackup();
@@ -206,14 +147,11 @@ public:
     void prepareLegacyImport();
     void startLegacyImport();
     void undoLastMigration();
-
-    // ---- Folder and document commands ----
-
+    // ---- Folder and document commands (AppStateCommands.cpp, the text in AppStateTextIndex.cpp) ----
     // Library errors of these commands end in errorMessage; trashing, deleting, showing and opening a
     // stored file report nothing. The commands with a question ask it through the panels first. Those
     // that change the library leave the lists to reloadOnPool(): they are shown when they arrive, and so
     // is what a command selects in them.
-
     void beginNewFolder(OptionalID parentID);
     void createFolder(const QString& name, OptionalID parentID);
     void promptRenameFolder(const LibraryFolder& folder);
@@ -231,10 +169,8 @@ public:
     QString documentText(const LibraryDocument& document);
     void reextractText(const LibraryDocument& document);
     void chooseAnotherLibrary();
-
-    // ---- The model's own steps ----
+    // ---- The model's own steps (AppState{Classifier,Import,FollowUp,OCR,Migration,Export}.cpp) ----
     // Called by the operations above and by tests, never by the windows.
-
     void autoFile(const IDList& ids);
     void runFileImport(const QStringList& files, OptionalID folderID, DocumentState state,
                        const QString& title, bool silentWhenUnchanged);
@@ -249,7 +185,6 @@ public:
     static QString csvRow(const QStringList& fields);
 
     // ---- Stored properties, in declaration order ----
-
     TESSORA_FIELD(LibraryPtr, library);
     TESSORA_FIELD(ClassifierPtr, classifier);
     TESSORA_FIELD(SettingsPtr, settings);
@@ -328,14 +263,13 @@ public:
     TESSORA_FIELD(FolderPickerHandler, folderPickerHandler);
 
 private:
-    // Each helper's contract is at its definition, in the file of its subject.
-
-    // ---- Toasts, errors and counts (AppState.cpp, AppStateLists.cpp) ----
+    // Tests stand in for the runs of other subjects through the fields of the subjects' state.
+    friend struct ModelTestAccess;
+    // ---- Toasts and errors (AppState.cpp) ----
     void reportDocumentsWithoutFile(const QString& done, const QStringList& names, const QString& kept);
-    QString cutSelectionSuffix(qint64 selected) const;
     void checkpointLibrary();
-
     // ---- Lists, reload and search (AppStateLists.cpp) ----
+    QString cutSelectionSuffix(qint64 selected) const;
     DocumentIDs listedIDs() const;
     OptionalID firstListedID() const;
     void selectFirstListed();
@@ -346,24 +280,18 @@ private:
     void applyLists(ListsRead read);
     void showReadLists(ListsRead read);
     void repairSelection();
-
     // ---- Migration control (AppStateMigration.cpp) ----
     void runLegacyImport(const QString& sourceAppName);
     void finishLegacyImport(const std::weak_ptr<Library>& library,
                             std::variant<MigrationReport, QString> outcome);
     void removeMigratedFolders(Library& library, const std::vector<qint64>& created);
-
-    // ---- Start-up, activation, shutdown, setup and adoption (AppStateStartup.cpp, AppStateSetup.cpp) ----
+    // ---- Start-up, activation and shutdown (AppStateStartup.cpp) ----
     void closeOpenLibrary();
     void stopRunsForClosing();
     void activatePrepared(LibraryPtr library, const QString& url, bool persist, qint64 orphans,
                           std::optional<ListsRead> lists = std::nullopt);
     void openInBackground(const QString& url, bool persist, std::function<LibraryPtr()> open,
                           OpeningDone done);
-
-    // Tests stand in for the runs of other subjects through the fields of the subjects' state.
-    friend struct ModelTestAccess;
-
     // ---- OCR queue and import follow-up control (AppStateOCR.cpp, AppStateFollowUp.cpp) ----
     void recogniseNextDocument(const OCRRunPtr& run);
     void finishOCRDocument(const OCRRunPtr& run, qint64 documentID, bool wasInInbox,
@@ -374,7 +302,6 @@ private:
     void sleepBeforeFollowUpPass(const TaskHandle& task);
     void runFollowUpPass(const TaskHandle& task);
     void endFollowUpLoop(const TaskHandle& task);
-
     // ---- Classifier model, suggestions and filing (AppStateClassifier.cpp, AppStateFiling.cpp) ----
     void endRebuild(const TaskHandle& task);
     bool suggestionsAreCurrent() const;
@@ -383,7 +310,6 @@ private:
                     std::function<void(qint64 moved, ListsRead lists)> done);
     void continueConfidentWalk(std::shared_ptr<ConfidentWalk> walk);
     void finishConfidentWalk(std::shared_ptr<ConfidentWalk> walk);
-
     // ---- File import runs (AppStateImport.cpp) ----
     void requestImport(std::deque<ImportStep> steps);
     void noteWaitingImport(const std::deque<ImportStep>& steps);
@@ -393,8 +319,7 @@ private:
     void finishScan(const LibraryPtr& library, bool automatic, ScanListing listing);
     ImportService::Progress importProgressHop(const CancellationFlagPtr& flag);
     bool endImportLikeRun(const CancellationFlagPtr& flag, const LibraryPtr& library);
-
-    // ---- Folder and document commands, backup and restore, export (AppStateCommands.cpp, …) ----
+    // ---- Folder and document commands, backup and restore (AppState{BlockingWork,Backup,Commands}.cpp) ----
     QString chooseFolder(const QString& message, const QString& prompt, OptionalText startFolder = {});
     OptionalText lastBackupFolder() const;
     void waitForBlockingWork(const QString& title, std::function<void()> work);

@@ -59,7 +59,8 @@ void checkpoint(Library& library) {
 // still watches and contents the library holds are left where they are. The folder is listed and
 // hashed on a pool thread. An automatic scan says nothing unless something came in or failed; a
 // manual one reports an empty folder, skipped known files and an import folder that cannot be made
-// (errorMessage).
+// (errorMessage). A scan that meets a run is remembered (needsImportRescan) and repeated shortly after
+// the next file import ends.
 void AppState::scanImportFolder(bool automatic) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (importState_ || migrationActive_) {
@@ -143,6 +144,9 @@ void AppState::chooseFolderToImport() {
 // Dropped, chosen or handed-in paths: each folder as a folder tree, one after the other, then the
 // other paths (a missing one counts as failed) as one file import into the group and state. Waits
 // behind the runs under way and asked for before; into a group only in the library of that group.
+// Files and folders handed in while an import-like run is under way, or while no library is open,
+// wait in order (importRuns_.steps) and follow when the run ends or the next library is activated; a
+// toast, or without a library the setup message, says so.
 void AppState::importFiles(const QStringList& paths, OptionalID folderID, DocumentState state) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (paths.isEmpty()) return;

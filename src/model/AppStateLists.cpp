@@ -288,7 +288,7 @@ void AppState::showSearchHits(SearchHits found, bool cut) {
     setSelectedDocumentIDs(std::move(selection));
 }
 
-// The trimmed search text is not empty.
+// The trimmed search text is not empty. Changes with the signal of searchText.
 bool AppState::isSearchActive() const { return !searchText_.trimmed().isEmpty(); }
 
 // The listed documents are the first of more: the scope holds more than documents lists (by
@@ -319,6 +319,7 @@ QString AppState::cutSelectionSuffix(qint64 selected) const {
 }
 
 // The hits' documents in hit order while a search is active, else documents.
+// Changes with the signals of searchText, documents, searchHits and selectedDocumentIDs.
 AppState::Documents AppState::listedDocuments() const {
     if (!isSearchActive()) return documents_;
     Documents listed;
@@ -348,6 +349,7 @@ void AppState::selectFirstListed() {
 }
 
 // The listed documents whose ids are selected, in list order.
+// Changes with the signals of searchText, documents, searchHits and selectedDocumentIDs.
 AppState::Documents AppState::selectedDocuments() const {
     Documents selected;
     for (LibraryDocument& document : listedDocuments())
@@ -356,6 +358,7 @@ AppState::Documents AppState::selectedDocuments() const {
 }
 
 // The one selected document when exactly one id is selected and listed.
+// Changes with the signals of searchText, documents, searchHits and selectedDocumentIDs.
 std::optional<LibraryDocument> AppState::selectedDocument() const {
     if (selectedDocumentIDs_.size() != 1) return std::nullopt;
     const qint64 id = *selectedDocumentIDs_.cbegin();
@@ -366,6 +369,7 @@ std::optional<LibraryDocument> AppState::selectedDocument() const {
 }
 
 // The list's title: "Posteingang", "Alle Dokumente", …, a group's name or "#" and the tag.
+// Changes with the signals of sidebarSelection, searchText, flatFolders and folderPaths.
 QString AppState::scopeTitle() const {
     const SidebarItem scope = sidebarSelection_.value_or(SidebarItem::inbox());
     switch (scope.kind) {
@@ -386,6 +390,7 @@ QString AppState::scopeTitle() const {
 }
 
 // "Suche" while searching; a nested group's path; the tag's line; else empty.
+// Changes with the signals of sidebarSelection, searchText, flatFolders and folderPaths.
 QString AppState::scopeSubtitle() const {
     if (isSearchActive()) return QStringLiteral("Suche");
     if (!sidebarSelection_) return {};
@@ -400,7 +405,8 @@ QString AppState::scopeSubtitle() const {
     return {};
 }
 
-// The group tree depth first, parents before their children.
+// The group tree depth first, parents before their children. Changes with the signals of folderNodes
+// and folderPaths.
 std::vector<FolderMenuItem> AppState::folderMenuItems() const {
     std::vector<FolderMenuItem> items;
     appendMenuItems(folderNodes_, 0, folderPaths_, items);

@@ -217,6 +217,10 @@ void AppState::recogniseNextDocument(const OCRRunPtr& run) {
     }
 }
 
+// The outcome of one document of the run. Failures of single documents are counted and stored as the
+// status "failed" with the error's text; they never stop the queue. Only documents whose file was
+// rewritten with a text layer count as made searchable; those where nothing was recognised, and those
+// where every page had text already, are counted apart in the run's notice.
 void AppState::finishOCRDocument(const OCRRunPtr& run, qint64 documentID, bool wasInInbox,
                                  const OCRAttempt& attempt) {
     if (!ownsQueue(*run)) return;
