@@ -4,10 +4,13 @@
 #include <QThread>
 #include <QUuid>
 
+#include "model/CountText.h"
 #include "model/ModelTasks.h"
 
 namespace tessora {
 
+// Gives every property its initial value and reads the settings; opens no library and touches no
+// file. The application then calls start().
 AppState::AppState(Dependencies dependencies, QObject* parent)
     : QObject(parent),
       classifier_(std::make_shared<Classifier>()),
@@ -33,6 +36,8 @@ AppState::~AppState() {
         if (*task) (*task)->cancel();
 }
 
+// Shows the toast for timings().toastLifetime; a newer toast replaces it at once and gets its own
+// full time, and the older one's timer then leaves the newer one alone.
 void AppState::showToast(const QString& message, bool canUndo) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (toastTask_) toastTask_->cancel();
@@ -43,29 +48,26 @@ void AppState::showToast(const QString& message, bool canUndo) {
     });
 }
 
+// Empties errorMessage (no signal when it already was empty).
 void AppState::clearError() { setErrorMessage(std::nullopt); }
 
+// errorMessage with a longer list behind it (every file of a run that failed, one a line), which
+// the alert offers as its details.
 void AppState::showError(const QString& message, const QString& details) {
     errorDetails_ = {message, details};
     setErrorMessage(message);
 }
 
+// The details showError() gave the current errorMessage; empty for every other message.
 QString AppState::errorDetails() const {
     return errorMessage_ && *errorMessage_ == errorDetails_.first ? errorDetails_.second : QString();
 }
 
+// migrationCompleted / migrationTotal capped at 1.0; absent while migrationTotal is below 1. Changes
+// with migrationTotalChanged() and migrationCompletedChanged().
 std::optional<double> AppState::migrationProgress() const {
     if (migrationTotal_ < 1) return std::nullopt;
     return std::min(1.0, double(migrationCompleted_) / double(migrationTotal_));
-}
-
-// "1 Dokument", "2 Dokumente"; "1 Datei", "2 Dateien": the counts of the toasts and titles.
-QString AppState::documentCount(qint64 count) {
-    return QString::number(count) + (count == 1 ? QStringLiteral(" Dokument") : QStringLiteral(" Dokumente"));
-}
-
-QString AppState::fileCount(qint64 count) {
-    return QString::number(count) + (count == 1 ? QStringLiteral(" Datei") : QStringLiteral(" Dateien"));
 }
 
 // Tells, as an alert after `done` (the toast's sentence, e.g. "Sicherung erstellt: …"), which
@@ -89,15 +91,6 @@ void AppState::reportDocumentsWithoutFile(const QString& done, const QStringList
         message += QStringLiteral(" und %1 weitere (siehe Details)").arg(names.size() - named);
     message += QLatin1Char('.');
     showError(message, names.size() > named ? quoted.join(QLatin1Char('\n')) : QString());
-}
-
-// The checkpoint after a run: `library`'s write-ahead log folded into its database. A failure is
-// harmless (the next checkpoint, or the closing of the library, catches up). Any thread.
-void AppState::checkpoint(Library& library) {
-    try {
-        library.db().checkpoint();
-    } catch (const std::exception&) {
-    }
 }
 
 // checkpoint() of the open library, when one is open.

@@ -30,6 +30,7 @@ AppState::OptionalText AppState::lastBackupFolder() const {
     return folder.isEmpty() ? OptionalText() : OptionalText(folder);
 }
 
+// Copies the library into a new dated folder in a chosen place, on the utility pool (backupInProgress).
 void AppState::createBackup() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_ || backupInProgress_) return;
@@ -78,6 +79,8 @@ void AppState::createBackup() {
         });
 }
 
+// Copies a chosen backup into a new dated folder in a chosen place, checks the copy and switches to
+// it. The copy runs while the GUI thread waits under the panels' progress notice.
 void AppState::restoreBackup() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_ || blockingWork_.active) return;

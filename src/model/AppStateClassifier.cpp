@@ -9,11 +9,17 @@
 #include <QThread>
 
 #include "model/AppState.h"
+#include "model/CountText.h"
 #include "model/ModelTasks.h"
 #include "platform/FreedMemory.h"
 
 namespace tessora {
 
+// Asks for a rebuild of the classifier model; returns at once. The rebuild starts
+// modelRebuildDebounce after the last of a burst of requests (each request cancels the one before)
+// and reads and learns on the utility pool; isBuildingModel is true from the first request until a
+// rebuild publishes modelGeneration and modelStats (emptying the suggestion cache and auto-filing the
+// pending ids) or finds no training data. Nothing happens while no library is open.
 void AppState::rebuildModel() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_) return;
@@ -87,6 +93,11 @@ bool AppState::suggestionsAreCurrent() const {
     return library_ && modelGeneration_ > 0 && classifierState_.modelLibrary.lock() == library_;
 }
 
+// Answers the document's suggestions on the GUI thread through `done`, or absent when none can be
+// given: before the open library's first published model, and when the classifier proposes no
+// group. A cached answer of the published generation, and an absent one, come before this returns;
+// a computed one later, and only when it is still of the published generation (then it is cached).
+// `done` is not called once `context` (required) is gone.
 void AppState::suggestionResult(const LibraryDocument& document, QObject* context,
                                 std::function<void(std::optional<ClassificationResult>)> done) {
     Q_ASSERT(QThread::currentThread() == thread());
@@ -119,7 +130,7 @@ FilingTests AppState::filingTests(double minimumConfidence) const {
 }
 
 // The group of the best suggestion when it passes the tests. Callable on any thread.
-AppState::OptionalID AppState::confidentGroup(const ClassificationResult& result, const FilingTests& tests) {
+std::optional<qint64> confidentGroup(const ClassificationResult& result, const FilingTests& tests) {
     if (result.suggestions.empty()) return std::nullopt;
     const FilingSuggestion& best = result.suggestions.front();
     if (best.documentCount < 3 || best.confidence < tests.minimumConfidence) return std::nullopt;
@@ -130,6 +141,9 @@ AppState::OptionalID AppState::confidentGroup(const ClassificationResult& result
     return best.folderID;
 }
 
+// Files the still-inboxed documents whose best suggestion is confident enough (nothing while
+// autoFileEnabled is off); the ids are read, classified and moved on the utility pool, and the
+// reload and the toast follow once on the GUI thread.
 void AppState::autoFile(const IDList& ids) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!settings_->autoFileEnabled() || !library_ || ids.empty()) return;

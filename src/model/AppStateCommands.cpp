@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "model/AppState.h"
+#include "model/CountText.h"
 #include "platform/FileSystemError.h"
 #include "platform/Leftovers.h"
 #include "platform/Paths.h"
@@ -50,6 +51,8 @@ void AppState::beginNewFolder(OptionalID parentID) {
     setShowNewFolderSheet(true);
 }
 
+// Creates the group, closes the sheet and, once the lists show it, selects the group; a refusal
+// leaves the sheet open.
 void AppState::createFolder(const QString& name, OptionalID parentID) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_) return;
@@ -85,6 +88,7 @@ void AppState::promptRenameFolder(const LibraryFolder& folder) {
     reloadOnPool();
 }
 
+// Deletes the group and its subgroups after a confirmation; their documents move up or to the inbox.
 void AppState::confirmDeleteFolder(const LibraryFolder& folder) {
     Q_ASSERT(QThread::currentThread() == thread());
     const bool confirmed = panels_->confirm(
@@ -130,6 +134,8 @@ void AppState::deleteBookmark(const DocumentBookmark& bookmark) {
     }
 }
 
+// Stores the comment and gives the listed document (in the scope's list and in the search hits) the
+// new comment in place, without a reload.
 void AppState::updateComment(const LibraryDocument& document, const QString& comment) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_) return;
@@ -175,6 +181,7 @@ void AppState::trash(const LibraryDocument& document) {
     reloadOnPool([this] { selectFirstListed(); });
 }
 
+// Trashes every selected document (failures skipped); for more than one, a notice counts them.
 void AppState::trashSelection() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_) return;
@@ -197,6 +204,7 @@ void AppState::trashSelection() {
         showToast(documentCount(trashed) + QStringLiteral(" in den Papierkorb gelegt") + note, false);
 }
 
+// Deletes the row and the stored file's folder after a confirmation.
 void AppState::deletePermanently(const LibraryDocument& document) {
     Q_ASSERT(QThread::currentThread() == thread());
     const bool confirmed =
@@ -224,6 +232,7 @@ void AppState::revealInFinder(const LibraryDocument& document) {
         panels_->revealInFileManager(*path);
 }
 
+// The library folder selected in the file manager; nothing without a library.
 void AppState::revealLibraryFolder() {
     if (library_) panels_->revealInFileManager(library_->rootURL());
 }
@@ -234,6 +243,8 @@ void AppState::openExternally(const LibraryDocument& document) {
         panels_->openWithDefaultApplication(*path);
 }
 
+// Copies the stored file to a name chosen in a save panel, replacing a file there only by a complete
+// copy; a failure ends in errorMessage ("Export fehlgeschlagen: " and the reason).
 void AppState::exportDocument(const LibraryDocument& document) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_) return;
@@ -252,6 +263,7 @@ void AppState::exportDocument(const LibraryDocument& document) {
 
 // ---- Another library ----
 
+// Closes the open library and opens one chosen in a panel; when that fails, the previous one again.
 void AppState::chooseAnotherLibrary() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_ || blockingWork_.active) return;

@@ -24,6 +24,7 @@ bool startsLikeFormula(const QString& text) {
 
 }  // namespace
 
+// One line of the export table: every field quoted, joined by ";", ended by a line feed.
 QString AppState::csvRow(const QStringList& fields) {
     QStringList quoted;
     quoted.reserve(fields.size());
@@ -37,6 +38,8 @@ QString AppState::csvRow(const QStringList& fields) {
     return quoted.join(QLatin1Char(';')) + QLatin1Char('\n');
 }
 
+// Writes group folders with copies of the stored files and "metadaten.csv" into a new dated folder,
+// while the GUI thread waits under the panels' progress notice.
 void AppState::exportLibrary() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_ || blockingWork_.active) return;

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "model/AppState.h"
+#include "model/CountText.h"
 #include "model/ModelTasks.h"
 
 namespace tessora {
@@ -34,6 +35,8 @@ constexpr double confidentWalkMinimum = 0.6;
 
 }  // namespace
 
+// Files the document into the group (whatever its state), records the undo for this library,
+// rebuilds and shows the toast with the undo button; the lists follow (reloadOnPool()).
 void AppState::file(qint64 documentID, qint64 folderID) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_) return;
@@ -55,6 +58,7 @@ void AppState::file(qint64 documentID, qint64 folderID) {
     showToast(QStringLiteral("„") + document->name + QStringLiteral("“ → ") + folder, true);
 }
 
+// Files the document into its best suggestion, whatever the confidence; without one, a toast.
 void AppState::acceptSuggestion(const LibraryDocument& document) {
     Q_ASSERT(QThread::currentThread() == thread());
     suggestionResult(document, this, [this, id = document.id](std::optional<ClassificationResult> result) {
@@ -65,6 +69,8 @@ void AppState::acceptSuggestion(const LibraryDocument& document) {
     });
 }
 
+// Files every selected document into the group, moved on a pool; once they are, reloads and names
+// the number in a toast. The undo record stays as it was.
 void AppState::fileSelection(qint64 folderID) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_) return;
@@ -124,6 +130,9 @@ struct ConfidentWalk {
     FilingTargets targets;  // document and group, in the order of the list
 };
 
+// Files each inbox document of the list (as it is now) whose suggestion passes the auto-filing
+// tests with a confidence of at least max(autoFileThreshold, 0.6), one after another as the
+// suggestions arrive; returns at once. The toast counts them, or says that none was confident.
 void AppState::fileAllConfidentInbox() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_) return;
@@ -189,7 +198,7 @@ void AppState::finishConfidentWalk(std::shared_ptr<ConfidentWalk> walk) {
 // and the move in one transaction; whether it moved. Both confidence filers run it on a pool, one
 // document after another, so no move (nor the log checkpoint a commit may bring) holds up the GUI
 // thread, and a waiting read of the GUI thread gets the connection between two documents.
-bool AppState::fileIfInInbox(Library& library, qint64 documentID, qint64 folderID) {
+bool fileIfInInbox(Library& library, qint64 documentID, qint64 folderID) {
     try {
         return library.db().transaction([&] {
             const std::optional<LibraryDocument> document = library.document(documentID);
@@ -202,6 +211,8 @@ bool AppState::fileIfInInbox(Library& library, qint64 documentID, qint64 folderI
     }
 }
 
+// Puts the last single filing back, only in the library where it happened (canUndoLastFiling());
+// the lists follow as after file().
 void AppState::undoLastFiling() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!canUndoLastFiling()) return;
@@ -220,6 +231,8 @@ void AppState::undoLastFiling() {
     showToast(QStringLiteral("Ablegen rückgängig gemacht."), false);
 }
 
+// Whether undoLastFiling() would act: an undo is recorded and its library is the open one. Changes
+// with lastFilingChanged() and libraryReadyChanged().
 bool AppState::canUndoLastFiling() const {
     return lastFiling_ && library_ && library_->rootURL() == filing_.lastFilingLibraryRoot;
 }
@@ -230,6 +243,7 @@ void AppState::presentFolderPicker(FolderPickerHandler handler) {
     setShowFolderPicker(true);
 }
 
+// Stores a rule of the keywords (split at "," and ";") and rebuilds; blank keywords store nothing.
 void AppState::addRule(qint64 folderID, const QString& keywords) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_) return;
@@ -255,6 +269,8 @@ void AppState::showDuplicateGroups() {
     setShowDuplicates(true);
 }
 
+// Moves every document of the group but `keeping` to the trash; the sheet's groups are read again at
+// once, the lists follow.
 void AppState::trashDuplicates(const DuplicateGroup& group, qint64 keeping) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_) return;

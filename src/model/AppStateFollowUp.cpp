@@ -11,10 +11,15 @@
 #include <QThread>
 
 #include "model/AppState.h"
+#include "model/CountText.h"
 #include "model/ModelTasks.h"
 
 namespace tessora {
 
+// Starts polling the follow-up list every followUpInterval (AppStateFollowUp.cpp), unless a loop
+// runs already or the list is empty; the loop ends once the list is empty, the library changed or
+// stopFollowUpChecks() was called. No check runs while importState is present; the documents in
+// the OCR queue are not replaced meanwhile.
 void AppState::startFollowUpChecks() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (followUpLoop_.followUpTask) return;
@@ -83,6 +88,9 @@ void AppState::endFollowUpLoop(const TaskHandle& task) {
     if (followUpLoop_.followUpTask && *followUpLoop_.followUpTask == task) followUpLoop_.followUpTask.reset();
 }
 
+// One check's outcome: a checkpoint and reloadAll(), then for replaced documents their OCR when
+// automatic OCR is on, a classifier rebuild and the toast "… nach Abschluss des Schreibvorgangs
+// aktualisiert."; else the first warning as the toast. An empty outcome does nothing.
 void AppState::apply(const ImportFollowUp::Outcome& followUpOutcome) {
     Q_ASSERT(QThread::currentThread() == thread());
     const ImportFollowUp::Outcome& outcome = followUpOutcome;
@@ -101,6 +109,7 @@ void AppState::apply(const ImportFollowUp::Outcome& followUpOutcome) {
     }
 }
 
+// Stops the polling and the deferred rescan and empties the follow-up list.
 void AppState::stopFollowUpChecks() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (followUpLoop_.followUpTask) followUpLoop_.followUpTask->cancel();

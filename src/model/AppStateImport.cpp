@@ -20,6 +20,7 @@
 
 #include "import/ImportService.h"
 #include "model/AppState.h"
+#include "model/CountText.h"
 #include "model/ModelTasks.h"
 #include "platform/Paths.h"
 #include "platform/UserError.h"
@@ -45,6 +46,21 @@ QString waitingItems(qint64 folders, const QString& files, qint64 items, const Q
 
 }  // namespace
 
+// The checkpoint after a run: `library`'s write-ahead log folded into its database. A failure is
+// harmless (the next checkpoint, or the closing of the library, catches up). Any thread.
+void checkpoint(Library& library) {
+    try {
+        library.db().checkpoint();
+    } catch (const std::exception&) {
+    }
+}
+
+// Imports the new files of the import folder into the inbox: files whose sources the follow-up list
+// still watches and contents the library holds are left where they are. The folder is listed and
+// hashed on a pool thread. An automatic scan says nothing unless something came in or failed; a
+// manual one reports an empty folder, skipped known files and an import folder that cannot be made
+// (errorMessage). A scan that meets a run is remembered (needsImportRescan) and repeated shortly after
+// the next file import ends.
 void AppState::scanImportFolder(bool automatic) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (importState_ || migrationActive_) {
@@ -104,6 +120,7 @@ void AppState::finishScan(const LibraryPtr& library, bool automatic, ScanListing
         scanImportFolder(*again);
 }
 
+// An open panel for files, imported into the inbox.
 void AppState::chooseFiles() {
     Q_ASSERT(QThread::currentThread() == thread());
     PlatformPanels::OpenPanel panel;
@@ -116,6 +133,7 @@ void AppState::chooseFiles() {
     if (!chosen.isEmpty()) importFiles(chosen, std::nullopt, DocumentState::inbox);
 }
 
+// An open panel for one folder, imported as a folder tree.
 void AppState::chooseFolderToImport() {
     Q_ASSERT(QThread::currentThread() == thread());
     const QString chosen = chooseFolder(QStringLiteral("Ordner samt Unterordnern als Gruppen übernehmen"),
@@ -123,6 +141,12 @@ void AppState::chooseFolderToImport() {
     if (!chosen.isEmpty()) importFolderTree(chosen);
 }
 
+// Dropped, chosen or handed-in paths: each folder as a folder tree, one after the other, then the
+// other paths (a missing one counts as failed) as one file import into the group and state. Waits
+// behind the runs under way and asked for before; into a group only in the library of that group.
+// Files and folders handed in while an import-like run is under way, or while no library is open,
+// wait in order (importRuns_.steps) and follow when the run ends or the next library is activated; a
+// toast, or without a library the setup message, says so.
 void AppState::importFiles(const QStringList& paths, OptionalID folderID, DocumentState state) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (paths.isEmpty()) return;
@@ -140,6 +164,8 @@ void AppState::importFiles(const QStringList& paths, OptionalID folderID, Docume
     requestImport(std::move(steps));
 }
 
+// The folder and its subfolders become groups (found by name or made), their files filed documents.
+// Waits like importFiles().
 void AppState::importFolderTree(const QString& path) {
     Q_ASSERT(QThread::currentThread() == thread());
     requestImport({{path, {}, std::nullopt, DocumentState::inbox, 0, {}}});
@@ -247,6 +273,8 @@ void AppState::dropImportRequest(quint64 request) {
     std::erase_if(importRuns_.steps, [request](const ImportStep& step) { return step.request == request; });
 }
 
+// The file-import run of scanImportFolder and importFiles; nothing while another import-like run is
+// active. `silentWhenUnchanged`: no toast when nothing came in and nothing failed.
 void AppState::runFileImport(const QStringList& files, OptionalID folderID, DocumentState state,
                              const QString& title, bool silentWhenUnchanged) {
     Q_ASSERT(QThread::currentThread() == thread());
@@ -335,6 +363,9 @@ void AppState::runFolderTree(const QString& path) {
         });
 }
 
+// The alert that names the files a run could not import and why (all of them in its details). An
+// automatic scan does not show again what its last alert showed: a file that fails in the import
+// folder fails at every scan.
 void AppState::reportImportFailures(const ImportReport& report, bool automatic) {
     const QStringList lines = report.failureLines();
     if (automatic) {
@@ -350,6 +381,8 @@ void AppState::reportImportFailures(const ImportReport& report, bool automatic) 
     showError(message, lines.size() > 1 ? lines.join(QLatin1Char('\n')) : QString());
 }
 
+// Asks the running import-like run to stop after the file under way; the runs of the same request
+// that have not started are dropped, later requests still follow.
 void AppState::cancelImport() {
     Q_ASSERT(QThread::currentThread() == thread());
     // The runs of the request that have not started yet are dropped with the one under way; the
@@ -359,6 +392,7 @@ void AppState::cancelImport() {
     updateImportState([](ImportState& state) { state.detail = QStringLiteral("Wird abgebrochen …"); });
 }
 
+// An automatic scan after deferredRescan, replacing one still pending.
 void AppState::scheduleDeferredRescan() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (importRuns_.deferredRescanTask) importRuns_.deferredRescanTask->cancel();

@@ -59,12 +59,23 @@ void appendMenuItems(const std::vector<FolderNode>& nodes, qint64 depth, const A
 
 }  // namespace
 
+// Reads every list from the library again: the group tree, the flat groups and their paths, the
+// counts, the number of scans waiting for OCR, the tags, the rules, the hits of an active search and
+// the document list. The number of missing stored files is counted on a background thread and
+// written when it arrives (missingFileCountChanged()), unless a newer reload or another library
+// came first.
 void AppState::reloadAll() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_) return;
     applyLists(readLists(*library_, listInputs(), lists_.reads));
 }
 
+// The lists after a change that the GUI thread has just made: every list reloadAll() reads, read on
+// the user-initiated pool for what is shown now and applied on the GUI thread when they arrive (the
+// signals in reloadAll()'s order), unless something was read again meanwhile or the scope, the order
+// or the search changed: then reloadAll() reads them afresh. `then` follows either way, unless the
+// library was closed meanwhile (then neither happens). Returns at once; nothing while no library is
+// open.
 void AppState::reloadOnPool(std::function<void()> then) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_) return;
@@ -87,7 +98,7 @@ ListInputs AppState::listInputs() const {
 
 // Every list of reloadAll() for `inputs`, the library's last error cleared first; `basis` is
 // lists_.reads when the read was asked for. Any thread.
-ListsRead AppState::readLists(Library& library, ListInputs inputs, quint64 basis) {
+ListsRead readLists(Library& library, ListInputs inputs, quint64 basis) {
     // Whatever failed before is not a failure of these reads.
     library.clearLastError();
     ListsRead read;
@@ -185,6 +196,9 @@ void AppState::countMissingFiles() {
         });
 }
 
+// Reads the document list of the current scope again (while no search is active) and repairs the
+// selection: it keeps the listed ids, or else the first listed document. Keeps only the
+// suggestions of listed documents.
 void AppState::reloadDocuments() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_) return;
@@ -214,6 +228,8 @@ void AppState::repairSelection() {
     setSuggestionCache(std::move(kept));
 }
 
+// Switches the scope: ends a search, empties the selection, reloads and selects the first listed
+// document. The current scope again changes nothing.
 void AppState::selectSidebar(const OptionalSidebarItem& item) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_ || item == sidebarSelection_) return;
@@ -225,6 +241,7 @@ void AppState::selectSidebar(const OptionalSidebarItem& item) {
     selectFirstListed();
 }
 
+// Stores a different order and reloads the list unless a search is active.
 void AppState::setSort(DocumentSort sort) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_ || sort == sort_) return;
@@ -232,6 +249,10 @@ void AppState::setSort(DocumentSort sort) {
     if (!isSearchActive()) reloadDocuments();
 }
 
+// Runs the full-text search of searchText under searchFilter (at most 200 hits) on the user-initiated
+// pool; once it is back, stores the hits and repairs the selection, unless the text, the filter or
+// the library changed meanwhile or a newer search started. Nothing while the trimmed search text is
+// empty (a search under way is then dropped).
 void AppState::performSearch() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (lists_.searchTask) lists_.searchTask->cancel();
@@ -267,13 +288,19 @@ void AppState::showSearchHits(SearchHits found, bool cut) {
     setSelectedDocumentIDs(std::move(selection));
 }
 
+// The trimmed search text is not empty. Changes with the signal of searchText.
 bool AppState::isSearchActive() const { return !searchText_.trimmed().isEmpty(); }
 
+// The listed documents are the first of more: the scope holds more than documents lists (by
+// documentTotal), or the search found more than searchHits holds (searchHitsCut).
 bool AppState::isListCut() const {
     if (isSearchActive()) return searchHitsCut_ && !searchHits_.empty();
     return documentTotal_ > qint64(documents_.size());
 }
 
+// What a command on `selected` of the listed documents says of them when they are the whole of a cut
+// list: "nur die angezeigten 200 von 300 Dokumenten", "nur die angezeigten 200 von mehr als 200
+// Treffern"; else empty.
 QString AppState::cutSelectionNote(qint64 selected) const {
     if (!isListCut()) return {};
     const qint64 listed = qint64(isSearchActive() ? searchHits_.size() : documents_.size());
@@ -291,6 +318,8 @@ QString AppState::cutSelectionSuffix(qint64 selected) const {
     return note.isEmpty() ? note : QStringLiteral(" · ") + note;
 }
 
+// The hits' documents in hit order while a search is active, else documents.
+// Changes with the signals of searchText, documents, searchHits and selectedDocumentIDs.
 AppState::Documents AppState::listedDocuments() const {
     if (!isSearchActive()) return documents_;
     Documents listed;
@@ -319,6 +348,8 @@ void AppState::selectFirstListed() {
     if (const OptionalID first = firstListedID()) setSelectedDocumentIDs({*first});
 }
 
+// The listed documents whose ids are selected, in list order.
+// Changes with the signals of searchText, documents, searchHits and selectedDocumentIDs.
 AppState::Documents AppState::selectedDocuments() const {
     Documents selected;
     for (LibraryDocument& document : listedDocuments())
@@ -326,6 +357,8 @@ AppState::Documents AppState::selectedDocuments() const {
     return selected;
 }
 
+// The one selected document when exactly one id is selected and listed.
+// Changes with the signals of searchText, documents, searchHits and selectedDocumentIDs.
 std::optional<LibraryDocument> AppState::selectedDocument() const {
     if (selectedDocumentIDs_.size() != 1) return std::nullopt;
     const qint64 id = *selectedDocumentIDs_.cbegin();
@@ -335,6 +368,8 @@ std::optional<LibraryDocument> AppState::selectedDocument() const {
     return *found;
 }
 
+// The list's title: "Posteingang", "Alle Dokumente", …, a group's name or "#" and the tag.
+// Changes with the signals of sidebarSelection, searchText, flatFolders and folderPaths.
 QString AppState::scopeTitle() const {
     const SidebarItem scope = sidebarSelection_.value_or(SidebarItem::inbox());
     switch (scope.kind) {
@@ -354,6 +389,8 @@ QString AppState::scopeTitle() const {
     return inboxTitle;
 }
 
+// "Suche" while searching; a nested group's path; the tag's line; else empty.
+// Changes with the signals of sidebarSelection, searchText, flatFolders and folderPaths.
 QString AppState::scopeSubtitle() const {
     if (isSearchActive()) return QStringLiteral("Suche");
     if (!sidebarSelection_) return {};
@@ -368,12 +405,15 @@ QString AppState::scopeSubtitle() const {
     return {};
 }
 
+// The group tree depth first, parents before their children. Changes with the signals of folderNodes
+// and folderPaths.
 std::vector<FolderMenuItem> AppState::folderMenuItems() const {
     std::vector<FolderMenuItem> items;
     appendMenuItems(folderNodes_, 0, folderPaths_, items);
     return items;
 }
 
+// "Posteingang" for none, the group's name, or "Gruppe" for an unknown id.
 QString AppState::folderName(const OptionalID& folderID) const {
     if (!folderID) return inboxTitle;
     const auto found = std::find_if(flatFolders_.begin(), flatFolders_.end(),
@@ -381,12 +421,14 @@ QString AppState::folderName(const OptionalID& folderID) const {
     return found == flatFolders_.end() ? QStringLiteral("Gruppe") : found->name;
 }
 
+// "Posteingang" for none, the group's path, else folderName().
 QString AppState::folderPath(const OptionalID& folderID) const {
     if (!folderID) return inboxTitle;
     const auto path = folderPaths_.constFind(*folderID);
     return path == folderPaths_.cend() ? folderName(folderID) : *path;
 }
 
+// The snippet of the document's first search hit; absent when it has none.
 AppState::OptionalText AppState::snippet(qint64 documentID) const {
     const auto found = std::find_if(searchHits_.begin(), searchHits_.end(),
                                     [&](const SearchHit& hit) { return hit.document.id == documentID; });

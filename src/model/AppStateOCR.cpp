@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "model/AppState.h"
+#include "model/CountText.h"
 #include "model/InterruptedOCR.h"
 #include "model/ModelTasks.h"
 #include "ocr/OCRService.h"
@@ -51,10 +52,16 @@ struct OCRAttempt {
     QString error;  // the failure's description
 };
 
+// The admission test of ordinary OCR requests: a PDF outside the trash with fewer than 100
+// characters of text whose status is neither "done" nor "empty".
 bool AppState::needsOCR(const LibraryDocument& document) const {
     return document.state != DocumentState::trash && document.needsOCR();
 }
 
+// Admits, in the given order, the documents that exist, are not queued, are not being recognised
+// (unless the queue is cancelling) and are not "done", and that pass needsOCR() or are `force`d;
+// marks them "pending" and starts the queue (a running queue's totalDocs grows). When none is
+// admitted a request that is not `automatic` shows "Keine Scans ohne Textebene gefunden.".
 void AppState::enqueueOCR(const IDList& ids, bool force, bool automatic) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_ || ids.empty()) return;
@@ -88,6 +95,7 @@ void AppState::enqueueOCR(const IDList& ids, bool force, bool automatic) {
     startOCRQueue();
 }
 
+// Queues the documents that need OCR when automatic OCR is on (automatic: no toast).
 void AppState::enqueueOCRForImportedDocuments(const IDList& ids) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!settings_->autoOCREnabled() || !library_ || ids.empty()) return;
@@ -99,6 +107,8 @@ void AppState::enqueueOCRForImportedDocuments(const IDList& ids) {
     if (!scans.empty()) enqueueOCR(scans, false, true);
 }
 
+// Queues every scan the library reports as waiting (at most 10,000), or shows "Alle PDFs haben
+// bereits eine Textebene." when there is none.
 void AppState::enqueueAllScans() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_) return;
@@ -114,6 +124,7 @@ void AppState::enqueueAllScans() {
     enqueueOCR(ids, false, false);
 }
 
+// Starts the queue loop unless it runs already, the queue is empty or no library is open.
 void AppState::startOCRQueue() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (ocrQueueState_.ocrTask || ocrQueueState_.ocrQueue.empty() || !library_) return;
@@ -206,6 +217,10 @@ void AppState::recogniseNextDocument(const OCRRunPtr& run) {
     }
 }
 
+// The outcome of one document of the run. Failures of single documents are counted and stored as the
+// status "failed" with the error's text; they never stop the queue. Only documents whose file was
+// rewritten with a text layer count as made searchable; those where nothing was recognised, and those
+// where every page had text already, are counted apart in the run's notice.
 void AppState::finishOCRDocument(const OCRRunPtr& run, qint64 documentID, bool wasInInbox,
                                  const OCRAttempt& attempt) {
     if (!ownsQueue(*run)) return;
@@ -305,6 +320,8 @@ void AppState::endOCRRun(const OCRRunPtr& run, bool cancelled) {
     }
 }
 
+// Empties the queue (the waiting documents lose "pending") and stops the run after the page under
+// way; nothing while no run is active or it is already cancelling.
 void AppState::cancelOCR() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!ocrQueueState_.ocrTask || !ocrQueueState_.ocrFlag || (ocrState_ && ocrState_->cancelling)) return;

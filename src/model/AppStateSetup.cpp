@@ -159,6 +159,7 @@ void moveIntoTarget(const QString& work, const QString& target) {
 
 }  // namespace
 
+// The location check of setupSelectedPath, cached per path.
 LibraryLocationCheck AppState::setupCheck() {
     Q_ASSERT(QThread::currentThread() == thread());
     const QString key = folderURL(setupSelectedPath_);
@@ -279,6 +280,8 @@ void AppState::adoptLegacyLibraryAtSetupPath() {
         });
 }
 
+// Copies the library at `source` into `target` and checks the copy, on a background thread; touches
+// no model state. Throws.
 void AppState::copyLegacyLibrary(const QString& source, const QString& target) {
     const QString from = folderURL(source), to = folderURL(target);
     // The copy would be written into the library it reads.

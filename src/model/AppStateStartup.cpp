@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include "model/AppState.h"
+#include "model/CountText.h"
 #include "model/InterruptedOCR.h"
 #include "model/ModelTasks.h"
 #include "platform/Paths.h"
@@ -29,18 +30,46 @@ namespace {
 constexpr const char* libraryDirVariable = "TESSORA_LIBRARY_DIR";
 constexpr qint64 staleScanLimit = 5000;
 
+// The activation's steps that act on the library alone and grow with it, in their order: the OCR
+// an earlier run had queued is forgotten, the orphaned stored files move aside; the number moved.
+// Any thread.
+qint64 prepareActivation(Library& library) {
+    // First, while the library is as the opening left it: the comparison of the store with the
+    // documents that the opening made meanwhile holds only until the first write.
+    qint64 orphans = 0;
+    try {
+        orphans = library.quarantineOrphanedFiles();
+    } catch (const UserError&) {
+    }
+    // OCR that an earlier run had queued is forgotten; the launch task of the activation queues it again.
+    // The one it had under way when it died is not: it might end the program again.
+    InterruptedOCR::failLeftOver(library);
+    try {
+        // The ids come from idx_documents_ocr, which holds the status: only the pending rows are read,
+        // not the whole table with its texts.
+        library.db().run(
+            QStringLiteral("UPDATE documents SET ocr_status = ''\n"
+                           "WHERE id IN (SELECT id FROM documents WHERE ocr_status = 'pending')"));
+    } catch (const UserError&) {
+    }
+    return orphans;
+}
+
 }  // namespace
 
 // A folder path as the model keeps and saves it: absolute, "." and ".." resolved, links kept.
-QString AppState::folderURL(const QString& path) {
+QString folderURL(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 // Whether the folder holds a library's database file.
-bool AppState::holdsLibrary(const QString& folder) {
+bool holdsLibrary(const QString& folder) {
     return QFileInfo::exists(folder + QStringLiteral("/tessora.sqlite"));
 }
 
+// The rest of start-up, after the constructor: the termination handler, a library at the old
+// default location, and the choice of the library folder (TESSORA_LIBRARY_DIR, the saved folder,
+// or the setup view). Never fails: failures end in setupMessage.
 void AppState::start() {
     Q_ASSERT(QThread::currentThread() == thread());
     // The handler lives as long as the model (the connection's context) and closes before the
@@ -99,6 +128,12 @@ void AppState::start() {
     setSetupSelectedPath(LibraryLocation::defaultURL());
 }
 
+// Opens the library in the folder and activates it. The opening (its schema upgrade, full-text
+// index and checks) and the library's own first steps of the activation run on the user-initiated
+// pool while libraryOpening is true; the activation follows on the GUI thread, then `done`. Returns
+// at once. Failures: "Im Ordner wurde keine tessora-Bibliothek gefunden." without a database file
+// (reported before this returns), and the library's opening errors. Nothing happens while another
+// opening is under way.
 void AppState::openLibrary(const QString& url, bool persist, OpeningDone done) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (opening_.task) return;
@@ -110,6 +145,9 @@ void AppState::openLibrary(const QString& url, bool persist, OpeningDone done) {
         url, persist, [url] { return std::make_shared<Library>(url); }, std::move(done));
 }
 
+// Checks the folder, creates a library in it and activates it, the opening as in openLibrary().
+// Failures: the check's errors and warnings (one per line, reported before this returns) and those
+// of creating and opening.
 void AppState::createLibrary(const QString& url, bool persist, OpeningDone done) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (opening_.task) return;
@@ -181,35 +219,16 @@ void AppState::openInBackground(const QString& url, bool persist, std::function<
         });
 }
 
+// Makes an opened library the current one: resets the OCR that an earlier run had queued, moves
+// orphaned stored files aside, remembers its folder (saved when `persist`), selects the inbox with
+// an empty selection, forgets what named the previous library's documents and groups (the
+// suggestion cache, the documents waiting for auto-filing, the duplicate groups, the group picker's
+// action) and closes the sheets that showed them, and reloads every list; cannot fail. Everything
+// on the calling (GUI) thread: openLibrary() is the way that keeps the GUI thread free.
 void AppState::activate(LibraryPtr library, const QString& url, bool persist) {
     Q_ASSERT(QThread::currentThread() == thread());
     const qint64 orphans = prepareActivation(*library);
     activatePrepared(std::move(library), url, persist, orphans);
-}
-
-// The activation's steps that act on the library alone and grow with it, in their order: the OCR
-// an earlier run had queued is forgotten, the orphaned stored files move aside; the number moved.
-// Any thread.
-qint64 AppState::prepareActivation(Library& library) {
-    // First, while the library is as the opening left it: the comparison of the store with the
-    // documents that the opening made meanwhile holds only until the first write.
-    qint64 orphans = 0;
-    try {
-        orphans = library.quarantineOrphanedFiles();
-    } catch (const UserError&) {
-    }
-    // OCR that an earlier run had queued is forgotten; the launch task of the activation queues it again.
-    // The one it had under way when it died is not: it might end the program again.
-    InterruptedOCR::failLeftOver(library);
-    try {
-        // The ids come from idx_documents_ocr, which holds the status: only the pending rows are read,
-        // not the whole table with its texts.
-        library.db().run(
-            QStringLiteral("UPDATE documents SET ocr_status = ''\n"
-                           "WHERE id IN (SELECT id FROM documents WHERE ocr_status = 'pending')"));
-    } catch (const UserError&) {
-    }
-    return orphans;
 }
 
 // The rest of activate(), on the GUI thread, after prepareActivation().
@@ -281,6 +300,7 @@ void AppState::activatePrepared(LibraryPtr library, const QString& url, bool per
     startNextImportStep();
 }
 
+// Queues the scans still waiting for OCR (at most 5000) when automatic OCR is on.
 void AppState::enqueueStaleScans() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!settings_->autoOCREnabled() || !library_) return;
@@ -290,6 +310,7 @@ void AppState::enqueueStaleScans() {
     if (!ids.empty()) enqueueOCR(ids, false, true);
 }
 
+// (Re)starts the watcher of the import folder; an import folder that cannot be made sets errorMessage.
 void AppState::startImportWatcher() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (watcher_) watcher_->stop();
@@ -311,6 +332,14 @@ void AppState::startImportWatcher() {
     watcher_ = std::move(watcher);
 }
 
+// Closes the open library, also when runs are still under way: stops the watcher and the follow-up
+// checks, sets the cancellation flags of the import-like run, the OCR queue and the migration,
+// empties the OCR queue and cancels a pending model rebuild, emits libraryWillClose(), lets go of the
+// library (library() is absent from here on), waits for the model's background work to finish its current
+// step (at most timings().closeWaitLimit, with the window still drawn), then closes the database and the
+// lock and sets libraryReady to false. Work that ends later finds the library closed: its
+// statements fail and its answer finds no library, or another one, current. With no library open
+// it only stops the watcher and the follow-up checks. The application calls it when it quits.
 void AppState::closeLibrary() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (watcher_) {

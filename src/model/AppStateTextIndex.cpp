@@ -67,11 +67,14 @@ Reextraction reextract(Library& library, DocumentClaims& claims, const LibraryDo
 
 }  // namespace
 
+// The stored full text; empty for a closed library or a failed read (left in the last error).
 QString AppState::documentText(const LibraryDocument& document) {
     if (!library_) return {};
     return library_->documentText(document.id);
 }
 
+// Extracts the stored file's text again on a pool (the reader's verdicts on it forgotten), then patches the
+// listed token count; a PDF not read, or a document the OCR holds, keeps its text and sets errorMessage.
 void AppState::reextractText(const LibraryDocument& document) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_) return;
@@ -109,6 +112,8 @@ void AppState::reextractText(const LibraryDocument& document) {
         });
 }
 
+// Extracts the text of every document outside the trash again, as an import-like run on the utility
+// pool (importState, cancelled by cancelImport()); refused with an errorMessage while one runs.
 void AppState::rebuildTextIndex() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_) return;

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "model/TaskHandle.h"
 
 namespace tessora {
+
+class Library;
+struct ClassificationResult;
 
 // The confidence filers' tests as the settings give them now: a confidence of at least
 // `minimumConfidence`, at least 3 documents of the group in the model and, when a clear winner is
@@ -37,5 +41,10 @@ struct FilingState {
     // that they stop between two documents.
     TaskHandle runs;
 };
+
+// The confidence filers' steps: the group that passes the tests, on any thread (AppStateClassifier.cpp),
+// and the move of a document still in the inbox, on a pool (AppStateFiling.cpp).
+std::optional<qint64> confidentGroup(const ClassificationResult& result, const FilingTests& tests);
+bool fileIfInInbox(Library& library, qint64 documentID, qint64 folderID);
 
 }  // namespace tessora

@@ -63,4 +63,8 @@ struct ImportRuns {
     QStringList shownScanFailures;
 };
 
+// The checkpoint after a run, on any thread (AppStateImport.cpp; the model's checkpointLibrary() for the
+// open library).
+void checkpoint(Library& library);
+
 }  // namespace tessora

@@ -51,4 +51,7 @@ struct ListsRead {
     qint64 documentTotal = 0;
 };
 
+// Every list of a reload, read on any thread (AppStateLists.cpp).
+ListsRead readLists(Library& library, ListInputs inputs, quint64 basis);
+
 }  // namespace tessora

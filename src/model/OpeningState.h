@@ -37,4 +37,8 @@ struct OpeningState {
     std::optional<std::pair<QString, LibraryLocationCheck>> setupCheckCache;
 };
 
+// The folder tests of start-up and setup (AppStateStartup.cpp).
+QString folderURL(const QString& path);
+bool holdsLibrary(const QString& folder);
+
 }  // namespace tessora
