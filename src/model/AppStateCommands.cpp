@@ -77,7 +77,7 @@ void AppState::promptRenameFolder(const LibraryFolder& folder) {
     const std::optional<QString> name =
         panels_->prompt({QStringLiteral("Gruppe umbenennen"),
                          QStringLiteral("Neuer Name für „") + folder.name + QStringLiteral("“:"),
-                         renameButton, folder.name, QSize(260, 24)});
+                         renameButton, folder.name, QSize(260, 24), {}});
     if (!name || !library_) return;
     try {
         library_->renameFolder(folder.id, *name);
@@ -113,7 +113,7 @@ void AppState::confirmDeleteFolder(const LibraryFolder& folder) {
 void AppState::promptRenameDocument(const LibraryDocument& document) {
     Q_ASSERT(QThread::currentThread() == thread());
     const std::optional<QString> name = panels_->prompt(
-        {QStringLiteral("Dokument umbenennen"), {}, renameButton, document.name, QSize(296, 24)});
+        {QStringLiteral("Dokument umbenennen"), {}, renameButton, document.name, QSize(296, 24), {}});
     if (!name || !library_) return;
     try {
         library_->rename(document.id, *name);

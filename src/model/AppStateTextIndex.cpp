@@ -38,7 +38,7 @@ struct Reextraction {
 // reader's verdicts knew of the file is forgotten first.
 Reextraction reextract(Library& library, DocumentClaims& claims, const LibraryDocument& document,
                        const QString& path) {
-    if (!claims.claimForExtraction(document.id)) return {Reextraction::Outcome::busy};
+    if (!claims.claimForExtraction(document.id)) return {Reextraction::Outcome::busy, 0, {}};
     try {
         PDFVerdicts::forget(FileStore::hash(path));
     } catch (const std::exception&) {

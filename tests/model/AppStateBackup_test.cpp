@@ -264,11 +264,12 @@ TEST_F(AppStateBackupTest, ARestoreWhoseCopyDoesNotOpenLeavesNothingAndKeepsTheL
         EXPECT_TRUE(message().startsWith("Wiederherstellung fehlgeschlagen: ")) << message().toStdString();
         EXPECT_EQ(entriesOf(targets), QStringList{"Alt"});
         // The file named is the backup's, not that of the copy, which is gone.
-        if (source == dir.file("Kaputt"))
+        if (source == dir.file("Kaputt")) {
             EXPECT_TRUE(message().startsWith("Wiederherstellung fehlgeschlagen: Die Datei „" +
                                              paths::abbreviatedHome(source) +
                                              "/tessora.sqlite“ ist keine lesbare Datenbank"))
                 << message().toStdString();
+        }
     }
     EXPECT_TRUE(
         message().endsWith("Die Datenbank enthält keine Dokumente, aber unter Files liegen Dateien. Das "

@@ -80,7 +80,7 @@ TEST_F(AppStateCommandsTest, RenamingAGroupAsksForTheNameAndShowsTheLibrarysRefu
 
     ASSERT_EQ(panels->promptRequests.size(), 4u);
     expectPrompt(panels->promptRequests.front(),
-                 {"Gruppe umbenennen", "Neuer Name für „Steuern“:", "Umbenennen", "Steuern", QSize(260, 24)});
+                 {"Gruppe umbenennen", "Neuer Name für „Steuern“:", "Umbenennen", "Steuern", QSize(260, 24), {}});
 }
 
 TEST_F(AppStateCommandsTest, DeletingAGroupMovesItsDocumentsUpAndLeavesTheGroupForTheInbox) {
@@ -144,7 +144,7 @@ TEST_F(AppStateCommandsTest, RenamingADocumentAsksForTheName) {
     EXPECT_EQ(model->errorMessage(), "Der Name darf nicht leer sein.");
 
     expectPrompt(panels->promptRequests.front(),
-                 {"Dokument umbenennen", "", "Umbenennen", "Scan 001", QSize(296, 24)});
+                 {"Dokument umbenennen", "", "Umbenennen", "Scan 001", QSize(296, 24), {}});
 }
 
 TEST_F(AppStateCommandsTest, ACommentIsStoredAndPatchedIntoTheListWithoutAReload) {

@@ -203,7 +203,9 @@ TEST_F(PDFViewerTest, APageThatIsNotDrawnWithinTheLimitsShowsAsUnavailable) {
         ASSERT_TRUE(shown.rect().contains(inside));
         const bool red = shown.pixelColor(inside) == QColor(Qt::red);
         EXPECT_EQ(red, page != 1);
-        if (page == 1) EXPECT_GT(messagePixels(viewer, rect), 20);
+        if (page == 1) {
+            EXPECT_GT(messagePixels(viewer, rect), 20);
+        }
     }
 }
 
