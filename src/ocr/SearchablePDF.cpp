@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <set>
+#include <utility>
 
 #include "ocr/InvisibleText.h"
 #include "ocr/VisionOCR.h"
@@ -496,6 +498,43 @@ QImage render(const QString& path, int pageIndex, const Rectangle& shown, double
     return image;
 }
 
+// What the OCR does with one page: its geometry on the new page, the part of it that is shown, and
+// whether it is recognised (it has too little text of its own) and at what scale.
+struct PagePlan {
+    Rectangle media, shown;
+    PageGeometry g;
+    bool recognised = false;
+    double scale = 1.0;
+};
+
+PagePlan planOf(const Poppler::Document& document, std::vector<QPDFPageObjectHelper>& sourcePages, int i) {
+    const std::unique_ptr<Poppler::Page> page = document.page(i);
+    if (!page || size_t(i) >= sourcePages.size()) throw OCRError::pageUnavailable(i);
+    QPDFPageObjectHelper& sourcePage = sourcePages[size_t(i)];
+    PagePlan plan;
+    int rotation = 0;
+    try {
+        plan.media = normalised(sourcePage.getMediaBox().getArrayAsRectangle());
+        plan.shown =
+            intersection(normalised(sourcePage.getCropBox(false, false).getArrayAsRectangle()), plan.media);
+        QPDFObjectHandle rotate = sourcePage.getAttribute("/Rotate", false);
+        rotation = normalisedRotation(rotate.isInteger() ? rotate.getIntValue() : 0);
+    } catch (const std::exception&) {
+        throw OCRError::pageUnavailable(i);
+    }
+    if (rotation % 90 != 0) rotation = 0;
+    plan.g = geometryOf(plan.media, rotation);
+    if (!std::isfinite(plan.g.width) || !std::isfinite(plan.g.height)) throw OCRError::pageUnavailable(i);
+    plan.shown = normalised(plan.g.matrix.transformRectangle(plan.shown));
+    // The whole page in poppler's device space: a null rectangle would be taken in the page's own
+    // coordinates and miss text on turned pages and those not based at (0, 0).
+    const QString ownText = PDFText::pageText(*page).trimmed();
+    plan.recognised = unicode::graphemeCount(ownText) < recognitionThreshold;
+    const double longer = std::max(plan.g.width, plan.g.height);
+    plan.scale = longer > 0 ? std::min(maximumPixels / longer, maximumScale) : 1.0;
+    return plan;
+}
+
 // The source page's crop, trim, bleed and art boxes and its user unit on the new page, the boxes moved
 // with the content. A box that does not overlap the media box is left out, as viewers ignore it.
 void copyPageBoxes(QPDFPageObjectHelper& sourcePage, const Rectangle& media, const PageGeometry& geometry,
@@ -640,44 +679,33 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
         double confidenceSum = 0;
         int pagesWithoutText = 0;
 
+        // The next page that is recognised is drawn by the reader on a thread of its own while the
+        // recogniser, which works on one thread, reads the page before.
+        std::optional<PagePlan> next;
+        std::future<QImage> drawnAhead;
         for (int i = 0; i < pageCount; ++i) {
             if (isCancelled && isCancelled()) throw OCRError::cancelled();
-            const std::unique_ptr<Poppler::Page> page = document->page(i);
-            if (!page || size_t(i) >= sourcePages.size()) throw OCRError::pageUnavailable(i);
-            QPDFPageObjectHelper& sourcePage = sourcePages[size_t(i)];
-            Rectangle media, shown;
-            int rotation = 0;
-            try {
-                media = normalised(sourcePage.getMediaBox().getArrayAsRectangle());
-                shown = intersection(normalised(sourcePage.getCropBox(false, false).getArrayAsRectangle()),
-                                     media);
-                QPDFObjectHandle rotate = sourcePage.getAttribute("/Rotate", false);
-                rotation = normalisedRotation(rotate.isInteger() ? rotate.getIntValue() : 0);
-            } catch (const std::exception&) {
-                throw OCRError::pageUnavailable(i);
-            }
-            if (rotation % 90 != 0) rotation = 0;
-            const PageGeometry g = geometryOf(media, rotation);
-            if (!std::isfinite(g.width) || !std::isfinite(g.height)) throw OCRError::pageUnavailable(i);
-            shown = normalised(g.matrix.transformRectangle(shown));
-
+            const PagePlan plan = next ? *std::exchange(next, std::nullopt) : planOf(*document, sourcePages, i);
             std::vector<OCRTextLine> lines;
-            // The whole page in poppler's device space: a null rectangle would be taken in the
-            // page's own coordinates and miss text on turned pages and those not based at (0, 0).
-            const QString ownText = PDFText::pageText(*page).trimmed();
-            if (unicode::graphemeCount(ownText) < recognitionThreshold) {
+            if (plan.recognised) {
                 ++pagesWithoutText;
-                const double longer = std::max(g.width, g.height);
-                const double scale = longer > 0 ? std::min(maximumPixels / longer, maximumScale) : 1.0;
-                const OCRPageText recognized = recognize(render(path, i, shown, scale), languages);
+                const QImage image =
+                    drawnAhead.valid() ? drawnAhead.get() : render(path, i, plan.shown, plan.scale);
+                if (i + 1 < pageCount && (next = planOf(*document, sourcePages, i + 1))->recognised)
+                    drawnAhead = std::async(std::launch::async, [&path, page = i + 1, plan = *next,
+                                                                 reader = PDFReading::ThreadReader::current()] {
+                        const PDFReading::ThreadReader::Use use(reader);
+                        return render(path, page, plan.shown, plan.scale);
+                    });
+                const OCRPageText recognized = recognize(image, languages);
                 if (!recognized.text.isEmpty()) {
                     recognizedTexts << recognized.text;
                     confidenceSum += recognized.confidence;
                 }
-                lines = onPage(recognized.lines, shown, g);
+                lines = onPage(recognized.lines, plan.shown, plan.g);
             }
-            newPages.push_back(makePage(out, sourcePage, media, g, lines, font, codes));
-            geometry.push_back(g);
+            newPages.push_back(makePage(out, sourcePages[size_t(i)], plan.media, plan.g, lines, font, codes));
+            geometry.push_back(plan.g);
             if (progress) progress(i + 1, pageCount);
         }
         if (newPages.empty()) throw OCRError::unreadablePDF();
