@@ -35,6 +35,7 @@
 #include "ocr/SearchablePDF.h"
 #include "platform/PDFText.h"
 #include "support/BenchSupport.h"
+#include "text/PDFReading.h"
 
 using namespace tessora;
 
@@ -258,6 +259,9 @@ int main(int argc, char** argv) {
     const std::vector<std::function<void()>> sides = {
         [&] {
             const double start = bench::now();
+            // As the program's OCR queue runs a document: its reader shared by the run's threads.
+            PDFReading::SharedReader reader;
+            const PDFReading::SharedReader::Use reading(reader);
             SearchablePDFResult made = SearchablePDF::makeSearchable(
                 input, {"de-DE", "en-US"}, [](int, int) {}, [] { return false; });
             ours = std::min(ours, (bench::now() - start) / pages);

@@ -679,8 +679,10 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
         double confidenceSum = 0;
         int pagesWithoutText = 0;
 
-        // The next page that is recognised is drawn by the reader on a thread of its own while the
-        // recogniser, which works on one thread, reads the page before.
+        // With a shared reader, which any thread may ask, the next page that is recognised is drawn
+        // on a thread of its own while the recogniser, which works on one thread, reads the page
+        // before. A session's reader answers only the thread that made it: there, one after the other.
+        PDFReading::SharedReader* const shared = PDFReading::SharedReader::current();
         std::optional<PagePlan> next;
         std::future<QImage> drawnAhead;
         for (int i = 0; i < pageCount; ++i) {
@@ -691,10 +693,9 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
                 ++pagesWithoutText;
                 const QImage image =
                     drawnAhead.valid() ? drawnAhead.get() : render(path, i, plan.shown, plan.scale);
-                if (i + 1 < pageCount && (next = planOf(*document, sourcePages, i + 1))->recognised)
-                    drawnAhead = std::async(std::launch::async, [&path, page = i + 1, plan = *next,
-                                                                 reader = PDFReading::ThreadReader::current()] {
-                        const PDFReading::ThreadReader::Use use(reader);
+                if (shared && i + 1 < pageCount && (next = planOf(*document, sourcePages, i + 1))->recognised)
+                    drawnAhead = std::async(std::launch::async, [&path, shared, page = i + 1, plan = *next] {
+                        const PDFReading::SharedReader::Use use(*shared);
                         return render(path, page, plan.shown, plan.scale);
                     });
                 const OCRPageText recognized = recognize(image, languages);

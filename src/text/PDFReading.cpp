@@ -118,26 +118,11 @@ SharedReader::~SharedReader() = default;
 
 SharedReader::Keeper& SharedReader::keeper() { return *keeper_; }
 
+SharedReader* SharedReader::current() { return sharedReader; }
+
 SharedReader::Use::Use(SharedReader& reader) : before_(sharedReader) { sharedReader = &reader; }
 
 SharedReader::Use::~Use() { sharedReader = before_; }
-
-ThreadReader ThreadReader::current() {
-    ThreadReader reader;
-    reader.session_ = sessionReader;
-    reader.shared_ = sharedReader;
-    return reader;
-}
-
-ThreadReader::Use::Use(const ThreadReader& reader) : sessionBefore_(sessionReader), sharedBefore_(sharedReader) {
-    sessionReader = reader.session_;
-    sharedReader = reader.shared_;
-}
-
-ThreadReader::Use::~Use() {
-    sessionReader = sessionBefore_;
-    sharedReader = sharedBefore_;
-}
 
 Limits defaultLimits() {
     const std::lock_guard lock(stateMutex());

@@ -114,38 +114,15 @@ public:
         SharedReader* before_;
     };
 
+    // The shared reader that the calling thread's reads go to (its innermost Use), or null: another
+    // thread may read through it meanwhile, as the OCR draws its next page while it recognises one.
+    static SharedReader* current();
+
     struct Keeper;
     Keeper& keeper();
 
 private:
     std::unique_ptr<Keeper> keeper_;
-};
-
-// The reader that the calling thread's reads go to (its shared reader, or its session's), lent to
-// one other thread while the calling thread reads nothing: the OCR draws the next page on another
-// thread while it recognises the one before. Without either, the other thread's reads go to a reader
-// of their own, as anywhere else. The lending thread's session must outlive every Use.
-class ThreadReader {
-public:
-    static ThreadReader current();
-
-    // While one lives, the reads of the thread that made it go to the lent reader. Must go on that
-    // thread.
-    class Use {
-    public:
-        explicit Use(const ThreadReader& reader);
-        ~Use();
-        Use(const Use&) = delete;
-        Use& operator=(const Use&) = delete;
-
-    private:
-        ReaderSession::Reader* sessionBefore_;
-        SharedReader* sharedBefore_;
-    };
-
-private:
-    ReaderSession::Reader* session_ = nullptr;
-    SharedReader* shared_ = nullptr;
 };
 
 }  // namespace tessora::PDFReading

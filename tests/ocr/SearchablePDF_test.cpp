@@ -4,6 +4,7 @@
 #include <poppler-qt6.h>
 
 #include <QProcess>
+#include <optional>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <qpdf/Pl_Buffer.hh>
@@ -25,6 +26,7 @@
 #include "support/PDFFixtures.h"
 #include "support/ReaderTimeLimit.h"
 #include "support/TempDir.h"
+#include "text/PDFReading.h"
 
 using namespace tessora;
 
@@ -47,6 +49,19 @@ struct FakeRecognizer {
 SearchablePDFResult run(const QString& path, const SP::detail::Recognizer& recognize,
                         const SP::Progress& progress = {}, const SP::IsCancelled& cancelled = {}) {
     return SP::detail::makeSearchable(path, {"de-DE", "en-US"}, progress, cancelled, recognize);
+}
+
+// Runs `body` on a reader of the run's own, then with a shared reader in use, as the program's OCR
+// queue has one: then each page to recognise is drawn while the one before is recognised.
+template <typename Body>
+void withEachReader(const Body& body) {
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "shared reader" : "reader of its own");
+        std::optional<PDFReading::SharedReader> reader;
+        std::optional<PDFReading::SharedReader::Use> use;
+        if (shared) use.emplace(reader.emplace());
+        body();
+    }
 }
 
 std::unique_ptr<QPDF> parsed(const QByteArray& data) {
@@ -322,13 +337,16 @@ TEST(SearchablePDF, RotatedPagesBecomeUprightUnrotatedPagesRenderedAtTheScale) {
         {QSizeF(400, 200), {}, 20, 90}, {QSizeF(200, 100), {}, 20, -90}, {QSizeF(1200, 3370), {}, 20, 0, 20}};
     QByteArray pdf = test::scannedPDF(pages);
     const QString path = dir.write("rotated.pdf", pdf);
-    FakeRecognizer fake;
-    fake.lines.push_back({"Seite", QRectF(0.1, 0.1, 0.5, 0.1), 1.0f});
-    const SearchablePDFResult result = run(path, fake.function());
-    ASSERT_EQ(fake.images.size(), 3u);
-    EXPECT_EQ(fake.images[0], QSize(1667, 833));  // 400 · 300 / 72 rounded, upright
-    EXPECT_EQ(fake.images[1], QSize(833, 417));
-    EXPECT_EQ(fake.images[2], QSize(1780, 5000));  // 1200 · 5000 / 3370
+    SearchablePDFResult result;
+    withEachReader([&] {
+        FakeRecognizer fake;
+        fake.lines.push_back({"Seite", QRectF(0.1, 0.1, 0.5, 0.1), 1.0f});
+        result = run(path, fake.function());
+        ASSERT_EQ(fake.images.size(), 3u);
+        EXPECT_EQ(fake.images[0], QSize(1667, 833));  // 400 · 300 / 72 rounded, upright
+        EXPECT_EQ(fake.images[1], QSize(833, 417));
+        EXPECT_EQ(fake.images[2], QSize(1780, 5000));  // 1200 · 5000 / 3370
+    });
     auto written = parsed(result.data);
     auto newPages = QPDFPageDocumentHelper(*written).getAllPages();
     ASSERT_EQ(newPages.size(), 3u);
@@ -378,19 +396,21 @@ TEST(SearchablePDF, RotatedScanIsRecognisedUprightAndItsTextLiesWhereItShows) {
 TEST(SearchablePDF, CancellationBeforeThePageAfterTheSecondOfFive) {
     test::TempDir dir;
     const QString path = dir.write("five.pdf", test::textPDF({"1", "2", "3", "4", "5"}));
-    FakeRecognizer fake;
-    std::vector<std::pair<int, int>> calls;
-    bool cancelled = false;
-    try {
-        run(
-            path, fake.function(), [&](int done, int total) { calls.emplace_back(done, total); },
-            [&] { return calls.size() >= 2; });
-    } catch (const OCRError& error) {
-        cancelled = error.kind() == OCRError::Kind::cancelled;
-    }
-    EXPECT_TRUE(cancelled);
-    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 5}, {2, 5}}));
-    EXPECT_EQ(fake.images.size(), 2u);
+    withEachReader([&] {
+        FakeRecognizer fake;
+        std::vector<std::pair<int, int>> calls;
+        bool cancelled = false;
+        try {
+            run(
+                path, fake.function(), [&](int done, int total) { calls.emplace_back(done, total); },
+                [&] { return calls.size() >= 2; });
+        } catch (const OCRError& error) {
+            cancelled = error.kind() == OCRError::Kind::cancelled;
+        }
+        EXPECT_TRUE(cancelled);
+        EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 5}, {2, 5}}));
+        EXPECT_EQ(fake.images.size(), 2u);
+    });
 }
 
 TEST(SearchablePDF, UnreadableFilesAreRefused) {

@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <future>
 
 #include "Fixtures.h"
 #include "support/PDFFixtures.h"
@@ -108,11 +107,6 @@ TEST(PDFReading, ASessionKeepsOneReaderAndStartsAnotherAfterALimit) {
     const ExtractedText second = PDFReading::read(letters[1], 1000, limits);
     EXPECT_EQ(second.text.trimmed(), "Zweiter Brief");
     EXPECT_EQ(second.pageCount, 1);
-    // Lent to another thread while this one reads nothing, the session's reader reads there.
-    std::async(std::launch::async, [&, reader = PDFReading::ThreadReader::current()] {
-        const PDFReading::ThreadReader::Use use(reader);
-        EXPECT_EQ(PDFReading::read(letters[0], 1000, limits).text.trimmed(), "Erster Brief");
-    }).get();
     EXPECT_EQ(runs(dir, "reader"), 1);
 
     EXPECT_TRUE(PDFReading::read(endless, 1000, limits).text.isEmpty());
