@@ -4,7 +4,9 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <future>
 #include <limits>
 #include <map>
@@ -481,8 +483,10 @@ void readWithinLimits(PDFReading::Outcome outcome) {
 
 // The shown part of the page (its crop box, upright) at `scale` pixels per point, annotations hidden,
 // drawn by the PDF reader (PDFReading.h), so that a page built to blow up ends the document within the
-// reader's limits rather than taking this process's time and memory.
-QImage render(const QString& path, int pageIndex, const Rectangle& shown, double scale) {
+// reader's limits rather than taking this process's time and memory. `stopWanted` as for
+// PDFReading::draw.
+QImage render(const QString& path, int pageIndex, const Rectangle& shown, double scale,
+              const std::function<bool()>& stopWanted = {}) {
     PDFDrawing drawing;
     drawing.page = pageIndex;
     drawing.look = PDFDrawing::Look::recognition;
@@ -490,7 +494,7 @@ QImage render(const QString& path, int pageIndex, const Rectangle& shown, double
     drawing.area =
         QRect(0, 0, int(pixels(shown.urx - shown.llx, scale)), int(pixels(shown.ury - shown.lly, scale)));
     QImage image;
-    readWithinLimits(PDFReading::draw(path, drawing, image));
+    readWithinLimits(PDFReading::draw(path, drawing, image, PDFReading::defaultLimits(), stopWanted));
     if (image.isNull()) throw OCRError::writeFailed();
     const int dotsPerMetre = int(std::lround(72.0 * scale / 0.0254));
     image.setDotsPerMeterX(dotsPerMetre);
@@ -682,9 +686,16 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
         // With a shared reader, which any thread may ask, the next page that is recognised is drawn
         // on a thread of its own while the recogniser, which works on one thread, reads the page
         // before. A session's reader answers only the thread that made it: there, one after the other.
+        // A page drawn ahead is no longer wanted once the loop has ended, also by a cancellation or
+        // an error: its reader is stopped then, so that the loop never waits for the reader's limit.
         PDFReading::SharedReader* const shared = PDFReading::SharedReader::current();
         std::optional<PagePlan> next;
+        std::atomic<bool> aheadUnwanted = false;
         std::future<QImage> drawnAhead;
+        const struct EndOfLoop {
+            std::atomic<bool>& unwanted;
+            ~EndOfLoop() { unwanted = true; }
+        } endOfLoop{aheadUnwanted};
         for (int i = 0; i < pageCount; ++i) {
             if (isCancelled && isCancelled()) throw OCRError::cancelled();
             const PagePlan plan = next ? *std::exchange(next, std::nullopt) : planOf(*document, sourcePages, i);
@@ -694,9 +705,9 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
                 const QImage image =
                     drawnAhead.valid() ? drawnAhead.get() : render(path, i, plan.shown, plan.scale);
                 if (shared && i + 1 < pageCount && (next = planOf(*document, sourcePages, i + 1))->recognised)
-                    drawnAhead = std::async(std::launch::async, [&path, shared, page = i + 1, plan = *next] {
+                    drawnAhead = std::async(std::launch::async, [&, page = i + 1, plan = *next] {
                         const PDFReading::SharedReader::Use use(*shared);
-                        return render(path, page, plan.shown, plan.scale);
+                        return render(path, page, plan.shown, plan.scale, [&] { return aheadUnwanted.load(); });
                     });
                 const OCRPageText recognized = recognize(image, languages);
                 if (!recognized.text.isEmpty()) {

@@ -173,13 +173,14 @@ Outcome checkOpening(const QString& path, const Limits& limits) {
     return detail::judgedOpening(served, hash);
 }
 
-Outcome draw(const QString& path, const PDFDrawing& drawing, QImage& image, const Limits& limits) {
+Outcome draw(const QString& path, const PDFDrawing& drawing, QImage& image, const Limits& limits,
+             const std::function<bool()>& stopWanted) {
     image = QImage();
     const QString program = readerProgram(limits);
     if (program.isEmpty()) return Outcome::notStarted;
     const QByteArray request = PDFReaderProtocol::drawRequest(path, drawing);
     const BoundedProcess::Outcome served = servedOnThread([&](detail::KeptReader& reader, bool& fresh) {
-        return reader.serveDrawing(program, request, limits, fresh, image);
+        return reader.serveDrawing(program, request, limits, fresh, image, stopWanted);
     });
     if (served.failedToStart) return Outcome::notStarted;
     if (!served.succeeded) {

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "text/ExtractedText.h"
@@ -64,9 +65,11 @@ bool opensWithinLimits(const QString& path, const Limits& limits = defaultLimits
 // when the reader ran out of time or memory or ended in another way on it (the page alone is beyond
 // them: nothing goes to the verdicts); `notStarted` when no reader is installed or none could be
 // started. Goes to the thread's shared or session reader as `read` does, which keeps the file open from
-// the check. Blocks as `read` does.
+// the check. Blocks as `read` does, unless `stopWanted` (asked every few milliseconds, on the shared
+// reader's thread where there is one) says the page is no longer wanted: then the reader is stopped and
+// the draw ends at once without an image, as `beyondLimits` (nothing goes to the verdicts).
 Outcome draw(const QString& path, const PDFDrawing& drawing, QImage& image,
-             const Limits& limits = defaultLimits());
+             const Limits& limits = defaultLimits(), const std::function<bool()>& stopWanted = {});
 
 // While one lives, the reads and checks of the thread that made it go to one reader that stays and
 // reads file after file, as an import of many files or an OCR run does: starting the reader takes far

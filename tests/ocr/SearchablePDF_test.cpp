@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <poppler-qt6.h>
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 #include <optional>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -411,6 +413,39 @@ TEST(SearchablePDF, CancellationBeforeThePageAfterTheSecondOfFive) {
         EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 5}, {2, 5}}));
         EXPECT_EQ(fake.images.size(), 2u);
     });
+}
+
+// A page drawn ahead that is no longer wanted, because the run was cancelled or its recogniser failed on
+// the page before, is stopped at once: the run never waits for the reader's limit on it.
+TEST(SearchablePDF, APageDrawnAheadIsStoppedWhenTheRunEnds) {
+    test::TempDir dir;
+    const test::ReaderTimeLimit longTime(std::chrono::seconds(20));
+    const QString path = dir.write("endlos.pdf", test::endlessImagePDF(3, 1));
+    PDFReading::SharedReader reader;
+    const PDFReading::SharedReader::Use use(reader);
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "the recogniser failed");
+        bool recognised = false;
+        std::optional<OCRError::Kind> ended;
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            run(
+                path,
+                [&](const QImage&, const QStringList&) -> OCRPageText {
+                    recognised = true;
+                    // The endless page is being drawn meanwhile.
+                    QThread::msleep(300);
+                    if (!cancel) throw OCRError::noTextFound();
+                    return {};
+                },
+                {}, [&] { return recognised; });
+        } catch (const OCRError& error) {
+            ended = error.kind();
+        }
+        EXPECT_EQ(ended, cancel ? OCRError::Kind::cancelled : OCRError::Kind::noTextFound);
+        EXPECT_LT(clock.elapsed(), 5000);
+    }
 }
 
 TEST(SearchablePDF, UnreadableFilesAreRefused) {
