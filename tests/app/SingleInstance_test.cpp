@@ -244,7 +244,7 @@ TEST(SingleInstancePathTest, EachLibraryFolderHasASocketOfItsOwn) {
     EXPECT_EQ(QFileInfo(library).absolutePath(), QFileInfo(ownChoice).absolutePath());
     EXPECT_NE(SingleInstance::socketPathFor("/home/anna/Archiv2"), library);
     // Every spelling of the same folder meets the same instance.
-    for (const QString& spelling : {"/home/anna/Archiv/", "/home/anna/./Archiv", "/home/anna/x/../Archiv"})
+    for (const QString spelling : {"/home/anna/Archiv/", "/home/anna/./Archiv", "/home/anna/x/../Archiv"})
         EXPECT_EQ(SingleInstance::socketPathFor(spelling), library) << spelling.toStdString();
     const QString here = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent("/"));

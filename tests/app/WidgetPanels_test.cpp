@@ -400,7 +400,7 @@ TEST(WidgetPanelsTest, APromptIsTitledByItsOwnTitleOrElseItsMessage) {
     } cases[] = {
         {{"PDF-Notiz", "Notiz für Seite 2:", "Hinzufügen", "", QSize(320, 24), "PDF-Notiz hinzufügen"},
          "PDF-Notiz hinzufügen"},
-        {{"Dokument umbenennen", "", "Umbenennen", "Brief", QSize(296, 24)}, "Dokument umbenennen"},
+        {{"Dokument umbenennen", "", "Umbenennen", "Brief", QSize(296, 24), ""}, "Dokument umbenennen"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -450,7 +450,7 @@ TEST(WidgetPanelsTest, ThePromptAnswersTheTypedTextOnlyWhenConfirmed) {
         });
         WidgetPanels panels = panelsWithoutBus();
         const auto answer = panels.prompt(
-            {"Gruppe umbenennen", "Neuer Name für „Steuern“:", "Umbenennen", "Steuern", QSize(260, 24)});
+            {"Gruppe umbenennen", "Neuer Name für „Steuern“:", "Umbenennen", "Steuern", QSize(260, 24), ""});
         if (confirming)
             EXPECT_EQ(answer,
                       std::optional<QString>(" Steuern 2024 "));  // replaced the selection, not trimmed
