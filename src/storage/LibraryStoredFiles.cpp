@@ -1,5 +1,6 @@
 // Keeping stored files and their rows in agreement across interruptions: replacing a stored file
 // together with its row, and finishing at the opening what an interrupted run left.
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
