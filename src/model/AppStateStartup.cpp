@@ -14,6 +14,8 @@
 // a bounded time for them to finish their step before the database goes; a run that still works after
 // that finds every statement failing.
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QThread>
 
 #include "model/AppState.h"

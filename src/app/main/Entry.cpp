@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QLayout>
 #include <QPointer>
 #include <QScreen>
