@@ -76,21 +76,16 @@ std::optional<double> AppState::migrationProgress() const {
 void AppState::reportDocumentsWithoutFile(const QString& done, const QStringList& names,
                                           const QString& kept) {
     if (names.isEmpty()) return;
-    constexpr qsizetype named = 5;
-    QStringList quoted;
-    for (const QString& name : names) quoted << QStringLiteral("„") + name + QStringLiteral("“");
     const bool one = names.size() == 1;
-    QString message = done + QStringLiteral(".\n\n") + documentCount(names.size()) +
-                      (one ? QStringLiteral(" hat") : QStringLiteral(" haben")) +
-                      QStringLiteral(" in der Bibliothek keine Datei und ") +
-                      (one ? QStringLiteral("ist ") : QStringLiteral("sind ")) + kept +
-                      (one ? QStringLiteral(" nur mit seinen Angaben enthalten: ")
-                           : QStringLiteral(" nur mit ihren Angaben enthalten: ")) +
-                      quoted.mid(0, named).join(QStringLiteral(", "));
-    if (names.size() > named)
-        message += QStringLiteral(" und %1 weitere (siehe Details)").arg(names.size() - named);
-    message += QLatin1Char('.');
-    showError(message, names.size() > named ? quoted.join(QLatin1Char('\n')) : QString());
+    const NamedDocuments named = namedDocuments(names);
+    showError(done + QStringLiteral(".\n\n") + documentCount(names.size()) +
+                  (one ? QStringLiteral(" hat") : QStringLiteral(" haben")) +
+                  QStringLiteral(" in der Bibliothek keine Datei und ") +
+                  (one ? QStringLiteral("ist ") : QStringLiteral("sind ")) + kept +
+                  (one ? QStringLiteral(" nur mit seinen Angaben enthalten: ")
+                       : QStringLiteral(" nur mit ihren Angaben enthalten: ")) +
+                  named.text + QLatin1Char('.'),
+              named.details);
 }
 
 // checkpoint() of the open library, when one is open.

@@ -1,12 +1,16 @@
 // A document's stored text: reading it, extracting it again for one document on a pool, and the
 // rebuild of the whole text index, an import-like run on a utility thread that shares the import's
-// progress and cancellation. Either way only the text, its source and counts and the term features are
-// replaced; the modification time and the OCR status stay.
+// progress and cancellation. Either way only a file read through replaces the stored text, its source,
+// counts and page count and the term features, and drops an OCR failure that said the file could not
+// be read; the modification time and the rest of the OCR status stay.
 #include <QThread>
 
 #include "model/AppState.h"
+#include "model/CountText.h"
 #include "model/ModelTasks.h"
+#include "model/ReaderFailures.h"
 #include "storage/FileStore.h"
+#include "text/PDFReading.h"
 #include "text/PDFVerdicts.h"
 #include "text/TextExtractor.h"
 #include "text/Tokenizer.h"
@@ -18,19 +22,25 @@ namespace {
 constexpr qint64 rebuildDocumentLimit = 100000;
 const QString rebuildTitle = QStringLiteral("Textindex wird neu aufgebaut");
 
-// Stores the text extracted from the document's stored file with its features (the document's name as
-// their title); the new token count. Throws the library's error, the transaction rolled back.
-qint64 storeExtractedText(Library& library, const LibraryDocument& document, const ExtractedText& extracted) {
+// Stores a text read through from the document's stored file (TextExtractor::Outcome::read) in one
+// transaction: the text, its source and page count, its features (the document's name as their title),
+// and, as the file was read through, no OCR failure that said it could not be. Throws the library's
+// error, the transaction rolled back.
+void storeReadText(Library& library, const LibraryDocument& document, const ExtractedText& extracted) {
     const FeatureMap features = Tokenizer::features(extracted.text, document.name);
-    library.storeText(document.id, extracted.text, extracted.source, features.terms, features.tokenCount);
-    return features.tokenCount;
+    library.db().transaction([&] {
+        library.storeText(document.id, extracted.text, extracted.source, extracted.pageCount, features.terms,
+                          features.tokenCount);
+        ReaderFailures::dropAfterRead(library, document.id);
+    });
 }
 
 // How the re-extraction of one document ended.
 struct Reextraction {
-    enum class Outcome { stored, failed, beyondLimits, readerNotStarted, busy };
+    enum class Outcome { stored, failed, beyondLimits, readerNotStarted, unreadable, busy };
     Outcome outcome = Outcome::failed;
-    qint64 tokenCount = 0;
+    // What the stored values that follow from the text are now (a stored read).
+    std::optional<LibraryDocument> document;
     QString error;  // the failure's description
 };
 
@@ -38,31 +48,46 @@ struct Reextraction {
 // reader's verdicts knew of the file is forgotten first.
 Reextraction reextract(Library& library, DocumentClaims& claims, const LibraryDocument& document,
                        const QString& path) {
-    if (!claims.claimForExtraction(document.id)) return {Reextraction::Outcome::busy, 0, {}};
+    if (!claims.claimForExtraction(document.id)) return {Reextraction::Outcome::busy, {}, {}};
     try {
         PDFVerdicts::forget(FileStore::hash(path));
     } catch (const std::exception&) {
         // unreadable: the extraction finds nothing either
     }
     Reextraction ended;
-    PDFReading::Outcome read = PDFReading::Outcome::read;
+    TextExtractor::Outcome read = TextExtractor::Outcome::read;
     const ExtractedText extracted = TextExtractor::extract(path, &read);
-    if (read == PDFReading::Outcome::beyondLimits) {
-        ended.outcome = Reextraction::Outcome::beyondLimits;
-    } else if (read == PDFReading::Outcome::notStarted) {
-        ended.outcome = Reextraction::Outcome::readerNotStarted;
-    } else {
-        try {
-            ended.tokenCount = storeExtractedText(library, document, extracted);
-            ended.outcome = Reextraction::Outcome::stored;
-        } catch (const UserError& error) {
-            ended.error = error.errorDescription();
-        } catch (const std::exception& error) {
-            ended.error = QString::fromUtf8(error.what());
-        }
+    switch (read) {
+        case TextExtractor::Outcome::beyondLimits:
+            ended.outcome = Reextraction::Outcome::beyondLimits;
+            break;
+        case TextExtractor::Outcome::readerNotStarted:
+            ended.outcome = Reextraction::Outcome::readerNotStarted;
+            break;
+        case TextExtractor::Outcome::unreadable:
+            ended.outcome = Reextraction::Outcome::unreadable;
+            break;
+        case TextExtractor::Outcome::read:
+            try {
+                storeReadText(library, document, extracted);
+                ended.document = library.document(document.id);
+                ended.outcome = Reextraction::Outcome::stored;
+            } catch (const UserError& error) {
+                ended.error = error.errorDescription();
+            } catch (const std::exception& error) {
+                ended.error = QString::fromUtf8(error.what());
+            }
+            break;
     }
     claims.endExtraction(document.id);
     return ended;
+}
+
+// The sentence of the rebuild's alert on the documents whose file could not be read, before their names.
+QString unreadSentence(qsizetype count) {
+    return documentCount(count) +
+           (count == 1 ? QStringLiteral(" konnte nicht gelesen werden und behält seinen bisherigen Text: ")
+                       : QStringLiteral(" konnten nicht gelesen werden und behalten ihren bisherigen Text: "));
 }
 
 }  // namespace
@@ -74,7 +99,8 @@ QString AppState::documentText(const LibraryDocument& document) {
 }
 
 // Extracts the stored file's text again on a pool (the reader's verdicts on it forgotten), then patches the
-// listed token count; a PDF not read, or a document the OCR holds, keeps its text and sets errorMessage.
+// listed document with what follows from the text (its counts, page count and OCR status); a file not
+// read, or a document the OCR holds, keeps its text and sets errorMessage.
 void AppState::reextractText(const LibraryDocument& document) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_) return;
@@ -89,7 +115,18 @@ void AppState::reextractText(const LibraryDocument& document) {
             if (library != library_) return;
             switch (ended.outcome) {
                 case Reextraction::Outcome::stored:
-                    patchListedDocument(id, [&](LibraryDocument& listed) { listed.tokenCount = ended.tokenCount; });
+                    // The row as the read left it: whatever followed from a read that had failed goes with it.
+                    if (ended.document)
+                        patchListedDocument(id, [&](LibraryDocument& listed) {
+                            const LibraryDocument& now = *ended.document;
+                            listed.tokenCount = now.tokenCount;
+                            listed.charCount = now.charCount;
+                            listed.pageCount = now.pageCount;
+                            listed.ocrStatus = now.ocrStatus;
+                            listed.ocrUpdatedAt = now.ocrUpdatedAt;
+                            listed.ocrConfidence = now.ocrConfidence;
+                            listed.ocrError = now.ocrError;
+                        });
                     rebuildModel();
                     showToast(QStringLiteral("Text wurde neu extrahiert."), false);
                     return;
@@ -104,6 +141,9 @@ void AppState::reextractText(const LibraryDocument& document) {
                     setErrorMessage(QStringLiteral(
                         "Das Programm zum Lesen von PDFs konnte nicht gestartet werden. Bitte erneut versuchen."));
                     return;
+                case Reextraction::Outcome::unreadable:
+                    setErrorMessage(QStringLiteral("Der Text der Datei konnte nicht gelesen werden."));
+                    return;
                 case Reextraction::Outcome::busy:
                     setErrorMessage(QStringLiteral(
                         "Das Dokument wird gerade bearbeitet. Bitte den Text danach neu extrahieren."));
@@ -113,7 +153,9 @@ void AppState::reextractText(const LibraryDocument& document) {
 }
 
 // Extracts the text of every document outside the trash again, as an import-like run on the utility
-// pool (importState, cancelled by cancelImport()); refused with an errorMessage while one runs.
+// pool (importState, cancelled by cancelImport()); refused with an errorMessage while one runs. Only a
+// file read through replaces the stored text: the others keep theirs, and an alert after the run's
+// toast names them.
 void AppState::rebuildTextIndex() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_) return;
@@ -142,15 +184,21 @@ void AppState::rebuildTextIndex() {
             const PDFReading::ReaderSession readers;
             const Documents documents =
                 library->documents(LibraryScope::all(), DocumentSort::addedDesc, rebuildDocumentLimit);
+            QStringList unread;  // the names of the documents whose file was not read through
             for (size_t i = 0; i < documents.size(); ++i) {
-                if (flag->cancelled()) return;
+                if (flag->cancelled()) break;
                 const LibraryDocument& document = documents[i];
                 // A missing file keeps its stored text; a failed write is skipped, both without a message.
                 // A document under OCR is left to it: the text it stores comes from the file it rewrites.
                 const auto path = library->files().existingFile(document.uuid, document.filename);
                 if (path && claims->claimForExtraction(document.id)) {
+                    TextExtractor::Outcome read = TextExtractor::Outcome::read;
+                    const ExtractedText extracted = TextExtractor::extract(*path, &read);
                     try {
-                        storeExtractedText(*library, document, TextExtractor::extract(*path));
+                        if (read == TextExtractor::Outcome::read)
+                            storeReadText(*library, document, extracted);
+                        else
+                            unread << document.name;
                     } catch (const std::exception&) {
                         // skipped, and the claim given up all the same
                     }
@@ -159,14 +207,21 @@ void AppState::rebuildTextIndex() {
                 // The total is the list's, which may differ from the count by a change in between.
                 progress(qint64(i + 1), qint64(documents.size()), document.name);
             }
+            return unread;
         },
-        [this, library = library_, flag] {
+        [this, library = library_, flag](const QStringList& unread) {
             if (!endImportLikeRun(flag, library)) return;
             reloadAll();
             rebuildModel();
-            showToast(flag->cancelled() ? QStringLiteral("Neuaufbau abgebrochen.")
-                                        : QStringLiteral("Textindex wurde neu aufgebaut."),
-                      false);
+            const QString done = flag->cancelled() ? QStringLiteral("Neuaufbau abgebrochen.")
+                                                   : QStringLiteral("Textindex wurde neu aufgebaut.");
+            showToast(done, false);
+            if (!unread.isEmpty()) {
+                const NamedDocuments named = namedDocuments(unread);
+                showError(done + QStringLiteral("\n\n") + unreadSentence(unread.size()) + named.text +
+                              QLatin1Char('.'),
+                          named.details);
+            }
             startNextImportStep();
         });
 }

@@ -17,6 +17,7 @@
 #include "platform/HTMLText.h"
 #include "platform/PDFText.h"
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 
 namespace tessora::TextConversion {
 
@@ -98,8 +99,9 @@ private:
 
 // Streams an XML entry of a zip package through `handle`, which adds to `text`. Reading stops at
 // the end of the entry, at an XML error, after `maxEntryBytes`, or when the text is long enough. Like
-// an external converter, a conversion that takes longer than `timeoutMs` gives nothing.
-QString zipXmlText(const QString& path, const char* entry, const Limits& limits,
+// an external converter, a conversion that takes longer than `timeoutMs` gives nothing (and sets
+// `failed`).
+QString zipXmlText(const QString& path, const char* entry, const Limits& limits, bool& failed,
                    const std::function<void(QXmlStreamReader&, QString&)>& handle) {
     const QDeadlineTimer deadline(limits.timeoutMs);
     ZipEntryDevice file(path, entry, limits.maxEntryBytes, deadline);
@@ -110,13 +112,19 @@ QString zipXmlText(const QString& path, const char* entry, const Limits& limits,
         xml.readNext();
         if (xml.hasError()) break;
         handle(xml, text);
-        if (deadline.hasExpired()) return {};
+        if (deadline.hasExpired()) {
+            failed = true;
+            return {};
+        }
     }
-    if (file.timedOut()) return {};
+    if (file.timedOut()) {
+        failed = true;
+        return {};
+    }
     return text;
 }
 
-QByteArray docxText(const QString& path, const Limits& limits) {
+QByteArray docxText(const QString& path, const Limits& limits, bool& failed) {
     // Deleted or moved-away text, and the fallback copy of alternate content, are no text of the
     // document; tab stop definitions are no tabs.
     const auto leftOut = [](QStringView name) {
@@ -125,7 +133,7 @@ QByteArray docxText(const QString& path, const Limits& limits) {
     int deleted = 0, tabStops = 0;
     bool inRun = false;
     const QString text =
-        zipXmlText(path, "word/document.xml", limits, [&](QXmlStreamReader& xml, QString& out) {
+        zipXmlText(path, "word/document.xml", limits, failed, [&](QXmlStreamReader& xml, QString& out) {
             const QStringView name = xml.name();
             if (xml.isStartElement()) {
                 if (leftOut(name))
@@ -154,11 +162,11 @@ QByteArray docxText(const QString& path, const Limits& limits) {
     return bounded(text, limits);
 }
 
-QByteArray odtText(const QString& path, const Limits& limits) {
+QByteArray odtText(const QString& path, const Limits& limits, bool& failed) {
     // The record of tracked changes holds deleted text; comments are no text of the document.
     const auto leftOut = [](QStringView name) { return name == u"tracked-changes" || name == u"annotation"; };
     int paragraphs = 0, changes = 0;
-    const QString text = zipXmlText(path, "content.xml", limits, [&](QXmlStreamReader& xml, QString& out) {
+    const QString text = zipXmlText(path, "content.xml", limits, failed, [&](QXmlStreamReader& xml, QString& out) {
         const QStringView name = xml.name();
         if (xml.isStartElement()) {
             if (name == u"p" || name == u"h") {
@@ -222,21 +230,25 @@ QByteArray webArchiveText(const QString& path, const Limits& limits) {
 }
 
 // Runs an external converter and collects its standard output, at most `maxOutputBytes`;
-// empty when it cannot be started or runs out of time (then it is killed).
-QByteArray runConverter(const QString& program, const QStringList& arguments, const Limits& limits) {
+// empty, with `failed` set, when it cannot be started or runs out of time (then it is killed).
+QByteArray runConverter(const QString& program, const QStringList& arguments, const Limits& limits,
+                        bool& failed) {
     BoundedProcess::Limits bounds;
     bounds.time = std::chrono::milliseconds(limits.timeoutMs);
     bounds.maxOutputBytes = limits.maxOutputBytes;
     BoundedProcess::Outcome outcome = BoundedProcess::run(program, arguments, bounds);
-    if (outcome.failedToStart || outcome.timedOut) return {};
+    if (outcome.failedToStart || outcome.timedOut) {
+        failed = true;
+        return {};
+    }
     return std::move(outcome.output);
 }
 
-QByteArray docText(const QString& path, const Limits& limits) {
+QByteArray docText(const QString& path, const Limits& limits, bool& failed) {
     return runConverter(QStringLiteral("catdoc"),
                         {QStringLiteral("-d"), QStringLiteral("utf-8"), QStringLiteral("-w"),
                          QFileInfo(path).absoluteFilePath()},
-                        limits);
+                        limits, failed);
 }
 
 // The preview PDF of a Pages document: a file of the package folder, or an entry of the zip.
@@ -267,14 +279,25 @@ QByteArray pagesText(const QString& path, const Limits& limits) {
 
 }  // namespace
 
-QByteArray toText(const QString& path, const Limits& limits) {
-    const QString ext = QFileInfo(path).suffix().toLower();
-    if (ext == u"docx") return docxText(path, limits);
-    if (ext == u"odt") return odtText(path, limits);
-    if (ext == u"webarchive") return webArchiveText(path, limits);
-    if (ext == u"doc") return docText(path, limits);
-    if (ext == u"pages") return pagesText(path, limits);
-    return {};
+QByteArray toText(const QString& path, const Limits& limits, bool* failed) {
+    bool unread = false;
+    const QByteArray text = [&]() -> QByteArray {
+        const QString ext = QFileInfo(path).suffix().toLower();
+        // A file that cannot be opened is not read, whatever its kind (a Pages package may be a folder).
+        const bool package = ext == u"pages" && QFileInfo(path).isDir();
+        if (!package && !RegularFile(path).isOpen()) {
+            unread = true;
+            return {};
+        }
+        if (ext == u"docx") return docxText(path, limits, unread);
+        if (ext == u"odt") return odtText(path, limits, unread);
+        if (ext == u"webarchive") return webArchiveText(path, limits);
+        if (ext == u"doc") return docText(path, limits, unread);
+        if (ext == u"pages") return pagesText(path, limits);
+        return {};
+    }();
+    if (failed) *failed = unread;
+    return text;
 }
 
 }  // namespace tessora::TextConversion

@@ -25,7 +25,10 @@ struct Limits {
 //   pages: the text of the preview PDF the package embeds.
 // The text comes back as UTF-8 (from catdoc as it printed it), at most `maxOutputBytes` long:
 // a text cut there may end inside a UTF-8 sequence. Empty when nothing could be read, the
-// converter is missing or failed, or an external converter ran out of time.
-QByteArray toText(const QString& path, const Limits& limits = {});
+// converter is missing or failed, or an external converter ran out of time. `failed`, when given,
+// tells whether the file went unread: it could not be opened, its converter could not be started,
+// or the conversion ran out of time (empty then, though the file may hold text); a file that was read
+// and holds no text of its kind is no failure.
+QByteArray toText(const QString& path, const Limits& limits = {}, bool* failed = nullptr);
 
 }  // namespace tessora::TextConversion

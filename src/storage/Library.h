@@ -134,9 +134,10 @@ public:
     void replaceContent(qint64 documentID, qint64 size, const QString& contentHash, qint64 pageCount,
                         const QString& text, const std::optional<QString>& textSource,
                         const TermCounts& terms, qint64 tokenCount);
-    // Replaces the text and the features only; the modification time and the OCR columns stay.
+    // Replaces the text, its page count (the file's: 0 for all but PDFs) and the features, as read from
+    // the stored file; the modification time and the OCR columns stay.
     void storeText(qint64 documentID, const QString& text, const std::optional<QString>& source,
-                   const TermCounts& terms, qint64 tokenCount);
+                   qint64 pageCount, const TermCounts& terms, qint64 tokenCount);
     // Stores group and state as given; the previous placement, absent when no row has the id.
     std::optional<DocumentPlacement> move(qint64 documentID, std::optional<qint64> folderID,
                                           DocumentState state);

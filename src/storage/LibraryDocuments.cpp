@@ -122,11 +122,11 @@ void Library::replaceContent(qint64 documentID, qint64 size, const QString& cont
 }
 
 void Library::storeText(qint64 documentID, const QString& text, const std::optional<QString>& source,
-                        const TermCounts& terms, qint64 tokenCount) {
+                        qint64 pageCount, const TermCounts& terms, qint64 tokenCount) {
     db().transaction([&] {
         db().run(QStringLiteral("UPDATE documents SET text = ?, text_source = ?, token_count = ?, char_count "
-                                "= ? WHERE id = ?"),
-                 {text, source, tokenCount, characterCount(text), documentID});
+                                "= ?, page_count = ? WHERE id = ?"),
+                 {text, source, tokenCount, characterCount(text), pageCount, documentID});
         db().run(deleteFeatures, {documentID});
         insertFeatures(documentID, terms);
     });

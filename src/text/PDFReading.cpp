@@ -154,6 +154,8 @@ ExtractedText read(const QString& path, qsizetype maxCharacters, const Limits& l
         ended = judged(served, hash);
         if (ended != Outcome::notStarted)
             extracted = PDFReaderProtocol::parse(served.output, ended == Outcome::read);
+        // What the reader wrote before it ended is kept, but nothing was extracted.
+        if (ended != Outcome::read) extracted.source.reset();
     }
     if (outcome) *outcome = ended;
     return extracted;

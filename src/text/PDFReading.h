@@ -43,8 +43,8 @@ enum class Outcome {
 // the pages' text, at most `maxCharacters` characters. What the reader runs.
 ExtractedText readInProcess(const QString& path, qsizetype maxCharacters);
 
-// The same read by the reader under `limits`. A file beyond the limits gives no text, with its page
-// count, title and date when the reader wrote them before; it is reported to the verdicts by its
+// The same read by the reader under `limits`. A file beyond the limits gives no text and no source,
+// with its page count, title and date when the reader wrote them before; it is reported to the verdicts by its
 // content (PDFVerdicts.h), which then keep it from the reader for this run, and for good when it failed
 // in an earlier run too. A reader that cannot be started gives the empty result and reports nothing.
 // `outcome`, when given, tells which of these happened. Blocks the calling thread (any thread but the

@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include "platform/RTFReader.h"
+#include "platform/RegularFile.h"
 #include "platform/TextConversion.h"
 #include "platform/Unicode.h"
 #include "text/PDFReading.h"
@@ -47,7 +48,8 @@ ExtractedText extractPDF(const QString& path, qsizetype maxCharacters) {
     return PDFReading::read(path, maxCharacters);
 }
 
-ExtractedText extractPlain(const QString& path, const QString& ext, qsizetype maxCharacters) {
+ExtractedText extractPlain(const QString& path, const QString& ext, qsizetype maxCharacters, bool* failed) {
+    if (failed) *failed = false;
     if (ext == u"rtf") {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
@@ -56,21 +58,23 @@ ExtractedText extractPlain(const QString& path, const QString& ext, qsizetype ma
         }
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
     const qint64 bound = byteBound(maxCharacters);
-    const QByteArray bytes = file.read(bound);
-    if (file.error() != QFileDevice::NoError) return {};
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.read(bound) : QByteArray();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        if (failed) *failed = true;
+        return {};
+    }
     const bool cut = bytes.size() == bound && !file.atEnd();
     if (const auto text = unicode::strictUtf8(bytes, cut))
         return result(*text, maxCharacters, QStringLiteral("text"));
     return result(QString::fromLatin1(bytes), maxCharacters, QStringLiteral("text"));
 }
 
-ExtractedText extractViaTextUtil(const QString& path, qsizetype maxCharacters) {
+ExtractedText extractViaTextUtil(const QString& path, qsizetype maxCharacters, bool* failed) {
     TextConversion::Limits limits;
     limits.maxCharacters = maxCharacters;
     limits.maxOutputBytes = byteBound(maxCharacters);
-    const QByteArray output = TextConversion::toText(path, limits);
+    const QByteArray output = TextConversion::toText(path, limits, failed);
     const auto text = unicode::strictUtf8(output, output.size() >= limits.maxOutputBytes);
     if (!text || text->isEmpty()) return {};
     return result(*text, maxCharacters, QStringLiteral("textutil"));
@@ -80,13 +84,27 @@ ExtractedText extractViaTextUtil(const QString& path, qsizetype maxCharacters) {
 
 ExtractedText extract(const QString& path) { return extract(path, nullptr); }
 
-ExtractedText extract(const QString& path, PDFReading::Outcome* pdfOutcome) {
+ExtractedText extract(const QString& path, Outcome* outcome) {
     const QString ext = extensionOf(path);
-    if (pdfOutcome) *pdfOutcome = PDFReading::Outcome::read;
-    if (ext == u"pdf") return PDFReading::read(path, kMaxCharacters, PDFReading::defaultLimits(), pdfOutcome);
-    if (plainExtensions().contains(ext)) return extractPlain(path, ext);
-    if (officeExtensions().contains(ext)) return extractViaTextUtil(path);
-    return {};
+    ExtractedText extracted;
+    Outcome ended = Outcome::read;
+    bool failed = false;
+    if (ext == u"pdf") {
+        PDFReading::Outcome read = PDFReading::Outcome::read;
+        extracted = PDFReading::read(path, kMaxCharacters, PDFReading::defaultLimits(), &read);
+        if (read == PDFReading::Outcome::beyondLimits) ended = Outcome::beyondLimits;
+        if (read == PDFReading::Outcome::notStarted) ended = Outcome::readerNotStarted;
+        // The reader finds nothing in a file it cannot open either: that the file cannot be read at all
+        // is told apart from a file that is no PDF.
+        failed = read == PDFReading::Outcome::read && !extracted.source && !RegularFile(path).isOpen();
+    } else if (plainExtensions().contains(ext)) {
+        extracted = detail::extractPlain(path, ext, kMaxCharacters, &failed);
+    } else if (officeExtensions().contains(ext)) {
+        extracted = detail::extractViaTextUtil(path, kMaxCharacters, &failed);
+    }
+    if (failed) ended = Outcome::unreadable;
+    if (outcome) *outcome = ended;
+    return extracted;
 }
 
 ExtractedText extractPDF(const QString& path) { return detail::extractPDF(path, kMaxCharacters); }

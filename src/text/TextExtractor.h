@@ -3,12 +3,25 @@
 #include <QString>
 
 #include "text/ExtractedText.h"
-#include "text/PDFReading.h"
 
 namespace tessora::TextExtractor {
 
 // Every extracted text is cut to this many user-perceived characters.
 inline constexpr qsizetype kMaxCharacters = 2'000'000;
+
+// How an extraction ended. Only after `read` is the result what the file holds; after any other
+// outcome it holds less than that or nothing, and a caller that would replace a stored text with it
+// keeps the stored one.
+enum class Outcome {
+    // The file was read through (also one of a kind without text, which gives the empty result).
+    read,
+    // The PDF reader did not get through the file, now or before (PDFReading::Outcome::beyondLimits).
+    beyondLimits,
+    // No PDF reader could be started (PDFReading::Outcome::notStarted).
+    readerNotStarted,
+    // The file could not be opened or read, or its converter could not be started or ran out of time.
+    unreadable,
+};
 
 // The text of the file at `path`, by the path's lower-cased extension: "pdf" through the PDF
 // path; "txt", "md", "markdown", "csv", "tsv", "json", "log", "rtf", "html", "htm", "xml",
@@ -16,9 +29,8 @@ inline constexpr qsizetype kMaxCharacters = 2'000'000;
 // "webarchive", "pages" through the office converters. Any other extension, or none, gives the
 // empty result. Never throws: whatever goes wrong gives less or no text.
 ExtractedText extract(const QString& path);
-// The same, telling in `pdfOutcome` how the PDF reader ended (PDFReading::Outcome::read for every
-// other file).
-ExtractedText extract(const QString& path, PDFReading::Outcome* pdfOutcome);
+// The same, telling in `outcome` how the reading ended.
+ExtractedText extract(const QString& path, Outcome* outcome);
 
 // The text layers of a PDF's pages joined by "\n\n", with its page count, title and creation
 // date, source "pdf"; the empty result when the file cannot be opened or is locked. Read by the PDF
@@ -33,11 +45,13 @@ ExtractedText extractPlain(const QString& path, const QString& ext);
 // "textutil"; the empty result when they give nothing or bytes that are not UTF-8.
 ExtractedText extractViaTextUtil(const QString& path);
 
-// The same paths with a smaller character limit, so the limits can be tried on small files.
+// The same paths with a smaller character limit, so the limits can be tried on small files; `failed`,
+// when given, tells whether the file went unread (Outcome::unreadable).
 namespace detail {
 ExtractedText extractPDF(const QString& path, qsizetype maxCharacters);
-ExtractedText extractPlain(const QString& path, const QString& ext, qsizetype maxCharacters);
-ExtractedText extractViaTextUtil(const QString& path, qsizetype maxCharacters);
+ExtractedText extractPlain(const QString& path, const QString& ext, qsizetype maxCharacters,
+                           bool* failed = nullptr);
+ExtractedText extractViaTextUtil(const QString& path, qsizetype maxCharacters, bool* failed = nullptr);
 // The bytes read from a text file, or accepted from a converter, for `maxCharacters` characters.
 qint64 byteBound(qsizetype maxCharacters);
 }  // namespace detail

@@ -320,7 +320,9 @@ TEST_F(AppStateCommandsTest, TextIsReadAndExtractedAgainFromTheStoredFile) {
     EXPECT_EQ(after.modifiedAt, before.modifiedAt);
     EXPECT_FALSE(library->features(id).empty());
     EXPECT_EQ(model->documents().front().tokenCount, after.tokenCount);
-    EXPECT_EQ(model->documents().front().charCount, before.charCount);  // only the token count is patched
+    // What follows from the text is patched, not the rest of the listed document.
+    EXPECT_EQ(model->documents().front().charCount, after.charCount);
+    EXPECT_EQ(model->documents().front().modifiedAt, before.modifiedAt);
     ASSERT_TRUE(model->toast());
     EXPECT_EQ(model->toast()->message, "Text wurde neu extrahiert.");
 }

@@ -3,14 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include "model/support/FakeRecognition.h"
 #include "model/support/ModelFixture.h"
+#include "platform/Paths.h"
 #include "storage/FileStore.h"
 #include "support/PDFFixtures.h"
+#include "support/Printers.h"
 #include "support/TempDir.h"
 #include "text/PDFReading.h"
 #include "text/PDFVerdicts.h"
@@ -93,6 +97,70 @@ TEST_F(AppStateTextIndexTest, EveryDocumentOutsideTheTrashIsExtractedAgainFromIt
     EXPECT_FALSE(library->features(unknown).empty());
     EXPECT_TRUE(library->features(missing).empty());
     EXPECT_TRUE(library->features(trashed).empty());
+}
+
+// A file that is not read through keeps the document's stored text (its OCR text too), so that it does
+// not drop out of search; the run names the documents that kept theirs.
+TEST_F(AppStateTextIndexTest, ARebuildKeepsTheTextOfFilesItCannotReadAndNamesThem) {
+    openLibrary();
+    const QString lorem = QStringLiteral("Lorem ipsum dolor sit amet, erkannt aus dem Scan");
+    const qint64 known = addDocument(
+        {.name = "Beleg", .text = lorem, .addedAt = 400, .file = textPDF({"Beleg mit Textebene"})});
+    library->db().run("UPDATE documents SET text_source = 'vision-ocr', ocr_status = 'done' WHERE id = ?",
+                      {known});
+    const QString knownHash = FileStore::hash(storedPath(known));
+    const std::shared_ptr<void> forget(nullptr, [&](void*) { PDFVerdicts::forget(knownHash); });
+    // The import's reader died on it in this run: no reader is handed the file again meanwhile.
+    PDFVerdicts::recordFailure(knownHash);
+    const qint64 pdf =
+        addDocument({.name = "Rechnung", .text = "Rechnung alt", .addedAt = 300, .file = textPDF({"Rechnung neu"})});
+    // A stored file that cannot be opened as a file.
+    const qint64 folder = addDocument({.name = "Notiz", .text = "Notiz alt", .addedAt = 200, .ext = "txt",
+                                       .storedFile = false});
+    QDir().mkpath(storedPath(folder));
+    const qint64 plain = addDocument({.name = "Liste", .text = "alt", .addedAt = 100, .ext = "txt"});
+    storeContent(plain, "Milch Brot");
+    std::map<qint64, LibraryDocument> before;
+    for (const qint64 id : {known, pdf, folder}) before[id] = document(id);
+
+    // No PDF reader starts: none of the PDFs is read.
+    const PDFReading::Limits usual = PDFReading::defaultLimits();
+    PDFReading::Limits withoutReader = usual;
+    withoutReader.program = dir.file("kein-leser");
+    PDFReading::setDefaultLimits(withoutReader);
+    model->rebuildTextIndex();
+    waitForRun();
+    PDFReading::setDefaultLimits(usual);
+    EXPECT_EQ(toastText(), "Textindex wurde neu aufgebaut.");
+    EXPECT_EQ(model->errorMessage(),
+              QString("Textindex wurde neu aufgebaut.\n\n3 Dokumente konnten nicht gelesen werden und behalten "
+                      "ihren bisherigen Text: „Beleg“, „Rechnung“, „Notiz“."));
+    for (const qint64 id : {known, pdf, folder}) {
+        SCOPED_TRACE(before[id].name.toStdString());
+        EXPECT_EQ(library->documentText(id), before[id].name == "Beleg" ? lorem : before[id].name + " alt");
+        EXPECT_EQ(document(id), before[id]);
+    }
+    EXPECT_EQ(textSource(known), "vision-ocr");
+    EXPECT_EQ(library->documentText(plain), "Milch Brot");
+
+    // With a reader the PDF not known to fail is read; one document is left, named as one.
+    model->clearError();
+    model->rebuildTextIndex();
+    waitForRun();
+    EXPECT_EQ(library->documentText(pdf).trimmed(), "Rechnung neu");
+    EXPECT_EQ(library->documentText(known), lorem);
+    EXPECT_EQ(model->errorMessage(),
+              QString("Textindex wurde neu aufgebaut.\n\n2 Dokumente konnten nicht gelesen werden und behalten "
+                      "ihren bisherigen Text: „Beleg“, „Notiz“."));
+    paths::removeTree(storedPath(folder));
+    storeContent(folder, "Notiz neu");
+    model->clearError();
+    model->rebuildTextIndex();
+    waitForRun();
+    EXPECT_EQ(model->errorMessage(),
+              QString("Textindex wurde neu aufgebaut.\n\n1 Dokument konnte nicht gelesen werden und behält "
+                      "seinen bisherigen Text: „Beleg“."));
+    EXPECT_EQ(model->errorDetails(), "");
 }
 
 TEST_F(AppStateTextIndexTest, NothingStartsWithoutDocumentsOrWhileAnImportRuns) {
@@ -230,6 +298,42 @@ TEST_F(AppStateTextIndexTest, ReextractionReadsOffTheGuiThread) {
     EXPECT_EQ(toastText(), "Text wurde neu extrahiert.");
     EXPECT_EQ(model->documentText(document(id)).trimmed(), "Zahlungserinnerung");
     EXPECT_EQ(model->documents().front().tokenCount, document(id).tokenCount);
+}
+
+// A text read through after one that failed replaces everything that followed from the failed one, in
+// the library and in the listed document at once: the page count and the OCR failure that said the file
+// could not be read. A failure of another kind is no matter of reading and stays.
+TEST_F(AppStateTextIndexTest, ASuccessfulReextractionClearsWhatTheFailedReadLeft) {
+    openLibrary();
+    const struct {
+        const char* name;
+        QString error;
+        bool dropped;
+    } cases[] = {
+        {"Quittung", "Das PDF konnte innerhalb der Grenzen des Programms nicht gelesen werden.", true},
+        {"Entwurf", "Das durchsuchbare PDF konnte nicht geschrieben werden.", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name);
+        const qint64 id = addDocument({.name = name, .file = textPDF({name + " Bäckerei", "Seite zwei"})});
+        library->db().run("UPDATE documents SET ocr_status = 'failed', ocr_error = ? WHERE id = ?", {c.error, id});
+        model->reloadAll();
+        model->setToast(std::nullopt);
+
+        model->reextractText(document(id));
+        ASSERT_TRUE(waitUntil([&] { return !toastText().isEmpty(); }));
+        EXPECT_EQ(toastText(), "Text wurde neu extrahiert.");
+        const auto listed = std::find_if(model->documents().begin(), model->documents().end(),
+                                         [&](const LibraryDocument& d) { return d.id == id; });
+        ASSERT_NE(listed, model->documents().end());
+        for (const LibraryDocument& shown : {document(id), *listed}) {
+            EXPECT_EQ(shown.pageCount, 2);
+            EXPECT_EQ(shown.charCount, library->documentText(id).size());
+            EXPECT_EQ(shown.ocrStatus, c.dropped ? "" : "failed");
+            EXPECT_EQ(shown.ocrError, c.dropped ? QString() : c.error);
+        }
+    }
 }
 
 // A file the reader was found not to get through is tried afresh when the user asks for its text again;

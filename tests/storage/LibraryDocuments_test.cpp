@@ -284,7 +284,7 @@ TEST_F(LibraryDocumentsTest, OnlyChangesOfNameTextOrTagsWriteToTheFullTextIndex)
         {"OCR status", [&] { library->setOCRStatusBatch({id}, "pending"); }, false},
         {"rename", [&] { library->rename(id, "Depotauszug"); }, true},
         {"tags", [&] { library->setTags(id, {"Konto"}); }, true},
-        {"text", [&] { library->storeText(id, "Zinsen und Gebühren", "pdf", {}, 3); }, true},
+        {"text", [&] { library->storeText(id, "Zinsen und Gebühren", "pdf", 1, {}, 3); }, true},
     };
     for (const Case& c : cases) {
         const auto before = indexBlocks();
@@ -343,15 +343,16 @@ TEST_F(LibraryDocumentsTest, ContentOperationsAndTheOCRColumns) {
     EXPECT_EQ(ftsMatch("erkannter"), std::vector<qint64>{id});
     EXPECT_TRUE(ftsMatch("alt").empty());
 
-    // storeText: neither the modification time nor the OCR columns change.
+    // storeText: the page count of the read, but neither the modification time nor the OCR columns.
     age(id);
-    library->storeText(id, "neu extrahiert", "pdf", {{"extrahiert", 3}}, 7);
+    library->storeText(id, "neu extrahiert", "pdf", 3, {{"extrahiert", 3}}, 7);
     const auto stored = *library->document(id);
     EXPECT_EQ(stored.modifiedAt, 1);
     EXPECT_EQ(stored.ocrStatus, "done");
     EXPECT_EQ(stored.ocrConfidence, 0.87);
     EXPECT_EQ(stored.ocrUpdatedAt, doc.ocrUpdatedAt);
     EXPECT_EQ(stored.tokenCount, 7);
+    EXPECT_EQ(stored.pageCount, 3);
     EXPECT_EQ(library->documentText(id), "neu extrahiert");
     EXPECT_EQ(storedFeatures(id), (std::map<QString, qint64>{{"extrahiert", 3}}));
     EXPECT_EQ(ftsMatch("extrahiert"), std::vector<qint64>{id});

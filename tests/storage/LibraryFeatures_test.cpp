@@ -24,7 +24,7 @@ TEST_F(LibraryFeaturesTest, FeaturesSurviveTheRoundTripOrderedByTermID) {
 
     // Writing again replaces the document's rows as a whole; a shared term keeps its one row.
     const TermCounts second{{"rechnung", 7}, {"mahnung", 1}};
-    library->storeText(id, "Mahnung", std::nullopt, second, 2);
+    library->storeText(id, "Mahnung", std::nullopt, 0, second, 2);
     EXPECT_EQ(storedFeatures(id), asMap(second));
     const qint64 other = add(draft("Andere"), {{"rechnung", 1}});
     EXPECT_EQ(count("SELECT COUNT(*) FROM terms WHERE term = 'rechnung'"), 1);
@@ -69,7 +69,7 @@ TEST_F(LibraryFeaturesTest, ManyNewTermsOfOneDocumentEachGetTheirOwnRow) {
 
 TEST_F(LibraryFeaturesTest, RolledBackTermsLeaveTheCache) {
     // Features for an id without a row fail their foreign key after the new terms were inserted.
-    EXPECT_THROW(library->storeText(9999, "text", std::nullopt, {{"verloren", 1}, {"auch", 2}}, 2),
+    EXPECT_THROW(library->storeText(9999, "text", std::nullopt, 0, {{"verloren", 1}, {"auch", 2}}, 2),
                  SQLiteError);
     EXPECT_EQ(termRows(), 0);
 

@@ -182,14 +182,17 @@ TEST(OfficeText, WordDocumentsGoThroughCatdoc) {
         FakeCatdoc catdoc("printf 'Gr\\374\\337e'\n");
         EXPECT_EQ(TextExtractor::extract(hostile).source, std::nullopt) << "output that is not UTF-8";
     }
+    TextExtractor::Outcome outcome = TextExtractor::Outcome::unreadable;
     {
         FakeCatdoc catdoc("echo Fehler >&2\nexit 1\n");
-        EXPECT_EQ(TextExtractor::extract(hostile).source, std::nullopt) << "no output";
+        EXPECT_EQ(TextExtractor::extract(hostile, &outcome).source, std::nullopt) << "no output";
+        EXPECT_EQ(outcome, TextExtractor::Outcome::read) << "catdoc's answer on the file";
     }
     {
         const QByteArray oldPath = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(dir.path()));
-        EXPECT_EQ(TextExtractor::extract(hostile).source, std::nullopt) << "no catdoc";
+        EXPECT_EQ(TextExtractor::extract(hostile, &outcome).source, std::nullopt) << "no catdoc";
+        EXPECT_EQ(outcome, TextExtractor::Outcome::unreadable) << "no catdoc";
         qputenv("PATH", oldPath);
     }
 }
@@ -203,7 +206,9 @@ TEST(OfficeText, ConvertersAreBoundedInTimeAndOutput) {
     limits.maxOutputBytes = 1000;
     {
         FakeCatdoc catdoc("printf teil\nexec sleep 30\n");
-        EXPECT_EQ(TextConversion::toText(doc, limits), QByteArray());
+        bool failed = false;
+        EXPECT_EQ(TextConversion::toText(doc, limits, &failed), QByteArray());
+        EXPECT_TRUE(failed) << "a conversion out of time read nothing of the file";
     }
     {
         FakeCatdoc catdoc("exec yes Zeile\n");

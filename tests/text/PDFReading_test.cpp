@@ -33,24 +33,24 @@ int runs(const TempDir& dir, const QString& name) {
 
 }  // namespace
 
-// Whatever stops the reader before it ends by itself, the file comes back without text (keeping what
-// the reader wrote of its attributes), and it is not handed to the reader again, neither for its text
-// nor for opening it.
+// Whatever stops the reader before it ends by itself, the file comes back without text and without a
+// source, as nothing was extracted (keeping what the reader wrote of its attributes), and it is not
+// handed to the reader again, neither for its text nor for opening it.
 TEST(PDFReading, AReaderThatDoesNotEndGivesNoTextAndIsNotTriedAgain) {
     TempDir dir;
     struct Case {
         const char* name;
         QByteArray body;
         qint64 pageCount;
-        std::optional<QString> source;
+        std::optional<QString> title;  // written before the reader ended
     };
     const std::vector<Case> cases = {
         {"never-returns", "exec sleep 600", 0, std::nullopt},
         {"hangs-after-attributes", "printf 'source pdf\\npages 7\\ntitle SGFsbG8=\\n'\nexec sleep 600", 7,
-         "pdf"},
+         "Hallo"},
         // 128 MB of text in a shell allowed 64 MB: it fails as soon as the limit is reached.
         {"runs-out-of-memory", "x=x; i=0; while [ $i -lt 27 ]; do x=$x$x; i=$((i+1)); done", 0, std::nullopt},
-        {"crashes", "printf 'source pdf\\npages 2\\ntitle SGFsbG8=\\ntext\\nHal'\nkill -SEGV $$", 2, "pdf"},
+        {"crashes", "printf 'source pdf\\npages 2\\ntitle SGFsbG8=\\ntext\\nHal'\nkill -SEGV $$", 2, "Hallo"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,8 +63,8 @@ TEST(PDFReading, AReaderThatDoesNotEndGivesNoTextAndIsNotTriedAgain) {
         const ExtractedText extracted = PDFReading::read(pdf, 1000, limits);
         EXPECT_TRUE(extracted.text.isEmpty());
         EXPECT_EQ(extracted.pageCount, c.pageCount);
-        EXPECT_EQ(extracted.source, c.source);
-        EXPECT_EQ(extracted.title, c.source ? std::optional<QString>("Hallo") : std::nullopt);
+        EXPECT_EQ(extracted.source, std::nullopt);
+        EXPECT_EQ(extracted.title, c.title);
 
         EXPECT_FALSE(PDFReading::read(pdf, 1000, limits).source.has_value());
         EXPECT_FALSE(PDFReading::opensWithinLimits(pdf, limits));

@@ -65,7 +65,9 @@ TEST(TextExtractor, ChoosesThePathByExtensionAndDecodesText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = c.bytes.isNull() ? dir.file(c.name) : dir.write(c.name, c.bytes);
-        const ExtractedText extracted = TextExtractor::extract(path);
+        TextExtractor::Outcome outcome = TextExtractor::Outcome::unreadable;
+        const ExtractedText extracted = TextExtractor::extract(path, &outcome);
+        EXPECT_EQ(outcome, TextExtractor::Outcome::read);
         if (!c.source) {
             expectEmpty(extracted);
             continue;
@@ -80,14 +82,33 @@ TEST(TextExtractor, ChoosesThePathByExtensionAndDecodesText) {
     }
 }
 
-TEST(TextExtractor, UnreadableFilesGiveTheEmptyResult) {
+// Whatever cannot be read gives the empty result; the outcome tells a file that could not be read at
+// all from one that was read and holds no text of its kind, so that no stored text is replaced by
+// nothing.
+TEST(TextExtractor, UnreadableFilesGiveTheEmptyResultAndSaySo) {
     TempDir dir;
-    QDir().mkpath(dir.file("ordner.txt"));
-    expectEmpty(TextExtractor::extract(dir.file("fehlt.txt")));
-    expectEmpty(TextExtractor::extract(dir.file("fehlt.rtf")));
-    expectEmpty(TextExtractor::extract(dir.file("ordner.txt")));
-    expectEmpty(TextExtractor::extract(dir.write("kaputt.pdf", "%PDF-1.4\nnothing here\n")));
-    expectEmpty(TextExtractor::extract(dir.file("fehlt.pdf")));
+    for (const char* folder : {"ordner.txt", "ordner.docx", "ordner.pdf"}) QDir().mkpath(dir.file(folder));
+    const struct {
+        QString path;
+        TextExtractor::Outcome outcome;
+    } cases[] = {
+        {dir.file("fehlt.txt"), TextExtractor::Outcome::unreadable},
+        {dir.file("fehlt.rtf"), TextExtractor::Outcome::unreadable},
+        {dir.file("ordner.txt"), TextExtractor::Outcome::unreadable},
+        {dir.file("ordner.docx"), TextExtractor::Outcome::unreadable},
+        {dir.file("fehlt.odt"), TextExtractor::Outcome::unreadable},
+        {dir.file("fehlt.pdf"), TextExtractor::Outcome::unreadable},
+        {dir.file("ordner.pdf"), TextExtractor::Outcome::unreadable},
+        {dir.write("kaputt.pdf", "%PDF-1.4\nnothing here\n"), TextExtractor::Outcome::read},
+        {dir.write("kaputt.docx", "kein Paket"), TextExtractor::Outcome::read},
+        {dir.write("bild.jpg", "\xFF\xD8\xFF\xE0"), TextExtractor::Outcome::read},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        TextExtractor::Outcome outcome = TextExtractor::Outcome::read;
+        expectEmpty(TextExtractor::extract(c.path, &outcome));
+        EXPECT_EQ(outcome, c.outcome);
+    }
 }
 
 TEST(TextExtractor, APdfLockedByAPasswordGivesItsPageCountWithoutText) {
