@@ -16,7 +16,9 @@
 #include "model/InterruptedOCR.h"
 #include "model/ModelTasks.h"
 #include "ocr/OCRService.h"
+#include "storage/FileStore.h"
 #include "text/PDFReading.h"
+#include "text/PDFVerdicts.h"
 
 namespace tessora {
 
@@ -28,6 +30,17 @@ const QString failedStatus = QStringLiteral("failed");
 
 bool contains(const AppState::IDList& ids, qint64 id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// The user asked for the document: a failure of the PDF reader on its file in this run does not keep
+// the file from another attempt (PDFVerdicts::retry).
+void retryReader(Library& library, const StoredDocumentFile& stored) {
+    try {
+        if (const auto path = library.files().existingFile(stored.uuid, stored.filename))
+            PDFVerdicts::retry(FileStore::hash(*path));
+    } catch (const std::exception&) {
+        // unreadable: the OCR finds that out itself
+    }
 }
 
 }  // namespace
@@ -61,7 +74,9 @@ bool AppState::needsOCR(const LibraryDocument& document) const {
 // Admits, in the given order, the documents that exist, are not queued, are not being recognised
 // (unless the queue is cancelling) and are not "done", and that pass needsOCR() or are `force`d;
 // marks them "pending" and starts the queue (a running queue's totalDocs grows). When none is
-// admitted a request that is not `automatic` shows "Keine Scans ohne Textebene gefunden.".
+// admitted a request that is not `automatic` shows "Keine Scans ohne Textebene gefunden."; the
+// documents such a request admits are handed to the PDF reader also after it failed on them once in
+// this run, since the user asks for another attempt.
 void AppState::enqueueOCR(const IDList& ids, bool force, bool automatic) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_ || ids.empty()) return;
@@ -89,6 +104,8 @@ void AppState::enqueueOCR(const IDList& ids, bool force, bool automatic) {
         // The rows show the queued state a little later, or not at all; the queue works without it.
     }
     ocrQueueState_.ocrQueue.insert(ocrQueueState_.ocrQueue.end(), admitted.begin(), admitted.end());
+    if (!automatic)
+        ocrQueueState_.askedFor.insert(ocrQueueState_.askedFor.end(), admitted.begin(), admitted.end());
     if (ocrQueueState_.ocrTask)
         updateOcrState([&](OCRState& state) { state.totalDocs += qint64(admitted.size()); });
     reloadDocuments();
@@ -163,6 +180,7 @@ void AppState::recogniseNextDocument(const OCRRunPtr& run) {
         }
         const qint64 id = ocrQueueState_.ocrQueue.front();
         ocrQueueState_.ocrQueue.erase(ocrQueueState_.ocrQueue.begin());
+        const bool askedFor = std::erase(ocrQueueState_.askedFor, id) > 0;
         if (!library_) continue;
         const std::optional<LibraryDocument> document = library_->document(id);
         if (!document) continue;
@@ -178,7 +196,8 @@ void AppState::recogniseNextDocument(const OCRRunPtr& run) {
         const QPointer<QObject> self(this);
         runInBackground(
             TaskPriority::utility, TaskLength::run, this,
-            [this, self, run, id, name = document->name, claims = documentClaims_]() -> OCRAttempt {
+            [this, self, run, id, name = document->name, claims = documentClaims_, askedFor,
+             stored = StoredDocumentFile{document->uuid, document->filename}]() -> OCRAttempt {
                 const CancellationFlagPtr& flag = run->flag;
                 // Late reports of a cancelled run or of an earlier document change nothing.
                 const auto pageDone = [this, self, flag, id, name](int done, int total) {
@@ -193,6 +212,7 @@ void AppState::recogniseNextDocument(const OCRRunPtr& run) {
                 };
                 const DocumentClaims::Recognising recognising(*claims, id);
                 const PDFReading::SharedReader::Use reading(*run->reader);
+                if (askedFor) retryReader(*run->library, stored);
                 try {
                     run->service->process(id, run->languages, run->keepOriginal, pageDone,
                                           [flag] { return flag->cancelled(); });
@@ -334,6 +354,7 @@ void AppState::cancelOCR() {
         }
     }
     ocrQueueState_.ocrQueue.clear();
+    ocrQueueState_.askedFor.clear();
     updateOcrState([](OCRState& state) {
         state.cancelling = true;
         state.detail = QStringLiteral("Wird nach der laufenden Seite abgebrochen …");

@@ -22,6 +22,8 @@
 #include "model/CountText.h"
 #include "model/InterruptedOCR.h"
 #include "model/ModelTasks.h"
+#include "model/ReaderFailures.h"
+#include "ocr/OCRError.h"
 #include "platform/Paths.h"
 #include "platform/WorkFolder.h"
 
@@ -33,7 +35,8 @@ constexpr const char* libraryDirVariable = "TESSORA_LIBRARY_DIR";
 constexpr qint64 staleScanLimit = 5000;
 
 // The activation's steps that act on the library alone and grow with it, in their order: the OCR
-// an earlier run had queued is forgotten, the orphaned stored files move aside; the number moved.
+// an earlier run had queued is forgotten, and so are OCR outcomes that no longer hold, the orphaned
+// stored files move aside; the number moved.
 // Any thread.
 qint64 prepareActivation(Library& library) {
     // First, while the library is as the opening left it: the comparison of the store with the
@@ -52,6 +55,19 @@ qint64 prepareActivation(Library& library) {
         library.db().run(
             QStringLiteral("UPDATE documents SET ocr_status = ''\n"
                            "WHERE id IN (SELECT id FROM documents WHERE ocr_status = 'pending')"));
+    } catch (const UserError&) {
+    }
+    // A failure of the PDF reader that was not final counts no more: the launch task reads it again.
+    ReaderFailures::dropPassing(library);
+    try {
+        // An OCR that found every page with text of its own once left the document "empty" with that
+        // note: it is done with, its text being the file's; where no text is stored (the import's read
+        // failed), the launch task's OCR reads it again.
+        library.db().run(
+            QStringLiteral("UPDATE documents SET ocr_status = CASE WHEN char_count > 0 THEN 'done' ELSE '' END, "
+                           "ocr_error = ''\n"
+                           "WHERE id IN (SELECT id FROM documents WHERE ocr_status = 'empty') AND ocr_error = ?"),
+            {OCRError::noPageWithoutText().errorDescription()});
     } catch (const UserError&) {
     }
     return orphans;
@@ -388,6 +404,7 @@ void AppState::stopRunsForClosing() {
     // The documents waiting for OCR are the closing library's: their ids name other documents in the
     // next one. Their "pending" is forgotten when this library is opened again.
     ocrQueueState_.ocrQueue.clear();
+    ocrQueueState_.askedFor.clear();
     // A cancelled rebuild ends without a word, so nothing else would say that none is under way.
     classifierState_.modelTask.reset();
     setIsBuildingModel(false);

@@ -27,6 +27,9 @@ struct OCRQueueState {
     std::optional<TaskHandle> ocrTask = {};           // the run that serves the queue
     CancellationFlagPtr ocrFlag = {};                 // that run's flag; set by a cancel
     std::optional<qint64> ocrCurrentDocumentID = {};  // the document being recognised
+    // The documents of ocrQueue that the user asked for (a request that is not automatic): a failure of
+    // the PDF reader on their file in this run does not keep them from it (PDFVerdicts::retry).
+    std::vector<qint64> askedFor = {};
     SearchablePDF::detail::Recognizer recognizePage;  // the OCR of a rendered page; absent: Tesseract
 };
 

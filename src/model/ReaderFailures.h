@@ -6,14 +6,20 @@ namespace tessora {
 
 class Library;
 
-// The OCR failure that says the PDF reader did not get through a document's file
-// (OCRError::beyondLimits) holds only as long as what the reader is known to do with the file: a later
-// read of the file that goes through drops it.
+// The OCR failures that say the PDF reader did not get through a document's file
+// (OCRError::beyondLimits, and beyondLimitsForNow after a single failure) hold only as long as what the
+// reader is known to do with the file: a later read of the file that goes through drops them, and one
+// the reader would be given again (PDFVerdicts.h: no final verdict) counts no more at the next
+// activation, so that the document is read again then.
 namespace ReaderFailures {
 
 // Drops such a failure of the document, whose file was read through now: its OCR status becomes
 // none. Joins the caller's transaction; throws the database's error.
 void dropAfterRead(Library& library, qint64 documentID);
+
+// At activation: drops every such failure whose file the reader would be given again now, so that
+// the launch's OCR takes the document again. Any thread; a failure is ignored.
+void dropPassing(Library& library);
 
 }  // namespace ReaderFailures
 }  // namespace tessora

@@ -19,7 +19,8 @@ public:
         notPDF,
         passwordProtected,
         beyondLimits,
-        attachmentsLocked
+        attachmentsLocked,
+        beyondLimitsForNow
     };
 
     // `pageIndex` is zero-based; the text names the page from 1.
@@ -34,6 +35,9 @@ public:
     static OCRError passwordProtected() { return OCRError(Kind::passwordProtected); }
     // The PDF reader did not get through the file within its limits (PDFReading.h).
     static OCRError beyondLimits() { return OCRError(Kind::beyondLimits); }
+    // The same where the verdicts know of a single failure only (PDFVerdicts::failedOnlyOnce), which
+    // may have been the machine's: another attempt may go through.
+    static OCRError beyondLimitsForNow() { return OCRError(Kind::beyondLimitsForNow); }
     // The file opens, but its embedded files are encrypted with a password: the rewritten file could
     // not carry them over.
     static OCRError attachmentsLocked() { return OCRError(Kind::attachmentsLocked); }
@@ -75,6 +79,10 @@ private:
                 return QStringLiteral(
                     "Die Anhänge des PDFs sind durch ein Passwort geschützt. Die Texterkennung kann das PDF "
                     "nicht bearbeiten, ohne sie zu verlieren.");
+            case Kind::beyondLimitsForNow:
+                return QStringLiteral(
+                    "Das PDF konnte diesmal nicht innerhalb der Grenzen des Programms gelesen werden. Bitte "
+                    "erneut versuchen.");
         }
         return {};
     }

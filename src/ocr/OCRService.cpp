@@ -1,17 +1,25 @@
 #include "ocr/OCRService.h"
 
-#include <QDateTime>
-
 #include "ocr/VisionOCR.h"
 #include "platform/Paths.h"
 #include "platform/Unicode.h"
 #include "storage/Library.h"
+#include "text/PDFVerdicts.h"
+#include "text/TextExtractor.h"
 #include "text/Tokenizer.h"
 
 namespace tessora {
 
 namespace {
-double now() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
+
+// Whether the verdicts know of a single failure of the PDF reader on the file, no more.
+bool failedOnlyOnce(const QString& path) {
+    try {
+        return PDFVerdicts::failedOnlyOnce(FileStore::hash(path));
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 OCRDocumentResult outcomeOf(qint64 documentID, const SearchablePDFResult& result) {
     OCRDocumentResult outcome;
@@ -51,28 +59,44 @@ OCRDocumentResult OCRService::process(qint64 documentID, const QStringList& lang
     // text layer is built on it and never on top of an earlier run's output. The stored file is not
     // touched before the new one takes its place.
     const std::optional<QString> original = files.existingBackup(uuid, filename);
-    const SearchablePDFResult result = SearchablePDF::detail::makeSearchable(
-        original.value_or(*stored), languages, progress, isCancelled, recognize_);
+    const QString scan = original.value_or(*stored);
+    SearchablePDFResult result;
+    try {
+        result = SearchablePDF::detail::makeSearchable(scan, languages, progress, isCancelled, recognize_);
+    } catch (const OCRError& error) {
+        // A reader that failed on the file once may have failed for the machine's sake (out of memory or
+        // of time on a busy machine): the document may be tried again, and only a second failure is final.
+        if (error.kind() == OCRError::Kind::beyondLimits && failedOnlyOnce(scan))
+            throw OCRError::beyondLimitsForNow();
+        throw;
+    }
 
-    // No page received a text layer, so the stored file stays as it is, byte for byte: the document is
-    // not made searchable, and is marked so that it is not queued again. Either nothing was recognised,
-    // or every page already had text of its own and none was recognised at all.
+    // No page received a text layer, so the stored file stays as it is, byte for byte, and the document
+    // is not queued again on its own. Either every page already had text of its own and none was
+    // recognised at all: the document is done with, its text being the file's; or nothing was
+    // recognised: it is "empty".
     if (result.data.isEmpty() || result.text.trimmed().isEmpty()) {
-        // Where every page had text, the note says so: the file is no scan that came out blank.
-        const OCRError outcome = result.pagesWithoutText == 0 && !result.text.trimmed().isEmpty()
-                                     ? OCRError::noPageWithoutText()
-                                     : OCRError::noTextFound();
-        const QString note =
-            outcome.kind() == OCRError::Kind::noPageWithoutText ? outcome.errorDescription() : QString();
+        const bool everyPageHasText = result.pagesWithoutText == 0 && !result.text.trimmed().isEmpty();
+        // The file's own text, as read now, takes the stored one's place: that may come from a read that
+        // failed (a reader that died at the import). Read from a pre-OCR copy it would be another file's.
+        const bool storesFileText = !original && !result.text.trimmed().isEmpty();
         try {
-            library.db().run(QStringLiteral("UPDATE documents\n"
-                                            "SET ocr_status = ?, ocr_updated_at = ?, ocr_confidence = ?, "
-                                            "ocr_error = ?\nWHERE id = ?"),
-                             {QStringLiteral("empty"), now(), nullptr, note, documentID});
+            library.db().transaction([&] {
+                if (storesFileText) {
+                    const QString text = unicode::leftGraphemes(result.text, TextExtractor::kMaxCharacters);
+                    const FeatureMap features = Tokenizer::features(text, document->name);
+                    library.storeText(documentID, text, QStringLiteral("pdf"), result.pageCount, features.terms,
+                                      features.tokenCount);
+                }
+                library.setOCRStatusBatch({documentID}, everyPageHasText ? QStringLiteral("done")
+                                                                         : QStringLiteral("empty"));
+            });
         } catch (const std::exception&) {
-            // The status is a courtesy; the error reported is that nothing was made searchable.
+            // The status alone is a courtesy; the error reported is that nothing was made searchable.
+            if (storesFileText) throw;
         }
-        throw outcome;
+        if (everyPageHasText) throw OCRError::noPageWithoutText();
+        throw OCRError::noTextFound();
     }
 
     const FeatureMap features = Tokenizer::features(result.text, document->name);

@@ -36,11 +36,12 @@ public:
 
     // Recognises the document and stores the result; only a file rewritten with a text layer counts.
     // Throws LibraryError::notFound for an unknown id, OCRError (notPDF, unreadablePDF, cancelled, the
-    // writer's failures, and, after marking the document "empty" and leaving its file untouched,
-    // noTextFound when nothing was recognised or noPageWithoutText, whose text is then the row's
-    // ocr_error, when every page had text already),
-    // VisionOCRError, FileStoreError, FileSystemError and SQLiteError. Both callbacks are handed to the
-    // writer and run on the caller's thread.
+    // writer's failures, beyondLimitsForNow in place of beyondLimits where the PDF reader failed on the
+    // file once only, and, leaving its file untouched, noTextFound after marking the document "empty"
+    // when nothing was recognised, or noPageWithoutText after marking it "done" when every page had text
+    // already; either way with the text the file holds stored, when it holds any), VisionOCRError,
+    // FileStoreError, FileSystemError and SQLiteError. Both callbacks are handed to the writer and run on
+    // the caller's thread.
     OCRDocumentResult process(qint64 documentID, const QStringList& languages, bool keepOriginal,
                               const SearchablePDF::Progress& progress,
                               const SearchablePDF::IsCancelled& isCancelled);

@@ -105,6 +105,23 @@ void forget(const QString& contentHash) {
     if (known) s.save();
 }
 
+bool failedOnlyOnce(const QString& contentHash) {
+    if (!usable(contentHash)) return false;
+    Store& s = store();
+    const std::lock_guard lock(s.mutex);
+    s.loadIfNeeded();
+    return s.failedBefore.contains(contentHash) || s.failedThisRun.contains(contentHash);
+}
+
+void retry(const QString& contentHash) {
+    if (!usable(contentHash)) return;
+    Store& s = store();
+    const std::lock_guard lock(s.mutex);
+    s.loadIfNeeded();
+    // The record names both as failed once: it stays as it is.
+    if (s.failedThisRun.remove(contentHash)) s.failedBefore.insert(contentHash);
+}
+
 void detail::beginRun() {
     Store& s = store();
     const std::lock_guard lock(s.mutex);

@@ -10,9 +10,10 @@
 // on a busy machine says more about the machine than about the file. So a content on which a reader
 // failed (a kept reader that had read other files first and then ended on it is replaced by a fresh one
 // before its failure counts, PDFReading.h) counts as beyond the limits for the rest of this run of the
-// program (nothing hands it to a reader again meanwhile), and it is recorded for good only when a
-// reader fails on it again in a later run, the later run's reader being another process by then. A reader that could not be started says nothing about the file and is never
-// reported here. The record is the file "tessora/pdfs-beyond-limits" in the user's cache folder, one
+// program (nothing hands it to a reader again meanwhile, unless the user asks for it: retry()), and it
+// is recorded for good only when a reader fails on it again, in a later run or in the attempt the user
+// asked for, that reader being another process by then. A reader that could not be started says
+// nothing about the file and is never reported here. The record is the file "tessora/pdfs-beyond-limits" in the user's cache folder, one
 // line per content ("beyond <hash>" for good, "failed <hash>" after one failure); lines of any other
 // form, such as those of earlier versions, which named files by path, size and time, are ignored and
 // dropped at the next change.
@@ -32,6 +33,16 @@ void recordFailure(const QString& contentHash);
 // Forgets all that is known of the content, so that the next read tries it afresh (a re-extraction
 // asked for by the user, a read that went through).
 void forget(const QString& contentHash);
+
+// Whether a reader failed on the content once (in this run or an earlier one) and not yet again: the
+// failure may have been the machine's, and a later attempt may go through. False for a content
+// recorded for good, and for one nothing is known of.
+bool failedOnlyOnce(const QString& contentHash);
+
+// The user asks for the content once more: a failure of this run no longer keeps it from the reader,
+// and the next failure is final, as a failure in a later run would be. Nothing changes for a content
+// recorded for good or not known to have failed.
+void retry(const QString& contentHash);
 
 namespace detail {
 // Reads the record again as a new run of the program would; what failed in this run counts as failed

@@ -9,7 +9,9 @@
 #include "ocr/VisionOCR.h"
 #include "support/PDFFixtures.h"
 #include "support/Printers.h"
+#include "storage/FileStore.h"
 #include "text/PDFReading.h"
+#include "text/PDFVerdicts.h"
 
 namespace tessora::test {
 namespace {
@@ -151,9 +153,10 @@ TEST_F(OCRQueueTest, EachRunEndsWithItsCountsInTheToast) {
         }
         for (const qint64 id : blank) EXPECT_EQ(status(id), "empty");
         for (const qint64 id : untouched) {
-            // Not taken for recognised text: the file is as it was, and the document is not queued
-            // again on its own.
-            EXPECT_EQ(status(id), "empty");
+            // Not taken for recognised text: the file is as it was, and the document is done with,
+            // without a warning, a retry or a confidence.
+            EXPECT_EQ(status(id), "done");
+            EXPECT_EQ(document(id).ocrError, "");
             EXPECT_FALSE(document(id).ocrConfidence);
             QFile file(library->files().url(document(id).uuid, document(id).filename));
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -351,6 +354,44 @@ TEST_F(OCRQueueTest, TheQueueOfAClosedLibraryNeverReachesTheNext) {
     EXPECT_EQ(status(running), "");
     EXPECT_EQ(status(waiting), "");
     EXPECT_TRUE(toasts.isEmpty()) << toasts.join(" | ").toStdString();
+}
+
+// The import's reader died on the scan (out of memory, out of time on a busy machine): its automatic
+// OCR in the same run is refused, but as a failure that another attempt may mend, and the user's retry
+// hands the scan to a reader again; the next start does too, without being asked.
+TEST_F(OCRQueueTest, AReaderThatFailedOnceIsTriedAgainOnTheUsersRetryAndAtTheNextStart) {
+    const qint64 retried = addScan(QStringLiteral("Abgestürzt beim Import"));
+    const qint64 later = addScan(QStringLiteral("Abgestürzt, später"));
+    std::vector<QString> hashes;
+    for (const qint64 id : {retried, later}) hashes.push_back(FileStore::hash(storedPath(id)));
+    const std::shared_ptr<void> forget(nullptr, [&](void*) {
+        for (const QString& hash : hashes) PDFVerdicts::forget(hash);
+    });
+    for (const QString& hash : hashes) PDFVerdicts::recordFailure(hash);
+
+    model->enqueueOCR({retried, later}, false, true);
+    ASSERT_TRUE(waitIdle());
+    const QString once =
+        "Das PDF konnte diesmal nicht innerhalb der Grenzen des Programms gelesen werden. Bitte erneut "
+        "versuchen.";
+    for (const qint64 id : {retried, later}) {
+        EXPECT_EQ(status(id), "failed");
+        EXPECT_EQ(document(id).ocrError, once);
+    }
+
+    // "Erneut versuchen"
+    model->enqueueOCR({retried}, true, false);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(status(retried), "done");
+    EXPECT_TRUE(library->documentText(retried).contains(FakeRecognition::words));
+
+    // The next start: the failure of the run before is no verdict; the launch's OCR takes the scan.
+    model->closeLibrary();
+    PDFVerdicts::detail::beginRun();
+    model->settings()->setOcrOnLaunch(true);
+    openLibrary();
+    EXPECT_EQ(status(later), "");
+    ASSERT_TRUE(waitUntil([&] { return status(later) == "done"; }));
 }
 
 // A classifier rebuild that does not come during the test leaves the marks for auto-filing in place.

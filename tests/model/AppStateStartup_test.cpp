@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include "platform/Paths.h"
 #include "support/Printers.h"
 #include "support/SmallFileSystem.h"
+#include "text/PDFVerdicts.h"
 
 namespace tessora::test {
 namespace {
@@ -203,6 +205,71 @@ TEST_F(AppStateStartupTest, ActivationRemembersTheFolderAndStartsAfresh) {
     ASSERT_TRUE(model->watcher());
     EXPECT_TRUE(model->watcher()->isWatching());
     EXPECT_FALSE(model->errorMessage());
+}
+
+// What an earlier run's OCR stored that no longer holds is forgotten at activation: a failure of the PDF
+// reader that is not final (the reader is given the file again now), and the note of an OCR that found
+// every page with text of its own (done with, unless no text was stored, as after a failed read).
+TEST_F(AppStateStartupTest, ActivationForgetsOCROutcomesThatNoLongerHold) {
+    const QString finalText = "Das PDF konnte innerhalb der Grenzen des Programms nicht gelesen werden.";
+    const QString onceText =
+        "Das PDF konnte diesmal nicht innerhalb der Grenzen des Programms gelesen werden. Bitte erneut "
+        "versuchen.";
+    const QString note = "Keine Seite ohne Text gefunden: Jede Seite hat bereits eine Textebene.";
+    const struct {
+        const char* name;
+        const char* status;
+        QString error;
+        QString text;
+        int readerFailures;  // in earlier runs
+        const char* expected;
+    } cases[] = {
+        {"einmal gescheitert", "failed", finalText, "", 1, ""},
+        {"diesmal gescheitert", "failed", onceText, "", 1, ""},
+        {"nie gelesen", "failed", onceText, "", 0, ""},
+        {"endgültig", "failed", finalText, "", 2, "failed"},
+        {"andere Ursache", "failed", "Das durchsuchbare PDF konnte nicht geschrieben werden.", "", 1, "failed"},
+        {"Textseiten", "empty", note, "Quittung Bäckerei", 0, "done"},
+        {"Textseiten ohne Text", "empty", note, "", 0, ""},
+        {"leer", "empty", "", "", 0, "empty"},
+    };
+    const QString root = dir.file("Bibliothek");
+    std::vector<QString> hashes;
+    const std::shared_ptr<void> forget(nullptr, [&](void*) {
+        for (const QString& hash : hashes) PDFVerdicts::forget(hash);
+    });
+    std::map<QString, qint64> ids;
+    {
+        Library made(root);
+        for (const auto& c : cases) {
+            DocumentDraft draft;
+            draft.uuid = uuid::newText();
+            draft.name = draft.filename = QString::fromUtf8(c.name);
+            draft.ext = "pdf";
+            draft.text = c.text;
+            draft.contentHash = QString(QCryptographicHash::hash(draft.uuid.toUtf8(), QCryptographicHash::Sha256).toHex());
+            hashes.push_back(*draft.contentHash);
+            const qint64 id = made.addDocument(draft, {}, 0);
+            made.db().run("UPDATE documents SET ocr_status = ?, ocr_error = ? WHERE id = ?",
+                          {QString::fromUtf8(c.status), c.error, id});
+            for (int run = 0; run < c.readerFailures; ++run) {
+                PDFVerdicts::recordFailure(*draft.contentHash);
+                PDFVerdicts::detail::beginRun();
+            }
+            ids[draft.name] = id;
+        }
+    }
+    model->openLibrary(root, true);
+    ASSERT_TRUE(openingEnds());
+    ASSERT_TRUE(model->libraryReady());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LibraryDocument document = *model->library()->document(ids[QString::fromUtf8(c.name)]);
+        EXPECT_EQ(document.ocrStatus, QString::fromUtf8(c.expected));
+        if (document.ocrStatus != c.status) {
+            EXPECT_EQ(document.ocrError, "");
+        }
+    }
 }
 
 TEST_F(AppStateStartupTest, AnOpeningRunsInTheBackgroundAndThenActivatesInItsOrder) {

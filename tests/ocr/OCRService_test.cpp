@@ -7,9 +7,11 @@
 #include <QFile>
 #include <QUuid>
 
+#include "storage/FileStore.h"
 #include "storage/Library.h"
 #include "storage/FileStoreError.h"
 #include "support/PDFFixtures.h"
+#include "text/PDFVerdicts.h"
 #include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
 
@@ -210,28 +212,57 @@ TEST_F(OCRServiceTest, AnInterruptedRewriteIsUndoneBeforeTheNewLayerIsBuilt) {
 }
 
 // Pages that carry their own text get no text layer: the stored file stays byte for byte as it was
-// and no copy of it is made. Nothing was made searchable, so the document is not marked as recognised
-// but "empty" (never queued again on its own), with its text as it was.
-TEST_F(OCRServiceTest, WithoutAnyTextLayerTheFileStaysAsItWasAndIsNotMarkedRecognised) {
+// and no copy of it is made. Nothing was made searchable, and nothing is left to do: the document is
+// done with, without a confidence (its text comes from the file), and without a note that would read as
+// a failure. Its text is the file's as read now, which mends a text left empty by a read that failed.
+TEST_F(OCRServiceTest, WithoutAnyTextLayerTheFileStaysAsItWasAndTheDocumentIsDone) {
     const QByteArray pdf = test::textPDF({"Erste Seite mit genug Text", "Zweite Seite mit genug Text"});
     const qint64 id = addStored(pdf);
-    const QString textBefore = column(id, "text");
     try {
         run(id, "Erkannt", /*keepOriginal=*/true);
         FAIL() << "a file without a new text layer counts as recognised";
     } catch (const OCRError& e) {
         EXPECT_EQ(e.kind(), OCRError::Kind::noPageWithoutText);
-        EXPECT_EQ(e.errorDescription(),
-                  "Keine Seite ohne Text gefunden: Jede Seite hat bereits eine Textebene.");
     }
     EXPECT_EQ(readAll(stored(id)), pdf);
     EXPECT_FALSE(QFileInfo::exists(original(id)));
     const LibraryDocument d = doc(id);
-    EXPECT_EQ(d.ocrStatus, "empty");
-    EXPECT_EQ(d.ocrError, "Keine Seite ohne Text gefunden: Jede Seite hat bereits eine Textebene.");
+    EXPECT_EQ(d.ocrStatus, "done");
+    EXPECT_EQ(d.ocrError, "");
     EXPECT_FALSE(d.ocrConfidence.has_value());
     EXPECT_EQ(d.modifiedAt, 1000);
     EXPECT_EQ(d.size, pdf.size());
-    EXPECT_EQ(column(id, "text"), textBefore);
-    EXPECT_NE(column(id, "text_source"), "vision-ocr");
+    EXPECT_EQ(d.pageCount, 2);
+    EXPECT_EQ(column(id, "text"), "Erste Seite mit genug Text\n\nZweite Seite mit genug Text");
+    EXPECT_EQ(d.charCount, column(id, "text").size());
+    EXPECT_EQ(column(id, "text_source"), "pdf");
+    EXPECT_FALSE(library->features(id).empty());
+}
+
+// A reader that failed on the file once says little (the machine may have been busy): the failure is
+// reported as one that another attempt may mend. Only a second failure, in a later run, is final.
+TEST_F(OCRServiceTest, AReaderThatFailedOnceIsNoFinalVerdict) {
+    const qint64 id = addStored(test::scannedPDF({{QSizeF(200, 80), {"Einmal gescheitert"}, 20, 0, 72}}));
+    const QString hash = FileStore::hash(stored(id));
+    const std::shared_ptr<void> forget(nullptr, [&](void*) { PDFVerdicts::forget(hash); });
+    const struct {
+        const char* when;
+        QString message;
+    } cases[] = {
+        {"once", "Das PDF konnte diesmal nicht innerhalb der Grenzen des Programms gelesen werden. Bitte "
+                 "erneut versuchen."},
+        {"again in a later run", "Das PDF konnte innerhalb der Grenzen des Programms nicht gelesen werden."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        PDFVerdicts::recordFailure(hash);
+        try {
+            run(id, "Erkannt");
+            FAIL();
+        } catch (const OCRError& e) {
+            EXPECT_EQ(e.errorDescription(), c.message);
+        }
+        PDFVerdicts::detail::beginRun();
+    }
+    EXPECT_EQ(doc(id).ocrStatus, "");
 }

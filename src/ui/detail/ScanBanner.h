@@ -19,9 +19,10 @@ class TextLabel;
 // value counts as not recognised yet); after "empty" a note the OCR stored (every page had text
 // already) stands in for the subtitle. Its button asks the model to queue the document, forced for a
 // retry after "failed" or "empty"; while the status is "pending" a spinner stands in for the button.
-// A failure that lies in the file itself (beyond the PDF reader's limits, locked by a password, locked
-// attachments) is shown with the OCR's own reason in place of the subtitle, and without a button, as
-// another attempt could not end otherwise.
+// A failure that lies in the file itself (beyond the PDF reader's limits for good, locked by a password,
+// locked attachments) is shown with the OCR's own reason in place of the subtitle, and without a button,
+// as another attempt could not end otherwise; a reader that failed on the file once only leaves the
+// retry.
 // The model must outlive the banner. GUI thread only.
 class ScanBanner : public QWidget {
     Q_OBJECT

@@ -91,6 +91,8 @@ TEST_F(ScanBannerTest, AFailureInTheFileItselfIsSaidWithoutARetry) {
     };
     const Case cases[] = {
         {OCRError::beyondLimits().errorDescription(), true},
+        // The reader failed once only: another attempt may go through.
+        {OCRError::beyondLimitsForNow().errorDescription(), false},
         {OCRError::attachmentsLocked().errorDescription(), true},
         {OCRError::passwordProtected().errorDescription(), true},
         {OCRError::unreadablePDF().errorDescription(), false},
