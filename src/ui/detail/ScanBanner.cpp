@@ -106,10 +106,9 @@ void ScanBanner::refresh() {
     const QString& status = document_.ocrStatus;
     const bool forGood = failedForGood(document_);
     title_->setText(title(status));
-    // A failure says why (in the file itself, or a run the program's end broke off), and an OCR that
-    // found every page with text of its own says so in the row's note: the file is no scan that came
-    // out blank.
-    const bool noted = (status == failed || status == empty) && !document_.ocrError.isEmpty();
+    // A failure says why (in the file itself, a reader that failed once, a run the program's end broke
+    // off).
+    const bool noted = status == failed && !document_.ocrError.isEmpty();
     subtitle_->setText(forGood || noted ? document_.ocrError : subtitle(status));
     button_->setText(buttonTitle(status));
     button_->setVisible(status != pending && !forGood);

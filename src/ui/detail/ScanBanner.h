@@ -16,9 +16,9 @@ class TextLabel;
 // which documents, DocumentDetailView::showsScanBanner): whether text recognition
 // has not run yet, is running, found no text or failed, with "OCR starten" or "Erneut versuchen". The
 // texts follow the document's OCR status exactly as stored ("pending", "failed", "empty"; every other
-// value counts as not recognised yet); after "empty" a note the OCR stored (every page had text
-// already) stands in for the subtitle. Its button asks the model to queue the document, forced for a
-// retry after "failed" or "empty"; while the status is "pending" a spinner stands in for the button.
+// value counts as not recognised yet); after "failed" the reason the OCR stored stands in for the
+// subtitle. Its button asks the model to queue the document, forced for a retry after "failed" or
+// "empty"; while the status is "pending" a spinner stands in for the button.
 // A failure that lies in the file itself (beyond the PDF reader's limits for good, locked by a password,
 // locked attachments) is shown with the OCR's own reason in place of the subtitle, and without a button,
 // as another attempt could not end otherwise; a reader that failed on the file once only leaves the

@@ -45,7 +45,6 @@ TEST_F(ScanBannerTest, TextsAndControlFollowTheStatus) {
         const char* title;
         const char* subtitle;
         const char* button;  // empty: the spinner stands there
-        const char* note = "";  // the OCR's note in the row
     };
     const Case cases[] = {
         {"pending", "OCR läuft …", "Der Text wird erkannt und das PDF durchsuchbar gemacht.", ""},
@@ -53,9 +52,6 @@ TEST_F(ScanBannerTest, TextsAndControlFollowTheStatus) {
          "Erneut versuchen"},
         {"empty", "Es wurde kein Text erkannt",
          "Der Scan ist möglicherweise leer oder zu schlecht aufgelöst.", "Erneut versuchen"},
-        {"empty", "Es wurde kein Text erkannt",
-         "Keine Seite ohne Text gefunden: Jede Seite hat bereits eine Textebene.", "Erneut versuchen",
-         "Keine Seite ohne Text gefunden: Jede Seite hat bereits eine Textebene."},
         {"", "Dieser Scan hat noch keine Textebene",
          "tessora kann den Text erkennen und das PDF durchsuchbar machen.", "OCR starten"},
         {"Failed", "Dieser Scan hat noch keine Textebene",
@@ -68,7 +64,6 @@ TEST_F(ScanBannerTest, TextsAndControlFollowTheStatus) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         document.ocrStatus = QString::fromUtf8(c.status);
-        document.ocrError = QString::fromUtf8(c.note);
         banner.setDocument(document);
         EXPECT_EQ(banner.findChild<TextLabel*>("scanTitle")->fullText(), QString::fromUtf8(c.title));
         EXPECT_EQ(banner.findChild<TextLabel*>("scanSubtitle")->fullText(), QString::fromUtf8(c.subtitle));
