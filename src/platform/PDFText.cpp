@@ -5,10 +5,12 @@
 #include <QFile>
 #include <QStringList>
 #include <QVariant>
+#include <algorithm>
 #include <mutex>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include "platform/Paths.h"
@@ -57,6 +59,14 @@ bool needsRewrite(const Poppler::Document& document) {
         if (page && page->pageSizeF().isEmpty()) return true;
     }
     return false;
+}
+
+// A box as a rectangle with its corners ordered; null when it is no rectangle.
+QRectF ordered(QPDFObjectHandle box) {
+    if (!box.isRectangle()) return {};
+    const QPDFObjectHandle::Rectangle r = box.getArrayAsRectangle();
+    return QRectF(QPointF(std::min(r.llx, r.urx), std::min(r.lly, r.ury)),
+                  QPointF(std::max(r.llx, r.urx), std::max(r.lly, r.ury)));
 }
 
 }  // namespace
@@ -129,6 +139,31 @@ std::optional<int> lockedPageCount(const QString& path) {
     const std::unique_ptr<Poppler::Document> plain(Poppler::Document::loadFromData(bytes));
     if (!plain || plain->isLocked()) return 0;
     return std::max(0, plain->numPages());
+}
+
+std::vector<QRectF> cropBoxes(const QString& path) {
+    std::vector<QRectF> boxes;
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processFile(paths::native(path).constData());
+        for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+            const QRectF media = ordered(page.getMediaBox());
+            QRectF crop = ordered(page.getCropBox(false, false));
+            if (!crop.isValid() || !media.isValid()) {
+                boxes.push_back(media);
+                continue;
+            }
+            // As poppler takes it: along an axis where the crop box is longer than the media box, the
+            // media box's extent; then cut to the media box.
+            if (crop.width() > media.width()) crop.setLeft(media.left()), crop.setRight(media.right());
+            if (crop.height() > media.height()) crop.setTop(media.top()), crop.setBottom(media.bottom());
+            boxes.push_back(crop.intersected(media));
+        }
+    } catch (const std::exception&) {
+        boxes.clear();
+    }
+    return boxes;
 }
 
 QString pageText(const Poppler::Page& page) {

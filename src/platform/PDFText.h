@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRectF>
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace Poppler {
 class Document;
@@ -26,6 +28,12 @@ std::unique_ptr<Poppler::Document> openData(const QByteArray& data);
 // count as far as the page tree stands outside encrypted object streams, else 0. Absent for every
 // other file.
 std::optional<int> lockedPageCount(const QString& path);
+
+// The crop box of every page of the PDF at `path`, in page order, read with qpdf and fitted into the
+// media box as poppler fits it: the part of each page's own space that is shown (x, y its lower left
+// corner). A page without a usable box gives an empty rectangle; empty when qpdf cannot read the file.
+// qpdf reads the whole file, as long as it takes: only the PDF reader calls it on a stored file.
+std::vector<QRectF> cropBoxes(const QString& path);
 
 // The text layer of one page, read across the whole page as it is shown (also when it is turned or
 // its media box does not start at the origin).

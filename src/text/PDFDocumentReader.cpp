@@ -84,21 +84,22 @@ PDFDocumentReader::Opening PDFDocumentReader::open(const QString& path) {
     return opening;
 }
 
-PDFDocumentReader::Answer PDFDocumentReader::answered(const QByteArray& request, qint64 maxBytes,
-                                                      QByteArray& output) {
-    BoundedProcess::Outcome served = servedBy(*reader_, request, maxBytes, stopWanted_);
+template <typename Result, typename Parse>
+PDFDocumentReader::Answer PDFDocumentReader::answered(const QByteArray& request, Result& result,
+                                                      const Parse& parse) {
+    const BoundedProcess::Outcome served =
+        servedBy(*reader_, request, PDFReading::detail::dataAnswerBytes, stopWanted_);
+    result = parse(served.succeeded ? served.output : QByteArray());
     if (served.stopped) return Answer::stopped;
-    if (!served.succeeded) return Answer::failed;
-    output = std::move(served.output);
-    return Answer::done;
+    return served.succeeded ? Answer::done : Answer::failed;
 }
 
 PDFDocumentReader::Answer PDFDocumentReader::shapes(const QString& path, std::vector<PDFPageShape>& shapes) {
-    QByteArray output;
-    const Answer answer =
-        answered(PDFReaderProtocol::shapesRequest(path), PDFReading::detail::dataAnswerBytes, output);
-    shapes = PDFReaderProtocol::parseShapes(output);
-    return answer;
+    return answered(PDFReaderProtocol::shapesRequest(path), shapes, PDFReaderProtocol::parseShapes);
+}
+
+PDFDocumentReader::Answer PDFDocumentReader::cropBoxes(const QString& path, std::vector<QRectF>& boxes) {
+    return answered(PDFReaderProtocol::boxesRequest(path), boxes, PDFReaderProtocol::parseBoxes);
 }
 
 PDFDocumentReader::Answer PDFDocumentReader::draw(const QString& path, const PDFDrawing& drawing,
@@ -115,20 +116,13 @@ PDFDocumentReader::Answer PDFDocumentReader::draw(const QString& path, const PDF
 
 PDFDocumentReader::Answer PDFDocumentReader::words(const QString& path, int page,
                                                    std::vector<PDFWord>& words) {
-    QByteArray output;
-    const Answer answer =
-        answered(PDFReaderProtocol::wordsRequest(path, page), PDFReading::detail::dataAnswerBytes, output);
-    words = PDFReaderProtocol::parseWords(output);
-    return answer;
+    return answered(PDFReaderProtocol::wordsRequest(path, page), words, PDFReaderProtocol::parseWords);
 }
 
 PDFDocumentReader::Answer PDFDocumentReader::search(const QString& path, int page, const QString& term,
                                                     QList<QRectF>& matches) {
-    QByteArray output;
-    const Answer answer = answered(PDFReaderProtocol::searchRequest(path, page, term),
-                                   PDFReading::detail::dataAnswerBytes, output);
-    matches = PDFReaderProtocol::parseMatches(output);
-    return answer;
+    return answered(PDFReaderProtocol::searchRequest(path, page, term), matches,
+                    PDFReaderProtocol::parseMatches);
 }
 
 }  // namespace tessora

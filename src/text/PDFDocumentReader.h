@@ -18,16 +18,16 @@ struct KeptReader;
 }
 
 // A PDF reader (PDFReading.h) of the thread that made it, for a viewer: it keeps the file it opened and
-// answers what the viewer asks of it, a page's drawing, its words, the search of a page, so that poppler
-// never works on a file in this process. Every request has PDFReading's time limit (defaultLimits() when
-// it is made) and the reader its address space. A reader that runs out of either, or ends in any other
-// way, is killed and the request is answered as failed; the next request starts a new reader, which
-// opens the file again. The reader's CPU time (BoundedProcess.h) counts over its whole life, so a reader
-// that ended other than by its time after answering earlier requests is replaced and the request asked
-// once more of the new one (PDFReading::ReaderSession does the same): only what a fresh reader fails on
-// counts against a file or a page. An opening that fails so goes to the verdicts as PDFReading::read
-// does. Not thread-safe: the thread that made it uses it; it blocks that thread for up to the time limit
-// (twice, see above) per request.
+// answers what the viewer asks of it, the pages' shapes and crop boxes, a page's drawing, its words,
+// the search of a page, so that neither poppler nor qpdf reads a file for it in this process. Every
+// request has PDFReading's time limit (defaultLimits() when it is made) and the reader its address space. A
+// reader that runs out of either, or ends in any other way, is killed and the request is answered as failed;
+// the next request starts a new reader, which opens the file again. The reader's CPU time (BoundedProcess.h)
+// counts over its whole life, so a reader that ended other than by its time after answering earlier requests
+// is replaced and the request asked once more of the new one (PDFReading::ReaderSession does the same): only
+// what a fresh reader fails on counts against a file or a page. An opening that fails so goes to the verdicts
+// as PDFReading::read does. Not thread-safe: the thread that made it uses it; it blocks that thread for up to
+// the time limit (twice, see above) per request.
 class PDFDocumentReader {
 public:
     // Asked every few milliseconds while a request waits: once it says yes, the reader is stopped and
@@ -59,6 +59,9 @@ public:
 
     // The pages of the file as shown, each in page order.
     Answer shapes(const QString& path, std::vector<PDFPageShape>& shapes);
+    // The crop box of every page in page order, as PDFText::cropBoxes reads it (in the reader: qpdf
+    // goes through the whole file); empty when the file cannot be read so.
+    Answer cropBoxes(const QString& path, std::vector<QRectF>& boxes);
     // The page drawn; a null image when poppler cannot draw it.
     Answer draw(const QString& path, const PDFDrawing& drawing, QImage& image);
     Answer words(const QString& path, int page, std::vector<PDFWord>& words);
@@ -66,8 +69,10 @@ public:
     Answer search(const QString& path, int page, const QString& term, QList<QRectF>& matches);
 
 private:
-    // The answer's bytes, of at most `maxBytes`, in `output`.
-    Answer answered(const QByteArray& request, qint64 maxBytes, QByteArray& output);
+    // The answer to a request for data, read into `result` by `parse` (from no bytes where there is no
+    // answer).
+    template <typename Result, typename Parse>
+    Answer answered(const QByteArray& request, Result& result, const Parse& parse);
 
     std::function<bool()> stopWanted_;
     std::unique_ptr<PDFReading::detail::KeptReader> reader_;

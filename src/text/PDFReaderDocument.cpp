@@ -82,6 +82,15 @@ int answerShapes(const QString& path) {
     return writeAnswer(answer + "end\n");
 }
 
+int answerBoxes(const QString& path) {
+    const std::vector<QRectF> boxes = PDFText::cropBoxes(path);
+    QByteArray answer = "boxes " + QByteArray::number(qsizetype(boxes.size())) + '\n';
+    for (const QRectF& box : boxes)
+        answer += number(box.x()) + ' ' + number(box.y()) + ' ' + number(box.width()) + ' ' +
+                  number(box.height()) + '\n';
+    return writeAnswer(answer + "end\n");
+}
+
 void setLook(Poppler::Document& document, PDFDrawing::Look look) {
     const bool viewer = look == PDFDrawing::Look::viewer;
     document.setRenderHint(Poppler::Document::Antialiasing, true);
@@ -268,10 +277,12 @@ int answerDocumentRequest(const QList<QByteArray>& request) {
     const QByteArray& kind = request.value(0);
     if (kind == "warm") return request.size() == 1 ? answerWarm() : 2;
     if (kind == "put") return request.size() == 2 ? answerPut(request[1]) : 2;
-    if (kind != "shapes" && kind != "draw" && kind != "words" && kind != "search") return -1;
+    if (kind != "shapes" && kind != "boxes" && kind != "draw" && kind != "words" && kind != "search")
+        return -1;
     if (request.size() < 2) return 2;
     const QString path = decodedPath(request[1]);
     if (kind == "shapes") return request.size() == 2 ? answerShapes(path) : 2;
+    if (kind == "boxes") return request.size() == 2 ? answerBoxes(path) : 2;
     bool ok = false;
     const int page = request.value(2).toInt(&ok);
     if (!ok) return 2;

@@ -5,8 +5,8 @@
 #include <QString>
 
 // The reader's side of the requests on the document it keeps open (PDFReaderProtocol.h): the opening
-// with every page, the pages' shapes, drawing a page, a page's words and the search of a page. Built
-// into the reader (and, with its entry, into the text library); only the reader calls it, on its one
+// with every page, the pages' shapes and crop boxes, drawing a page, a page's words and the search of a page.
+// Built into the reader (and, with its entry, into the text library); only the reader calls it, on its one
 // thread.
 namespace tessora::PDFReaderDocument {
 

@@ -129,6 +129,8 @@ QByteArray pagesRequest(const QString& path) { return "pages " + encodedPath(pat
 
 QByteArray shapesRequest(const QString& path) { return "shapes " + encodedPath(path) + '\n'; }
 
+QByteArray boxesRequest(const QString& path) { return "boxes " + encodedPath(path) + '\n'; }
+
 QByteArray drawRequest(const QString& path, const PDFDrawing& drawing) {
     const QRect& area = drawing.area;
     return "draw " + encodedPath(path) + ' ' + QByteArray::number(drawing.page) + ' ' +
@@ -202,6 +204,19 @@ std::vector<PDFPageShape> parseShapes(const QByteArray& output) {
         return true;
     });
     return shapes;
+}
+
+std::vector<QRectF> parseBoxes(const QByteArray& output) {
+    std::vector<QRectF> boxes;
+    forEachLine(output, [&](const QByteArray& key, const QByteArray& value, qsizetype) {
+        if (key == "boxes" || key == "end") return true;
+        const QList<QByteArray> values = (key + ' ' + value).split(' ');
+        boxes.push_back(values.size() == 4 ? QRectF(values[0].toDouble(), values[1].toDouble(),
+                                                    values[2].toDouble(), values[3].toDouble())
+                                           : QRectF());
+        return true;
+    });
+    return boxes;
 }
 
 QImage parseImage(QByteArray output) {

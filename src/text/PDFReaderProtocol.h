@@ -26,6 +26,9 @@
 //     requests below, which name it again: one that names another file, or the same file changed,
 //     opens that one (without going through its pages first).
 //   "shapes <path>": "shapes <n>", then "<rotation> <width> <height>" for each page, then "end";
+//   "boxes <path>": "boxes <n>", then "<x> <y> <width> <height>" for each page (its crop box as qpdf
+//     reads it, PDFText::cropBoxes; all 0 for a page without one), then "end" ("boxes 0" for a file
+//     qpdf cannot read);
 //   "draw <path> <page> <look> <pixelWidth> <dpi> <x> <y> <width> <height>" (PDFDrawing: look 0 for the
 //     viewer's, 1 for the OCR's; the part drawn, all 0 for the whole page): "image <width> <height>
 //     <bytesPerLine> <QImage::Format> <bytes>", the image's bytes, "end"; only "end" for a page that
@@ -44,6 +47,7 @@ namespace tessora::PDFReaderProtocol {
 QByteArray textRequest(const QString& path, qsizetype maxCharacters);
 QByteArray pagesRequest(const QString& path);
 QByteArray shapesRequest(const QString& path);
+QByteArray boxesRequest(const QString& path);
 QByteArray drawRequest(const QString& path, const PDFDrawing& drawing);
 QByteArray wordsRequest(const QString& path, int page);
 QByteArray searchRequest(const QString& path, int page, const QString& term);
@@ -76,6 +80,7 @@ struct PagesAnswer {
 };
 PagesAnswer parsePages(const QByteArray& output);
 std::vector<PDFPageShape> parseShapes(const QByteArray& output);
+std::vector<QRectF> parseBoxes(const QByteArray& output);
 // The image holds the answer's bytes (no copy); null for a page that could not be drawn.
 QImage parseImage(QByteArray output);
 std::vector<PDFWord> parseWords(const QByteArray& output);

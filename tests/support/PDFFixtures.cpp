@@ -2,10 +2,12 @@
 
 #include <QPainter>
 #include <QTransform>
+#include <algorithm>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <string>
 
 namespace tessora::test {
 
@@ -179,7 +181,16 @@ QByteArray duplicateKidsPDF(int levels) {
     return handWrittenPDF(objects);
 }
 
-QByteArray endlessImagePDF(int pages, int endlessPage) {
+namespace {
+
+// The content of a page with the line "Seite <number>" in the font /F1 of its resources.
+std::string pageLine(int number) {
+    return "0 0 0 rg BT /F1 10 Tf 20 150 Td (Seite " + std::to_string(number) + ") Tj ET\n";
+}
+
+const char helvetica[] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+
+QByteArray endlessImages(int pages, const std::vector<int>& endlessPages, bool lines) {
     constexpr int side = 4000;
     QPDF pdf;
     pdf.emptyPDF();
@@ -190,15 +201,52 @@ QByteArray endlessImagePDF(int pages, int endlessPage) {
     image.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(side));
     image.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
     image.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    QPDFObjectHandle font = pdf.makeIndirectObject(QPDFObjectHandle::parse(helvetica));
     std::string endless = "q 200 0 0 200 0 0 cm\n";
     for (int i = 0; i < 5000; ++i) endless += "/Im Do\n";
     endless += "Q\n";
     for (int page = 0; page < pages; ++page) {
-        QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /XObject << >> >>");
-        if (page == endlessPage) resources.getKey("/XObject").replaceKey("/Im", image);
-        newPage(pdf, 200, 200, page == endlessPage ? endless : "1 0 0 rg 0 0 200 200 re f\n", resources);
+        const bool drawsEndlessly =
+            std::find(endlessPages.begin(), endlessPages.end(), page) != endlessPages.end();
+        QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /XObject << >> /Font << >> >>");
+        if (drawsEndlessly) resources.getKey("/XObject").replaceKey("/Im", image);
+        if (lines) resources.getKey("/Font").replaceKey("/F1", font);
+        newPage(pdf, 200, 200,
+                (drawsEndlessly ? endless : "1 0 0 rg 0 0 200 200 re f\n") +
+                    (lines ? pageLine(page + 1) : std::string()),
+                resources);
     }
     return written(pdf);
+}
+
+}  // namespace
+
+QByteArray endlessImagePDF(int pages, int endlessPage) { return endlessImages(pages, {endlessPage}, false); }
+
+QByteArray endlessImagePDF(int pages, const std::vector<int>& endlessPages) {
+    return endlessImages(pages, endlessPages, true);
+}
+
+QByteArray longParentChainPDF(int pages, int chain) {
+    // Written by hand: qpdf would mend the parents. Objects: the catalog, the page tree, the font, the
+    // chain, the pages and their contents.
+    const int firstNode = 4, firstPage = firstNode + chain;
+    std::vector<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "", helvetica};
+    QByteArray kids;
+    for (int page = 0; page < pages; ++page) kids += QByteArray::number(firstPage + 2 * page) + " 0 R ";
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
+    for (int node = 0; node < chain; ++node)
+        objects.push_back(node + 1 < chain ? "<< /Type /Pages /Parent " +
+                                                 QByteArray::number(firstNode + node + 1) + " 0 R >>"
+                                           : QByteArray("<< /Type /Pages >>"));
+    for (int page = 0; page < pages; ++page) {
+        objects.push_back("<< /Type /Page /Parent " + QByteArray::number(firstNode) +
+                          " 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                          QByteArray::number(firstPage + 2 * page + 1) + " 0 R >>");
+        objects.push_back(
+            streamObject("1 0 0 rg 0 0 200 200 re f\n" + QByteArray::fromStdString(pageLine(page + 1))));
+    }
+    return handWrittenPDF(objects);
 }
 
 }  // namespace tessora::test

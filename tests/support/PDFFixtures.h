@@ -66,5 +66,14 @@ QByteArray duplicateKidsPDF(int levels = 30);
 // poppler opens the file and reads the page's text at once, but does not draw the page in any time a
 // test waits.
 QByteArray endlessImagePDF(int pages = 1, int endlessPage = 0);
+// The same with every page of `endlessPages` drawing that image, and every page holding the line
+// "Seite <n>" (counted from 1) in Helvetica, whose text poppler reads at once also on those pages.
+QByteArray endlessImagePDF(int pages, const std::vector<int>& endlessPages);
+
+// A PDF of `pages` pages of 200 × 200 points, red with the line "Seite <n>", in a flat page tree, whose
+// pages each name as their parent the first of a chain of `chain` page tree nodes outside the tree.
+// Poppler opens, draws and reads it at once; qpdf, which looks for a page's crop box up its parents,
+// takes pages × chain steps: a minute and more with 500 pages and a chain of 40,000.
+QByteArray longParentChainPDF(int pages, int chain);
 
 }  // namespace tessora::test

@@ -1,24 +1,8 @@
 #include "ui/detail/PDFPageGeometry.h"
 
-#include <QFile>
-#include <algorithm>
 #include <cmath>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
 
 namespace tessora {
-
-namespace {
-
-QRectF ordered(QPDFObjectHandle box) {
-    if (!box.isRectangle()) return {};
-    const QPDFObjectHandle::Rectangle r = box.getArrayAsRectangle();
-    return QRectF(QPointF(std::min(r.llx, r.urx), std::min(r.lly, r.ury)),
-                  QPointF(std::max(r.llx, r.urx), std::max(r.lly, r.ury)));
-}
-
-}  // namespace
 
 QSizeF PDFPageGeometry::shownSize() const {
     return rotation % 180 == 0 ? cropBox.size() : cropBox.size().transposed();
@@ -41,31 +25,6 @@ QPointF PDFPageGeometry::toPageSpace(QPointF shown) const {
 
 QRectF PDFPageGeometry::toPageSpace(const QRectF& shown) const {
     return QRectF(toPageSpace(shown.topLeft()), toPageSpace(shown.bottomRight())).normalized();
-}
-
-std::vector<QRectF> readCropBoxes(const QString& path) {
-    std::vector<QRectF> boxes;
-    try {
-        QPDF pdf;
-        pdf.setSuppressWarnings(true);
-        pdf.processFile(QFile::encodeName(path).constData());
-        for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
-            const QRectF media = ordered(page.getMediaBox());
-            QRectF crop = ordered(page.getCropBox(false, false));
-            if (!crop.isValid() || !media.isValid()) {
-                boxes.push_back(media);
-                continue;
-            }
-            // As poppler takes it: along an axis where the crop box is longer than the media box, the
-            // media box's extent; then cut to the media box.
-            if (crop.width() > media.width()) crop.setLeft(media.left()), crop.setRight(media.right());
-            if (crop.height() > media.height()) crop.setTop(media.top()), crop.setBottom(media.bottom());
-            boxes.push_back(crop.intersected(media));
-        }
-    } catch (const std::exception&) {
-        boxes.clear();
-    }
-    return boxes;
 }
 
 PDFPageGeometry shownGeometry(const PDFPageShape& shape) {

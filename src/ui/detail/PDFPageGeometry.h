@@ -3,7 +3,6 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
-#include <QString>
 #include <vector>
 
 #include "text/PDFPageParts.h"
@@ -30,17 +29,13 @@ struct PDFPageGeometry {
 // The pages of a document, in page order.
 using PDFPages = std::vector<PDFPageGeometry>;
 
-// The crop box of every page of the PDF at `path`, in page order, read with qpdf and fitted into the
-// media box as poppler fits it; empty when the file cannot be read as a PDF. A page without a usable box
-// gives an empty rectangle. Any thread.
-std::vector<QRectF> readCropBoxes(const QString& path);
-
 // The geometry of one page as poppler shows it, its crop box taken to lie at the origin.
 PDFPageGeometry shownGeometry(const PDFPageShape& shape);
 
 // Every page of a document, from its pages as poppler shows them (the PDF reader's shapes, in page
-// order): its size and turn, and where its crop box lies as readCropBoxes read it from the file (at the
-// origin where that could not be read or disagrees with poppler's size). Any thread.
+// order): its size and turn, and where its crop box lies as the reader read it from the file
+// (PDFText::cropBoxes; at the origin where that could not be read or disagrees with poppler's size).
+// Any thread.
 PDFPages pagesOf(const std::vector<PDFPageShape>& shapes, const std::vector<QRectF>& cropBoxes);
 
 }  // namespace tessora

@@ -10,7 +10,6 @@
 #include "platform/UserError.h"
 #include "ui/detail/DocumentDetailView.h"
 #include "ui/detail/PDFAnnotations.h"
-#include "ui/detail/PDFPageGeometry.h"
 #include "ui/detail/PDFReaderSheet.h"
 #include "ui/detail/PDFViewer.h"
 #include "ui/window/Symbols.h"
@@ -247,9 +246,9 @@ void PDFTools::addPDFNote() {
     int page = 0;
     if (PDFViewer* viewer = viewerOf(*url); viewer && viewer->hasDocument()) {
         page = std::max(viewer->currentPage(), 0);
-    } else if (readCropBoxes(*url).empty()) {
-        // A file without a page to put the note on, read with qpdf as the note is written: poppler
-        // works on a stored file only in a PDF reader (PDFReading.h).
+    } else if (pane_.document().pageCount < 1) {
+        // A file without a page to put the note on, as its pages were counted when it was stored: a
+        // stored file is read in this process only where the note is written (PDFReading.h).
         return;
     }
     if (ocrPendingOrRunning()) {

@@ -185,6 +185,8 @@ void PDFViewer::located(int generation, PDFPages pages) {
         requestRenders();
         viewport()->update();
     }
+    // Told again once the crop boxes are read, with the same sizes.
+    if (!loading_) return;
     loading_ = false;
     emit loadFinished(true);
 }

@@ -23,12 +23,12 @@ namespace tessora {
 // shadows on the text background colour, always scaled so that the widest page fills the width. The
 // matches of a search term are marked, and text can be selected with the mouse (and copied).
 //
-// The file is read on a thread of the viewer's own (PDFRenderWorker): the pages appear as white
+// The file is read on threads of the viewer's own (PDFRenderWorker): the pages appear as white
 // placeholders of their size as soon as the file is open, and only the pages in view plus the one
 // after them are drawn, at the screen's pixel ratio, into a bounded cache; nothing the viewer does
 // holds the GUI thread for longer than a page's worth of bookkeeping. Poppler works on the file only in
-// the worker's PDF reader, a process of its own held to the PDF reader's limits: a page it does not draw
-// within them shows "Diese Seite kann nicht angezeigt werden.", a file that cannot be opened as a PDF
+// the worker's PDF readers, processes of their own held to the PDF reader's limits: a page it does not
+// draw within them shows "Diese Seite kann nicht angezeigt werden.", a file that cannot be opened as a PDF
 // leaves the view empty but for a message in its centre ("Diese Datei kann nicht als PDF angezeigt
 // werden.", or for a file beyond the limits "Das PDF konnte innerhalb der Grenzen des Programms nicht
 // gelesen werden."). Nothing throws. GUI thread only.

@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
 #include "DetailFixture.h"
+#include "ViewerMouse.h"
 #include "storage/Formatting.h"
 #include "storage/LibraryError.h"
+#include "support/PDFFixtures.h"
 #include "support/Printers.h"
 #include "ui/detail/DetailView.h"
 #include "ui/detail/ImagePreview.h"
@@ -432,6 +435,47 @@ TEST_F(DocumentDetailViewTest, BookmarksReadAgainOnlyForAnotherDocument) {
     pane->setDocument(document(a));
     EXPECT_EQ(pane->bookmarks().size(), 2u);
     EXPECT_EQ(reloads.size(), 2);
+}
+
+// A file whose crop boxes qpdf takes minutes over (its pages' parents form a long chain) while poppler
+// reads it at once: they are read in the PDF reader, and what it does there is stopped once the file
+// is no longer wanted. Neither the next document nor the window waits for it: not the next PDF, and not
+// the pane, which drops its viewer for a text file.
+TEST_F(DocumentDetailViewTest, AFileWhoseCropBoxesTakeLongHoldsNeitherTheNextDocumentNorTheWindow) {
+    const qint64 slow =
+        addDocument({.name = "Lang", .file = test::longParentChainPDF(500, 40000), .pageCount = 500});
+    const qint64 next =
+        addDocument({.name = "Rechnung", .file = test::textPDF({"Rechnung"}), .pageCount = 1});
+    const qint64 note = addDocument({.name = "Notiz", .ext = "txt", .file = "Notiz\n"});
+    model->reloadAll();
+    auto pane = paneFor(next);
+    pane->resize(760, 900);
+    pane->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+    // The slow file shown, its first page drawn and its first word pressed on, which wants the crop
+    // boxes.
+    const auto showSlowFile = [&] {
+        pane->setDocument(document(slow));
+        PDFViewer& viewer = *pane->pdfView();
+        QSignalSpy drawn(&viewer, &PDFViewer::pageRendered);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.hasDocument() && !drawn.isEmpty(); }, 10000));
+        test::dragInView(viewer, test::pointInView(viewer, 0, {18, 146}),
+                         test::pointInView(viewer, 0, {40, 146}));
+        QTest::qWait(500);
+    };
+
+    showSlowFile();
+    QSignalSpy rendered(pane->pdfView(), &PDFViewer::pageRendered);
+    pane->setDocument(document(next));
+    EXPECT_TRUE(rendered.wait(5000));
+    EXPECT_EQ(pane->pdfView()->pageCount(), 1);
+
+    showSlowFile();
+    QElapsedTimer clock;
+    clock.start();
+    pane->setDocument(document(note));
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(pane->pdfView(), nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/PDFText.h"
 #include "support/PDFFixtures.h"
 #include "support/TempDir.h"
+#include "text/PDFDocumentReader.h"
 
 namespace tessora {
 namespace {
@@ -17,10 +18,16 @@ struct Layout {
     QRectF shown;  // the part of the page that is shown
 };
 
-// A word poppler finds on the page as shown, carried into the page's own space, lies where it was
-// drawn: whatever the page's turn and wherever its boxes lie.
+// A word poppler finds on the page as shown, carried into the page's own space by the crop box the PDF
+// reader reads, lies where it was drawn: whatever the page's turn and wherever its boxes lie.
 TEST(PDFPageGeometryTest, WordsAsShownMapBackToWhereTheyWereDrawn) {
     test::TempDir dir;
+    PDFDocumentReader reader;
+    const auto cropBoxes = [&](const QString& path) {
+        std::vector<QRectF> boxes;
+        EXPECT_EQ(reader.cropBoxes(path, boxes), PDFDocumentReader::Answer::done);
+        return boxes;
+    };
     const std::vector<Layout> layouts{
         {"boxes at the origin", QRectF(0, 0, 300, 200), std::nullopt, QRectF(0, 0, 300, 200)},
         {"offset media box", QRectF(100, -50, 300, 200), std::nullopt, QRectF(100, -50, 300, 200)},
@@ -41,7 +48,7 @@ TEST(PDFPageGeometryTest, WordsAsShownMapBackToWhereTheyWereDrawn) {
             page.lines = {"Marke"};
             const QString path = dir.write("page.pdf", test::textPagesPDF({page}));
 
-            const std::vector<QRectF> boxes = readCropBoxes(path);
+            const std::vector<QRectF> boxes = cropBoxes(path);
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_EQ(boxes[0], visible);
             const auto document = PDFText::open(path);
@@ -59,7 +66,7 @@ TEST(PDFPageGeometryTest, WordsAsShownMapBackToWhereTheyWereDrawn) {
             EXPECT_NEAR(own.width(), 29, 3) << "Helvetica 10 pt, five letters";
         }
     }
-    EXPECT_TRUE(readCropBoxes(dir.write("no.pdf", "kein PDF")).empty());
+    EXPECT_TRUE(cropBoxes(dir.write("no.pdf", "kein PDF")).empty());
 }
 
 }  // namespace

@@ -151,6 +151,31 @@ int messagePixels(PDFViewer& viewer, const QRect& area) {
     return written;
 }
 
+// Two pages in view of which one is never drawn within the reader's limit (a minute, as the program
+// has it) hold nothing else of the file: the other pages are drawn, and the text read and searched,
+// while it is under way; scrolled away, its drawing is stopped, so that another such page does not hold
+// the pages beside it either.
+TEST_F(PDFViewerTest, APageThatIsNeverDrawnHoldsNoOtherPage) {
+    const QString path = dir.write("endlos.pdf", test::endlessImagePDF(8, {1, 4}));
+    QSet<int> rendered;
+    QObject::connect(&viewer, &PDFViewer::pageRendered, [&](int page) { rendered.insert(page); });
+    ASSERT_TRUE(show(path));
+    // Pages 0 and 1 in view, 2 after them.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rendered.contains(0) && rendered.contains(2); }, 10000));
+    EXPECT_FALSE(rendered.contains(1));
+
+    EXPECT_EQ(marksChangesDuring([&] { viewer.setSearchTerm("Seite"); }), 1);
+    EXPECT_EQ(marksOf(viewer), (Marks{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}}));
+    drag(inView(1, {18, 146}), inView(1, {60, 146}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.hasSelection(); }, 10000));
+    EXPECT_EQ(viewer.selectedText(), "Seite 2");
+
+    ASSERT_TRUE(viewer.goToPage(4));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rendered.contains(5) && rendered.contains(6); }, 10000));
+    EXPECT_FALSE(rendered.contains(4));
+    EXPECT_FALSE(rendered.contains(1));
+}
+
 // A file that does not open shows why in the middle of the view, and has nothing to mark.
 TEST_F(PDFViewerTest, AFileThatDoesNotOpenShowsWhyAndMarksNothing) {
     const test::ReaderTimeLimit shortTime;
