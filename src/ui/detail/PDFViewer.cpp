@@ -3,10 +3,13 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QProgressBar>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -29,6 +32,8 @@ const QColor markColour(255, 214, 0);
 const QColor placeholderColour(Qt::white);
 // Shown on a page that poppler cannot draw.
 const QString unavailableText = QStringLiteral("Diese Seite kann nicht angezeigt werden.");
+// Shown while a file is being opened.
+const QString openingText = QStringLiteral("Wird geöffnet …");
 // Shown in place of a file that poppler cannot open, and of one it does not open within the PDF
 // reader's limits.
 const QString notPDFText = QStringLiteral("Diese Datei kann nicht als PDF angezeigt werden.");
@@ -78,6 +83,22 @@ PDFViewer::PDFViewer(QWidget* parent) : QAbstractScrollArea(parent), cache_(cach
     verticalScrollBar()->setSingleStep(40);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(false);
+
+    // While a file is opened: a progress indicator over the words that say so, in the middle of the view.
+    opening_ = new QWidget(viewport());
+    opening_->setObjectName(QStringLiteral("openingIndicator"));
+    auto* busy = new QProgressBar(opening_);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setFixedWidth(120);
+    auto* words = new QLabel(openingText, opening_);
+    words->setForegroundRole(QPalette::PlaceholderText);
+    auto* stack = new QVBoxLayout(opening_);
+    stack->setContentsMargins(8, 8, 8, 8);
+    stack->setSpacing(8);
+    stack->addWidget(busy, 0, Qt::AlignHCenter);
+    stack->addWidget(words, 0, Qt::AlignHCenter);
+    opening_->hide();
 }
 
 PDFViewer::~PDFViewer() {
@@ -131,6 +152,22 @@ void PDFViewer::open(const QString& url, bool keepPlace) {
             ? std::clamp(int(std::lround(available * devicePixelRatioF())), 1, maximumPixelWidth)
             : 0;
     generation_ = worker_->open(url, firstWidth);
+    // A reopened file shows its pages as they were meanwhile.
+    if (!keepPlace) setOpening(true);
+}
+
+bool PDFViewer::isOpening() const { return !opening_->isHidden(); }
+
+void PDFViewer::setOpening(bool opening) {
+    if (opening == isOpening()) return;
+    opening_->setVisible(opening);
+    if (opening) placeOpening();
+}
+
+void PDFViewer::placeOpening() {
+    opening_->adjustSize();
+    opening_->move((viewport()->width() - opening_->width()) / 2,
+                   (viewport()->height() - opening_->height()) / 2);
 }
 
 void PDFViewer::markMatches(const QString& term) {
@@ -149,6 +186,7 @@ void PDFViewer::markMatches(const QString& term) {
 void PDFViewer::opened(int generation, std::optional<PDFPages> pages, bool beyondLimits) {
     if (generation != generation_) return;
     if (!pages) message_ = beyondLimits ? beyondLimitsText : notPDFText;
+    if (!pages || pages->empty()) setOpening(false);
     const bool same = pages && pages->size() == pages_.size();
     // Reopened after an annotation, the pages stay as they are rather than provisional.
     const bool reopened = same && placeAfterOpen_;
@@ -196,6 +234,7 @@ void PDFViewer::rendered(int generation, int page, int pixelWidth, QImage image)
     image.setDevicePixelRatio(devicePixelRatioF());
     cache_.insert(page, PDFPageCache::Entry{std::move(image), pixelWidth, generation}, wantedPages());
     std::erase(requested_, PDFRenderWorker::RenderRequest{page, pixelWidth});
+    setOpening(false);
     emit pageRendered(page);
     viewport()->update(pageRectInView(page).toAlignedRect());
 }
@@ -474,6 +513,7 @@ void PDFViewer::resizeEvent(QResizeEvent* event) {
     if (before) restore(*before);
     updateCurrentPage();
     requestRenders();
+    placeOpening();
 }
 
 void PDFViewer::showEvent(QShowEvent* event) {

@@ -23,7 +23,8 @@ namespace tessora {
 // shadows on the text background colour, always scaled so that the widest page fills the width. The
 // matches of a search term are marked, and text can be selected with the mouse (and copied).
 //
-// The file is read on threads of the viewer's own (PDFRenderWorker): the pages appear as white
+// The file is read on threads of the viewer's own (PDFRenderWorker): while it opens, the view says so
+// ("Wird geöffnet …" over a progress indicator) until the first page has come; the pages appear as white
 // placeholders of their size as soon as the file is open, and only the pages in view plus the one
 // after them are drawn, at the screen's pixel ratio, into a bounded cache; nothing the viewer does
 // holds the GUI thread for longer than a page's worth of bookkeeping. Poppler works on the file only in
@@ -72,6 +73,9 @@ public:
     const Coordinator& coordinator() const { return coordinator_; }
     // The file whose document the view holds; empty before the first showFile().
     QString loadedURL() const { return coordinator_.loadedURL.value_or(QString()); }
+
+    // True while the view says that the file is being opened.
+    bool isOpening() const;
 
     // True once the loaded file has been opened as a PDF with at least one page (false while it opens
     // and when it cannot be).
@@ -153,6 +157,9 @@ private:
     void matchesFound(int search, int page, QList<QRectF> matches);
     void searchFinished(int search);
 
+    void setOpening(bool opening);
+    void placeOpening();
+
     // Page layout, in pixels of the scroll area's content.
     void relayout();
     QRectF pageRect(int page) const;
@@ -208,6 +215,7 @@ private:
     std::vector<PDFSelectedPage> selection_;
 
     int currentPage_ = -1;
+    QWidget* opening_;
 };
 
 }  // namespace tessora

@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QMap>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -149,6 +151,37 @@ int messagePixels(PDFViewer& viewer, const QRect& area) {
     for (int y = within.top(); y <= within.bottom(); ++y)
         for (int x = within.left(); x <= within.right(); ++x) written += qGray(shown.pixel(x, y)) < 200;
     return written;
+}
+
+// A file whose opening poppler does not get through within the reader's limits, as the program has
+// them: the view says that it is being opened, with a progress indicator, not a blank pane, until the
+// first page of a file comes or the limit ends the opening.
+TEST_F(PDFViewerTest, WhileAFileIsOpenedTheViewSaysSo) {
+    viewer.showFile(dir.write("formular.pdf", test::duplicateKidsPDF() + "% offen\n"));
+    QTest::qWait(500);
+    const auto* opening = viewer.findChild<QWidget*>("openingIndicator");
+    ASSERT_NE(opening, nullptr);
+    EXPECT_TRUE(opening->isVisible());
+    const auto* busy = opening->findChild<QProgressBar*>();
+    ASSERT_NE(busy, nullptr);
+    EXPECT_TRUE(busy->isVisible());
+    EXPECT_EQ(busy->maximum(), 0);
+    const auto* words = opening->findChild<QLabel*>();
+    ASSERT_NE(words, nullptr);
+    EXPECT_EQ(words->text(), "Wird geöffnet …");
+    EXPECT_GT(messagePixels(viewer, opening->geometry()), 20);
+    EXPECT_TRUE(viewer.message().isEmpty());
+
+    QSignalSpy rendered(&viewer, &PDFViewer::pageRendered);
+    viewer.showFile(dir.write("doc.pdf", test::textPDF({"Rechnung"})));
+    EXPECT_TRUE(opening->isVisible());
+    ASSERT_TRUE(rendered.wait(10000));
+    EXPECT_FALSE(opening->isVisible());
+
+    const test::ReaderTimeLimit shortTime;
+    EXPECT_FALSE(show(dir.write("formular2.pdf", test::duplicateKidsPDF() + "% zu\n")));
+    EXPECT_FALSE(opening->isVisible());
+    EXPECT_EQ(viewer.message(), "Das PDF konnte innerhalb der Grenzen des Programms nicht gelesen werden.");
 }
 
 // Two pages in view of which one is never drawn within the reader's limit (a minute, as the program
