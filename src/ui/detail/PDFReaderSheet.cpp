@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "ui/detail/PDFViewer.h"
+#include "ui/detail/PDFZoomControls.h"
 #include "ui/detail/PaneSlot.h"
 #include "ui/window/TextStyle.h"
 
@@ -24,13 +25,17 @@ PDFReaderSheet::PDFReaderSheet(const QString& url, int startPage, QWidget* paren
     close_->setObjectName(QStringLiteral("closeButton"));
     close_->setAutoDefault(false);
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+    viewer_ = new PDFViewer(this);
+    zoom_ = new PDFZoomControls(this);
+    zoom_->setViewer(viewer_);
     auto* header = new QHBoxLayout;
     header->setContentsMargins(12, 12, 12, 12);
     header->addWidget(title);
     header->addStretch(1);
+    header->addWidget(zoom_);
+    header->addSpacing(12);
     header->addWidget(close_);
 
-    viewer_ = new PDFViewer(this);
     if (startPage > 0) {
         connect(
             viewer_, &PDFViewer::loadFinished, this,

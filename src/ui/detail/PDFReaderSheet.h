@@ -9,12 +9,13 @@ class QPushButton;
 namespace tessora {
 
 class PDFViewer;
+class PDFZoomControls;
 
 // The reading mode: a stored PDF file in a large dialog of its own, under the header row "Lesemodus"
-// with "Schließen" (and the Escape key) to close it. Its viewer is its own, independent of the document
-// pane's: no search marks, nothing handed over, and closing the dialog changes nothing in the pane. It
-// is at least 800 × 600; the PDF tools open it window-modal over the window, as large as the window.
-// GUI thread only.
+// with the viewer's zoom (PDFZoomControls) and "Schließen" (and the Escape key) to close it. Its viewer is
+// its own, independent of the document pane's: no search marks, nothing handed over, and closing the dialog
+// changes nothing in the pane. It is at least 800 × 600; the PDF tools open it window-modal over the window,
+// as large as the window. GUI thread only.
 class PDFReaderSheet : public QDialog {
     Q_OBJECT
 
@@ -26,6 +27,7 @@ public:
 
     const QString& url() const { return url_; }
     PDFViewer* viewer() const { return viewer_; }
+    PDFZoomControls* zoomControls() const { return zoom_; }
     QPushButton* closeButton() const { return close_; }
 
     static constexpr QSize minimumSheetSize{800, 600};
@@ -33,6 +35,7 @@ public:
 private:
     QString url_;
     PDFViewer* viewer_;
+    PDFZoomControls* zoom_;
     QPushButton* close_;
 };
 

@@ -12,6 +12,7 @@
 #include "ui/detail/PDFAnnotations.h"
 #include "ui/detail/PDFReaderSheet.h"
 #include "ui/detail/PDFViewer.h"
+#include "ui/detail/PDFZoomControls.h"
 #include "ui/window/Symbols.h"
 #include "ui/window/TextStyle.h"
 
@@ -43,6 +44,9 @@ PDFTools::PDFTools(AppState& state, DocumentDetailView& pane, QWidget* parent)
     connect(bookmarkMenu_, &QMenu::aboutToShow, this, &PDFTools::fillBookmarkMenu);
     titled_ = makeRow(true);
     icons_ = makeRow(false);
+    zoom_ = new PDFZoomControls(this);
+    zoom_->setViewer(pane_.pdfView());
+    connect(&pane_, &DocumentDetailView::pdfViewChanged, this, [this] { zoom_->setViewer(pane_.pdfView()); });
     arrange();
 }
 
@@ -99,10 +103,16 @@ PDFReaderSheet* PDFTools::readerSheet() const { return reader_; }
 bool PDFTools::showsTitles() const { return !titled_->isHidden(); }
 
 QSize PDFTools::sizeHint() const {
-    return {titled_->sizeHint().width(), std::max(titled_->sizeHint().height(), icons_->sizeHint().height())};
+    const int height =
+        std::max({titled_->sizeHint().height(), icons_->sizeHint().height(), zoom_->sizeHint().height()});
+    return {titled_->sizeHint().width() + zoomRoom(), height};
 }
 
-QSize PDFTools::minimumSizeHint() const { return {icons_->sizeHint().width(), sizeHint().height()}; }
+QSize PDFTools::minimumSizeHint() const {
+    return {icons_->sizeHint().width() + zoomRoom(), sizeHint().height()};
+}
+
+int PDFTools::zoomRoom() const { return 2 * spacing + zoom_->sizeHint().width(); }
 
 void PDFTools::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
@@ -120,12 +130,15 @@ bool PDFTools::event(QEvent* event) {
 }
 
 void PDFTools::arrange() {
-    // The first form that fits; the icons also when neither does.
-    const bool titled = titled_->sizeHint().width() <= width();
+    // The first form that fits beside the zoom; the icons also when neither does.
+    const bool titled = titled_->sizeHint().width() + zoomRoom() <= width();
     QWidget* shown = titled ? titled_ : icons_;
     titled_->setVisible(titled);
     icons_->setVisible(!titled);
-    shown->setGeometry(0, 0, std::min(shown->sizeHint().width(), std::max(width(), 0)), height());
+    const int shownWidth = std::min(shown->sizeHint().width(), std::max(width(), 0));
+    shown->setGeometry(0, 0, shownWidth, height());
+    const QSize zoom = zoom_->sizeHint();
+    zoom_->setGeometry(shownWidth + 2 * spacing, (height() - zoom.height()) / 2, zoom.width(), zoom.height());
 }
 
 void PDFTools::fillBookmarkMenu() {

@@ -15,11 +15,13 @@ namespace tessora {
 class DocumentDetailView;
 class PDFReaderSheet;
 class PDFViewer;
+class PDFZoomControls;
 
 // The row of PDF tools under the document pane's title row: the bookmark menu (set a bookmark on the
 // current page, go to one, delete one), the reading mode, marking the selected text and adding a note
-// to the current page. It shows each control with its title and icon where the row fits the width, and
-// with icons only otherwise (the help texts stay).
+// to the current page, and after them the zoom of the pane's viewer (PDFZoomControls). It shows each
+// tool with its title and icon where the row fits the width, and with icons only otherwise (the help
+// texts stay).
 //
 // Bookmarks are rows of the library: one is inserted into the open library directly, and then only the
 // pane's bookmark list is read again; deleting goes through the model. Highlights and notes are written
@@ -62,6 +64,7 @@ public:
     PDFReaderSheet* readerSheet() const;
     // Whether the titled form is shown (else the icons only).
     bool showsTitles() const;
+    PDFZoomControls* zoomControls() const { return zoom_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -74,6 +77,8 @@ private:
     QWidget* makeRow(bool titled);
     void fillBookmarkMenu();
     void arrange();
+    // The width the zoom takes beside the tools.
+    int zoomRoom() const;
 
     // The current document's stored file; absent without a library or when it is missing.
     std::optional<QString> storedFile() const;
@@ -89,6 +94,7 @@ private:
     QMenu* bookmarkMenu_;
     QWidget* titled_;
     QWidget* icons_;
+    PDFZoomControls* zoom_;
     QPointer<PDFReaderSheet> reader_;
 };
 

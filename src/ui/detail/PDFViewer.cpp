@@ -1,5 +1,6 @@
 #include "ui/detail/PDFViewer.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -12,6 +13,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+
+#include "ui/window/ShortcutText.h"
+#include "ui/window/Symbols.h"
 
 namespace tessora {
 
@@ -77,12 +81,33 @@ PDFViewer::PDFViewer(QWidget* parent) : QAbstractScrollArea(parent), cache_(cach
 
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
-    // Always there, so that fitting the width never makes it come and go.
+    // Always there, so that fitting the width never makes it come and go; the pages are wider than
+    // the view only when zoomed in.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     verticalScrollBar()->setSingleStep(40);
+    horizontalScrollBar()->setSingleStep(40);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(false);
+
+    const auto action = [this](const QString& text, const char* symbol, const QList<QKeySequence>& keys,
+                               const std::function<void()>& zoom) {
+        auto* made = new QAction(Symbols::icon(QLatin1String(symbol)), text, this);
+        made->setShortcuts(keys);
+        // The keys belong to the view while it has the keyboard.
+        made->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        made->setToolTip(text + QStringLiteral(" (") + shortcutText(keys.first()) + QLatin1Char(')'));
+        connect(made, &QAction::triggered, this, zoom);
+        addAction(made);
+        return made;
+    };
+    zoomIn_ = action(QStringLiteral("Vergrößern"), "plus.magnifyingglass",
+                     {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+                     [this] { zoomIn(); });
+    zoomOut_ = action(QStringLiteral("Verkleinern"), "minus.magnifyingglass",
+                      {QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { zoomOut(); });
+    fitWidth_ = action(QStringLiteral("Seitenbreite"), "arrow.left.and.right",
+                       {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { setFit(Fit::width); });
 
     // While a file is opened: a progress indicator over the words that say so, in the middle of the view.
     opening_ = new QWidget(viewport());
@@ -145,10 +170,11 @@ void PDFViewer::open(const QString& url, bool keepPlace) {
     searchId_ = 0;
     loading_ = true;
     message_.clear();
-    // A new file shows its first page at the top, as wide as the view: it can be drawn at once.
+    // A new file shows its first page at the top, as wide as the view when it fits the width: it can
+    // be drawn at once.
     const double available = viewport()->width() - 2 * margin;
     const int firstWidth =
-        !keepPlace && isVisible() && available > 0
+        !keepPlace && fit_ == Fit::width && isVisible() && available > 0
             ? std::clamp(int(std::lround(available * devicePixelRatioF())), 1, maximumPixelWidth)
             : 0;
     generation_ = worker_->open(url, firstWidth);
@@ -271,25 +297,49 @@ void PDFViewer::searchFinished(int search) {
 
 void PDFViewer::relayout() {
     pageTops_.clear();
-    double widest = 0;
-    for (const PDFPageGeometry& page : pages_) widest = std::max(widest, page.shownSize().width());
-    widest_ = widest;
-    fitWidth_ = std::max(viewport()->width() - 2 * margin, widest * minimumScale);
-    scale_ = widest > 0 ? fitWidth_ / widest : 1;
+    double widest = 0, tallest = 0;
+    for (const PDFPageGeometry& page : pages_) {
+        widest = std::max(widest, page.shownSize().width());
+        tallest = std::max(tallest, page.shownSize().height());
+    }
+    const double width = viewport()->width() - 2 * margin, height = viewport()->height() - 2 * margin;
+    switch (fit_) {
+        case Fit::width:
+            scale_ = widest > 0 ? width / widest : 1;
+            break;
+        case Fit::page:
+            scale_ = widest > 0 && tallest > 0 ? std::min(width / widest, height / tallest) : 1;
+            break;
+        case Fit::none:
+            scale_ = zoom_ * pointPixels();
+            break;
+    }
+    scale_ = std::max(scale_, minimumScale);
     double y = margin;
     for (const PDFPageGeometry& page : pages_) {
         pageTops_.push_back(y);
         y += page.shownSize().height() * scale_ + pageGap;
     }
     contentHeight_ = pages_.empty() ? 0 : y - pageGap + margin;
+    contentWidth_ = std::max(double(viewport()->width()), widest * scale_ + 2 * margin);
     QScrollBar* bar = verticalScrollBar();
     bar->setPageStep(viewport()->height());
     bar->setRange(0, std::max(0, int(std::ceil(contentHeight_)) - viewport()->height()));
+    QScrollBar* across = horizontalScrollBar();
+    across->setPageStep(viewport()->width());
+    // Fitting the width, the content is as wide as the view to the last fraction of a pixel.
+    across->setRange(0, std::max(0, int(std::lround(contentWidth_)) - viewport()->width()));
+    // A fit comes to another zoom at another size, and with other pages.
+    tellZoom();
+}
+
+QPoint PDFViewer::scrollOffset() const {
+    return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
 }
 
 QRectF PDFViewer::pageRect(int page) const {
     const QSizeF size = pages_[size_t(page)].shownSize() * scale_;
-    return QRectF(QPointF((viewport()->width() - size.width()) / 2, pageTops_[size_t(page)]), size);
+    return QRectF(QPointF((contentWidth_ - size.width()) / 2, pageTops_[size_t(page)]), size);
 }
 
 int PDFViewer::pageAtY(double contentY) const {
@@ -322,9 +372,15 @@ void PDFViewer::restore(const Place& place) {
 }
 
 int PDFViewer::pixelWidth(int page) const {
-    // The widest page gets exactly the view's width, as the first page is drawn right after opening.
-    const double width = pages_[size_t(page)].shownSize().width() / widest_ * fitWidth_ * devicePixelRatioF();
+    // Fitting the width, the widest page gets exactly the view's width, as the first page is drawn
+    // right after opening.
+    const double width = pages_[size_t(page)].shownSize().width() * scale_ * devicePixelRatioF();
     return std::clamp(int(std::lround(width)), 1, maximumPixelWidth);
+}
+
+int PDFViewer::drawnPixelWidth(int page) const {
+    const PDFPageCache::Entry* entry = cache_.find(page);
+    return entry && !entry->image.isNull() && entry->generation == generation_ ? entry->pixelWidth : 0;
 }
 
 QSet<int> PDFViewer::wantedPages() const {
@@ -378,7 +434,7 @@ void PDFViewer::setCurrentPage(int page) {
 
 QRectF PDFViewer::pageRectInView(int index) const {
     if (index < 0 || index >= pageCount()) return {};
-    return pageRect(index).translated(0, -verticalScrollBar()->value());
+    return pageRect(index).translated(-scrollOffset());
 }
 
 bool PDFViewer::goToPage(int index) {
@@ -402,6 +458,7 @@ QList<PDFAnnotations::Highlight> PDFViewer::selectionHighlights() const {
 
 std::optional<PDFViewer::PagePoint> PDFViewer::pagePointAt(QPoint viewportPosition) const {
     if (pages_.empty()) return std::nullopt;
+    const double x = viewportPosition.x() + horizontalScrollBar()->value();
     const double y = viewportPosition.y() + verticalScrollBar()->value();
     int page = pageAtY(y);
     // In the break below a page, the nearer of the two pages.
@@ -409,7 +466,7 @@ std::optional<PDFViewer::PagePoint> PDFViewer::pagePointAt(QPoint viewportPositi
         y - pageRect(page).bottom() > pageRect(page + 1).top() - y)
         ++page;
     const QRectF rect = pageRect(page);
-    return PagePoint{page, QPointF((viewportPosition.x() - rect.left()) / scale_, (y - rect.top()) / scale_)};
+    return PagePoint{page, QPointF((x - rect.left()) / scale_, (y - rect.top()) / scale_)};
 }
 
 const std::vector<PDFWord>* PDFViewer::wordsOf(int page) {
@@ -458,10 +515,10 @@ void PDFViewer::paintEvent(QPaintEvent* event) {
         if (!message_.isEmpty()) drawMessage(painter, QRectF(viewport()->rect()), message_);
         return;
     }
-    const double top = verticalScrollBar()->value();
+    const QPoint offset = scrollOffset();
     const auto [first, last] = visiblePages();
     for (int page = first; page <= last; ++page) {
-        const QRectF rect = pageRect(page).translated(0, -top);
+        const QRectF rect = pageRect(page).translated(-offset);
         if (!rect.intersects(event->rect().adjusted(-8, -8, 8, 8))) continue;
         drawShadow(painter, rect);
         const PDFPageCache::Entry* entry = cache_.find(page);
@@ -540,12 +597,17 @@ void PDFViewer::mouseMoveEvent(QMouseEvent* event) {
     if (!selecting_ || !(event->buttons() & Qt::LeftButton))
         return QAbstractScrollArea::mouseMoveEvent(event);
     const QPoint position = event->position().toPoint();
-    // Dragging past the top or bottom edge scrolls along.
+    // Dragging past an edge scrolls along.
     QScrollBar* bar = verticalScrollBar();
     if (position.y() < 0)
         bar->setValue(bar->value() + position.y());
     else if (position.y() > viewport()->height())
         bar->setValue(bar->value() + position.y() - viewport()->height());
+    QScrollBar* across = horizontalScrollBar();
+    if (position.x() < 0)
+        across->setValue(across->value() + position.x());
+    else if (position.x() > viewport()->width())
+        across->setValue(across->value() + position.x() - viewport()->width());
     focus_ = pagePointAt(position);
     updateSelection();
 }
@@ -555,12 +617,24 @@ void PDFViewer::mouseReleaseEvent(QMouseEvent* event) {
     selecting_ = false;
 }
 
+QAction* PDFViewer::zoomActionFor(const QKeyEvent& event) const {
+    Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    // "+" takes Umschalt on some layouts.
+    if (event.key() == Qt::Key_Plus) modifiers &= ~Qt::ShiftModifier;
+    const QKeySequence keys(QKeyCombination(modifiers, Qt::Key(event.key())));
+    for (QAction* action : {zoomIn_, zoomOut_, fitWidth_})
+        if (action->shortcuts().contains(keys)) return action;
+    return nullptr;
+}
+
 bool PDFViewer::event(QEvent* event) {
-    // Copying the selection wins over a window's own shortcut for the same keys.
-    if (event->type() == QEvent::ShortcutOverride && hasSelection() &&
-        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
-        event->accept();
-        return true;
+    // Copying the selection and the zoom keys win over a window's own shortcut for the same keys.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (zoomActionFor(*key) || (hasSelection() && key->matches(QKeySequence::Copy))) {
+            event->accept();
+            return true;
+        }
     }
     return QAbstractScrollArea::event(event);
 }
@@ -568,6 +642,10 @@ bool PDFViewer::event(QEvent* event) {
 void PDFViewer::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy) && hasSelection()) {
         QGuiApplication::clipboard()->setText(selectedText());
+        return;
+    }
+    if (QAction* zoom = zoomActionFor(*event)) {
+        zoom->trigger();
         return;
     }
     QAbstractScrollArea::keyPressEvent(event);

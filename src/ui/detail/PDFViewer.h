@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QList>
+#include <QPoint>
 #include <QRectF>
 #include <QSet>
 #include <QString>
@@ -15,13 +16,24 @@
 #include "ui/detail/PDFRenderWorker.h"
 #include "ui/detail/PDFTextSelection.h"
 
+class QAction;
+class QKeyEvent;
 class QPainter;
 
 namespace tessora {
 
 // Shows a stored PDF file as one continuous column of pages, top to bottom, with page breaks and
-// shadows on the text background colour, always scaled so that the widest page fills the width. The
-// matches of a search term are marked, and text can be selected with the mouse (and copied).
+// shadows on the text background colour, scaled so that the widest page fills the width until the
+// user zooms. The matches of a search term are marked, and text can be selected with the mouse (and
+// copied).
+//
+// Zoom: Strg++ (also Strg+=) and Strg+− step through the zoom levels about the middle of the view, so
+// that the page in view stays, and Strg with the mouse wheel does so about the point under the pointer.
+// Strg+0 goes back to fitting the width ("Seitenbreite"),
+// where every file starts; "Ganze Seite" fits the largest page whole into the view, at the current
+// page. The zoom is told against the pages' size on paper at the screen's resolution (1 = "100 %").
+// A zoom holds for the files shown after it. Pages are drawn anew at the new size (shown stretched
+// until then); marks and the selection are kept in the pages' own points, so they stay on their words.
 //
 // The file is read on threads of the viewer's own (PDFRenderWorker): while it opens, the view says so
 // ("Wird geöffnet …" over a progress indicator) until the first page has come; the pages appear as white
@@ -29,8 +41,8 @@ namespace tessora {
 // after them are drawn, at the screen's pixel ratio, into a bounded cache; nothing the viewer does
 // holds the GUI thread for longer than a page's worth of bookkeeping. Poppler works on the file only in
 // the worker's PDF readers, processes of their own held to the PDF reader's limits: a page it does not
-// draw within them shows "Diese Seite kann nicht angezeigt werden.", a file that cannot be opened as a PDF
-// leaves the view empty but for a message in its centre ("Diese Datei kann nicht als PDF angezeigt
+// draw within them shows "Diese Seite kann nicht angezeigt werden.", a file that cannot be opened as a
+// PDF leaves the view empty but for a message in its centre ("Diese Datei kann nicht als PDF angezeigt
 // werden.", or for a file beyond the limits "Das PDF konnte innerhalb der Grenzen des Programms nicht
 // gelesen werden."). Nothing throws. GUI thread only.
 //
@@ -74,8 +86,32 @@ public:
     // The file whose document the view holds; empty before the first showFile().
     QString loadedURL() const { return coordinator_.loadedURL.value_or(QString()); }
 
+    // How the pages are scaled: to fit the width of the widest page into the view, to fit the largest
+    // page whole into it, or at a zoom the user chose.
+    enum class Fit { width, page, none };
+    Fit fit() const { return fit_; }
+    // The zoom shown: for a fit, what it comes to at the view's size now (1 = "100 %").
+    double zoom() const;
+    // The zoom levels that Strg++ and Strg+− step through, lowest first.
+    static const std::vector<double>& zoomLevels();
+    // A zoom of the user's, within the lowest and the highest level, about the middle of the view.
+    void setZoom(double zoom);
+    void setFit(Fit fit);
+    // The next zoom level above or below the zoom shown, about the point of the viewport given (else
+    // the middle of the view); nothing at the highest or lowest level.
+    void zoomIn(std::optional<QPoint> about = std::nullopt);
+    void zoomOut(std::optional<QPoint> about = std::nullopt);
+    // The zoom's actions, with their keys while the keyboard is in the view: "Vergrößern",
+    // "Verkleinern" and "Seitenbreite" (Strg+0).
+    QAction* zoomInAction() const { return zoomIn_; }
+    QAction* zoomOutAction() const { return zoomOut_; }
+    QAction* fitWidthAction() const { return fitWidth_; }
+
     // True while the view says that the file is being opened.
     bool isOpening() const;
+    // The width in device pixels at which the page shown now was drawn; 0 while it has not been drawn
+    // (or cannot be).
+    int drawnPixelWidth(int page) const;
 
     // True once the loaded file has been opened as a PDF with at least one page (false while it opens
     // and when it cannot be).
@@ -123,6 +159,8 @@ signals:
     void marksChanged();
     void selectionChanged();
     void currentPageChanged(int pageIndex);
+    // The zoom shown or the fit changed.
+    void zoomChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -133,6 +171,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -157,11 +196,21 @@ private:
     void matchesFound(int search, int page, QList<QRectF> matches);
     void searchFinished(int search);
 
-    void setOpening(bool opening);
-    void placeOpening();
-
     // Page layout, in pixels of the scroll area's content.
     void relayout();
+    // The pixels a point takes at the zoom 1: the screen's resolution.
+    double pointPixels() const;
+    // Applies the fit or zoom, keeping the place of the document under `about` (a point of the
+    // viewport) where it is.
+    void rezoom(Fit fit, double zoom, QPoint about);
+    void stepZoom(int direction, std::optional<QPoint> about);
+    // Tells a zoom or fit other than the one told last, and enables the steps that are left.
+    void tellZoom();
+    // The zoom action whose keys these are; null for other keys.
+    QAction* zoomActionFor(const QKeyEvent& event) const;
+    void setOpening(bool opening);
+    void placeOpening();
+    QPoint scrollOffset() const;
     QRectF pageRect(int page) const;
     int pageAtY(double contentY) const;
     std::pair<int, int> visiblePages() const;
@@ -194,12 +243,22 @@ private:
     PDFPages pages_;
     std::optional<Place> placeAfterOpen_;
 
+    Fit fit_ = Fit::width;
+    // The user's zoom, while `fit_` is none.
+    double zoom_ = 1;
+    // Pixels of the view per point of a page as shown.
     double scale_ = 1;
-    // The shown width of the widest page, in points, and in pixels of the view.
-    double widest_ = 1;
-    double fitWidth_ = 1;
     std::vector<double> pageTops_;
+    double contentWidth_ = 0;
     double contentHeight_ = 0;
+    // What the wheel turned with Strg held, not yet a whole step.
+    int zoomWheel_ = 0;
+    double toldZoom_ = 0;
+    Fit toldFit_ = Fit::width;
+    QAction* zoomIn_;
+    QAction* zoomOut_;
+    QAction* fitWidth_;
+    QWidget* opening_;
 
     PDFPageCache cache_;
     std::vector<PDFRenderWorker::RenderRequest> requested_;
@@ -215,7 +274,6 @@ private:
     std::vector<PDFSelectedPage> selection_;
 
     int currentPage_ = -1;
-    QWidget* opening_;
 };
 
 }  // namespace tessora

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include "AnnotationReadBack.h"
 #include "DetailFixture.h"
@@ -18,6 +19,7 @@
 #include "ui/detail/DocumentDetailView.h"
 #include "ui/detail/PDFReaderSheet.h"
 #include "ui/detail/PDFViewer.h"
+#include "ui/detail/PDFZoomControls.h"
 #include "ui/detail/PaneSlot.h"
 #include "ui/window/Symbols.h"
 
@@ -293,8 +295,13 @@ TEST_F(PDFToolsTest, ReaderSheetOpensOnTheCurrentPageAndCloses) {
     EXPECT_GE(sheet->height(), 900);
     ASSERT_NE(sheet->viewer(), &viewer());
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->viewer()->currentPage() == 2; }, 10000));
-    // A viewer of its own, without the search's marks.
+    // A viewer of its own, without the search's marks, and with a zoom of its own.
     EXPECT_EQ(sheet->viewer()->searchTerm(), std::nullopt);
+    EXPECT_EQ(tools().zoomControls()->viewer(), &viewer());
+    ASSERT_EQ(sheet->zoomControls()->viewer(), sheet->viewer());
+    sheet->zoomControls()->zoomInButton()->click();
+    EXPECT_EQ(sheet->viewer()->fit(), PDFViewer::Fit::none);
+    EXPECT_EQ(viewer().fit(), PDFViewer::Fit::width);
 
     QTest::keyClick(sheet, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return tools().readerSheet() == nullptr; }, 5000));
@@ -314,10 +321,16 @@ TEST_F(PDFToolsTest, TitlesOnlyWhereTheRowFits) {
     const qint64 id = addPDF();
     show(id);
     PDFTools& row = tools();
+    // The zoom of the pane's viewer stands beside the tools in either form.
+    const QWidget* zoom = row.zoomControls();
     row.resize(row.sizeHint());
     EXPECT_TRUE(row.showsTitles());
+    EXPECT_TRUE(zoom->isVisible());
+    EXPECT_LE(zoom->geometry().right(), row.width());
     row.resize(row.sizeHint().width() - 1, row.height());
     EXPECT_FALSE(row.showsTitles());
+    EXPECT_LE(zoom->geometry().right(), row.width());
+    EXPECT_GT(zoom->geometry().left(), row.findChild<QWidget*>("iconTools")->geometry().right());
     EXPECT_LT(row.minimumSizeHint().width(), row.sizeHint().width());
     // The icons keep the help texts.
     for (const char* name : {"bookmarkButton", "readerButton", "highlightButton", "noteButton"}) {

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "AnnotationReadBack.h"
 #include "ViewerMouse.h"
@@ -151,6 +152,28 @@ int messagePixels(PDFViewer& viewer, const QRect& area) {
     for (int y = within.top(); y <= within.bottom(); ++y)
         for (int x = within.left(); x <= within.right(); ++x) written += qGray(shown.pixel(x, y)) < 200;
     return written;
+}
+
+// The share of the area's pixels in view whose colour is near `colour`; 0 when none of it is in view.
+double shareLike(PDFViewer& viewer, const QRectF& area, QColor colour) {
+    const QImage shown = viewer.viewport()->grab().toImage();
+    const QRect within = area.toAlignedRect().intersected(shown.rect());
+    if (within.isEmpty()) return 0;
+    int like = 0;
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x) {
+            const QColor pixel = shown.pixelColor(x, y);
+            like += std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
+                        std::abs(pixel.blue() - colour.blue()) <
+                    60;
+        }
+    return double(like) / (within.width() * within.height());
+}
+
+// Whether the spy saw the page rendered.
+bool renderedPage(const QSignalSpy& rendered, int page) {
+    return std::any_of(rendered.begin(), rendered.end(),
+                       [&](const QList<QVariant>& signal) { return signal.first().toInt() == page; });
 }
 
 // A file whose opening poppler does not get through within the reader's limits, as the program has
@@ -438,6 +461,121 @@ TEST_F(PDFViewerTest, ReloadAfterAnAnnotationKeepsThePlaceAndTheMarks) {
     EXPECT_TRUE(changed.isEmpty());
     EXPECT_EQ(viewer.coordinator().loadedURL, before.loadedURL);
     EXPECT_EQ(viewer.coordinator().lastSearch, before.lastSearch);
+}
+
+// Strg++ (and Strg+=) steps the zoom up, Strg+− down and Strg+0 back to the page width, about the middle
+// of the view: the page in view stays, and is drawn anew at its new size.
+TEST_F(PDFViewerTest, StrgPlusMinusAndZeroZoomAboutTheMiddleOfTheView) {
+    QStringList texts;
+    for (int page = 1; page <= 6; ++page) texts << QString("Seite %1").arg(page);
+    ASSERT_TRUE(show(dir.write("doc.pdf", test::textPDF(texts))));
+    const double fitted = viewer.viewport()->width() - 24;
+    // 100 %: a point at the screen's resolution.
+    const double full = 200 * viewer.logicalDpiX() / 72.0;
+    ASSERT_GT(fitted, 1.25 * full);
+    ASSERT_LT(fitted, 1.5 * full);
+    ASSERT_TRUE(viewer.goToPage(2));
+    viewer.setFocus();
+    const QPointF middle = QRectF(viewer.viewport()->rect()).center();
+    struct Step {
+        QKeyCombination keys;
+        double width;
+    };
+    const std::vector<Step> steps{
+        {Qt::CTRL | Qt::Key_Plus, 1.5 * full},  {Qt::CTRL | Qt::Key_Minus, 1.25 * full},
+        {Qt::CTRL | Qt::Key_Minus, full},       {Qt::CTRL | Qt::Key_0, fitted},
+        {Qt::CTRL | Qt::Key_Equal, 1.5 * full},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(QKeySequence(step.keys).toString().toStdString());
+        const QRectF before = viewer.pageRectInView(2);
+        const QPointF held = (middle - before.topLeft()) / before.width();
+        QSignalSpy rendered(&viewer, &PDFViewer::pageRendered);
+        QTest::keyClick(&viewer, step.keys.key(), step.keys.keyboardModifiers());
+        const QRectF after = viewer.pageRectInView(2);
+        EXPECT_NEAR(after.width(), step.width, 1);
+        const QPointF back = after.topLeft() + held * after.width();
+        EXPECT_NEAR(back.x(), middle.x(), 2);
+        EXPECT_NEAR(back.y(), middle.y(), 2);
+        EXPECT_EQ(viewer.currentPage(), 2);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return renderedPage(rendered, 2); }, 10000));
+    }
+}
+
+// With Strg the wheel zooms, a step a notch, keeping the point under the pointer where it is; without
+// it the wheel scrolls.
+TEST_F(PDFViewerTest, StrgWheelZoomsAboutThePointerAndThePlainWheelScrolls) {
+    QStringList texts;
+    for (int page = 1; page <= 6; ++page) texts << QString("Seite %1").arg(page);
+    ASSERT_TRUE(show(dir.write("doc.pdf", test::textPDF(texts))));
+    ASSERT_TRUE(viewer.goToPage(1));
+    const QPointF held(150, 60);
+    const QPoint pointer = inView(1, held);
+    const auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(QPointF(pointer), viewer.viewport()->mapToGlobal(QPointF(pointer)), QPoint(),
+                          QPoint(0, delta), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewer.viewport(), &event);
+    };
+    const double fitted = viewer.pageRectInView(1).width();
+    const int top = viewer.verticalScrollBar()->value();
+    wheel(120, Qt::ControlModifier);
+    EXPECT_GT(viewer.pageRectInView(1).width(), fitted * 1.02);
+    EXPECT_LE((QPointF(inView(1, held)) - QPointF(pointer)).manhattanLength(), 3);
+    EXPECT_NE(viewer.verticalScrollBar()->value(), top);
+    // Narrower than the view, the pages stand in its middle: the point keeps its height.
+    wheel(-240, Qt::ControlModifier);
+    const double zoomed = viewer.pageRectInView(1).width();
+    EXPECT_LT(zoomed, fitted * 0.98);
+    EXPECT_NEAR(inView(1, held).y(), pointer.y(), 2);
+
+    const int scrolled = viewer.verticalScrollBar()->value();
+    wheel(-120, Qt::NoModifier);
+    EXPECT_GT(viewer.verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(viewer.pageRectInView(1).width(), zoomed);
+}
+
+// The marks of a search and the selection are drawn on their words at every zoom.
+TEST_F(PDFViewerTest, MarksAndTheSelectionStayOnTheirWordsAtEveryZoom) {
+    test::TextPage page;
+    page.lines = {"Rechnung Nummer eins"};
+    const QString path = dir.write("doc.pdf", test::textPagesPDF({page}));
+    ASSERT_TRUE(show(path, "Nummer"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.isSearching(); }, 10000));
+    const std::vector<Word> words = wordsOf(path, 0);
+    ASSERT_EQ(words.size(), 3u);
+    const double line = words[0].box.center().y();
+    drag(inView(0, {words[0].box.left() - 2, line}), inView(0, {words[0].box.right() + 1, line}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.hasSelection(); }, 10000));
+    ASSERT_EQ(viewer.selectedText(), "Rechnung");
+
+    const QColor mark(255, 214, 0);
+    // The selection's colour laid over white.
+    const QColor highlight = viewer.palette().color(QPalette::Highlight);
+    const double alpha = 110 / 255.0;
+    const QColor selected(int(255 * (1 - alpha) + highlight.red() * alpha),
+                          int(255 * (1 - alpha) + highlight.green() * alpha),
+                          int(255 * (1 - alpha) + highlight.blue() * alpha));
+    viewer.setFocus();
+    for (const QKeyCombination keys :
+         {Qt::CTRL | Qt::Key_Minus, Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Plus}) {
+        SCOPED_TRACE(QKeySequence(keys).toString().toStdString());
+        const double before = viewer.pageRectInView(0).width();
+        QSignalSpy rendered(&viewer, &PDFViewer::pageRendered);
+        QTest::keyClick(&viewer, keys.key(), keys.keyboardModifiers());
+        ASSERT_GT(std::abs(viewer.pageRectInView(0).width() - before), 10);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return renderedPage(rendered, 0); }, 10000));
+        const QRectF shown = viewer.pageRectInView(0);
+        const double scale = shown.width() / 200;
+        const auto toView = [&](const QRectF& box) {
+            return QRectF(shown.topLeft() + box.topLeft() * scale, box.size() * scale);
+        };
+        const QRectF marked = toView(words[1].box);
+        EXPECT_GT(shareLike(viewer, marked, mark), 0.3);
+        EXPECT_EQ(shareLike(viewer, marked.translated(0, -1.5 * marked.height()), mark), 0);
+        EXPECT_GT(shareLike(viewer, toView(words[0].box), selected), 0.3);
+        EXPECT_EQ(shareLike(viewer, toView(words[2].box), selected), 0);
+        EXPECT_EQ(viewer.selectedText(), "Rechnung");
+    }
 }
 
 }  // namespace

@@ -10,12 +10,15 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QTest>
+#include <QToolButton>
 
 #include "app/main/MainWindowFixture.h"
 #include "support/PDFFixtures.h"
 #include "ui/detail/PDFReaderSheet.h"
+#include "ui/detail/PDFViewer.h"
 #include "ui/help/HelpView.h"
 #include "ui/settings/LicensesView.h"
 #include "ui/settings/SettingsView.h"
@@ -233,6 +236,21 @@ TEST_F(Screenshots, TheReaderSheet) {
     ASSERT_TRUE(waitUntil([] { return qobject_cast<PDFReaderSheet*>(shownDialog()) != nullptr; }));
     settle(800);
     save(shownDialog()->grab().toImage(), "reader-sheet");
+}
+
+TEST_F(Screenshots, AZoomedPDF) {
+    showInboxDocumentWithSuggestion();
+    auto* zoomIn = window->findChild<QToolButton*>(QStringLiteral("zoomInButton"));
+    ASSERT_NE(zoomIn, nullptr);
+    zoomIn->click();
+    zoomIn->click();
+    // The top left of the page, where its text begins.
+    auto* viewer = window->findChild<PDFViewer*>();
+    ASSERT_NE(viewer, nullptr);
+    viewer->horizontalScrollBar()->setValue(0);
+    viewer->verticalScrollBar()->setValue(0);
+    settle(800);
+    save(grabWindow(), "pdf-zoomed");
 }
 
 TEST_F(Screenshots, TheLibrarySheets) {
