@@ -5,10 +5,13 @@
 // after the other: the same page images without a widget, a render thread or the reading of the page
 // sizes and words. Beside them, without a ratio, poppler's pdftoppm at 96 dpi as a peer whose times
 // hold its process start and the writing of its image files. Each side runs in a process of its own, so
-// that poppler starts as cold in each; the three take turns run by run.
+// that poppler starts as cold in each; the three take turns run by run. Both the viewer and its floor
+// tell their CPU time as well as the time on the clock: the viewer's with that of its PDF readers.
 #include "ui/detail/PDFViewer.h"
 
 #include <poppler-qt6.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -79,6 +82,27 @@ bool makeDocument(const QString& path, const QString& folder) {
     return true;
 }
 
+// The CPU seconds of this process and of its children, those still running (the PDF readers, read from
+// /proc) and those ended.
+double cpuWithChildren() {
+    rusage ended{};
+    getrusage(RUSAGE_CHILDREN, &ended);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    double cpu = bench::cpuSeconds() + seconds(ended.ru_utime) + seconds(ended.ru_stime);
+    const QByteArray self = QByteArray::number(qint64(::getpid()));
+    const double ticks = double(::sysconf(_SC_CLK_TCK));
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // After the command's closing parenthesis: state, parent, …, user time (field 14), system time.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12 && fields[1] == self)
+            cpu += (fields[11].toDouble() + fields[12].toDouble()) / ticks;
+    }
+    return cpu;
+}
+
 double pdftoppm(const QString& input, int lastPage, const QString& folder) {
     const double start = bench::now();
     QProcess run;
@@ -90,7 +114,8 @@ double pdftoppm(const QString& input, int lastPage, const QString& folder) {
 
 // One run of the viewer in a process of its own, so that poppler opens the file as cold as pdftoppm does:
 // prints the milliseconds to the first painted page and to the last of the pages gone through, the
-// slowest step between two pages, and the resident memory before opening and after the scroll.
+// slowest step between two pages, the resident memory before opening and after the scroll, and the CPU
+// milliseconds to the first page and to the last.
 int measure(QApplication& app, const QString& path) {
     PDFViewer viewer;
     viewer.resize(900, 1000);
@@ -111,10 +136,12 @@ int measure(QApplication& app, const QString& path) {
     };
 
     const double memoryBefore = bench::residentMemoryMiB();
+    const double cpuStart = cpuWithChildren();
     const double start = bench::now();
     viewer.showFile(path);
     paintedOnceThere(0);
     const double first = bench::now() - start;
+    const double cpuFirst = cpuWithChildren() - cpuStart;
     double slowest = 0;
     for (int page = 1; page < pagesScrolled; ++page) {
         const double step = bench::now();
@@ -123,14 +150,17 @@ int measure(QApplication& app, const QString& path) {
         slowest = std::max(slowest, bench::now() - step);
     }
     const double scroll = bench::now() - start;
-    std::printf("%f %f %f %f %f\n", first * 1000, scroll * 1000, slowest * 1000, memoryBefore,
-                bench::residentMemoryMiB());
+    const double cpuScroll = cpuWithChildren() - cpuStart;
+    std::printf("%f %f %f %f %f %f %f\n", first * 1000, scroll * 1000, slowest * 1000, memoryBefore,
+                bench::residentMemoryMiB(), cpuFirst * 1000, cpuScroll * 1000);
     return 0;
 }
 
 // The floor in a process of its own: the same pages rendered at the viewer's width, one after the
-// other; prints the milliseconds to the first page's image and to the last one's.
+// other; prints the milliseconds to the first page's image and to the last one's, on the clock and of
+// CPU time.
 int renderDirectly(const QString& path) {
+    const double cpuStart = bench::cpuSeconds();
     const double start = bench::now();
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
     if (!document) return 1;
@@ -138,15 +168,19 @@ int renderDirectly(const QString& path) {
     document->setRenderHint(Poppler::Document::TextAntialiasing, true);
     document->setRenderHint(Poppler::Document::TextHinting, true);
     document->setRenderHint(Poppler::Document::TextSlightHinting, true);
-    double first = 0;
+    double first = 0, cpuFirst = 0;
     for (int index = 0; index < pagesScrolled; ++index) {
         const std::unique_ptr<Poppler::Page> page = document->page(index);
         if (!page) return 1;
         const double dpi = 72.0 * pixelWidth / page->pageSizeF().width();
         if (page->renderToImage(dpi, dpi).width() < pixelWidth - 1) return 1;
-        if (index == 0) first = bench::now() - start;
+        if (index == 0) {
+            first = bench::now() - start;
+            cpuFirst = bench::cpuSeconds() - cpuStart;
+        }
     }
-    std::printf("%f %f\n", first * 1000, (bench::now() - start) * 1000);
+    std::printf("%f %f %f %f\n", first * 1000, (bench::now() - start) * 1000, cpuFirst * 1000,
+                (bench::cpuSeconds() - cpuStart) * 1000);
     return 0;
 }
 
@@ -180,24 +214,28 @@ int main(int argc, char** argv) {
 
     // Each run measures the viewer, then its floor, then pdftoppm on the same pages, so that a load that
     // changes during the runs weighs on all sides alike.
-    std::vector<double> first, scroll, slowest, before, after;
-    std::vector<double> floorFirst, floorScroll, popplerFirst, popplerScroll;
+    std::vector<double> first, scroll, slowest, before, after, cpuFirst, cpuScroll;
+    std::vector<double> floorFirst, floorScroll, floorCPUFirst, floorCPUScroll, popplerFirst, popplerScroll;
     bool withPdftoppm = true;
     for (int run = 0; run < runs; ++run) {
-        const QList<QByteArray> values = childRun({"--measure", path}, 5);
+        const QList<QByteArray> values = childRun({"--measure", path}, 7);
         if (values.isEmpty()) return 1;
         first.push_back(values[0].toDouble());
         scroll.push_back(values[1].toDouble());
         slowest.push_back(values[2].toDouble());
         before.push_back(values[3].toDouble());
         after.push_back(values[4].toDouble());
-        const QList<QByteArray> floor = childRun({"--floor", path}, 2);
+        cpuFirst.push_back(values[5].toDouble());
+        cpuScroll.push_back(values[6].toDouble());
+        const QList<QByteArray> floor = childRun({"--floor", path}, 4);
         if (floor.isEmpty()) {
             std::printf("floor: poppler could not render the pages\n");
             return 1;
         }
         floorFirst.push_back(floor[0].toDouble());
         floorScroll.push_back(floor[1].toDouble());
+        floorCPUFirst.push_back(floor[2].toDouble());
+        floorCPUScroll.push_back(floor[3].toDouble());
         if (!withPdftoppm) continue;
         const QString out = dir.filePath(QString("run%1").arg(run));
         QDir().mkpath(out + "/first");
@@ -217,6 +255,12 @@ int main(int argc, char** argv) {
                 median(floorFirst), pagesScrolled, median(floorScroll));
     std::printf("ratio tessora / floor: first page %.2f, %d pages %.2f\n", median(first) / median(floorFirst),
                 pagesScrolled, median(scroll) / median(floorScroll));
+    std::printf(
+        "CPU time, tessora with its PDF readers: first page %.0f ms, %d pages %.0f ms; floor: first page "
+        "%.0f ms, "
+        "%d pages %.0f ms\n",
+        median(cpuFirst), pagesScrolled, median(cpuScroll), median(floorCPUFirst), pagesScrolled,
+        median(floorCPUScroll));
     if (!withPdftoppm) {
         std::printf("pdftoppm: not installed (scripts/install-deps --bench installs it), no comparison\n");
         return 0;
