@@ -62,6 +62,8 @@ struct Lane {
     // Under the state's mutex.
     std::optional<Job> job;
     Clock::time_point since;
+    // When the request stopped being wanted.
+    Clock::time_point unwantedSince;
     // Read by the reader's stop check, set under the mutex.
     std::atomic<bool> unwanted{false};
     std::atomic<Clock::rep> sinceTicks{0};
@@ -131,7 +133,10 @@ struct PDFRenderWorker::State {
     }
     void markUnwanted(const std::function<bool(const Job&)>& unwanted) {
         for (Lane& lane : lanes)
-            if (lane.job && unwanted(*lane.job)) lane.unwanted = true;
+            if (lane.job && !lane.unwanted && unwanted(*lane.job)) {
+                lane.unwanted = true;
+                lane.unwantedSince = Clock::now();
+            }
     }
 
     std::optional<Job> next(int lane, std::unique_lock<std::mutex>& lock);
@@ -204,9 +209,12 @@ bool PDFRenderWorker::State::mayTake(int lane, Clock::time_point now,
     for (int before = 0; before < lane; ++before) {
         const Lane& other = lanes[size_t(before)];
         // A lane that is free takes what comes next itself, and so does one whose request is being
-        // given up, unless its reader does not stop in time (in a step it cannot stop).
+        // given up (its reader stops at its next stop check), unless the reader does not stop in time
+        // (in a step it cannot stop).
         if (!other.job) return false;
-        const Clock::time_point held = other.since + (other.unwanted ? 2 * patience : patience);
+        const Clock::time_point held =
+            other.unwanted ? std::max(other.since + patience, other.unwantedSince) + patience
+                           : other.since + patience;
         if (now < held) {
             until = held;
             return false;
