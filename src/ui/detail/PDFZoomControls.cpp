@@ -67,6 +67,7 @@ QString PDFZoomControls::shownZoom() const { return box_->face; }
 
 void PDFZoomControls::setViewer(PDFViewer* viewer) {
     disconnect(zoomed_);
+    disconnect(loaded_);
     viewer_ = viewer;
     zoomOut_->setDefaultAction(viewer ? viewer->zoomOutAction() : nullptr);
     zoomIn_->setDefaultAction(viewer ? viewer->zoomInAction() : nullptr);
@@ -74,13 +75,21 @@ void PDFZoomControls::setViewer(PDFViewer* viewer) {
         zoomOut_->setIcon(QIcon());
         zoomIn_->setIcon(QIcon());
     }
-    if (viewer) zoomed_ = connect(viewer, &PDFViewer::zoomChanged, this, &PDFZoomControls::refresh);
+    if (viewer) {
+        zoomed_ = connect(viewer, &PDFViewer::zoomChanged, this, &PDFZoomControls::refresh);
+        loaded_ = connect(viewer, &PDFViewer::loadFinished, this, &PDFZoomControls::refresh);
+    }
     setEnabled(viewer != nullptr);
     refresh();
 }
 
 void PDFZoomControls::refresh() {
-    box_->face = viewer_ ? zoomText(viewer_->zoom()) : QString();
+    // A fit comes to a zoom only once there are pages to fit.
+    const bool fitting = viewer_ && viewer_->fit() != PDFViewer::Fit::none;
+    box_->face = !viewer_ ? QString()
+                 : fitting && !viewer_->hasDocument()
+                     ? box_->itemText(viewer_->fit() == PDFViewer::Fit::width ? 0 : 1)
+                     : zoomText(viewer_->zoom());
     int current = -1;
     for (int index = 0; viewer_ && index < box_->count(); ++index) {
         const QVariant fit = box_->itemData(index, fitRole), level = box_->itemData(index, zoomRole);

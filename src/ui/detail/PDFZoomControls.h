@@ -27,7 +27,8 @@ public:
     QToolButton* zoomOutButton() const { return zoomOut_; }
     QToolButton* zoomInButton() const { return zoomIn_; }
     QComboBox* zoomBox() const { return box_; }
-    // What the box shows: the viewer's zoom as a percentage ("47 %"); empty without a viewer.
+    // What the box shows: the viewer's zoom as a percentage ("47 %"), or its fit's name while the fit
+    // has no pages to come to a zoom with; empty without a viewer.
     QString shownZoom() const;
 
     // A zoom as the box writes it: "125 %".
@@ -49,6 +50,7 @@ private:
 
     QPointer<PDFViewer> viewer_;
     QMetaObject::Connection zoomed_;
+    QMetaObject::Connection loaded_;
     QToolButton* zoomOut_;
     ZoomBox* box_;
     QToolButton* zoomIn_;

@@ -120,6 +120,12 @@ TEST_F(PDFZoomControlsTest, TheButtonsAndTheBoxZoomTheViewerAndShowItsZoom) {
     EXPECT_NEAR(viewer.pageRectInView(0).width(), 100 * viewer.logicalDpiX() / 72.0, 1);
     EXPECT_TRUE(drawnSharply(0));
 
+    // A fit without pages comes to no zoom.
+    choose("Ganze Seite");
+    viewer.showFile(dir.write("kein.pdf", "kein PDF"));
+    ASSERT_TRUE(loaded.wait(10000));
+    EXPECT_EQ(controls.shownZoom(), "Ganze Seite");
+
     controls.setViewer(nullptr);
     EXPECT_FALSE(controls.isEnabled());
     EXPECT_TRUE(controls.shownZoom().isEmpty());
