@@ -1,5 +1,6 @@
 #include "ui/settings/FolderPickerSheet.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -10,7 +11,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "ui/window/UnavailableView.h"
 #include "ui/settings/FolderPickerDelegate.h"
 #include "ui/settings/FolderPickerModel.h"
 #include "ui/settings/SheetPresenter.h"
@@ -18,6 +18,7 @@
 #include "ui/window/Symbols.h"
 #include "ui/window/TextLabel.h"
 #include "ui/window/TextStyle.h"
+#include "ui/window/UnavailableView.h"
 
 namespace tessora {
 
@@ -87,6 +88,7 @@ FolderPickerSheet::FolderPickerSheet(AppState& state, QWidget* parent) : QDialog
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
         model_->setQuery(text);
         showMatches();
+        highlight(std::nullopt);
     });
     // A click runs the action like a button; Return on the current row does the same.
     connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) { pick(index); });
@@ -110,10 +112,24 @@ FolderPickerSheet::FolderPickerSheet(AppState& state, QWidget* parent) : QDialog
 
 bool FolderPickerSheet::eventFilter(QObject* watched, QEvent* event) {
     if (watched == search_ && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if ((key == Qt::Key_Down || key == Qt::Key_PageDown) && model_->rowCount() > 0) {
-            list_->setFocus(Qt::TabFocusReason);
-            return true;
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+            // The arrow keys move the highlight while the keyboard stays in the field for typing on.
+            case Qt::Key_Down:
+            case Qt::Key_Up:
+            case Qt::Key_PageDown:
+            case Qt::Key_PageUp:
+                if (model_->rowCount() > 0) QCoreApplication::sendEvent(list_, key);
+                return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                if (list_->selectionModel()->isSelected(list_->currentIndex())) {
+                    pick(list_->currentIndex());
+                    return true;
+                }
+                break;
+            default:
+                break;
         }
     } else if (watched == list_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -132,8 +148,28 @@ SheetPresenter* FolderPickerSheet::presentWhileShown(AppState& state, QWidget* w
 }
 
 void FolderPickerSheet::reloadGroups() {
+    const QModelIndex current = list_->currentIndex();
+    const std::optional<qint64> highlighted =
+        list_->selectionModel()->isSelected(current)
+            ? std::optional(current.data(FolderPickerModel::folderIDRole).toLongLong())
+            : std::nullopt;
     model_->setFolders(state_.folderMenuItems(), state_.counts().perFolder);
     showMatches();
+    highlight(highlighted);
+}
+
+void FolderPickerSheet::highlight(std::optional<qint64> folderID) {
+    int row = -1;
+    for (int at = 0; folderID && at < model_->rowCount(); ++at)
+        if (model_->index(at, 0).data(FolderPickerModel::folderIDRole).toLongLong() == *folderID) row = at;
+    if (row < 0 && !search_->text().trimmed().isEmpty() && model_->rowCount() > 0) row = 0;
+    if (row < 0) {
+        list_->selectionModel()->clear();
+        return;
+    }
+    const QModelIndex index = model_->index(row, 0);
+    list_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    list_->scrollTo(index);
 }
 
 void FolderPickerSheet::showMatches() { content_->setCurrentIndex(model_->rowCount() > 0 ? 0 : 1); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
 
 #include "model/AppState.h"
 
@@ -18,8 +19,11 @@ class SheetPresenter;
 // (filing a document): every group by its path, narrowed at once by the search text, each with the
 // number of filed documents directly in it. Clicking a row (or Return or Space on the current row) runs
 // the kept action with the group's id, if there is one, and closes the sheet; the close button and Escape
-// close it without running anything. The rows are reached from the search field with Tab or the arrow
-// keys, and the row the keyboard is on is the selected one. When no group matches, or none exists, it offers
+// close it without running anything. While a search text is typed, its first match is highlighted; the
+// arrow keys in the search field move the highlight (the keyboard stays there for typing on), and Return
+// there picks the highlighted row; with a blank search text no row is highlighted until an arrow key
+// moves there. Tab takes the keyboard to the rows, where the row the keyboard is on is the highlighted
+// one. When no group matches, or none exists, it offers
 // "Neue Gruppe anlegen …", which closes the sheet and opens the new-group sheet. The rows follow changes of
 // the groups and counts while the sheet is open. The model must outlive the sheet. GUI thread only.
 class FolderPickerSheet : public QDialog {
@@ -39,6 +43,8 @@ protected:
 private:
     void reloadGroups();
     void showMatches();
+    // Highlights the row of the group, else (with a search text) the first match, else none.
+    void highlight(std::optional<qint64> folderID);
     void pick(const QModelIndex& index);
     void createGroup();
 

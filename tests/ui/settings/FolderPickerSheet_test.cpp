@@ -168,17 +168,31 @@ TEST_F(FolderPickerSheetTest, TheCloseButtonAndEscapeCloseWithoutPicking) {
 
 TEST_F(FolderPickerSheetTest, TheRowsWorkFromTheKeyboardAlone) {
     addGroups();
+    constexpr int stillOpen = -2, closedWithoutPick = -1;
     struct Case {
         const char* name;
-        std::vector<Qt::Key> keys;  // typed after the sheet opens, into whatever has the keyboard
-        int pickedRow;              // -1: closed without a pick
+        const char* typed;          // typed into the search field first
+        std::vector<Qt::Key> keys;  // then pressed in whatever has the keyboard
+        int pickedRow;
     };
     const Case cases[] = {
-        {"Tab, Space", {Qt::Key_Tab, Qt::Key_Space}, 0},
-        {"Tab, Down, Return", {Qt::Key_Tab, Qt::Key_Down, Qt::Key_Return}, 1},
-        {"Down from the search field, Down, Space", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Space}, 1},
-        {"Tab, End, Up, Enter", {Qt::Key_Tab, Qt::Key_End, Qt::Key_Up, Qt::Key_Enter}, 1},
-        {"Tab, Escape", {Qt::Key_Tab, Qt::Key_Escape}, -1},
+        {"Tab, Space", "", {Qt::Key_Tab, Qt::Key_Space}, 0},
+        {"Tab, Down, Return", "", {Qt::Key_Tab, Qt::Key_Down, Qt::Key_Return}, 1},
+        {"Tab, End, Up, Enter", "", {Qt::Key_Tab, Qt::Key_End, Qt::Key_Up, Qt::Key_Enter}, 1},
+        {"Tab, Escape", "", {Qt::Key_Tab, Qt::Key_Escape}, closedWithoutPick},
+        // Typing highlights the first match, which Return picks.
+        {"the one match, Return", "hau", {Qt::Key_Return}, 2},
+        {"the first of two matches, Enter", "fin", {Qt::Key_Enter}, 0},
+        // The arrow keys move the highlight from the field, which keeps the keyboard.
+        {"Down to the second match, Return", "fin", {Qt::Key_Down, Qt::Key_Return}, 1},
+        {"Down past the last match, Up, Return",
+         "fin",
+         {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Return},
+         0},
+        {"Down, Down from the blank field, Return", "", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, 1},
+        // A blank field highlights nothing, so Return picks nothing.
+        {"Return in the blank field", "", {Qt::Key_Return}, stillOpen},
+        {"Return after the text was erased", "h", {Qt::Key_Backspace, Qt::Key_Return}, stillOpen},
     };
     const std::vector<qint64> ids{finance, taxes, house};
     for (const Case& c : cases) {
@@ -187,15 +201,48 @@ TEST_F(FolderPickerSheetTest, TheRowsWorkFromTheKeyboardAlone) {
         ASSERT_TRUE(sheet) << c.name;
         sheet->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(sheet)) << c.name;
+        QTest::keyClicks(QApplication::focusWidget(), c.typed);
         for (const Qt::Key key : c.keys) {
             QWidget* focus = QApplication::focusWidget();
             ASSERT_TRUE(focus) << c.name;
             QTest::keyClick(focus, key);
         }
+        if (c.pickedRow == stillOpen) {
+            EXPECT_TRUE(model->showFolderPicker() && presenter->sheet()) << c.name;
+            EXPECT_EQ(QApplication::focusWidget(), sheet->findChild<QLineEdit*>("search")) << c.name;
+            model->setShowFolderPicker(false);
+        }
         EXPECT_TRUE(closed()) << c.name;
         EXPECT_EQ(picked, c.pickedRow < 0 ? std::vector<qint64>{} : std::vector<qint64>{ids[c.pickedRow]})
             << c.name;
     }
+}
+
+// What the highlight shows: the first match of a search text, kept on its group while the groups change.
+TEST_F(FolderPickerSheetTest, TheFirstMatchIsHighlightedWhileTyping) {
+    addGroups();
+    present();
+    auto* search = presenter->sheet()->findChild<QLineEdit*>("search");
+    const auto highlighted = [&] {
+        const QModelIndexList rows = list()->selectionModel()->selectedRows();
+        return rows.size() == 1 && rows.front() == list()->currentIndex() ? rows.front().data().toString()
+                                                                          : QString();
+    };
+    EXPECT_EQ(highlighted(), "");
+    QTest::keyClicks(search, "s");
+    EXPECT_EQ(highlighted(), "Finanzen › Steuer");
+    QTest::keyClick(search, Qt::Key_Backspace);
+    EXPECT_EQ(highlighted(), "");
+    QTest::keyClicks(search, "n");
+    EXPECT_EQ(highlighted(), "Finanzen");
+    QTest::keyClick(search, Qt::Key_Down);
+    EXPECT_EQ(highlighted(), "Finanzen › Steuer");
+    // New groups leave the highlight on the group the user moved to.
+    addGroup(QStringLiteral("Anwalt"));
+    model->reloadAll();
+    settleBackgroundWork();
+    EXPECT_EQ(rows(), (QStringList{"Finanzen", "Finanzen › Steuer", "Anwalt"}));
+    EXPECT_EQ(highlighted(), "Finanzen › Steuer");
 }
 
 TEST_F(FolderPickerSheetTest, WithoutAMatchItOffersANewGroupInstead) {
