@@ -12,6 +12,7 @@
 #include "model/OCRQueueState.h"
 #include "model/ObservedProperty.h"
 #include "model/OpeningState.h"
+#include "model/UndoState.h"
 
 namespace tessora {
 
@@ -30,7 +31,7 @@ namespace tessora {
 //   - TESSORA_OBSERVED: getter x(), setter setX(value), signal xChanged() emitted only on a real change
 //     (operator==; lists element by element, sets and maps as wholes, optionals absent == absent);
 //   - TESSORA_OBSERVED_EVERY_WRITE: types without equality (counts, modelStats, suggestionCache,
-//     lastFiling, migrationReport, duplicateGroups) signal on every write;
+//     lastFiling, lastTrash, migrationReport, duplicateGroups) signal on every write;
 //   - TESSORA_OBSERVED_IN_PLACE: importState and ocrState also have updateX(change), which changes the
 //     present value in place and signals every time (nothing while absent);
 //   - TESSORA_FIELD: unobserved values with a getter; only the model's own code writes them (field x_).
@@ -121,6 +122,14 @@ public:
     void addRule(qint64 folderID, const QString& keywords);
     void showDuplicateGroups();
     void trashDuplicates(const DuplicateGroup& group, qint64 keeping);
+    // ---- Undo of document commands (AppStateUndo.cpp) ----
+    // The command that undoLast() would undo now, and the undo; the trash's own undo. They change with
+    // lastFilingChanged(), lastTrashChanged() and libraryReadyChanged().
+    OptionalUndoableCommand lastUndoable() const;
+    void undoLast();
+    static QString undoTitle(UndoableCommand command);
+    void undoLastTrash();
+    bool canUndoLastTrash() const;
     // ---- File import runs (AppStateImport.cpp) ----
     // A file import, a folder tree and the text index rebuild are import-like runs: one at a time,
     // with importState and importFlag set from their start to their completion. Each run ends in the
@@ -230,6 +239,7 @@ public:
     TESSORA_OBSERVED_EVERY_WRITE(SuggestionCache, suggestionCache, SuggestionCache);
     TESSORA_FIELD_IN(IDList, pendingAutoFileIDs, classifierState_);
     TESSORA_OBSERVED_EVERY_WRITE(OptionalFilingUndo, lastFiling, LastFiling);
+    TESSORA_OBSERVED_EVERY_WRITE(OptionalTrashUndo, lastTrash, LastTrash);
     TESSORA_OBSERVED(OptionalToast, toast, Toast);
     TESSORA_FIELD(OptionalTask, toastTask);
     TESSORA_OBSERVED_IN_PLACE(OptionalImportState, importState, ImportState);
@@ -325,6 +335,9 @@ private:
     void waitForBlockingWork(const QString& title, std::function<void()> work);
     void switchLibrary(const QString& folder, std::function<void(const LibrarySwitch&)> done);
     void patchListedDocument(qint64 documentID, const std::function<void(LibraryDocument&)>& change);
+    // ---- Undo of document commands (AppStateUndo.cpp) ----
+    TrashUndo moveToTrash(const IDList& ids);
+    void recordTrash(TrashUndo undo, const QString& message);
 
     // ---- What the model is made with, and the state of each subject ----
     ModelTimings timings_;
@@ -337,6 +350,7 @@ private:
     ListState lists_;                  // AppStateLists.cpp
     ClassifierState classifierState_;  // AppStateClassifier.cpp
     FilingState filing_;               // AppStateFiling.cpp
+    UndoState undo_;                   // AppStateUndo.cpp
     ImportRuns importRuns_;            // AppStateImport.cpp
     FollowUpLoop followUpLoop_;        // AppStateFollowUp.cpp
     OCRQueueState ocrQueueState_;      // AppStateOCR.cpp

@@ -170,38 +170,38 @@ void AppState::patchListedDocument(qint64 documentID, const std::function<void(L
     }
 }
 
+// Trashes the document; the toast names it and offers the undo.
 void AppState::trash(const LibraryDocument& document) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_) return;
-    try {
-        library_->trash(document.id);
-    } catch (const UserError&) {
-        // Trashing reports nothing; the reload shows the document where it still is.
-    }
+    TrashUndo trashed = moveToTrash({document.id});
     reloadOnPool([this] { selectFirstListed(); });
+    if (trashed.documents.empty()) return;
+    const QString name = trashed.documents.front().documentName;
+    recordTrash(std::move(trashed),
+                QStringLiteral("„") + name + QStringLiteral("“ in den Papierkorb gelegt"));
 }
 
-// Trashes every selected document (failures skipped); for more than one, a notice counts them.
+// Trashes every selected document (failures skipped); the toast names the one or counts them, and
+// offers the undo.
 void AppState::trashSelection() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_) return;
     const Documents selected = selectedDocuments();
     const QString note = cutSelectionSuffix(qint64(selected.size()));
-    qint64 trashed = 0;
-    for (const LibraryDocument& document : selected) {
-        try {
-            library_->trash(document.id);
-            ++trashed;
-        } catch (const UserError&) {
-            // Skipped without a message; the others still go.
-        }
-    }
+    IDList ids;
+    ids.reserve(selected.size());
+    for (const LibraryDocument& document : selected) ids.push_back(document.id);
+    TrashUndo trashed = moveToTrash(ids);
     setSelectedDocumentIDs({});
     reloadOnPool([this] { selectFirstListed(); });
     // Several documents leave the list at once: the notice says how many, and that they were only the
     // listed ones when the list was cut.
-    if (selected.size() > 1)
-        showToast(documentCount(trashed) + QStringLiteral(" in den Papierkorb gelegt") + note, false);
+    const QString what =
+        selected.size() == 1 && trashed.documents.size() == 1
+            ? QStringLiteral("„") + trashed.documents.front().documentName + QStringLiteral("“")
+            : documentCount(qint64(trashed.documents.size()));
+    recordTrash(std::move(trashed), what + QStringLiteral(" in den Papierkorb gelegt") + note);
 }
 
 // Deletes the row and the stored file's folder after a confirmation.

@@ -52,6 +52,7 @@ void AppState::file(qint64 documentID, qint64 folderID) {
     }
     const DocumentPlacement before = previous.value_or(DocumentPlacement{});
     filing_.lastFilingLibraryRoot = library_->rootURL();
+    undo_.latest = UndoableCommand::filing;
     setLastFiling(FilingUndo{documentID, document->name, before.folderID, before.state, folderID});
     reloadOnPool();
     rebuildModel();
@@ -269,23 +270,21 @@ void AppState::showDuplicateGroups() {
     setShowDuplicates(true);
 }
 
-// Moves every document of the group but `keeping` to the trash; the sheet's groups are read again at
-// once, the lists follow.
+// Moves every document of the group but `keeping` to the trash, with its undo; the sheet's groups are
+// read again at once, the lists follow.
 void AppState::trashDuplicates(const DuplicateGroup& group, qint64 keeping) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_) return;
-    for (const LibraryDocument& document : group.documents) {
-        if (document.id == keeping) continue;
-        try {
-            library_->trash(document.id);
-        } catch (const UserError&) {
-            // ignored: the sheet shows what is left
-        }
-    }
+    IDList ids;
+    for (const LibraryDocument& document : group.documents)
+        if (document.id != keeping) ids.push_back(document.id);
+    TrashUndo trashed = moveToTrash(ids);
     // The sheet shows what is left at once; the lists follow.
     setDuplicateGroups(library_->duplicateGroups());
     reloadOnPool();
-    showToast(QStringLiteral("Duplikate in den Papierkorb verschoben."), false);
+    const QString message = QStringLiteral("Duplikate in den Papierkorb verschoben.");
+    if (trashed.documents.empty()) return showToast(message, false);
+    recordTrash(std::move(trashed), message);
 }
 
 }  // namespace tessora

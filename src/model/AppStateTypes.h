@@ -52,6 +52,8 @@ struct AppStateTypes {
     using OptionalImportState = std::optional<ImportState>;
     using OptionalOCRState = std::optional<OCRState>;
     using OptionalFilingUndo = std::optional<FilingUndo>;
+    using OptionalTrashUndo = std::optional<TrashUndo>;
+    using OptionalUndoableCommand = std::optional<UndoableCommand>;
     using OptionalMigrationReport = std::optional<MigrationReport>;
     using SetupCheckCache = std::optional<std::pair<QString, LibraryLocationCheck>>;
     using DocumentIDs = QSet<qint64>;

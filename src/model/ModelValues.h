@@ -3,7 +3,9 @@
 #include <QHashFunctions>
 #include <QString>
 #include <QUuid>
+#include <vector>
 
+#include "storage/DocumentRecords.h"
 #include "storage/LibraryScope.h"
 
 namespace tessora {
@@ -13,8 +15,24 @@ namespace tessora {
 struct Toast {
     QUuid id;
     QString message;
-    bool canUndo = false;  // the toast offers to undo the last filing
+    // The toast offers to undo what it reports: the last undoable document command
+    // (AppState::lastUndoable()), which is recorded together with its toast.
+    bool canUndo = false;
     bool operator==(const Toast&) const = default;
+};
+
+// The document commands that can be undone: the last single filing and the last trashing.
+enum class UndoableCommand { filing, trash };
+
+// A trashing of one or several documents, for its undo: each document that went to the trash, with its
+// name then and where it lay before.
+struct TrashUndo {
+    struct Trashed {
+        qint64 documentID = 0;
+        QString documentName;
+        DocumentPlacement previous;
+    };
+    std::vector<Trashed> documents;
 };
 
 // Progress of the running import-like run (a file import, a folder tree, the text index rebuild).

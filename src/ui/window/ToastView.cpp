@@ -42,7 +42,7 @@ ToastView::ToastView(AppState& state, QWidget* parent) : OverlayCapsule(toastFra
     undo_ = new LinkButton(QStringLiteral("Rückgängig"), this);
     undo_->setFont(TextStyle::callout());
     row()->addWidget(undo_);
-    connect(undo_, &QPushButton::clicked, &state, [&state] { state.undoLastFiling(); });
+    connect(undo_, &QPushButton::clicked, &state, [&state] { state.undoLast(); });
 
     close_ = new QToolButton(this);
     close_->setObjectName(QStringLiteral("toastClose"));
