@@ -70,7 +70,12 @@ TessoraCommands::TessoraCommands(AppState& state, UpdaterModel& updater, WindowO
     quit->setShortcutContext(Qt::ApplicationShortcut);
 
     QMenu& edit = *addMenu(QStringLiteral("&Bearbeiten"));
-    new TextEditing(edit);
+    textEditing_ = new TextEditing(edit);
+    textEditing_->setDocumentUndo({[model] {
+                                       const auto command = model->lastUndoable();
+                                       return command ? AppState::undoTitle(*command) : QString();
+                                   },
+                                   [model] { model->undoLast(); }});
     edit.addSeparator();
     addItem(edit, QStringLiteral("Suchen"), {QKeySequence(QStringLiteral("Ctrl+F"))},
             [model] { requestSearchFocus(*model); });
@@ -148,6 +153,9 @@ TessoraCommands::TessoraCommands(AppState& state, UpdaterModel& updater, WindowO
          {&AppState::selectedDocumentIDsChanged, &AppState::documentsChanged, &AppState::searchHitsChanged,
           &AppState::searchTextChanged, &AppState::lastFilingChanged, &AppState::libraryReadyChanged})
         connect(&state_, changed, this, &TessoraCommands::refreshEnabled);
+    for (auto changed :
+         {&AppState::lastFilingChanged, &AppState::lastTrashChanged, &AppState::libraryReadyChanged})
+        connect(&state_, changed, textEditing_, &TextEditing::refreshEnabled);
     refreshEnabled();
 }
 

@@ -31,7 +31,9 @@ std::unique_ptr<QMessageBox> makeAboutBox(QWidget* parent);
 // functions below. Enabled states follow the model at once: the document items the selection among the
 // listed documents, "Ablegen rückgängig machen" whether the last filing can be undone in the open
 // library, "Nach Updates suchen …" (only there with an update check) whether a check can start, and the
-// text-editing group at the top of "Bearbeiten" what the focused widget can do (TextEditing). Every
+// text-editing group at the top of "Bearbeiten" what the focused widget can do (TextEditing); where that
+// widget has no undo of its own, "Rückgängig" undoes the model's last undoable document command and names
+// it. Every
 // other item is always enabled, also without a library. Shortcuts work in the window of the menu bar,
 // those of "Beenden", "Einstellungen …" and "tessora Hilfe" in every window of the application; a text
 // field with the keyboard keeps its editing keys (Strg+Rücktaste among them) from the menus. GUI
@@ -76,6 +78,7 @@ private:
     QAction* moveToTrash_ = nullptr;
     QAction* ocrSelection_ = nullptr;
     QAction* checkForUpdates_ = nullptr;
+    TextEditing* textEditing_ = nullptr;
 };
 
 }  // namespace tessora

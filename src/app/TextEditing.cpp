@@ -124,7 +124,10 @@ TextEditing::TextEditing(QMenu& menu) : QObject(&menu) {
         QAction* item = menu.addAction(title(edit));
         item->setShortcut(shortcut(edit));
         item->setShortcutContext(Qt::WindowShortcut);
-        connect(item, &QAction::triggered, this, [this, edit] { TextEditing::edit(focus_, edit); });
+        connect(item, &QAction::triggered, this, [this, edit] {
+            if (edit == Edit::undo) return undo();
+            TextEditing::edit(focus_, edit);
+        });
         actions_[static_cast<size_t>(edit)] = item;
     }
     connect(&menu, &QMenu::aboutToShow, this, &TextEditing::refreshEnabled);
@@ -238,8 +241,27 @@ void TextEditing::follow(QWidget* focus) {
     refreshEnabled();
 }
 
+void TextEditing::setDocumentUndo(DocumentUndo undo) {
+    documentUndo_ = std::move(undo);
+    refreshEnabled();
+}
+
+bool TextEditing::keepsUndo(QWidget* widget) {
+    return widget && (showsTextCursor(widget) || claims(widget, shortcut(Edit::undo)));
+}
+
+void TextEditing::undo() {
+    if (keepsUndo(focus_) || !documentUndo_.undo) return edit(focus_, Edit::undo);
+    documentUndo_.undo();
+}
+
 void TextEditing::refreshEnabled() {
     for (const Edit edit : edits) action(edit)->setEnabled(canEdit(focus_, edit));
+    const QString command = !keepsUndo(focus_) && documentUndo_.title ? documentUndo_.title() : QString();
+    QAction* undoItem = action(Edit::undo);
+    undoItem->setText(command.isEmpty() ? title(Edit::undo)
+                                        : title(Edit::undo) + QStringLiteral(": ") + command);
+    if (!command.isEmpty()) undoItem->setEnabled(true);
 }
 
 }  // namespace tessora

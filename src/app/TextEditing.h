@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <array>
+#include <functional>
 
 class QKeyEvent;
 
@@ -25,7 +26,11 @@ namespace tessora {
 // item that has the same key elsewhere: Strg+Rücktaste and Strg+Entf delete a word, and in a multi-line
 // field Return and Umschalt+Return break the line. A read-only field and a label whose text the keyboard
 // selects keep the same keys: there they select and copy or do nothing. Strg+Return edits in no text field
-// (Qt's text edits ignore it), so it stays the menus' key everywhere. GUI thread only.
+// (Qt's text edits ignore it), so it stays the menus' key everywhere.
+//
+// Where the focused widget keeps no undo of its own (it shows no text cursor and claims no Strg+Z: a
+// list, a button, a combo box that takes no text, nothing), "Rückgängig" undoes the last document command
+// that can be undone instead, if there is one, and says which ("Rückgängig: Ablegen"). GUI thread only.
 class TextEditing : public QObject {
     Q_OBJECT
 
@@ -53,16 +58,30 @@ public:
 
     QAction* action(Edit edit) const { return actions_[static_cast<size_t>(edit)]; }
 
+    // The undo of document commands: the title of the command it would undo now (empty when none), and
+    // that undo. Set once by whoever builds the menus; call refreshEnabled() when the title may change.
+    struct DocumentUndo {
+        std::function<QString()> title;
+        std::function<void()> undo;
+    };
+    void setDocumentUndo(DocumentUndo undo);
+    // Whether the widget (possibly null) keeps Strg+Z for an undo of its own, so that "Rückgängig" is
+    // its undo and never the documents'.
+    static bool keepsUndo(QWidget* widget);
+    // Brings the items' enabled states and the undo's title up to date.
+    void refreshEnabled();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void follow(QWidget* focus);
-    void refreshEnabled();
+    void undo();
 
     std::array<QAction*, edits.size()> actions_{};
     QPointer<QWidget> focus_;
     QList<QMetaObject::Connection> focusSignals_;
+    DocumentUndo documentUndo_;
 };
 
 }  // namespace tessora

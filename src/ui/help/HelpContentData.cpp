@@ -28,7 +28,9 @@ HelpTopic trash() {
             {"Papierkorb",
              {HelpBlock::bullets({
                   {labelled("„In den Papierkorb“", moveToTrash),
-                   " nimmt ein Dokument aus den Listen und der Suche; seine Datei bleibt erhalten."},
+                   " nimmt ein Dokument aus den Listen und der Suche; seine Datei bleibt erhalten. "
+                   "„Rückgängig“ in der Meldung unten oder ",
+                   keys(undo), " außerhalb der Textfelder legt es zurück, wo es lag."},
                   "Im Papierkorb bietet ein Rechtsklick „Wiederherstellen“ und „Endgültig löschen“ an.",
                   "Der Papierkorb leert sich nie von selbst.",
               }),

@@ -25,6 +25,7 @@ struct MenuCommand {
 inline const MenuCommand importFiles{"Datei", "Dateien importieren …", Qt::CTRL | Qt::Key_O};
 inline const MenuCommand importFolder{"Datei", "Ordner importieren …", Qt::CTRL | Qt::SHIFT | Qt::Key_O};
 inline const MenuCommand newGroup{"Datei", "Neue Gruppe …", Qt::CTRL | Qt::SHIFT | Qt::Key_N};
+inline const MenuCommand undo{"Bearbeiten", "Rückgängig", Qt::CTRL | Qt::Key_Z};
 inline const MenuCommand search{"Bearbeiten", "Suchen", Qt::CTRL | Qt::Key_F};
 inline const MenuCommand preferences{"Bearbeiten", "Einstellungen …", Qt::CTRL | Qt::Key_Comma};
 inline const MenuCommand acceptSuggestion{"Dokument", "Vorschlag übernehmen", Qt::CTRL | Qt::Key_Return};

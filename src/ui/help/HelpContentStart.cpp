@@ -217,7 +217,8 @@ HelpTopic filing() {
               HelpBlock::tip(
                   {"Die letzte einzelne Ablage machen Sie mit „Rückgängig“ in der Meldung unten oder "
                    "mit ",
-                   keys(undoFiling), " rückgängig."})}},
+                   keys(undoFiling), " rückgängig; steht die Tastatur in keinem Textfeld, auch mit ",
+                   keys(undo), "."})}},
             {"Automatisch ablegen",
              {HelpBlock::text(
                  {"Mit ",

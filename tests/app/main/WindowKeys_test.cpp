@@ -10,6 +10,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -209,6 +211,82 @@ TEST_F(WindowKeysTest, NoEditingKeyInAnyWidgetThatTakesTextOfAnyWindowActsOnTheD
     pressEditingKeysEverywhere(*shownWindow<LicensesView>());
 
     EXPECT_EQ(library->document(letter)->state, DocumentState::inbox);
+}
+
+// Strg+Z undoes the last filing or trashing wherever the keyboard is on something without an undo of its
+// own, and the menu item says which; in a text field it stays the field's undo. Strg+Rücktaste trashes
+// from the list and from a combo box that takes no text, and says so.
+TEST_F(WindowKeysTest, StrgZUndoesTheLastDocumentCommandOutsideTheTextFields) {
+    openLibraryWindow();
+    LibraryWindow* libraryWindow = window->content()->libraryWindow();
+    QWidget* list = libraryWindow->documentList()->listView();
+    auto* inspector = libraryWindow->detailColumn()->findChild<QScrollArea*>("inspectorView");
+    ASSERT_TRUE(inspector);
+    auto* name = inspector->widget()->findChild<QLineEdit*>("name");
+    auto* sort = libraryWindow->findChild<QComboBox*>("sortMenu");
+    ASSERT_TRUE(name && sort);
+    const auto placeOf = [&] {
+        const LibraryDocument document = *library->document(letter);
+        return documentState::text(document.state) + " " + QString::number(document.folderID.value_or(-1));
+    };
+    // The first item of "Bearbeiten", whatever its title says now.
+    const auto undoItem = [&]() -> QAction* {
+        for (QAction* menu : window->menuBar()->actions())
+            if (menu->menu() && menu->menu()->title().remove('&') == "Bearbeiten")
+                return menu->menu()->actions().front();
+        return nullptr;
+    };
+    const QString inbox = placeOf();
+    // All documents, where the letter stays listed and selected once it is filed.
+    model->selectSidebar(SidebarItem::all());
+    settleBackgroundWork();
+    model->setSelectedDocumentIDs({letter});
+    ASSERT_TRUE(becomesActive(*window));
+
+    // Filed through the picker from the keyboard: Strg+Umschalt+D, the group's first letters, Return.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+    ASSERT_TRUE(becomesActive(*QApplication::activeModalWidget()));
+    QTest::keyClicks(QApplication::focusWidget(), "Bel");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
+    const QString filedPlace = placeOf();
+    EXPECT_NE(filedPlace, inbox);
+    ASSERT_TRUE(becomesActive(*window));
+    ASSERT_TRUE(undoItem());
+
+    // In a text field, Strg+Z is the field's own.
+    name->setFocus();
+    QTest::keyClicks(name, "X");
+    EXPECT_EQ(undoItem()->text(), "Rückgängig");
+    QTest::keyClick(name, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(name->text(), "Brief");
+    EXPECT_EQ(placeOf(), filedPlace);
+
+    // On the list it undoes the filing.
+    list->setFocus();
+    EXPECT_EQ(undoItem()->text(), "Rückgängig: Ablegen");
+    EXPECT_TRUE(undoItem()->isEnabled());
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(placeOf(), inbox);
+    EXPECT_EQ(undoItem()->text(), "Rückgängig");
+    EXPECT_FALSE(undoItem()->isEnabled());
+    settleBackgroundWork();
+
+    // Trashed from the sort box, which takes no text; its toast names the document, and Strg+Z there
+    // brings it back.
+    model->setSelectedDocumentIDs({letter});
+    sort->setFocus();
+    QTest::keyClick(sort, Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(library->document(letter)->state, DocumentState::trash);
+    ASSERT_TRUE(model->toast());
+    EXPECT_EQ(model->toast()->message, "„Brief“ in den Papierkorb gelegt");
+    EXPECT_TRUE(model->toast()->canUndo);
+    EXPECT_EQ(undoItem()->text(), "Rückgängig: In den Papierkorb legen");
+    QTest::keyClick(sort, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(placeOf(), inbox);
+    EXPECT_EQ(model->toast()->message, "„Brief“ wiederhergestellt.");
 }
 
 // Esc and Strg+W close the settings, the help and the licences as they close a dialog; the library window

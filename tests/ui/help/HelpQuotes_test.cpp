@@ -51,6 +51,7 @@ const QStringList quotedCommands = {
     "Datei › Ordner importieren …",
     "Dokument › Ablegen in … [Strg+Umschalt+D]",
     "Dokument › Ablegen rückgängig machen [Strg+Alt+Z]",
+    "Bearbeiten › Rückgängig [Strg+Z]",
     "Bearbeiten › Suchen [Strg+F]",
     "Import › Alle Scans OCR-en",
     "Dokument › In den Papierkorb [Strg+Rücktaste]",
