@@ -171,7 +171,7 @@ TEST_F(WindowKeysTest, NoEditingKeyInAnyWidgetThatTakesTextOfAnyWindowActsOnTheD
     });
     for (const char* reached :
          {"QLineEdit searchField", "QLineEdit name", "QLineEdit tags", "QPlainTextEdit comment",
-          "QLineEdit correspondent", "QLineEdit documentType", "QDateEdit docDate"})
+          "QLineEdit correspondent", "QLineEdit documentType", "tessora::DateField docDate"})
         EXPECT_TRUE(walked.contains(reached)) << reached << "\n" << walked.join('\n').toStdString();
 
     // The library window's sheets.

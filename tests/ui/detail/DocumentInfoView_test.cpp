@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <functional>
 
 #include "DetailFixture.h"
@@ -382,6 +383,62 @@ TEST_F(InspectorTest, AnotherDayKeepsTheStoredTimeOfDayAndTheTextsAreStoredAsTyp
     EXPECT_EQ(saved.correspondent, QStringLiteral("  "));
     EXPECT_EQ(saved.documentType, QStringLiteral("Rechnung"));
     EXPECT_FALSE(offers("saveDocumentData"));
+}
+
+// A click on the date field's frame, which Qt takes for its up button, and the wheel over it while it
+// lacks the keyboard leave the day alone; its arrow opens the calendar and the arrow keys step the day.
+TEST_F(InspectorTest, AClickOrTheWheelOnTheDateFieldNeverChangesTheDay) {
+    const qint64 id = addComplete();
+    show(id);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* picker = child<QDateEdit>("docDate");
+    const int w = picker->width(), h = picker->height();
+    const auto day = [&] { return picker->date().toString(Qt::ISODate); };
+    const struct {
+        const char* name;
+        QPoint at;
+        int heldMs;
+    } presses[] = {
+        {"top edge", {w / 2, 0}, 0},           {"second row from the top", {w / 3, 1}, 0},
+        {"bottom edge", {w / 2, h - 1}, 0},    {"second row from the bottom", {w / 3, h - 2}, 0},
+        {"left edge", {0, h / 2}, 0},          {"top edge, held", {w / 2, 1}, 700},
+        {"in the text", {w / 4, h / 2}, 0},
+    };
+    for (const auto& press : presses) {
+        QTest::mousePress(picker, Qt::LeftButton, {}, press.at);
+        if (press.heldMs > 0) QTest::qWait(press.heldMs);
+        QTest::mouseRelease(picker, Qt::LeftButton, {}, press.at);
+        QTest::mouseDClick(picker, Qt::LeftButton, {}, press.at);
+        EXPECT_EQ(day(), "2024-06-03") << press.name;
+        EXPECT_FALSE(offers("saveDocumentData")) << press.name;
+    }
+    EXPECT_TRUE(picker->hasFocus());
+    // A click on the frame at the text's start selects the day, which typing replaces.
+    QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(1, h / 2));
+    QTest::keyClicks(picker, "21");
+    EXPECT_EQ(day(), "2024-06-21");
+    picker->setDate(QDate(2024, 6, 3));
+
+    // The wheel steps the day only while the field has the keyboard.
+    const auto wheel = [&] {
+        const QPoint middle(w / 4, h / 2);
+        QWheelEvent event(middle, picker->mapToGlobal(middle), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(picker, &event);
+    };
+    child<QLineEdit>("name")->setFocus();
+    wheel();
+    EXPECT_EQ(day(), "2024-06-03");
+    picker->setFocus();
+    QTest::keyClick(picker, Qt::Key_Up);
+    EXPECT_NE(day(), "2024-06-03");
+    EXPECT_TRUE(offers("saveDocumentData"));
+
+    // The arrow still opens the calendar.
+    QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(w - 6, h / 2));
+    ASSERT_TRUE(QApplication::activePopupWidget());
+    QApplication::activePopupWidget()->close();
 }
 
 TEST_F(InspectorTest, PendingTagsAreWrittenBeforeTheLibraryClosesAndNeverIntoTheNextOne) {
