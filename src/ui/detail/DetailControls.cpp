@@ -277,6 +277,9 @@ TrailingButton::TrailingButton(const QString& title, QWidget* parent) : QWidget(
     button_ = new QPushButton(title, this);
     button_->setFont(TextStyle::caption());
     row->addWidget(button_);
+    QSizePolicy policy = sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    setSizePolicy(policy);
 }
 
 }  // namespace tessora

@@ -132,7 +132,8 @@ private:
 };
 
 // A small button right-aligned on a row of its own; callers hide the row while the button has nothing
-// to do.
+// to do. The row keeps its room while hidden, so that nothing below it moves when the button comes and
+// goes as the user types.
 class TrailingButton : public QWidget {
     Q_OBJECT
 

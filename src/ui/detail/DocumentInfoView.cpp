@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "storage/Formatting.h"
 #include "ui/detail/DetailControls.h"
@@ -209,13 +210,20 @@ void DocumentInfoView::buildTextFields(QVBoxLayout* column) {
     InspectorSection* tags = section(column, QStringLiteral("Stichwörter"));
     tagsField_ = lineEdit(QStringLiteral("tags"), QStringLiteral("durch Kommas getrennt"), tags);
     saveTagsRow_ = trailingButton(QStringLiteral("saveTags"), QStringLiteral("Stichwörter speichern"), tags);
-    tagChips_ = new TagChips({}, tags);
+    // The chips' row keeps its room while there are no tags, so that the first saved tag moves nothing
+    // below it.
+    auto* chipsRow = new QWidget(tags);
+    chipsRow->setFixedHeight(int(std::ceil(TagChips::rowSize({QStringLiteral("Tag")}, palette()).height())));
+    tagChips_ = new TagChips({}, chipsRow);
     tagChips_->setObjectName(QStringLiteral("tagChips"));
+    auto* chipsLine = new QHBoxLayout(chipsRow);
+    chipsLine->setContentsMargins(0, 0, 0, 0);
     // One row that is cut at the column's edge rather than widening it.
     tagChips_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    chipsLine->addWidget(tagChips_);
     tags->content()->addWidget(tagsField_);
     tags->content()->addWidget(saveTagsRow_);
-    tags->content()->addWidget(tagChips_);
+    tags->content()->addWidget(chipsRow);
     connect(tagsField_, &QLineEdit::returnPressed, this, &DocumentInfoView::saveTags);
     connect(saveTagsRow_->button(), &QPushButton::clicked, this, &DocumentInfoView::saveTags);
 
@@ -257,7 +265,10 @@ void DocumentInfoView::buildDocumentData(QVBoxLayout* column) {
     datePicker_->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     datePicker_->setMinimumDate(QDate(1, 1, 1));
     datePicker_->setAccessibleName(QStringLiteral("Dokumentdatum"));
-    datePicker_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    QSizePolicy datePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    // Its room stays while the document has no date, so that ticking "Dokumentdatum" moves nothing below.
+    datePolicy.setRetainSizeWhenHidden(true);
+    datePicker_->setSizePolicy(datePolicy);
     saveDocumentDataRow_ =
         trailingButton(QStringLiteral("saveDocumentData"), QStringLiteral("Dokumentdaten speichern"), data);
     for (QWidget* control : std::initializer_list<QWidget*>{

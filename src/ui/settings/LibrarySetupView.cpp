@@ -128,16 +128,6 @@ LibrarySetupView::LibrarySetupView(AppState& state, QWidget* parent) : QScrollAr
                                    TextStyle::caption2(), card));
     layout->addWidget(card);
 
-    // The check's errors, or one note.
-    errors_ = new QWidget(column);
-    errors_->setObjectName(QStringLiteral("setupErrors"));
-    stack(errors_, 4, 0);
-    layout->addWidget(errors_);
-    note_ = new SymbolLabel(QStringLiteral("info.circle"), {}, TextStyle::caption(), SymbolTone::secondary,
-                            column);
-    note_->setObjectName(QStringLiteral("setupNote"));
-    layout->addWidget(note_);
-
     // The library at the old default location.
     legacyBox_ = new RoundedPanel(
         [](const QPalette& palette) { return Color::withOpacity(Color::accent(palette), 0.07); }, 8, column);
@@ -167,6 +157,17 @@ LibrarySetupView::LibrarySetupView(AppState& state, QWidget* parent) : QScrollAr
     primary_->setDefault(true);
     actions->addWidget(primary_);
     layout->addLayout(actions);
+    // The check's errors, or one note, below the buttons: they come while the user works (a drop before
+    // a library exists, the adoption's progress, another folder), and there they push no button away
+    // from the pointer.
+    errors_ = new QWidget(column);
+    errors_->setObjectName(QStringLiteral("setupErrors"));
+    stack(errors_, 4, 0);
+    layout->addWidget(errors_);
+    note_ = new SymbolLabel(QStringLiteral("info.circle"), {}, TextStyle::caption(), SymbolTone::secondary,
+                            column);
+    note_->setObjectName(QStringLiteral("setupNote"));
+    layout->addWidget(note_);
 
     importFolder_ = wrapping({}, TextStyle::caption(), column);
     importFolder_->setObjectName(QStringLiteral("setupImportFolder"));

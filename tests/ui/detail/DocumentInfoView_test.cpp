@@ -400,9 +400,9 @@ TEST_F(InspectorTest, AClickOrTheWheelOnTheDateFieldNeverChangesTheDay) {
         QPoint at;
         int heldMs;
     } presses[] = {
-        {"top edge", {w / 2, 0}, 0},           {"second row from the top", {w / 3, 1}, 0},
-        {"bottom edge", {w / 2, h - 1}, 0},    {"second row from the bottom", {w / 3, h - 2}, 0},
-        {"left edge", {0, h / 2}, 0},          {"top edge, held", {w / 2, 1}, 700},
+        {"top edge", {w / 2, 0}, 0},        {"second row from the top", {w / 3, 1}, 0},
+        {"bottom edge", {w / 2, h - 1}, 0}, {"second row from the bottom", {w / 3, h - 2}, 0},
+        {"left edge", {0, h / 2}, 0},       {"top edge, held", {w / 2, 1}, 700},
         {"in the text", {w / 4, h / 2}, 0},
     };
     for (const auto& press : presses) {
@@ -439,6 +439,47 @@ TEST_F(InspectorTest, AClickOrTheWheelOnTheDateFieldNeverChangesTheDay) {
     QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(w - 6, h / 2));
     ASSERT_TRUE(QApplication::activePopupWidget());
     QApplication::activePopupWidget()->close();
+}
+
+// What appears while the user types or saves (a save button, the first tag's chip, the date field) has
+// its room already, so that nothing below it moves under the pointer.
+TEST_F(InspectorTest, NothingMovesWhileTheUserTypesTicksOrSaves) {
+    const qint64 id = add({.name = "Brief"});
+    show(id);
+    // Where each control lies in the inspector's content.
+    const auto places = [&] {
+        QStringList lines;
+        for (const char* name : {"name", "tags", "comment", "rating", "correspondent", "documentType",
+                                 "hasDocDate", "showText", "reextractText", "reveal"})
+            lines << QStringLiteral("%1 %2").arg(name).arg(
+                child(name)->mapTo(inspector->widget(), QPoint()).y());
+        return lines;
+    };
+    settleBackgroundWork();
+    const QStringList before = places();
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        const char* shown;  // what came, or empty
+    } steps[] = {
+        {"typing a name", [&] { QTest::keyClicks(child<QLineEdit>("name"), "X"); }, "saveName"},
+        {"typing a tag", [&] { QTest::keyClicks(child<QLineEdit>("tags"), "Amt"); }, "saveTags"},
+        {"the tag saved by itself", [&] { waitPastAutosave(); }, "tagChips"},
+        {"typing a comment", [&] { QTest::keyClicks(child<QPlainTextEdit>("comment"), "Kurz"); },
+         "saveComment"},
+        {"typing a sender", [&] { QTest::keyClicks(child<QLineEdit>("correspondent"), "Amt"); },
+         "saveDocumentData"},
+        {"ticking the date", [&] { child<QCheckBox>("hasDocDate")->click(); }, "docDate"},
+        {"saving the name", [&] { button("saveName")->click(); }, ""},
+        {"saving the document data", [&] { button("saveDocumentData")->click(); }, ""},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        settleBackgroundWork();
+        if (*step.shown) EXPECT_TRUE(shows(step.shown)) << step.name;
+        EXPECT_EQ(places(), before) << step.name;
+    }
+    EXPECT_EQ(document(id).tags, QStringList{"Amt"});
 }
 
 TEST_F(InspectorTest, PendingTagsAreWrittenBeforeTheLibraryClosesAndNeverIntoTheNextOne) {

@@ -132,6 +132,34 @@ TEST_F(LibrarySetupViewTest, ErrorsHideTheMessageAndTheMessageHidesTheWarnings) 
     EXPECT_EQ(note(), std::nullopt);
 }
 
+// A note or an error list that comes while the user works (files dropped before a library exists,
+// another folder) pushes none of the buttons away from the pointer.
+TEST_F(LibrarySetupViewTest, MessagesThatComeMoveNoButton) {
+    dir.write("Fremd/brief.txt", "Hallo");
+    model->setSetupSelectedPath(dir.file("Neu"));
+    show();
+    const auto buttons = [&] {
+        QStringList places;
+        for (const char* name :
+             {"chooseSetupFolder", "defaultFolder", "chooseExistingLibrary", "primaryAction"})
+            places << QString::number(button(name).mapTo(view->widget(), QPoint()).y());
+        return places.join(' ');
+    };
+    const QString before = buttons();
+    ASSERT_EQ(note(), std::nullopt);
+    model->setSetupMessage(
+        QStringLiteral("2 Dateien vorgemerkt: Der Import beginnt, sobald eine Bibliothek "
+                       "geöffnet ist."));
+    QApplication::processEvents();
+    ASSERT_TRUE(note());
+    EXPECT_EQ(buttons(), before) << "a note";
+    model->setSetupMessage(std::nullopt);
+    model->setSetupSelectedPath(dir.file("Dropbox/tessora"));
+    QApplication::processEvents();
+    ASSERT_FALSE(errors().isEmpty());
+    EXPECT_EQ(buttons(), before) << "the errors";
+}
+
 TEST_F(LibrarySetupViewTest, PathsAreShownWithTheHomeFolderAsTildeAndTheImportFolderBelow) {
     const QString home = QDir::homePath();
     EXPECT_EQ(LibrarySetupView::displayedPath(home + "/Dokumente/tessora/"), "~/Dokumente/tessora");
