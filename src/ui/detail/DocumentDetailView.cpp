@@ -73,9 +73,16 @@ QString pageText(qint64 pages) {
     return pages == 1 ? QStringLiteral("1 Seite") : QString::number(pages) + QStringLiteral(" Seiten");
 }
 
-QString wordText(qint64 words) {
-    return QStringLiteral("· ") + Formatting::count(words) +
-           (words == 1 ? QStringLiteral(" Wort") : QStringLiteral(" Wörter"));
+// "Hinzugefügt 25.11.2023 · Dokumentdatum 17.12.2026 · 23.456 Wörter", with the date and the word count
+// only when the document has them. No line breaks inside a fact, nor before a "·".
+QString factsText(const LibraryDocument& document) {
+    QStringList facts{QStringLiteral("Hinzugefügt ") + Formatting::date(document.addedAt)};
+    if (document.docDate) facts << QStringLiteral("Dokumentdatum ") + Formatting::date(*document.docDate);
+    if (document.tokenCount >= 1)
+        facts << Formatting::count(document.tokenCount) +
+                     (document.tokenCount == 1 ? QStringLiteral(" Wort") : QStringLiteral(" Wörter"));
+    for (QString& fact : facts) fact.replace(QLatin1Char(' '), QChar::Nbsp);
+    return facts.join(QString(QChar::Nbsp) + QStringLiteral("· "));
 }
 
 }  // namespace
@@ -228,14 +235,11 @@ QWidget* DocumentDetailView::makeMetadataBar() {
     bar->setObjectName(QStringLiteral("metadataBar"));
     tags_ = new TagChips({}, bar);
     const QFont caption2 = TextStyle::caption2();
-    added_ = secondaryLabel(caption2, bar, QStringLiteral("addedDate"));
-    // The dates and the source stay whole at any width the column takes (a date cut short says
-    // nothing); only the word count gives way with "…".
-    docDate_ = new TextLabel(QString(), caption2, TextLabel::Tone::secondary, bar);
-    docDate_->setObjectName(QStringLiteral("documentDate"));
-    words_ = new TextLabel(QString(), caption2, TextLabel::Tone::secondary, bar);
-    words_->setObjectName(QStringLiteral("wordCount"));
-    words_->elide(Qt::ElideRight);
+    // The dates and the word count on one line as long as it has room, else on more, broken only
+    // between two of them, so that none is ever cut short (a date cut short says nothing).
+    facts_ = new TextLabel(QString(), caption2, TextLabel::Tone::secondary, bar);
+    facts_->setObjectName(QStringLiteral("facts"));
+    facts_->wrap(Qt::AlignLeft);
     source_ = secondaryLabel(caption2, bar, QStringLiteral("source"));
     comment_ = new TextLabel(QString(), TextStyle::caption(), TextLabel::Tone::secondary, bar);
     comment_->clamp(2);
@@ -243,11 +247,8 @@ QWidget* DocumentDetailView::makeMetadataBar() {
 
     auto* facts = new QHBoxLayout;
     facts->setSpacing(8);
-    facts->addWidget(added_);
-    facts->addWidget(docDate_);
-    facts->addWidget(words_);
-    facts->addStretch(1);
-    facts->addWidget(source_);
+    facts->addWidget(facts_, 1);
+    facts->addWidget(source_, 0, Qt::AlignTop);
 
     auto* layout = new QVBoxLayout(bar);
     layout->setContentsMargins(16, 8, 16, 8);
@@ -374,15 +375,7 @@ void DocumentDetailView::refreshFlag() {
 
 void DocumentDetailView::refreshMetadata() {
     tags_->setTags(document_.tags);
-    added_->setText(QStringLiteral("Hinzugefügt ") + Formatting::date(document_.addedAt));
-    docDate_->setVisible(document_.docDate.has_value());
-    if (document_.docDate) {
-        docDate_->setText(QStringLiteral("· Dokumentdatum ") + Formatting::date(*document_.docDate));
-        // Its whole advance, which may reach past the ink a label's own least width allows for.
-        docDate_->setMinimumWidth(docDate_->fontMetrics().horizontalAdvance(docDate_->text()));
-    }
-    words_->setVisible(document_.tokenCount >= 1);
-    if (document_.tokenCount >= 1) words_->setText(wordText(document_.tokenCount));
+    facts_->setText(factsText(document_));
     source_->setText(document_.source == u"legacy" ? QStringLiteral("Bisherige App")
                                                    : QStringLiteral("Import"));
     comment_->setVisible(!document_.comment.isEmpty());

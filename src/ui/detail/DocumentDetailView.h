@@ -161,9 +161,7 @@ private:
 
     // Metadata bar.
     TagChips* tags_ = nullptr;
-    QLabel* added_ = nullptr;
-    TextLabel* docDate_ = nullptr;
-    TextLabel* words_ = nullptr;
+    TextLabel* facts_ = nullptr;
     QLabel* source_ = nullptr;
     TextLabel* comment_ = nullptr;
 };

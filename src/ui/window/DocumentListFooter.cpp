@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <cmath>
 
 #include "ui/window/Color.h"
@@ -17,6 +18,8 @@ namespace {
 
 int captionSymbolSize() { return int(std::round(QFontMetricsF(TextStyle::caption()).height())); }
 
+const QString fileConfidentTitle = QStringLiteral("Sichere Vorschläge ablegen");
+
 }  // namespace
 
 DocumentListFooter::DocumentListFooter(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
@@ -26,7 +29,9 @@ DocumentListFooter::DocumentListFooter(AppState& state, QWidget* parent) : QWidg
     count_->setObjectName(QStringLiteral("documentCount"));
     search_ = new TextLabel({}, caption, TextLabel::Tone::secondary, this);
     search_->setObjectName(QStringLiteral("footerSearch"));
-    search_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A long search text is shortened inside its quotes.
+    search_->elide(Qt::ElideRight);
+    search_->keepEnd(1);
 
     missing_ = new QWidget(this);
     missing_->setObjectName(QStringLiteral("missingFiles"));
@@ -49,12 +54,14 @@ DocumentListFooter::DocumentListFooter(AppState& state, QWidget* parent) : QWidg
     scans_->setIconSize(QSize(captionSymbolSize(), captionSymbolSize()));
     connect(scans_, &QToolButton::clicked, &state_, [this] { state_.enqueueAllScans(); });
 
-    fileConfident_ = new LinkButton(QStringLiteral("Sichere Vorschläge ablegen"), this);
+    fileConfident_ = new LinkButton(fileConfidentTitle, this);
+    fileConfident_->setAccessibleName(fileConfidentTitle);
     fileConfident_->setObjectName(QStringLiteral("fileConfident"));
     fileConfident_->setIcon(Symbols::icon(QStringLiteral("wand.and.stars")));
     fileConfident_->setIconSize(QSize(captionSymbolSize(), captionSymbolSize()));
     fileConfident_->setFont(caption);
     fileConfident_->setToolTip(QStringLiteral("Alle Dokumente ablegen, deren Vorschlag sicher genug ist"));
+    titledButtonWidth_ = fileConfident_->sizeHint().width();
     // Filing runs after the click has been handled; the footer does not wait for it.
     connect(fileConfident_, &QPushButton::clicked, &state_, [this] {
         QMetaObject::invokeMethod(
@@ -125,6 +132,30 @@ void DocumentListFooter::refresh() {
     const std::optional<SidebarItem>& scope = state_.sidebarSelection();
     const bool inbox = !scope || scope->kind == SidebarItem::Kind::inbox;
     fileConfident_->setVisible(inbox && listed > 0);
+    fitFilingButton();
+}
+
+void DocumentListFooter::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitFilingButton();
+}
+
+// While a search runs in a column too narrow for the search text beside the filing button's title, the
+// button shows its symbol alone (its title stays its name and its tooltip says what it does), so that the
+// search text keeps room for its first words.
+void DocumentListFooter::fitFilingButton() {
+    const auto* row = static_cast<QHBoxLayout*>(layout());
+    const QMargins margins = row->contentsMargins();
+    int others = margins.left() + margins.right() + count_->sizeHint().width();
+    for (QWidget* item : std::initializer_list<QWidget*>{missing_, scans_}) {
+        if (!item->isVisibleTo(this)) continue;
+        others += row->spacing() + item->sizeHint().width();
+    }
+    const int titled = fileConfident_->isVisibleTo(this) ? row->spacing() + titledButtonWidth_ : 0;
+    const int searchRoom = width() - others - titled - row->spacing();
+    const int least = search_->fontMetrics().horizontalAdvance(QStringLiteral("· Treffer für „Stadtwer…“"));
+    const bool symbolOnly = search_->isVisibleTo(this) && titled > 0 && searchRoom < least;
+    fileConfident_->setText(symbolOnly ? QString() : fileConfidentTitle);
 }
 
 void DocumentListFooter::changeEvent(QEvent* event) {

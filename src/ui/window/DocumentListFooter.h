@@ -14,7 +14,8 @@ class SymbolView;
 // The foot of the document list: the number of listed documents, and when the list is cut at its
 // limit, of how many (and the search text while a search runs), a warning when stored files are missing, a
 // button that queues every scan without a text layer for OCR, and, in the inbox, the button that files every
-// document whose suggestion is safe enough. refresh() shows the model's current values. GUI thread only.
+// document whose suggestion is safe enough; a search text too long for its room is shortened inside its
+// quotes. refresh() shows the model's current values. GUI thread only.
 class DocumentListFooter : public QWidget {
     Q_OBJECT
 
@@ -34,9 +35,11 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void applyColours();
+    void fitFilingButton();
 
     AppState& state_;
     TextLabel* count_ = nullptr;
@@ -46,6 +49,7 @@ private:
     TextLabel* missingText_ = nullptr;
     QToolButton* scans_ = nullptr;
     LinkButton* fileConfident_ = nullptr;
+    int titledButtonWidth_ = 0;  // the filing button's width with its title
 };
 
 }  // namespace tessora

@@ -1,6 +1,9 @@
 #include "ui/window/DocumentListHeader.h"
 
-#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/window/TextStyle.h"
 
@@ -8,6 +11,8 @@ namespace tessora {
 
 namespace {
 
+// The menus' width while the title has room; in a narrower column they give way first, down to the
+// width their entries need, before the title is shortened.
 constexpr int menuWidth = 138;
 
 // A label on one line that a narrow column shortens with "…" instead of growing wider.
@@ -37,6 +42,7 @@ QComboBox* popUpMenu(const QString& name, const QString& toolTip, const QStringL
     auto* menu = new QComboBox(parent);
     menu->addItems(entries);
     menu->setFixedWidth(menuWidth);
+    menu->setSizePolicy(QSizePolicy::Fixed, menu->sizePolicy().verticalPolicy());
     menu->setAccessibleName(name);
     menu->setToolTip(toolTip);
     return menu;
@@ -69,17 +75,18 @@ DocumentListHeader::DocumentListHeader(AppState& state, QWidget* parent) : QWidg
     connect(sort_, &QComboBox::activated, this,
             [this](int index) { state_.setSort(documentSort::all()[size_t(index)]); });
 
-    // The menus sit on the title's line, centred on it.
-    auto* layout = new QGridLayout(this);
+    // The menus sit on the title's line, centred on it; the subtitle below has the whole width.
+    auto* titleLine = new QHBoxLayout;
+    titleLine->setSpacing(10);
+    titleLine->addWidget(title_, 1);
+    titleLine->addWidget(spinner_, 0, Qt::AlignVCenter);
+    titleLine->addWidget(filter_, 0, Qt::AlignVCenter);
+    titleLine->addWidget(sort_, 0, Qt::AlignVCenter);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 10, 16, 10);
-    layout->setHorizontalSpacing(10);
-    layout->setVerticalSpacing(2);
-    layout->addWidget(title_, 0, 0);
-    layout->addWidget(subtitle_, 1, 0);
-    layout->addWidget(spinner_, 0, 1, Qt::AlignVCenter);
-    layout->addWidget(filter_, 0, 2, Qt::AlignVCenter);
-    layout->addWidget(sort_, 0, 3, Qt::AlignVCenter);
-    layout->setColumnStretch(0, 1);
+    layout->setSpacing(2);
+    layout->addLayout(titleLine);
+    layout->addWidget(subtitle_);
     refresh();
 }
 
@@ -90,12 +97,32 @@ void DocumentListHeader::refresh() {
                                  ? QStringLiteral("Treffer für „") + state_.searchText() + QStringLiteral("“")
                                  : state_.scopeSubtitle();
     subtitle_->setText(subtitle);
+    // A long search text is shortened inside its quotes.
+    subtitle_->keepEnd(searching ? 1 : 0);
     subtitle_->setVisible(!subtitle.isEmpty());
     spinner_->setVisible(state_.isBuildingModel());
     filter_->setVisible(searching);
     sort_->setVisible(!searching);
     filter_->setCurrentIndex(int(state_.searchFilter()));
     sort_->setCurrentIndex(int(state_.sort()));
+    // Until it is shown the header has no width of its own yet; its first resize fits them.
+    if (isVisible()) fitMenus();
+}
+
+void DocumentListHeader::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitMenus();
+}
+
+void DocumentListHeader::fitMenus() {
+    const QMargins margins = layout()->contentsMargins();
+    const int spacing = 10;
+    int room = width() - margins.left() - margins.right() - spacing -
+               TextStyle::lineWidth(title_->font(), title_->fullText()) - title_->contentsMargins().left() -
+               title_->contentsMargins().right();
+    if (spinner_->isVisibleTo(this)) room -= spinner_->sizeHint().width() + spacing;
+    for (QComboBox* menu : {filter_, sort_})
+        menu->setFixedWidth(std::clamp(room, menu->QComboBox::minimumSizeHint().width(), menuWidth));
 }
 
 }  // namespace tessora

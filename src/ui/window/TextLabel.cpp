@@ -62,6 +62,11 @@ void TextLabel::elide(Qt::TextElideMode mode, bool keepEllipsis) {
     updateGeometry();
 }
 
+void TextLabel::keepEnd(int characters) {
+    keptEnd_ = std::max(0, characters);
+    showFitting();
+}
+
 void TextLabel::clamp(int maxLines, Qt::Alignment alignment) {
     fit_ = Fit::clamped;
     maxLines_ = std::max(1, maxLines);
@@ -132,12 +137,37 @@ QSize TextLabel::sizeHint() const {
     }
     if (maximumWidth() >= QWIDGETSIZE_MAX) return QLabel::sizeHint();
     const int frame = horizontalFrame();
-    const int lines = fontMetrics()
-                          .boundingRect(QRect(0, 0, maximumWidth() - frame, QWIDGETSIZE_MAX),
-                                        Qt::TextWordWrap | int(alignment()), fullText_)
-                          .width();
+    const int lines = balancedWidth(maximumWidth() - frame);
     const int width = std::min(maximumWidth(), lines + frame);
     return {width, heightForWidth(width)};
+}
+
+// The width the wrapped lines take within `room`; for centred lines the least width at which they are
+// no more lines than within `room`, so that they come out even.
+int TextLabel::balancedWidth(int room) const {
+    const auto wrapped = [&](int width) {
+        return fontMetrics().boundingRect(QRect(0, 0, width, QWIDGETSIZE_MAX),
+                                          Qt::TextWordWrap | int(alignment()), fullText_);
+    };
+    const QRect whole = wrapped(room);
+    if (!(alignment() & Qt::AlignHCenter) || whole.height() <= fontMetrics().lineSpacing() + 1)
+        return whole.width();
+    if (fullText_ != measuredText_ || font() != measuredFont_) {
+        measuredText_ = fullText_;
+        measuredFont_ = font();
+        heights_.clear();
+        balanced_ = {-1, -1};
+    }
+    if (balanced_.first == room) return balanced_.second;
+    int narrow = 1, wide = whole.width();  // the lines grow more at `narrow`, not at `wide`
+    if (wrapped(narrow).height() <= whole.height()) wide = narrow;
+    while (wide - narrow > 1) {
+        const int middle = (narrow + wide) / 2;
+        (wrapped(middle).height() > whole.height() ? narrow : wide) = middle;
+    }
+    // The width tried, not the tighter one of the lines: at it the lines break as measured.
+    balanced_ = {room, wide};
+    return wide;
 }
 
 QSize TextLabel::minimumSizeHint() const {
@@ -170,6 +200,7 @@ int TextLabel::heightForWidth(int width) const {
         measuredText_ = fullText_;
         measuredFont_ = font();
         heights_.clear();
+        balanced_ = {-1, -1};
     }
     const auto found = heights_.constFind(width);
     if (found != heights_.constEnd()) return *found;
@@ -198,9 +229,27 @@ void TextLabel::changeEvent(QEvent* event) {
 void TextLabel::showFitting() {
     if (fit_ != Fit::elided && fit_ != Fit::clamped) return;
     const int room = std::max(0, contentsRect().width() - 2 * margin());
-    const QString shown =
-        fit_ == Fit::clamped ? clamped(room) : fontMetrics().elidedText(fullText_, elideMode_, room);
+    const QString shown = fit_ == Fit::clamped ? clamped(room) : elided(room);
     if (shown != QLabel::text()) QLabel::setText(shown);
+    showWholeAsToolTip(shown != fullText_);
+}
+
+QString TextLabel::elided(int room) const {
+    const QFontMetrics metrics = fontMetrics();
+    if (keptEnd_ == 0 || elideMode_ != Qt::ElideRight || fullText_.size() <= keptEnd_ ||
+        metrics.horizontalAdvance(fullText_) <= room)
+        return metrics.elidedText(fullText_, elideMode_, room);
+    const QString end = fullText_.right(keptEnd_);
+    const QString start = metrics.elidedText(fullText_.chopped(keptEnd_), Qt::ElideRight,
+                                             room - metrics.horizontalAdvance(end));
+    return start.isEmpty() ? metrics.elidedText(fullText_, elideMode_, room) : start + end;
+}
+
+void TextLabel::showWholeAsToolTip(bool shortened) {
+    // A tooltip the caller set stays.
+    if (toolTip() != wholeTextToolTip_) return;
+    wholeTextToolTip_ = shortened ? fullText_ : QString();
+    setToolTip(wholeTextToolTip_);
 }
 
 void TextLabel::applyTone() {

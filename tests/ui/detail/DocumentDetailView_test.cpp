@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include "DetailFixture.h"
@@ -110,10 +111,13 @@ TEST_F(DocumentDetailViewTest, MetadataBarShowsOnlyWhatTheDocumentHas) {
     auto pane = paneFor(id);
     const auto* bar = pane->findChild<QWidget*>("metadataBar");
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(test::DetailFixture::labelText(*bar, "addedDate"), "Hinzugefügt " + Formatting::date(1.7e9));
+    // The facts as read, the blanks that hold a fact together read as blanks.
+    const auto facts = [&] {
+        return test::DetailFixture::labelText(*bar, "facts").replace(QChar::Nbsp, ' ');
+    };
+    EXPECT_EQ(facts(), "Hinzugefügt " + Formatting::date(1.7e9));
     EXPECT_EQ(test::DetailFixture::labelText(*bar, "source"), "Import");
-    for (const char* name : {"documentDate", "wordCount", "comment"})
-        EXPECT_FALSE(shown(bar->findChild<QLabel*>(name))) << name;
+    EXPECT_FALSE(shown(bar->findChild<QLabel*>("comment")));
 
     setColumn(id, "doc_date", 1.6e9);
     setColumn(id, "token_count", 3550);
@@ -121,19 +125,20 @@ TEST_F(DocumentDetailViewTest, MetadataBarShowsOnlyWhatTheDocumentHas) {
     setColumn(id, "source", "legacy");
     library->setTags(id, {"steuer", "2024"});
     pane->setDocument(document(id));
-    EXPECT_EQ(test::DetailFixture::labelText(*bar, "documentDate"),
-              "· Dokumentdatum " + Formatting::date(1.6e9));
-    EXPECT_EQ(test::DetailFixture::labelText(*bar, "wordCount"),
-              "· 3.550 Wörter");  // German grouping whatever the system's language
+    EXPECT_EQ(facts(), "Hinzugefügt " + Formatting::date(1.7e9) + " · Dokumentdatum " +
+                           Formatting::date(1.6e9) +
+                           " · 3.550 Wörter");  // German grouping whatever the system's language
     EXPECT_EQ(test::DetailFixture::labelText(*bar, "comment"), "Bitte bis Freitag bezahlen");
     EXPECT_EQ(test::DetailFixture::labelText(*bar, "source"), "Bisherige App");
     setColumn(id, "token_count", 1);
+    setColumn(id, "doc_date", SQLValue());
     pane->setDocument(document(id));
-    EXPECT_EQ(test::DetailFixture::labelText(*bar, "wordCount"), "· 1 Wort");
+    EXPECT_EQ(facts(), "Hinzugefügt " + Formatting::date(1.7e9) + " · 1 Wort");
 }
 
-// At the column's least width the dates and the source stay whole; only the word count gives way.
-TEST_F(DocumentDetailViewTest, AtItsLeastWidthTheMetadataBarKeepsTheDatesWhole) {
+// At the column's least width every fact stays whole: the word count goes onto a line of its own rather
+// than being cut short, and no line begins with a separator.
+TEST_F(DocumentDetailViewTest, AtItsLeastWidthTheMetadataBarKeepsEveryFactWhole) {
     const qint64 id = addDocument({.name = "Brief", .addedAt = 1.7e9});
     setColumn(id, "doc_date", 1.765e9);
     setColumn(id, "token_count", 123456);
@@ -143,14 +148,30 @@ TEST_F(DocumentDetailViewTest, AtItsLeastWidthTheMetadataBarKeepsTheDatesWhole) 
     pane->resize(pane->minimumSizeHint().width(), 700);
     pane->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
-    const auto* date = pane->findChild<TextLabel*>("documentDate");
-    ASSERT_NE(date, nullptr);
-    EXPECT_EQ(date->text(), "· Dokumentdatum " + Formatting::date(1.765e9));
-    EXPECT_GE(date->width(), date->fontMetrics().horizontalAdvance(date->text()));
-    for (const char* name : {"addedDate", "source"}) {
-        const auto* label = pane->findChild<QLabel*>(name);
-        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << name;
+    QApplication::processEvents();
+    const auto* facts = pane->findChild<TextLabel*>("facts");
+    ASSERT_NE(facts, nullptr);
+    EXPECT_EQ(facts->text(), facts->fullText());
+    QStringList lines;
+    QTextLayout layout(facts->text(), facts->font());
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(facts->contentsRect().width());
+        lines << facts->text().mid(line.textStart(), line.textLength()).trimmed().replace(QChar::Nbsp, ' ');
     }
+    layout.endLayout();
+    // More than one line, each fact whole on one of them.
+    EXPECT_GE(lines.size(), 2) << lines.join(" | ").toStdString();
+    for (const QString& fact :
+         {"Hinzugefügt " + Formatting::date(1.7e9), "Dokumentdatum " + Formatting::date(1.765e9),
+          QStringLiteral("123.456 Wörter")})
+        EXPECT_TRUE(
+            std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.contains(fact); }))
+            << fact.toStdString() << " in " << lines.join(" | ").toStdString();
+    for (const QString& line : lines) EXPECT_FALSE(line.startsWith("·")) << line.toStdString();
+    EXPECT_GE(facts->height(), facts->heightForWidth(facts->width()));
+    const auto* source = pane->findChild<QLabel*>("source");
+    EXPECT_GE(source->width(), source->fontMetrics().horizontalAdvance(source->text()));
 }
 
 TEST_F(DocumentDetailViewTest, ActionsMenuFitsStateAndTextLayer) {

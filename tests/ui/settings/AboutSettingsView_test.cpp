@@ -94,8 +94,9 @@ TEST_F(AboutSettingsViewTest, NotesWrapWithin430AndTheColumnStaysCentredInALarge
         for (QLabel* label : view->findChildren<QLabel*>()) {
             if (!label->wordWrap()) continue;
             const std::string text = label->text().toStdString();
+            // Within 430, with lines of even length.
             EXPECT_LE(label->width(), 430) << text;
-            EXPECT_GT(label->width(), 300) << text;
+            EXPECT_GT(label->width(), 430 / 2) << text;
             EXPECT_GT(label->height(), label->fontMetrics().height() * 3 / 2) << text;
             EXPECT_GE(label->height(), label->heightForWidth(label->width())) << text;
         }

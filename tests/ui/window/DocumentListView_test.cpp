@@ -194,6 +194,85 @@ TEST_F(DocumentListViewTest, SortMenuOrFilterMenuWithTheTitles) {
     EXPECT_EQ(text("documentListSubtitle"), "Dokumente mit dem Stichwort „Bank“");
 }
 
+// At the column's least width the header's subtitle has the whole width for the search text, and a
+// search text longer than the footer's room is shortened inside its quotes, whole in its tooltip.
+TEST_F(DocumentListViewTest, ASearchTextThatDoesNotFitIsShortenedInsideItsQuotes) {
+    openLibrary();
+    addDocument({.name = "Vertrag", .text = "Mobilfunkrechnung Dezember Vertrag Kündigung Rufnummer"});
+    model->reloadAll();
+    makeView();
+    view->resize(300, 600);
+    show();
+    model->setSearchText("Mobilfunkrechnung");
+    model->performSearch();
+    settleBackgroundWork();
+    QApplication::processEvents();
+    auto* subtitle = view->findChild<TextLabel*>("documentListSubtitle");
+    EXPECT_EQ(subtitle->text(), "Treffer für „Mobilfunkrechnung“");
+
+    model->setSearchText("Mobilfunkrechnung Dezember Vertrag Kündigung Rufnummer");
+    model->performSearch();
+    settleBackgroundWork();
+    QApplication::processEvents();
+    for (const char* name : {"documentListSubtitle", "footerSearch"}) {
+        auto* label = view->findChild<TextLabel*>(name);
+        EXPECT_TRUE(label->isShortened()) << name;
+        EXPECT_TRUE(label->text().contains("Treffer für „Mobil")) << label->text().toStdString();
+        EXPECT_TRUE(label->text().endsWith("…“")) << label->text().toStdString();
+        EXPECT_EQ(label->toolTip(), label->fullText()) << name;
+        EXPECT_TRUE(label->fullText().endsWith("„Mobilfunkrechnung Dezember Vertrag Kündigung Rufnummer“"))
+            << name;
+    }
+    // With the search's hit listed in the inbox, the filing button gives the search text its title's room,
+    // and takes it back without a search.
+    ASSERT_EQ(model->searchHits().size(), 1u);
+    auto* file = view->findChild<QPushButton*>("fileConfident");
+    ASSERT_TRUE(file->isVisible());
+    EXPECT_EQ(file->text(), "");
+    EXPECT_EQ(file->accessibleName(), "Sichere Vorschläge ablegen");
+    EXPECT_FALSE(file->toolTip().isEmpty());
+    model->setSearchText("");
+    model->reloadAll();
+    QApplication::processEvents();
+    EXPECT_EQ(file->text(), "Sichere Vorschläge ablegen");
+}
+
+// In the column's least width the menu gives way first, down to what its entries need, so that the
+// titles of the library's own scopes and of a search show whole; a longer title is shortened, whole in its
+// tooltip.
+TEST_F(DocumentListViewTest, AtTheLeastWidthTheMenuGivesWayToTheTitle) {
+    openLibrary();
+    const qint64 group = addGroup("Versicherungen und Verträge der Familie");
+    addDocument({.name = "Vertrag", .text = "Police"});
+    model->reloadAll();
+    makeView();
+    view->resize(300, 600);
+    show();
+    // With the model's spinner gone (while it turns, it takes its room from the title too).
+    ASSERT_TRUE(waitUntil([&] { return !model->isBuildingModel(); }));
+    auto* title = view->findChild<TextLabel*>("documentListTitle");
+    for (const SidebarItem& scope : {SidebarItem::inbox(), SidebarItem::all(), SidebarItem::trash()}) {
+        model->selectSidebar(scope);
+        QApplication::processEvents();
+        EXPECT_EQ(title->text(), title->fullText());
+        EXPECT_LT(view->findChild<QComboBox*>("sortMenu")->width(), 138 + 1);
+    }
+    model->setSearchText("Police");
+    model->performSearch();
+    settleBackgroundWork();
+    ASSERT_TRUE(waitUntil([&] { return !model->isBuildingModel(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(title->text(), "Suchergebnisse");
+    auto* filter = view->findChild<QComboBox*>("filterMenu");
+    EXPECT_GE(filter->width(), filter->minimumSizeHint().width());
+
+    model->setSearchText("");
+    model->selectSidebar(SidebarItem::folder(group));
+    QApplication::processEvents();
+    EXPECT_TRUE(title->isShortened());
+    EXPECT_EQ(title->toolTip(), "Versicherungen und Verträge der Familie");
+}
+
 TEST_F(DocumentListViewTest, EmptyStatesByScopeAndSearch) {
     openLibrary();
     model->settings()->setLibraryRootPath(dir.file("Bibliothek"));

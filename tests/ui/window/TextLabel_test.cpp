@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "ui/window/Color.h"
@@ -73,6 +74,67 @@ TEST(TextLabelTest, ABoundedWrappingLabelIsAsHighAsItsTextNeedsAtItsOwnWidth) {
     EXPECT_EQ(label->width(), 200);
     EXPECT_EQ(label->heightForWidth(900), label->heightForWidth(200));
     EXPECT_GE(window.heightForWidth(900), label->heightForWidth(200));
+}
+
+// A shortened text is shortened where it says least, and shows whole as the tooltip unless the label
+// has a tooltip of its own.
+TEST(TextLabelTest, AShortenedTextKeepsItsEndAndShowsWholeAsItsTooltip) {
+    const QString whole = QStringLiteral("Treffer für „Mobilfunkrechnung Dezember“");
+    TextLabel label(whole, QFont(), TextLabel::Tone::secondary);
+    label.elide(Qt::ElideRight);
+    label.keepEnd(1);
+    label.show();
+    label.resize(label.fontMetrics().horizontalAdvance(QStringLiteral("Treffer für „Mobilfunk…“")), 20);
+    EXPECT_TRUE(label.isShortened());
+    EXPECT_TRUE(label.text().startsWith(QStringLiteral("Treffer für „Mobil"))) << label.text().toStdString();
+    EXPECT_TRUE(label.text().endsWith(QStringLiteral("…“"))) << label.text().toStdString();
+    EXPECT_EQ(label.toolTip(), whole);
+    label.resize(label.sizeHint().width() + 10, 20);
+    EXPECT_EQ(label.text(), whole);
+    EXPECT_EQ(label.toolTip(), "");
+
+    label.setToolTip(QStringLiteral("Eigener Hinweis"));
+    label.resize(40, 20);
+    EXPECT_TRUE(label.isShortened());
+    EXPECT_EQ(label.toolTip(), "Eigener Hinweis");
+
+    TextLabel clamped(QString("Ein langer Kommentar, der zwei Zeilen füllt. ").repeated(4), QFont(),
+                      TextLabel::Tone::secondary);
+    clamped.clamp(2);
+    clamped.show();
+    clamped.resize(150, 60);
+    EXPECT_TRUE(clamped.isShortened());
+    EXPECT_EQ(clamped.toolTip(), clamped.fullText());
+}
+
+// The lines of a centred text within a bounded width come out even: no word stands alone on the last.
+TEST(TextLabelTest, ACentredWrappedTextHasEvenLines) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    const QString text =
+        QStringLiteral("Kostenlose Beta. Bitte legen Sie regelmäßig eine Sicherung Ihrer Bibliothek an.");
+    auto* label = new TextLabel(text, QFont(), TextLabel::Tone::primary, &window);
+    const int bound =
+        label->fontMetrics().horizontalAdvance(text) - label->fontMetrics().horizontalAdvance("an.");
+    label->wrap(Qt::AlignHCenter, bound);
+    layout->addWidget(label, 0, Qt::AlignHCenter);
+    window.resize(bound + 200, 200);
+    window.show();
+    QApplication::processEvents();
+    QTextLayout lines(text, label->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    lines.setTextOption(option);
+    lines.beginLayout();
+    QStringList shown;
+    for (QTextLine line = lines.createLine(); line.isValid(); line = lines.createLine()) {
+        line.setLineWidth(label->contentsRect().width());
+        shown << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    lines.endLayout();
+    ASSERT_EQ(shown.size(), 2) << shown.join(" | ").toStdString();
+    EXPECT_GE(shown.last().count(' '), 3) << shown.join(" | ").toStdString();
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
 }
 
 TEST(TextLabelTest, TheMarksOfCapitalUmlautsLieInsideTheLabel) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
@@ -266,7 +267,35 @@ TEST_F(Screenshots, TheLibrarySheets) {
     };
     sheet([&] { model->beginNewFolder(std::nullopt); }, "sheet-new-group");
     sheet([&] { model->presentFolderPicker([](qint64) {}); }, "sheet-group-picker");
+    // The first match of a typed search text is highlighted, for Return.
+    sheet(
+        [&] {
+            model->presentFolderPicker([](qint64) {});
+            ASSERT_TRUE(waitUntil([] { return shownDialog() != nullptr; }));
+            QTest::keyClicks(shownDialog()->findChild<QLineEdit*>("search"), "rech");
+        },
+        "sheet-group-picker-typed");
     sheet([&] { model->setShowMigrationSheet(true); }, "sheet-migration");
+}
+
+// The footers of the list and of the document pane at the window's least size, with a search whose
+// text is longer than the list is wide and a document with a date and a word count.
+TEST_F(Screenshots, TheFootersAtTheLeastSize) {
+    fillLibrary();
+    const qint64 dated = idOf("Stromrechnung Dezember");
+    library->db().run(
+        "UPDATE documents SET doc_date = ?, token_count = 23456 WHERE id = ?",
+        {SQLValue(QDateTime(QDate(2026, 12, 17), QTime(12, 0)).toSecsSinceEpoch() * 1.0), dated});
+    model->reloadAll();
+    show();
+    window->resize(window->minimumSizeHint());
+    QLineEdit* search = window->content()->libraryWindow()->searchField();
+    search->setFocus();
+    QTest::keyClicks(search, "Stadtwerke Musterstadt");
+    ASSERT_TRUE(waitUntil([&] { return !model->searchHits().empty(); }));
+    model->setSelectedDocumentIDs({dated});
+    settle(800);
+    save(grabWindow(), "footers-least");
 }
 
 TEST_F(Screenshots, AllDocumentsWithTheInspectorHidden) {
