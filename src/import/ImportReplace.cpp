@@ -81,15 +81,20 @@ ReplaceOutcome ImportService::replaceContent(qint64 documentID, const QString& s
     struct stat stagedStatus {};
     const qint64 size =
         ::stat(native(staged).constData(), &stagedStatus) == 0 ? qint64(stagedStatus.st_size) : 0;
-    const ExtractedText extracted = TextExtractor::extract(staged);
+    TextExtractor::Outcome read = TextExtractor::Outcome::read;
+    const ExtractedText extracted = TextExtractor::extract(staged, &read);
     const FeatureMap features = Tokenizer::features(extracted.text, document->name);
 
-    // The copy taken before an OCR rewrite belongs to content that is gone now: it goes too.
+    // The copy taken before an OCR rewrite belongs to content that is gone now: it goes too. A new
+    // content whose text could not be read keeps the text stored, to be read again.
     stagedCopy.take();
     library.replaceStoredFile(
         documentID, {document->uuid, document->filename}, staged, /*dropBackup=*/true, [&] {
-            library.replaceContent(documentID, size, hash, extracted.pageCount, extracted.text,
-                                   extracted.source, features.terms, features.tokenCount);
+            if (read == TextExtractor::Outcome::read)
+                library.replaceContent(documentID, size, hash, extracted.pageCount, extracted.text,
+                                       extracted.source, features.terms, features.tokenCount);
+            else
+                library.replaceContentUnread(documentID, size, hash);
         });
     return ReplaceOutcome::replaced;
 }

@@ -109,7 +109,8 @@ ImportFileResult ImportService::importOne(const QString& path, const ImportMetad
         if (!proven) throw FileStoreError::unstable(filename);
 
         ExtractedText extracted;
-        if (metadata.extractText) extracted = TextExtractor::extract(store.url(uuid, filename));
+        TextExtractor::Outcome read = TextExtractor::Outcome::read;
+        if (metadata.extractText) extracted = TextExtractor::extract(store.url(uuid, filename), &read);
         const QString documentName =
             metadata.name ? *metadata.name : FileStore::sanitize(withoutExtension(name));
         const auto features = Tokenizer::features(extracted.text, documentName);
@@ -130,7 +131,9 @@ ImportFileResult ImportService::importOne(const QString& path, const ImportMetad
         draft.modifiedAt = now;
         draft.docDate = metadata.docDate ? metadata.docDate : extracted.creationDate;
         draft.text = extracted.text;
-        draft.textSource = extracted.source;
+        // A file not read through comes in without text, to be read again.
+        draft.textSource =
+            read == TextExtractor::Outcome::read ? extracted.source : Library::unreadTextSource();
         draft.comment = metadata.comment;
         draft.url = metadata.url;
         draft.source = metadata.source;

@@ -32,7 +32,8 @@ public:
 
     // Takes one file into the library: refuses what may not be taken (FileStoreError), hashes and
     // copies it from one descriptor, proves the copy, extracts text and features and inserts the
-    // document with them in one transaction. Nothing written stays behind when it fails.
+    // document with them in one transaction (a file whose text could not be read without text, its text
+    // source Library::unreadTextSource()). Nothing written stays behind when it fails.
     ImportFileResult importOne(const QString& path, const ImportMetadata& metadata, bool skipStabilityCheck,
                                bool removeOriginal);
 
@@ -83,7 +84,9 @@ public:
     // group, tags and other data), through a hidden staged copy that takes the stored file's place
     // together with the row (Library::replaceStoredFile). The source must
     // pass the import's refusals (FileStoreError::unreadable) and stay unchanged while it is copied
-    // (FileStoreError::unstable). On any failure the stored file and the document row stay as they were.
+    // (FileStoreError::unstable). A new content whose text could not be read keeps the stored text
+    // (Library::replaceContentUnread). On any failure the stored file and the document row stay as they
+    // were.
     ReplaceOutcome replaceContent(qint64 documentID, const QString& source);
 
     // Larger files are refused.

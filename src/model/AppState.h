@@ -189,6 +189,7 @@ public:
     void apply(const ImportFollowUp::Outcome& followUpOutcome);
     void stopFollowUpChecks();
     void enqueueOCRForImportedDocuments(const IDList& ids);
+    void readUnreadTexts();
     void startOCRQueue();
     void apply(const MigrationPhase& phase);
     static QString csvRow(const QStringList& fields);

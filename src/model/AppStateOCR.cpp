@@ -43,6 +43,19 @@ void retryReader(Library& library, const StoredDocumentFile& stored) {
     }
 }
 
+// One statement on the document's OCR columns; a failure is ignored: the status is shown, not relied
+// on, and the document can be queued again.
+void writeStatus(Library& library, qint64 documentID, const QString& status, const QString& error) {
+    try {
+        library.db().run(
+            QStringLiteral("UPDATE documents\n"
+                           "SET ocr_status = ?, ocr_updated_at = ?, ocr_confidence = ?, "
+                           "ocr_error = ?\nWHERE id = ?"),
+            {status, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0, nullptr, error, documentID});
+    } catch (const std::exception&) {
+    }
+}
+
 }  // namespace
 
 struct OCRRun {
@@ -213,22 +226,31 @@ void AppState::recogniseNextDocument(const OCRRunPtr& run) {
                 const DocumentClaims::Recognising recognising(*claims, id);
                 const PDFReading::SharedReader::Use reading(*run->reader);
                 if (askedFor) retryReader(*run->library, stored);
-                try {
-                    run->service->process(id, run->languages, run->keepOriginal, pageDone,
-                                          [flag] { return flag->cancelled(); });
-                    return {OCRAttempt::Outcome::recognised, {}};
-                } catch (const OCRError& error) {
-                    if (error.kind() == OCRError::Kind::cancelled)
-                        return {OCRAttempt::Outcome::cancelled, {}};
-                    if (error.kind() == OCRError::Kind::noTextFound) return {OCRAttempt::Outcome::noText, {}};
-                    if (error.kind() == OCRError::Kind::noPageWithoutText)
-                        return {OCRAttempt::Outcome::noPageWithoutText, {}};
-                    return {OCRAttempt::Outcome::failed, error.errorDescription()};
-                } catch (const UserError& error) {
-                    return {OCRAttempt::Outcome::failed, error.errorDescription()};
-                } catch (const std::exception& error) {
-                    return {OCRAttempt::Outcome::failed, QString::fromUtf8(error.what())};
-                }
+                const OCRAttempt attempt = [&]() -> OCRAttempt {
+                    try {
+                        run->service->process(id, run->languages, run->keepOriginal, pageDone,
+                                              [flag] { return flag->cancelled(); });
+                        return {OCRAttempt::Outcome::recognised, {}};
+                    } catch (const OCRError& error) {
+                        if (error.kind() == OCRError::Kind::cancelled)
+                            return {OCRAttempt::Outcome::cancelled, {}};
+                        if (error.kind() == OCRError::Kind::noTextFound)
+                            return {OCRAttempt::Outcome::noText, {}};
+                        if (error.kind() == OCRError::Kind::noPageWithoutText)
+                            return {OCRAttempt::Outcome::noPageWithoutText, {}};
+                        return {OCRAttempt::Outcome::failed, error.errorDescription()};
+                    } catch (const UserError& error) {
+                        return {OCRAttempt::Outcome::failed, error.errorDescription()};
+                    } catch (const std::exception& error) {
+                        return {OCRAttempt::Outcome::failed, QString::fromUtf8(error.what())};
+                    }
+                }();
+                // Stored while the document is still claimed, as every other outcome is: once the claim
+                // is given up the follow-up check may replace the content, and the failure would then be
+                // said of content that never went through the OCR.
+                if (attempt.outcome == OCRAttempt::Outcome::failed)
+                    writeStatus(*run->library, id, failedStatus, attempt.error);
+                return attempt;
             },
             [this, run, id, wasInInbox](const OCRAttempt& attempt) {
                 finishOCRDocument(run, id, wasInInbox, attempt);
@@ -237,10 +259,10 @@ void AppState::recogniseNextDocument(const OCRRunPtr& run) {
     }
 }
 
-// The outcome of one document of the run. Failures of single documents are counted and stored as the
-// status "failed" with the error's text; they never stop the queue. Only documents whose file was
-// rewritten with a text layer count as made searchable; those where nothing was recognised, and those
-// where every page had text already, are counted apart in the run's notice.
+// The outcome of one document of the run. Failures of single documents are counted, stored by the
+// worker as the status "failed" with the error's text, and never stop the queue. Only documents whose
+// file was rewritten with a text layer count as made searchable; those where nothing was recognised, and
+// those where every page had text already, are counted apart in the run's notice.
 void AppState::finishOCRDocument(const OCRRunPtr& run, qint64 documentID, bool wasInInbox,
                                  const OCRAttempt& attempt) {
     if (!ownsQueue(*run)) return;
@@ -273,8 +295,8 @@ void AppState::finishOCRDocument(const OCRRunPtr& run, qint64 documentID, bool w
             ++run->untouched;
             break;
         case OCRAttempt::Outcome::failed:
+            // The worker has stored the failure.
             ++run->failed;
-            writeOCRStatus(*run, documentID, failedStatus, attempt.error);
             reloadDocuments();
             break;
     }
@@ -289,16 +311,7 @@ void AppState::finishOCRDocument(const OCRRunPtr& run, qint64 documentID, bool w
 // One statement on the run's library, when that is still the open one; a failure is ignored.
 void AppState::writeOCRStatus(const OCRRun& run, qint64 documentID, const QString& status,
                               const QString& error) {
-    if (library_ != run.library) return;
-    try {
-        library_->db().run(
-            QStringLiteral("UPDATE documents\n"
-                           "SET ocr_status = ?, ocr_updated_at = ?, ocr_confidence = ?, "
-                           "ocr_error = ?\nWHERE id = ?"),
-            {status, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0, nullptr, error, documentID});
-    } catch (const std::exception&) {
-        // The status is shown, not relied on: the document can be queued again.
-    }
+    if (library_ == run.library) writeStatus(*library_, documentID, status, error);
 }
 
 void AppState::endOCRRun(const OCRRunPtr& run, bool cancelled) {

@@ -241,7 +241,8 @@ void AppState::openInBackground(const QString& url, bool persist, std::function<
 // orphaned stored files aside, remembers its folder (saved when `persist`), selects the inbox with
 // an empty selection, forgets what named the previous library's documents and groups (the
 // suggestion cache, the documents waiting for auto-filing, the duplicate groups, the group picker's
-// action) and closes the sheets that showed them, and reloads every list; cannot fail. Everything
+// action) and closes the sheets that showed them, reloads every list and starts reading the texts an
+// earlier read did not get (readUnreadTexts()); cannot fail. Everything
 // on the calling (GUI) thread: openLibrary() is the way that keeps the GUI thread free.
 void AppState::activate(LibraryPtr library, const QString& url, bool persist) {
     Q_ASSERT(QThread::currentThread() == thread());
@@ -309,6 +310,8 @@ void AppState::activatePrepared(LibraryPtr library, const QString& url, bool per
             TaskPriority::utility, this, [library] { library->db().copyOpeningLog(); }, [] {});
     });
 
+    // The texts that an earlier read did not get are read again now.
+    readUnreadTexts();
     // Not kept, so nothing cancels them: they act on whatever library is open when they wake.
     if (settings_->autoImportOnLaunch())
         runAfter(this, timings_.launchImportDelay, [this] { scanImportFolder(true); });
@@ -397,7 +400,7 @@ void AppState::stopRunsForClosing() {
         if (*flag) (*flag)->cancel();
     for (const OptionalTask* task :
          {&classifierState_.modelTask, &followUpLoop_.followUpTask, &importRuns_.deferredRescanTask,
-          &lists_.missingFileTask, &lists_.searchTask})
+          &lists_.missingFileTask, &lists_.searchTask, &opening_.unreadTextTask})
         if (*task) (*task)->cancel();
     filing_.runs.cancel();
     filing_.runs = TaskHandle();

@@ -1,8 +1,9 @@
-// A document's stored text: reading it, extracting it again for one document on a pool, and the
-// rebuild of the whole text index, an import-like run on a utility thread that shares the import's
-// progress and cancellation. Either way only a file read through replaces the stored text, its source,
-// counts and page count and the term features, and drops an OCR failure that said the file could not
-// be read; the modification time and the rest of the OCR status stay.
+// A document's stored text: reading it, extracting it again for one document on a pool, the rebuild of
+// the whole text index, an import-like run on a utility thread that shares the import's progress and
+// cancellation, and the activation's reading of the texts an earlier read did not get. Every way only a
+// file read through replaces the stored text, its source, counts and page count and the term features,
+// and drops an OCR failure that said the file could not be read; the modification time and the rest of
+// the OCR status stay.
 #include <QThread>
 
 #include "model/AppState.h"
@@ -33,6 +34,31 @@ void storeReadText(Library& library, const LibraryDocument& document, const Extr
                           features.tokenCount);
         ReaderFailures::dropAfterRead(library, document.id);
     });
+}
+
+// How readAgain() ended for a document.
+enum class ReadAgain { stored, unread, skipped };
+
+// Reads the text of the document's stored file and stores it when the read went through (storeReadText()),
+// while no one else holds the document: one under OCR or being replaced is left to them, as the text they
+// store comes from the file they put in place. `skipped` for those, for a missing file and for a failed
+// write, all without a message.
+ReadAgain readAgain(Library& library, DocumentClaims& claims, const LibraryDocument& document) {
+    const auto path = library.files().existingFile(document.uuid, document.filename);
+    if (!path || !claims.claimForExtraction(document.id)) return ReadAgain::skipped;
+    ReadAgain ended = ReadAgain::unread;
+    TextExtractor::Outcome read = TextExtractor::Outcome::read;
+    const ExtractedText extracted = TextExtractor::extract(*path, &read);
+    if (read == TextExtractor::Outcome::read) {
+        try {
+            storeReadText(library, document, extracted);
+            ended = ReadAgain::stored;
+        } catch (const std::exception&) {
+            ended = ReadAgain::skipped;
+        }
+    }
+    claims.endExtraction(document.id);
+    return ended;
 }
 
 // How the re-extraction of one document ended.
@@ -188,22 +214,7 @@ void AppState::rebuildTextIndex() {
             for (size_t i = 0; i < documents.size(); ++i) {
                 if (flag->cancelled()) break;
                 const LibraryDocument& document = documents[i];
-                // A missing file keeps its stored text; a failed write is skipped, both without a message.
-                // A document under OCR is left to it: the text it stores comes from the file it rewrites.
-                const auto path = library->files().existingFile(document.uuid, document.filename);
-                if (path && claims->claimForExtraction(document.id)) {
-                    TextExtractor::Outcome read = TextExtractor::Outcome::read;
-                    const ExtractedText extracted = TextExtractor::extract(*path, &read);
-                    try {
-                        if (read == TextExtractor::Outcome::read)
-                            storeReadText(*library, document, extracted);
-                        else
-                            unread << document.name;
-                    } catch (const std::exception&) {
-                        // skipped, and the claim given up all the same
-                    }
-                    claims->endExtraction(document.id);
-                }
+                if (readAgain(*library, *claims, document) == ReadAgain::unread) unread << document.name;
                 // The total is the list's, which may differ from the count by a change in between.
                 progress(qint64(i + 1), qint64(documents.size()), document.name);
             }
@@ -223,6 +234,40 @@ void AppState::rebuildTextIndex() {
                           named.details);
             }
             startNextImportStep();
+        });
+}
+
+// Reads again, on the utility pool, the text of the documents whose file was not read through when their
+// text was to be taken (Library::unreadTextSource()): the reader may have ended for the machine's sake (out
+// of memory, out of time on a busy machine), and a converter may have run out of time. A read that goes
+// through stores the text with what follows from it, as the rebuild does, and the lists follow; the other
+// documents stay as they are, to be read at the next activation, except that a PDF the reader's verdicts
+// hold beyond its limits for good is not handed to a reader again (PDFVerdicts.h). Closing the library
+// stops the run between two documents.
+void AppState::readUnreadTexts() {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!library_) return;
+    if (opening_.unreadTextTask) opening_.unreadTextTask->cancel();
+    const TaskHandle task;
+    opening_.unreadTextTask = task;
+    runInBackground(
+        TaskPriority::utility, TaskLength::run, this,
+        [library = library_, claims = documentClaims_, task] {
+            bool stored = false;
+            const Documents documents = library->documentsWithUnreadText();
+            if (documents.empty()) return stored;
+            const PDFReading::ReaderSession readers;
+            for (const LibraryDocument& document : documents) {
+                if (task.isCancelled()) break;
+                stored |= readAgain(*library, *claims, document) == ReadAgain::stored;
+            }
+            return stored;
+        },
+        [this, library = library_, task](bool stored) {
+            if (opening_.unreadTextTask == task) opening_.unreadTextTask.reset();
+            if (!stored || task.isCancelled() || library != library_) return;
+            reloadOnPool();
+            rebuildModel();
         });
 }
 

@@ -33,6 +33,9 @@ struct OpeningState {
     std::optional<TaskHandle> task;
     bool adoptionCopying = false;  // an adoption's copy is under way; a further adoption is refused
     std::optional<TaskHandle> setupTask;
+    // The activation's reading of the texts not read before (AppState::readUnreadTexts()); closing
+    // cancels it.
+    std::optional<TaskHandle> unreadTextTask;
     // The path last checked by setupCheck() and what the check found there.
     std::optional<std::pair<QString, LibraryLocationCheck>> setupCheckCache;
 };

@@ -122,6 +122,13 @@ public:
     // none of "done", "empty" and "failed"; the newest additions first.
     std::vector<LibraryDocument> documentsNeedingOCR(qint64 limit);
     qint64 countDocumentsNeedingOCR();
+    // The text source of a document whose file was not read through when its text was to be taken (the
+    // PDF reader ended on it or could not be started, the file could not be opened, a converter could not
+    // be started or ran out of time): what it stores as its text, nothing or an earlier content's text,
+    // is to be read again. Any read of the file that goes through stores its own source.
+    static QString unreadTextSource() { return QStringLiteral("unread"); }
+    // The documents outside the trash whose text is to be read again (unreadTextSource()), by id.
+    std::vector<LibraryDocument> documentsWithUnreadText();
     // Whether a document not in the trash has the content hash; false on a failure, lastError untouched.
     bool contentHashExists(const QString& contentHash);
     // Whether a document in any state has the source and source id; false on a failure, lastError untouched.
@@ -134,6 +141,9 @@ public:
     void replaceContent(qint64 documentID, qint64 size, const QString& contentHash, qint64 pageCount,
                         const QString& text, const std::optional<QString>& textSource,
                         const TermCounts& terms, qint64 tokenCount);
+    // The same for a new content whose text could not be read: the stored text, its features and page
+    // count stay, the text source becomes unreadTextSource().
+    void replaceContentUnread(qint64 documentID, qint64 size, const QString& contentHash);
     // Replaces the text, its page count (the file's: 0 for all but PDFs) and the features, as read from
     // the stored file; the modification time and the OCR columns stay.
     void storeText(qint64 documentID, const QString& text, const std::optional<QString>& source,

@@ -121,6 +121,14 @@ void Library::replaceContent(qint64 documentID, qint64 size, const QString& cont
     });
 }
 
+void Library::replaceContentUnread(qint64 documentID, qint64 size, const QString& contentHash) {
+    db().run(QStringLiteral("UPDATE documents\n"
+                            "SET size = ?, content_hash = ?, text_source = ?, ocr_status = '',\n"
+                            "    ocr_confidence = NULL, ocr_error = '', ocr_updated_at = NULL, modified_at = ?\n"
+                            "WHERE id = ?"),
+             {size, contentHash, unreadTextSource(), now(), documentID});
+}
+
 void Library::storeText(qint64 documentID, const QString& text, const std::optional<QString>& source,
                         qint64 pageCount, const TermCounts& terms, qint64 tokenCount) {
     db().transaction([&] {
@@ -255,6 +263,16 @@ std::vector<LibraryDocument> Library::documentsNeedingOCR(qint64 limit) {
                                "ORDER BY d.added_at DESC\n"
                                "LIMIT ?"),
             {limit}, [](const SQLiteStatement& s) { return mapDocument(s, 0); });
+    });
+}
+
+std::vector<LibraryDocument> Library::documentsWithUnreadText() {
+    return readOrEmpty(std::vector<LibraryDocument>{}, [&] {
+        return db().query(QStringLiteral("SELECT ") + documentColumns() +
+                              QStringLiteral(" FROM documents d\n"
+                                             "WHERE d.text_source = ? AND d.state <> 'trash'\n"
+                                             "ORDER BY d.id"),
+                          {unreadTextSource()}, [](const SQLiteStatement& s) { return mapDocument(s, 0); });
     });
 }
 

@@ -16,9 +16,12 @@
 #include "storage/FileStoreError.h"
 #include "storage/Library.h"
 #include "storage/SQLiteError.h"
+#include "support/FailingReader.h"
 #include "support/Printers.h"
+#include "text/PDFVerdicts.h"
 
 using namespace tessora;
+using test::FailingReader;
 using test::ImportFixture;
 
 namespace {
@@ -88,6 +91,51 @@ TEST_F(FollowUpTest, GrownSourceReplacesTheStoredCopyInPlace) {
     EXPECT_EQ(pass(60 + ImportFollowUp::watchDuration).completed, 1);
     EXPECT_TRUE(entries().empty());
     EXPECT_TRUE(QFile::exists(source));
+}
+
+// The grown source takes the partial copy's place also when the PDF reader dies on it (out of memory,
+// out of time on a busy machine) or cannot be started; its text is then none that a read found: the
+// document keeps the text, features and page count it had, marked to be read again.
+TEST_F(FollowUpTest, AGrownSourceWhoseTextCannotBeReadKeepsTheStoredText) {
+    const struct {
+        const char* name;
+        FailingReader::Way reader;
+    } cases[] = {{"Abgestürzt", FailingReader::Way::killed}, {"Nicht gestartet", FailingReader::Way::notStarted}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name);
+        const QString source = dir.write(name + ".pdf", minimalPDF("Anfang"));
+        const qint64 id = importFile(source);
+        const LibraryDocument before = *library->document(id);
+        const std::vector<TermFrequency> features = library->features(id);
+        ASSERT_EQ(before.pageCount, 1);
+        const QByteArray complete = minimalPDF("Anfang Stromrechnung vollstaendig Zaehlerstand");
+        overwrite(source, complete);
+        const QString hash = sha256(source);
+        const std::shared_ptr<void> forget(nullptr, [&](void*) { PDFVerdicts::forget(hash); });
+
+        const ImportFollowUp::Outcome outcome = [&] {
+            const FailingReader failing(dir, c.reader);
+            return pass(60);
+        }();
+
+        EXPECT_EQ(outcome.updatedIDs, std::vector<qint64>{id});
+        const LibraryDocument after = *library->document(id);
+        EXPECT_EQ(storedBytes(after), complete);
+        EXPECT_EQ(after.contentHash, hash);
+        EXPECT_EQ(library->documentText(id).trimmed(), "Anfang");
+        EXPECT_EQ(after.charCount, before.charCount);
+        EXPECT_EQ(after.pageCount, 1);
+        EXPECT_EQ(library->features(id), features);
+        EXPECT_EQ(library->db().query("SELECT text_source FROM documents WHERE id = ?", {id},
+                                      [](const SQLiteStatement& s) { return s.columnText(0); }),
+                  std::vector<QString>{Library::unreadTextSource()});
+        const std::vector<LibraryDocument> unread = library->documentsWithUnreadText();
+        ASSERT_EQ(unread.size(), 1u);
+        EXPECT_EQ(unread.front().id, id);
+        library->trash(id);
+        EXPECT_TRUE(library->documentsWithUnreadText().empty());
+    }
 }
 
 TEST_F(FollowUpTest, SourceThatTheImportWouldRefuseKeepsTheStoredCopy) {

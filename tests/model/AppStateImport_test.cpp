@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -18,8 +19,10 @@
 #include "model/support/ModelFixture.h"
 #include "platform/Paths.h"
 #include "storage/FileStore.h"
+#include "support/FailingReader.h"
 #include "support/PDFFixtures.h"
 #include "support/Printers.h"
+#include "text/PDFVerdicts.h"
 
 namespace tessora::test {
 namespace {
@@ -629,6 +632,51 @@ TEST_P(AppStateImportOCRTest, ScansWaitForTheirTextAndAreQueuedOnlyWithAutomatic
 
 INSTANTIATE_TEST_SUITE_P(AutomaticOCR, AppStateImportOCRTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "On" : "Off"; });
+
+// The import's PDF reader died on a text PDF (ended by the kernel for want of memory, out of time on a
+// busy machine) or could not be started: the document comes in without text, and the next start reads
+// its text again with all that follows from it, whether an OCR follows or not; once read, it is not read
+// again.
+TEST_F(AppStateImportTest, TextTheImportCouldNotReadIsReadAgainAtTheNextStart) {
+    const struct {
+        const char* name;
+        FailingReader::Way reader;
+    } cases[] = {{"Abgestürzt", FailingReader::Way::killed}, {"Nicht gestartet", FailingReader::Way::notStarted}};
+    std::vector<QString> hashes;
+    const std::shared_ptr<void> forget(nullptr, [&](void*) {
+        for (const QString& hash : hashes) PDFVerdicts::forget(hash);
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name);
+        const QString source = outside(name + ".pdf", textPDF({name + " Quittung Bäckerei", "Seite zwei"}));
+        hashes.push_back(FileStore::hash(source));
+        {
+            const FailingReader failing(dir, c.reader);
+            model->importFiles({source}, std::nullopt, DocumentState::inbox);
+            finishImports();
+        }
+        const std::optional<LibraryDocument> imported = named(name);
+        ASSERT_TRUE(imported);
+        EXPECT_EQ(imported->charCount, 0);
+
+        PDFVerdicts::detail::beginRun();
+        restart();
+        ASSERT_TRUE(waitUntil([&] { return library->documentText(imported->id).contains("Quittung"); }));
+        const LibraryDocument read = *library->document(imported->id);
+        EXPECT_EQ(read.pageCount, 2);
+        EXPECT_EQ(read.charCount, library->documentText(imported->id).size());
+        EXPECT_EQ(read.ocrStatus, "");
+        EXPECT_NE(library->features(imported->id), std::vector<TermFrequency>{});
+        // The list shows what the read found.
+        ASSERT_TRUE(waitUntil([&] {
+            return std::any_of(model->documents().begin(), model->documents().end(), [&](const LibraryDocument& d) {
+                return d.id == read.id && d.charCount == read.charCount && d.pageCount == 2;
+            });
+        }));
+        EXPECT_TRUE(library->documentsWithUnreadText().empty());
+    }
+}
 
 // ---- Cancelling ----
 

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QThread>
 #include <algorithm>
+#include <future>
 #include <optional>
 
+#include "import/ImportService.h"
 #include "model/support/FakeRecognition.h"
 #include "model/support/ModelFixture.h"
+#include "model/support/ModelTestAccess.h"
 #include "ocr/VisionOCR.h"
+#include "ocr/VisionOCRError.h"
 #include "support/PDFFixtures.h"
 #include "support/Printers.h"
 #include "storage/FileStore.h"
@@ -392,6 +399,55 @@ TEST_F(OCRQueueTest, AReaderThatFailedOnceIsTriedAgainOnTheUsersRetryAndAtTheNex
     openLibrary();
     EXPECT_EQ(status(later), "");
     ASSERT_TRUE(waitUntil([&] { return status(later) == "done"; }));
+}
+
+// A model whose recogniser fails on every page once the test lets it go on.
+struct OCRFailureTest : ModelFixture {
+    FakeRecognition recognition;
+
+    OCRFailureTest() {
+        model = makeModel(testTimings(), [&](AppState::Dependencies& d) {
+            d.recognizePage = [held = recognition.recognizer()](const QImage& image,
+                                                                const QStringList& languages) -> OCRPageText {
+                held(image, languages);
+                throw VisionOCRError::requestFailed(QStringLiteral("Zeitüberschreitung"));
+            };
+        });
+        openLibrary();
+    }
+    ~OCRFailureTest() override { recognition.release(); }
+};
+
+// A failure is said of the content that failed: stored while the OCR still holds the document, it is not
+// written over the content that the follow-up check puts in place as soon as the OCR has let go of it.
+TEST_F(OCRFailureTest, AFailureIsNeverStoredForContentThatReplacedTheOneThatFailed) {
+    recognition.hold();
+    const ScanPage page{QSizeF(200, 80), {QStringLiteral("Zählerstand")}, 20, 0, 72};
+    const qint64 id = addDocument({.name = QStringLiteral("Zähler"), .file = scannedPDF({page})});
+    model->enqueueOCR({id}, false, true);
+    ASSERT_TRUE(recognition.waitForPages(1));
+    DocumentClaims& claims = ModelTestAccess::documentClaims(*model);
+    EXPECT_FALSE(claims.claimForReplacement(id));
+
+    // The OCR fails and lets go of the document; its outcome waits for the event loop, which does not
+    // turn meanwhile, while the grown source takes the partial copy's place.
+    recognition.release();
+    QDeadlineTimer deadline(std::chrono::seconds(30));
+    while (!claims.claimForReplacement(id)) {
+        ASSERT_FALSE(deadline.hasExpired());
+        QThread::msleep(1);
+    }
+    const QString grown = dir.write(QStringLiteral("Quellen/Zähler.pdf"), scannedPDF({page, page}));
+    const ReplaceOutcome replaced =
+        std::async(std::launch::async, [&] { return ImportService(library).replaceContent(id, grown); }).get();
+    claims.endReplacements();
+    EXPECT_EQ(replaced, ReplaceOutcome::replaced);
+
+    ASSERT_TRUE(waitUntil([&] { return !model->ocrState(); }));
+    const LibraryDocument after = *library->document(id);
+    EXPECT_EQ(after.size, QFileInfo(grown).size());
+    EXPECT_EQ(after.ocrStatus, "");
+    EXPECT_EQ(after.ocrError, "");
 }
 
 // A classifier rebuild that does not come during the test leaves the marks for auto-filing in place.

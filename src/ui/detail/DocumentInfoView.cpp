@@ -17,6 +17,8 @@
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 #include "storage/Formatting.h"
 #include "ui/detail/DetailControls.h"
@@ -124,7 +126,10 @@ DocumentInfoView::~DocumentInfoView() {
 void DocumentInfoView::setDocument(const LibraryDocument& document) {
     const Origin origin = currentOrigin();
     if (document.id == document_.id && sameOrigin(origin, origin_)) {
-        document_ = document;
+        const LibraryDocument before = std::exchange(document_, document);
+        const FieldCopies shown = copies_;
+        copies_.follow(before, document_);
+        showCopies(&shown);
         showStoredValues();
         return;
     }
@@ -382,23 +387,29 @@ void DocumentInfoView::sync() {
     showTextDisplay();
 }
 
-void DocumentInfoView::showCopies() {
+void DocumentInfoView::showCopies(const FieldCopies* shown) {
     showingCopies_ = true;
     // Long texts show from their start.
-    for (const auto& [field, text] :
-         {std::pair{nameField_, &copies_.name}, std::pair{tagsField_, &copies_.tagsText},
-          std::pair{correspondentField_, &copies_.correspondent},
-          std::pair{documentTypeField_, &copies_.documentType}}) {
+    for (const auto& [field, text, before] :
+         {std::tuple{nameField_, &copies_.name, shown ? &shown->name : nullptr},
+          std::tuple{tagsField_, &copies_.tagsText, shown ? &shown->tagsText : nullptr},
+          std::tuple{correspondentField_, &copies_.correspondent, shown ? &shown->correspondent : nullptr},
+          std::tuple{documentTypeField_, &copies_.documentType, shown ? &shown->documentType : nullptr}}) {
+        if (before && *before == *text) continue;
         field->setText(*text);
         field->setCursorPosition(0);
     }
-    commentEditor_->setPlainText(copies_.comment);
-    shownComment_ = copies_.comment;
-    commentAsShown_ = commentEditor_->toPlainText();
-    hasDocDateToggle_->setChecked(copies_.hasDocDate);
-    datePicker_->setDate(copies_.day());
-    datePicker_->setVisible(copies_.hasDocDate);
-    showTextToggle_->setChecked(showText_);
+    if (!shown || shown->comment != copies_.comment) {
+        commentEditor_->setPlainText(copies_.comment);
+        shownComment_ = copies_.comment;
+        commentAsShown_ = commentEditor_->toPlainText();
+    }
+    if (!shown || shown->hasDocDate != copies_.hasDocDate || shown->docDate != copies_.docDate) {
+        hasDocDateToggle_->setChecked(copies_.hasDocDate);
+        datePicker_->setDate(copies_.day());
+        datePicker_->setVisible(copies_.hasDocDate);
+    }
+    if (!shown) showTextToggle_->setChecked(showText_);
     showingCopies_ = false;
     fitCommentEditor();
     showSaveButtons();

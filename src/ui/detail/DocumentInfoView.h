@@ -41,7 +41,8 @@ class TrailingButton;
 //
 // The fields of name, tags, comment and document data show editing copies (FieldCopies), refreshed
 // from the document when the inspector is shown and when it is given another document; a reload of the
-// same document leaves them alone. Each copy that differs from the stored value shows its save button.
+// same document leaves the copies the user changed alone, and the others show the value stored now
+// (FieldCopies::follow), so that a save never writes back what the user did not set. Each copy that differs from the stored value shows its save button.
 // The name is saved by its button or Return, the tags by their button or Return, the comment by its
 // button, the document data by its button or Return in the sender or type field. The tags and the
 // comment are also saved by themselves model timings' inspectorAutosave after their last edit. Every
@@ -112,7 +113,8 @@ private:
 
     // What the inspector shows (DocumentInfoView.cpp).
     void sync();
-    void showCopies();
+    // The copies in their fields; with `shown`, the copies the fields show now, only those that differ.
+    void showCopies(const FieldCopies* shown = nullptr);
     void showStoredValues();
     void showSaveButtons();
     void showTextDisplay();

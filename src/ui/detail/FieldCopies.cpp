@@ -38,6 +38,21 @@ void FieldCopies::sync(const LibraryDocument& document) {
     docDate = syncedDate_ = document.docDate.value_or(document.addedAt);
 }
 
+void FieldCopies::follow(const LibraryDocument& before, const LibraryDocument& after) {
+    const auto followText = [](QString& copy, const QString& stored, const QString& now) {
+        if (unicode::canonicallyEqual(copy, stored)) copy = now;
+    };
+    followText(name, before.name, after.name);
+    followText(tagsText, joinedTags(before.tags), joinedTags(after.tags));
+    followText(comment, before.comment, after.comment);
+    followText(correspondent, before.correspondent, after.correspondent);
+    followText(documentType, before.documentType, after.documentType);
+    if (chosenDate() == before.docDate) {
+        hasDocDate = after.docDate.has_value();
+        docDate = syncedDate_ = after.docDate.value_or(after.addedAt);
+    }
+}
+
 bool FieldCopies::nameCanBeSaved(const LibraryDocument& document) const {
     return !unicode::canonicallyEqual(name, document.name) && !trimmedOfBlanks(name).isEmpty();
 }

@@ -11,8 +11,9 @@ namespace tessora {
 
 // What the inspector's fields hold while the user edits a document: name, tags, comment, sender, type
 // and date, with the checks that tell which of them differ from what is stored. A save writes these
-// values; reloading the document leaves them alone so typing is never lost, and only sync() replaces
-// them. Texts are compared in Unicode normal form as typed, without trimming; dates as exact instants in
+// values; reloading the document leaves the copies the user has changed alone so typing is never lost,
+// and the others follow the stored values (follow()), so that no save writes back a value the user
+// never chose over one stored meanwhile; sync() replaces them all. Texts are compared in Unicode normal form as typed, without trimming; dates as exact instants in
 // seconds since 1970. A plain value; any thread.
 struct FieldCopies {
     QString name;
@@ -31,6 +32,10 @@ struct FieldCopies {
 
     // Every copy from the document: its date, else its time of addition for the picker.
     void sync(const LibraryDocument& document);
+    // A fresh value of the same document: each copy that still equals what `before` stored (the user has
+    // not changed it) becomes the value `after` stores; a changed copy stays. Tags and date count as one
+    // copy each (the date with whether there is one).
+    void follow(const LibraryDocument& before, const LibraryDocument& after);
 
     // The name differs and is not empty once blanks and tabs are trimmed: "Namen speichern" shows.
     bool nameCanBeSaved(const LibraryDocument& document) const;

@@ -18,6 +18,7 @@ struct ModelTestAccess {
     static AppState::OptionalID& ocrCurrentDocumentID(AppState& model) {
         return model.ocrQueueState_.ocrCurrentDocumentID;
     }
+    static DocumentClaims& documentClaims(AppState& model) { return *model.documentClaims_; }
 };
 
 }  // namespace tessora

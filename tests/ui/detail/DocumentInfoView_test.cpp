@@ -254,6 +254,66 @@ TEST_F(InspectorTest, AnotherDocumentGetsItsOwnCopiesAfterThePreviousTagsAreSave
     EXPECT_EQ(child<QLineEdit>("name")->text(), QStringLiteral("Getippt"));
 }
 
+// A value stored meanwhile by another road (the menu's rename, a second window) shows in a field the user
+// has not touched, so that letting go of the document never writes back the value it held before; a
+// field the user has changed keeps what was typed and saves it.
+TEST_F(InspectorTest, AnUntouchedFieldShowsTheValueStoredMeanwhileAndNeverWritesTheOldOneBack) {
+    const double july = afternoonOf(QDate(2024, 7, 1));
+    const struct {
+        const char* field;
+        std::function<void(Library&, qint64)> storeElsewhere;
+        std::function<void(const LibraryDocument&)> expectStored;
+    } cases[] = {
+        {"name", [](Library& l, qint64 id) { l.rename(id, QStringLiteral("Anderswo umbenannt")); },
+         [](const LibraryDocument& d) { EXPECT_EQ(d.name, QStringLiteral("Anderswo umbenannt")); }},
+        {"tags", [](Library& l, qint64 id) { l.setTags(id, {QStringLiteral("neu")}); },
+         [](const LibraryDocument& d) { EXPECT_EQ(d.tags, QStringList{QStringLiteral("neu")}); }},
+        {"comment", [](Library& l, qint64 id) { l.setComment(id, QStringLiteral("von anderswo")); },
+         [](const LibraryDocument& d) { EXPECT_EQ(d.comment, QStringLiteral("von anderswo")); }},
+        {"correspondent",
+         [](Library& l, qint64 id) {
+             l.db().run("UPDATE documents SET correspondent = 'Finanzamt' WHERE id = ?", {id});
+         },
+         [](const LibraryDocument& d) { EXPECT_EQ(d.correspondent, QStringLiteral("Finanzamt")); }},
+        {"docDate",
+         [july](Library& l, qint64 id) { l.db().run("UPDATE documents SET doc_date = ? WHERE id = ?", {july, id}); },
+         [july](const LibraryDocument& d) {
+             ASSERT_TRUE(d.docDate);
+             EXPECT_DOUBLE_EQ(*d.docDate, july);
+         }},
+        {"no docDate",
+         [](Library& l, qint64 id) { l.db().run("UPDATE documents SET doc_date = NULL WHERE id = ?", {id}); },
+         [](const LibraryDocument& d) { EXPECT_EQ(d.docDate, std::nullopt); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const qint64 id = addComplete();
+        const qint64 other = add({.name = QStringLiteral("Anderes")});
+        show(id);
+        // The user edits another field of the same section meanwhile, which is saved too.
+        retype("documentType", QStringLiteral("Bescheid"));
+        c.storeElsewhere(*library, id);
+        model->reloadAll();
+        const LibraryDocument now = document(id);
+        EXPECT_EQ(child<QLineEdit>("name")->text(), now.name);
+        EXPECT_EQ(child<QLineEdit>("tags")->text(), now.tags.join(QStringLiteral(", ")));
+        EXPECT_EQ(inspector->copies().comment, now.comment);
+        EXPECT_EQ(child<QLineEdit>("correspondent")->text(), now.correspondent);
+        EXPECT_EQ(child<QCheckBox>("hasDocDate")->isChecked(), now.docDate.has_value());
+        EXPECT_EQ(inspector->copies().chosenDate(), now.docDate);
+        EXPECT_FALSE(offers("saveName"));
+        EXPECT_FALSE(offers("saveTags"));
+        EXPECT_FALSE(offers("saveComment"));
+
+        inspector->setDocument(document(other));
+        waitPastAutosave();
+        const LibraryDocument stored = document(id);
+        c.expectStored(stored);
+        EXPECT_EQ(stored.documentType, QStringLiteral("Bescheid"));
+        EXPECT_EQ(model->errorMessage(), std::nullopt);
+    }
+}
+
 // Every edit of name and document data is written for its document at each moment the inspector lets
 // go of it: another document, the inspector hidden, the library closing.
 TEST_F(InspectorTest, PendingNameAndDocumentDataAreSavedWhenTheInspectorLetsGoOfTheDocument) {
@@ -476,7 +536,9 @@ TEST_F(InspectorTest, NothingMovesWhileTheUserTypesTicksOrSaves) {
     for (const auto& step : steps) {
         step.act();
         settleBackgroundWork();
-        if (*step.shown) EXPECT_TRUE(shows(step.shown)) << step.name;
+        if (*step.shown) {
+            EXPECT_TRUE(shows(step.shown)) << step.name;
+        }
         EXPECT_EQ(places(), before) << step.name;
     }
     EXPECT_EQ(document(id).tags, QStringList{"Amt"});
