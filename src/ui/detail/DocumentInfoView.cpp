@@ -260,8 +260,9 @@ void DocumentInfoView::buildDocumentData(QVBoxLayout* column) {
     documentTypeField_ = lineEdit(QStringLiteral("documentType"), QStringLiteral("Dokumenttyp"), data);
     hasDocDateToggle_ = new QCheckBox(QStringLiteral("Dokumentdatum"), data);
     hasDocDateToggle_->setObjectName(QStringLiteral("hasDocDate"));
-    datePicker_ = new DateField(data);
+    datePicker_ = new QDateEdit(data);
     datePicker_->setObjectName(QStringLiteral("docDate"));
+    datePicker_->setCalendarPopup(true);
     datePicker_->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     datePicker_->setMinimumDate(QDate(1, 1, 1));
     datePicker_->setAccessibleName(QStringLiteral("Dokumentdatum"));

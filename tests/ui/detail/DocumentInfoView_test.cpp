@@ -22,6 +22,7 @@
 #include "ui/detail/DetailView.h"
 #include "ui/detail/DocumentDetailView.h"
 #include "ui/detail/DocumentFacts.h"
+#include "ui/window/FieldValueGuard.h"
 #include "ui/window/TagChips.h"
 
 using namespace tessora;
@@ -387,7 +388,9 @@ TEST_F(InspectorTest, AnotherDayKeepsTheStoredTimeOfDayAndTheTextsAreStoredAsTyp
 
 // A click on the date field's frame, which Qt takes for its up button, and the wheel over it while it
 // lacks the keyboard leave the day alone; its arrow opens the calendar and the arrow keys step the day.
+// (The program's main window keeps the guard for the whole run.)
 TEST_F(InspectorTest, AClickOrTheWheelOnTheDateFieldNeverChangesTheDay) {
+    const FieldValueGuard guard;
     const qint64 id = addComplete();
     show(id);
     window->activateWindow();
