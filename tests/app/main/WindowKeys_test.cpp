@@ -219,6 +219,42 @@ TEST_F(WindowKeysTest, StrgZUndoesTheLastDocumentCommandOutsideTheTextFields) {
     EXPECT_EQ(model->toast()->message, "„Brief“ wiederhergestellt.");
 }
 
+// Strg+Rücktaste trashes the selected document with a toast that names it and offers "Rückgängig"
+// wherever the keyboard is on something that takes no text: the list, the sort box, the inspector's
+// "Ablage" and its stars; Strg+Z there puts the document back.
+TEST_F(WindowKeysTest, StrgRuecktasteTrashesWithAToastFromEveryPlaceWithoutText) {
+    openLibraryWindow();
+    LibraryWindow* libraryWindow = window->content()->libraryWindow();
+    // Found anew each time: the pane and its inspector are made again for the document shown.
+    const auto inInspector = [&](const char* name) {
+        return [this, name] { return inspectorView()->widget()->findChild<QWidget*>(name); };
+    };
+    const std::pair<const char*, std::function<QWidget*()>> places[] = {
+        {"list", [&]() -> QWidget* { return libraryWindow->documentList()->listView(); }},
+        {"sort box", [&]() -> QWidget* { return libraryWindow->findChild<QComboBox*>("sortMenu"); }},
+        {"Ablage", inInspector("placement")},
+        {"stars", inInspector("rating")},
+    };
+    ASSERT_TRUE(becomesActive(*window));
+    for (const auto& [where, find] : places) {
+        SCOPED_TRACE(where);
+        model->setSelectedDocumentIDs({letter});
+        settleBackgroundWork();
+        QWidget* place = find();
+        ASSERT_TRUE(place);
+        place->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), place);
+        QTest::keyClick(place, Qt::Key_Backspace, Qt::ControlModifier);
+        EXPECT_EQ(library->document(letter)->state, DocumentState::trash);
+        ASSERT_TRUE(model->toast());
+        EXPECT_EQ(model->toast()->message, "„Brief“ in den Papierkorb gelegt");
+        EXPECT_TRUE(model->toast()->canUndo);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(library->document(letter)->state, DocumentState::inbox);
+        settleBackgroundWork();
+    }
+}
+
 // Esc and Strg+W close the settings, the help and the licences as they close a dialog; the library window
 // stays whichever key it gets.
 TEST_F(WindowKeysTest, EscAndStrgWCloseEverySecondaryWindowAndNeverTheLibraryWindow) {
