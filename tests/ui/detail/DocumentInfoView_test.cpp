@@ -479,10 +479,54 @@ TEST_F(InspectorTest, NothingMovesWhileTheUserTypesTicksOrSaves) {
     for (const auto& step : steps) {
         step.act();
         settleBackgroundWork();
-        if (*step.shown) EXPECT_TRUE(shows(step.shown)) << step.name;
+        if (*step.shown) {
+            EXPECT_TRUE(shows(step.shown)) << step.name;
+        }
         EXPECT_EQ(places(), before) << step.name;
     }
     EXPECT_EQ(document(id).tags, QStringList{"Amt"});
+}
+
+// An OCR that ends while its document is shown brings the quality section into room it had already; the
+// sections below stay, also when the OCR fails, until another document is shown.
+TEST_F(InspectorTest, TheSectionsBelowTheOCRQualityStayWhenTheOCREnds) {
+    const qint64 scan = add({.name = "Scan"});
+    const qint64 other = add({.name = "Brief"});
+    setColumn(scan, "ocr_status", QStringLiteral("pending"));
+    show(scan);
+    settle();
+    const auto places = [&] {
+        QStringList lines;
+        for (const char* name : {"showText", "reextractText", "reveal"})
+            lines << QStringLiteral("%1 %2").arg(name).arg(
+                child(name)->mapTo(inspector->widget(), QPoint()).y());
+        return lines;
+    };
+    const QStringList before = places();
+    const struct {
+        const char* status;
+        SQLValue confidence;
+        bool quality;
+    } outcomes[] = {{"done", 0.93, true}, {"failed", SQLValue(), false}};
+    for (const auto& outcome : outcomes) {
+        SCOPED_TRACE(outcome.status);
+        setColumn(scan, "ocr_status", QStringLiteral("pending"));
+        inspector->setDocument(document(scan));
+        setColumn(scan, "ocr_status", QString::fromLatin1(outcome.status));
+        setColumn(scan, "ocr_confidence", outcome.confidence);
+        setColumn(scan, "char_count", 480);
+        inspector->setDocument(document(scan));
+        settle();
+        EXPECT_EQ(shows("ocrConfidence"), outcome.quality);
+        EXPECT_EQ(places(), before);
+    }
+    // Another document has no room for a quality it does not get.
+    setColumn(other, "char_count", 480);
+    inspector->setDocument(document(other));
+    settle();
+    EXPECT_FALSE(child("ocrConfidence")->isVisibleTo(inspector));
+    EXPECT_LT(child("reveal")->mapTo(inspector->widget(), QPoint()).y(),
+              before.last().section(' ', 1).toInt());
 }
 
 TEST_F(InspectorTest, PendingTagsAreWrittenBeforeTheLibraryClosesAndNeverIntoTheNextOne) {
