@@ -32,6 +32,7 @@
 #include "ui/settings/SettingsView.h"
 #include "ui/window/AppIconView.h"
 #include "ui/window/ContentView.h"
+#include "ui/window/FieldValueGuard.h"
 #include "ui/window/PanelPlacementRun.h"
 #include "ui/window/Symbols.h"
 
@@ -69,6 +70,8 @@ void presentLibrarySheets(AppState& state, QWidget& window) {
 
 MainWindow::MainWindow(AppState& state, UpdaterModel& updater, QWidget* parent)
     : QMainWindow(parent), updater_(updater) {
+    // For every window of the program, before any of them is made.
+    new FieldValueGuard(this);
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("tessora"));
     content_ = new ContentView(state, libraryWindowParts(), this);

@@ -30,7 +30,9 @@ void presentLibrarySheets(AppState& state, QWidget& window);
 // The main window: the content view (setup view or library window) under the menu bar, titled
 // "tessora". Each time it is shown it starts the update check's updater, which happens once per run at
 // most and never without an update configuration. Closing it ends the program as "Beenden" does, with
-// every other window of the application. The model and the update model must outlive it.
+// every other window of the application. While it exists, no click or turn of the wheel that was not meant
+// for it changes a field's value in any window (FieldValueGuard). The model and the update model must
+// outlive it.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 

@@ -5,17 +5,12 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QTextBlock>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <QtMath>
-#include <algorithm>
 
 #include "ui/detail/DocumentFacts.h"
 #include "ui/window/Color.h"
@@ -230,44 +225,6 @@ void FullTextView::fitHeight() {
         height += layout->blockBoundingRect(block).height();
     const QMargins margins = contentsMargins();
     setFixedHeight(qCeil(height) + margins.top() + margins.bottom());
-}
-
-DateField::DateField(QWidget* parent) : QDateEdit(parent) {
-    setCalendarPopup(true);
-    // Not the wheel's: a wheel over the inspector scrolls it.
-    setFocusPolicy(Qt::StrongFocus);
-}
-
-bool DateField::onArrow(const QPoint& position) const {
-    // The test Qt's date field makes of a press while it shows its calendar arrow.
-    QStyleOptionComboBox option;
-    option.initFrom(this);
-    option.editable = true;
-    option.subControls = QStyle::SC_All;
-    return style()->hitTestComplexControl(QStyle::CC_ComboBox, &option, position, this) ==
-           QStyle::SC_ComboBoxArrow;
-}
-
-void DateField::mousePressEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
-    if (calendarPopup() && event->button() == Qt::LeftButton && !onArrow(at)) {
-        // The frame around the text, which Qt would take for a step button and step the day by: the
-        // keyboard comes here with the part of the date nearest to the click selected, to be typed over.
-        setFocus(Qt::MouseFocusReason);
-        QLineEdit* text = lineEdit();
-        const QRect inside = text->geometry();
-        const QPoint nearest(std::clamp(at.x(), inside.left(), inside.right()), inside.center().y());
-        text->setCursorPosition(text->cursorPositionAt(text->mapFrom(this, nearest)));
-        setSelectedSection(currentSection());
-        event->accept();
-        return;
-    }
-    QDateEdit::mousePressEvent(event);
-}
-
-void DateField::wheelEvent(QWheelEvent* event) {
-    if (!hasFocus()) return event->ignore();
-    QDateEdit::wheelEvent(event);
 }
 
 TrailingButton::TrailingButton(const QString& title, QWidget* parent) : QWidget(parent) {

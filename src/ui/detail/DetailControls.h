@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QString>
@@ -110,25 +109,6 @@ private:
 
     QString text_;
     int fittedWidth_ = -1;
-};
-
-// A field for a day, with a calendar that its arrow opens. A click anywhere else in it changes nothing:
-// on its text it places the cursor, on the frame around the text (which Qt takes for a step button) it
-// brings the keyboard there with the nearest part of the date selected; and the wheel over it while it
-// lacks the keyboard scrolls what holds it. The day changes only by the calendar, by typing, or by the
-// arrow keys while it has the keyboard.
-class DateField : public QDateEdit {
-    Q_OBJECT
-
-public:
-    explicit DateField(QWidget* parent = nullptr);
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-
-private:
-    bool onArrow(const QPoint& position) const;
 };
 
 // A small button right-aligned on a row of its own; callers hide the row while the button has nothing

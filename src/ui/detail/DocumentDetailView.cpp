@@ -104,6 +104,9 @@ DocumentDetailView::DocumentDetailView(AppState& state, const LibraryDocument& d
     scanBanner_ = new PaneSlot(QStringLiteral("scanBanner"), PaneSlot::Divider::below, column);
     scanBannerView_ = new ScanBanner(state_, document_);
     scanBanner_->setContent(scanBannerView_);
+    // An OCR that ends while the document is shown takes the banner away; the viewer and the suggestion's
+    // buttons below stay where they are until another document is shown.
+    scanBanner_->setHoldsRoom(true);
     stack->addWidget(scanBanner_);
     suggestionBanner_ = new PaneSlot(QStringLiteral("suggestionBanner"), PaneSlot::Divider::below, column);
     suggestionBannerView_ = new SuggestionBanner(state_, document_);
@@ -274,6 +277,7 @@ QString DocumentDetailView::suggestionKey(qint64 documentID, qint64 generation) 
 void DocumentDetailView::setDocument(const LibraryDocument& document) {
     const bool otherDocument = document.id != document_.id;
     document_ = document;
+    if (otherDocument) scanBanner_->releaseRoom();
     scanBannerView_->setDocument(document_);
     suggestionBannerView_->setDocument(document_);
     // Another document: the inspector first saves the pending edits of the previous one.

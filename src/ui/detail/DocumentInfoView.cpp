@@ -265,8 +265,9 @@ void DocumentInfoView::buildDocumentData(QVBoxLayout* column) {
     documentTypeField_ = lineEdit(QStringLiteral("documentType"), QStringLiteral("Dokumenttyp"), data);
     hasDocDateToggle_ = new QCheckBox(QStringLiteral("Dokumentdatum"), data);
     hasDocDateToggle_->setObjectName(QStringLiteral("hasDocDate"));
-    datePicker_ = new DateField(data);
+    datePicker_ = new QDateEdit(data);
     datePicker_->setObjectName(QStringLiteral("docDate"));
+    datePicker_->setCalendarPopup(true);
     datePicker_->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     datePicker_->setMinimumDate(QDate(1, 1, 1));
     datePicker_->setAccessibleName(QStringLiteral("Dokumentdatum"));
@@ -432,17 +433,29 @@ void DocumentInfoView::showStoredValues() {
         if (index == metadataRows_.size() - 1) metadataSourceIDRow_->setVisible(present);
     }
 
-    ocrSection_->setVisible(DocumentFacts::showsOCRQuality(document_));
+    // While the document's OCR runs, its quality has its room already, and keeps it until another
+    // document is shown, so that the sections below stay where they are when the OCR ends: the room of a
+    // measured quality, which a scan's recognition gives.
+    if (ocrRoomFor_ != document_.id) ocrRoomFor_.reset();
+    if (document_.ocrStatus == QLatin1String("pending")) ocrRoomFor_ = document_.id;
+    const bool ocrShown = DocumentFacts::showsOCRQuality(document_);
+    const bool ocrRoomHeld = !ocrShown && ocrRoomFor_ == document_.id;
     const std::optional<double> confidence = DocumentFacts::measuredConfidence(document_);
-    ocrMeasured_->setVisible(confidence.has_value());
-    ocrNote_->setVisible(!confidence);
+    ocrMeasured_->setVisible(confidence.has_value() || ocrRoomHeld);
+    ocrNote_->setVisible(!confidence && !ocrRoomHeld);
+    ocrConfidenceBar_->setValue(qRound(qBound(0.0, confidence.value_or(0), 1.0) * 1000));
+    ocrPercent_->setText(Formatting::percent(confidence.value_or(0)));
     if (confidence) {
-        ocrConfidenceBar_->setValue(qRound(qBound(0.0, *confidence, 1.0) * 1000));
-        ocrPercent_->setText(Formatting::percent(*confidence));
         ocrConfidenceBar_->setAccessibleName(QStringLiteral("OCR-Qualität"));
         ocrConfidenceBar_->setAccessibleDescription(Formatting::spokenPercent(*confidence));
     }
     ocrCharacters_->setText(DocumentFacts::recognisedCharacters(document_));
+    // Hidden, the section measures its content anew only once told that it changed.
+    ocrSection_->content()->invalidate();
+    QSizePolicy ocrPolicy = ocrSection_->sizePolicy();
+    ocrPolicy.setRetainSizeWhenHidden(ocrRoomHeld);
+    ocrSection_->setSizePolicy(ocrPolicy);
+    ocrSection_->setVisible(ocrShown);
     showSaveButtons();
 }
 

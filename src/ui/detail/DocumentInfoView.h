@@ -184,6 +184,8 @@ private:
     QLineEdit* correspondentField_ = nullptr;
     QLineEdit* documentTypeField_ = nullptr;
     QCheckBox* hasDocDateToggle_ = nullptr;
+    // The document whose OCR quality keeps its room while it is hidden (one whose OCR ran while shown).
+    std::optional<qint64> ocrRoomFor_;
     QDateEdit* datePicker_ = nullptr;
     TrailingButton* saveDocumentDataRow_ = nullptr;
     std::vector<std::pair<QLabel*, TextLabel*>> metadataRows_;

@@ -50,6 +50,7 @@ void PaneSlot::setContent(QWidget* content) {
 }
 
 void PaneSlot::setWanted(bool wanted) {
+    if (!wanted && shown_ && holdsRoom_) held_ = true;
     wanted_ = wanted;
     updateShown();
 }
@@ -59,6 +60,28 @@ void PaneSlot::setKeepsRoom(bool keepsRoom) {
     updateShown();
 }
 
-void PaneSlot::updateShown() { setVisible(wanted_ && (content_ || keepsRoom_)); }
+void PaneSlot::setHoldsRoom(bool holdsRoom) {
+    if (!holdsRoom && content_) content_->show();
+    holdsRoom_ = holdsRoom;
+    releaseRoom();
+}
+
+void PaneSlot::releaseRoom() {
+    held_ = false;
+    updateShown();
+}
+
+void PaneSlot::updateShown() {
+    shown_ = wanted_ && (content_ || keepsRoom_);
+    if (shown_) held_ = false;
+    if (holdsRoom_ && content_) {
+        // Hidden, the content still gives the place its size.
+        QSizePolicy policy = content_->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        content_->setSizePolicy(policy);
+        content_->setVisible(!held_);
+    }
+    setVisible(shown_ || held_);
+}
 
 }  // namespace tessora

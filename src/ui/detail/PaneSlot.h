@@ -27,7 +27,10 @@ private:
 // A named place of the document pane for a part that is made elsewhere (a banner, the PDF tools, the
 // inspector), with the divider that belongs to it. It holds at most one widget. It shows while the
 // pane's rule wants it (setWanted) and it holds a widget; a place that keeps its room (the inspector's
-// column) shows while wanted, empty or not. GUI thread only.
+// column) shows while wanted, empty or not. A place that holds its room (a banner that a run in the
+// background takes away) keeps it, blank after its divider, when it stops being wanted while shown, until
+// releaseRoom() (the pane shows another document), so that what lies below does not move up under the
+// pointer. GUI thread only.
 class PaneSlot : public QWidget {
     Q_OBJECT
 
@@ -44,6 +47,8 @@ public:
     void setWanted(bool wanted);
     bool isWanted() const { return wanted_; }
     void setKeepsRoom(bool keepsRoom);
+    void setHoldsRoom(bool holdsRoom);
+    void releaseRoom();
 
 private:
     void updateShown();
@@ -52,6 +57,9 @@ private:
     QPointer<QWidget> content_;
     bool wanted_ = false;
     bool keepsRoom_ = false;
+    bool holdsRoom_ = false;
+    bool shown_ = false;
+    bool held_ = false;  // shown blank, where the content was
     int contentIndex_ = 0;
 };
 

@@ -38,8 +38,9 @@ DocumentListFooter::DocumentListFooter(AppState& state, QWidget* parent) : QWidg
     missing_->setToolTip(QStringLiteral(
         "Zu diesen Datenbankeinträgen fehlt die Datei im Bestand. Prüfen Sie eine Sicherung oder "
         "löschen Sie den Eintrag."));
-    missingIcon_ = new SymbolView(QStringLiteral("exclamationmark.triangle"), captionSymbolSize(),
-                                  [](const QPalette& palette) { return Color::brakkaOrange(palette); }, missing_);
+    missingIcon_ = new SymbolView(
+        QStringLiteral("exclamationmark.triangle"), captionSymbolSize(),
+        [](const QPalette& palette) { return Color::brakkaOrange(palette); }, missing_);
     missingText_ = new TextLabel({}, caption, TextLabel::Tone::primary, missing_);
     auto* missingLayout = new QHBoxLayout(missing_);
     missingLayout->setContentsMargins(0, 0, 0, 0);
@@ -140,9 +141,9 @@ void DocumentListFooter::resizeEvent(QResizeEvent* event) {
     fitFilingButton();
 }
 
-// While a search runs in a column too narrow for the search text beside the filing button's title, the
-// button shows its symbol alone (its title stays its name and its tooltip says what it does), so that the
-// search text keeps room for its first words.
+// While a search runs and its text would be cut short beside the filing button's title, the button shows
+// its symbol alone (its title stays its name and its tooltip says what it does), so that the search text
+// has the room: whole where it fits beside the symbol, else as much of it as fits.
 void DocumentListFooter::fitFilingButton() {
     const auto* row = static_cast<QHBoxLayout*>(layout());
     const QMargins margins = row->contentsMargins();
@@ -153,8 +154,9 @@ void DocumentListFooter::fitFilingButton() {
     }
     const int titled = fileConfident_->isVisibleTo(this) ? row->spacing() + titledButtonWidth_ : 0;
     const int searchRoom = width() - others - titled - row->spacing();
-    const int least = search_->fontMetrics().horizontalAdvance(QStringLiteral("· Treffer für „Stadtwer…“"));
-    const bool symbolOnly = search_->isVisibleTo(this) && titled > 0 && searchRoom < least;
+    const int needed = search_->fontMetrics().horizontalAdvance(search_->fullText()) +
+                       search_->contentsMargins().left() + search_->contentsMargins().right();
+    const bool symbolOnly = search_->isVisibleTo(this) && titled > 0 && searchRoom < needed;
     fileConfident_->setText(symbolOnly ? QString() : fileConfidentTitle);
 }
 

@@ -14,8 +14,9 @@ class SymbolView;
 // The foot of the document list: the number of listed documents, and when the list is cut at its
 // limit, of how many (and the search text while a search runs), a warning when stored files are missing, a
 // button that queues every scan without a text layer for OCR, and, in the inbox, the button that files every
-// document whose suggestion is safe enough; a search text too long for its room is shortened inside its
-// quotes. refresh() shows the model's current values. GUI thread only.
+// document whose suggestion is safe enough; while the search text would not fit beside that button's title,
+// the button shows its symbol alone, and a search text too long even then is shortened inside its quotes.
+// refresh() shows the model's current values. GUI thread only.
 class DocumentListFooter : public QWidget {
     Q_OBJECT
 

@@ -19,7 +19,7 @@
 #include <QTest>
 #include <QTextEdit>
 
-#include "app/main/MainWindowFixture.h"
+#include "app/main/WindowWalk.h"
 #include "support/Printers.h"
 #include "ui/help/HelpView.h"
 #include "ui/settings/LicensesView.h"
@@ -55,16 +55,6 @@ QList<QPointer<QWidget>> textWidgets(QWidget& window) {
     return found;
 }
 
-QString described(const QWidget& widget) {
-    QString name = widget.objectName();
-    if (name.isEmpty()) name = widget.accessibleName();
-    if (name.isEmpty())
-        if (const auto* line = qobject_cast<const QLineEdit*>(&widget)) name = line->placeholderText();
-    if (name.isEmpty())
-        if (const auto* label = qobject_cast<const QLabel*>(&widget)) name = label->text().left(30);
-    return QString::fromLatin1(widget.metaObject()->className()) + " " + name;
-}
-
 // The keys with which a text field edits, among them every editing key that a menu item has too.
 constexpr QKeyCombination editingKeys[] = {
     Qt::CTRL | Qt::Key_Backspace,
@@ -81,22 +71,7 @@ constexpr QKeyCombination editingKeys[] = {
     QKeyCombination(Qt::Key_End),
 };
 
-struct WindowKeysTest : MainWindowFixture {
-    qint64 letter = 0;
-    qint64 filed = 0;
-
-    // A library of a letter in the inbox and a document filed in a group, the letter selected.
-    void openLibraryWindow() {
-        openLibrary();
-        const qint64 group = addGroup("Belege");
-        letter = addDocument({.name = "Brief", .tags = {"Amt"}, .text = "Amt Stadt Mahnung", .pageCount = 1});
-        filed = addDocument({.name = "Quittung", .folder = group, .addedAt = 2000});
-        model->reloadAll();
-        model->setSelectedDocumentIDs({letter});
-        show();
-        ASSERT_TRUE(window->content()->libraryWindow());
-    }
-
+struct WindowKeysTest : WindowWalk {
     // What a menu command on documents would change: where each document lies, its rating and flag, and
     // the groups. (The inspector saves typed tags and comments by itself; that is editing, no command.)
     QString commandState() {
@@ -139,76 +114,31 @@ struct WindowKeysTest : MainWindowFixture {
         }
         return walked;
     }
-
-    // Activates the window and waits until the application takes it for the active one, which is when keys
-    // go to its focus widget.
-    static bool becomesActive(QWidget& shown) {
-        shown.activateWindow();
-        return waitUntil([&] { return QApplication::activeWindow() == &shown; });
-    }
-
-    QAction* item(const char* menu, const char* title) { return window->commands()->action(menu, title); }
 };
 
 TEST_F(WindowKeysTest, NoEditingKeyInAnyWidgetThatTakesTextOfAnyWindowActsOnTheDocuments) {
     openLibraryWindow();
-    LibraryWindow* libraryWindow = window->content()->libraryWindow();
-    auto* inspector = libraryWindow->detailColumn()->findChild<QScrollArea*>("inspectorView");
-    ASSERT_TRUE(inspector);
-    // The inspector with the date field shown.
-    auto* hasDate = inspector->widget()->findChild<QCheckBox*>("hasDocDate");
-    ASSERT_TRUE(hasDate);
-    hasDate->setChecked(true);
     QGuiApplication::clipboard()->setText("Amt");
     QAction* trash = item("Dokument", "In den Papierkorb");
-
-    // The library window, the letter selected before each widget, so that the key of "In den Papierkorb"
-    // would trash it.
-    const QStringList walked = pressEditingKeysEverywhere(*window, [&] {
-        model->setSearchText("");
-        model->setSelectedDocumentIDs({letter});
-        EXPECT_TRUE(trash->isEnabled());
+    QStringList walked;
+    visitEveryWindow([&](QWidget& shown, const std::string& where) {
+        SCOPED_TRACE(where);
+        if (&shown != window.get()) {
+            walked << pressEditingKeysEverywhere(shown);
+            return;
+        }
+        // The library window, the letter selected before each widget, so that the key of "In den
+        // Papierkorb" would trash it.
+        walked << pressEditingKeysEverywhere(shown, [&] {
+            model->setSearchText("");
+            model->setSelectedDocumentIDs({letter});
+            EXPECT_TRUE(trash->isEnabled());
+        });
     });
     for (const char* reached :
          {"QLineEdit searchField", "QLineEdit name", "QLineEdit tags", "QPlainTextEdit comment",
-          "QLineEdit correspondent", "QLineEdit documentType", "tessora::DateField docDate"})
+          "QLineEdit correspondent", "QLineEdit documentType", "QDateEdit docDate", "QLineEdit helpSearch"})
         EXPECT_TRUE(walked.contains(reached)) << reached << "\n" << walked.join('\n').toStdString();
-
-    // The library window's sheets.
-    for (void (AppState::*present)(bool) : {&AppState::setShowNewFolderSheet, &AppState::setShowFolderPicker,
-                                            &AppState::setShowMigrationSheet}) {
-        (model.get()->*present)(true);
-        ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
-        QWidget* sheet = QApplication::activeModalWidget();
-        SCOPED_TRACE(sheet->metaObject()->className());
-        pressEditingKeysEverywhere(*sheet);
-        (model.get()->*present)(false);
-        ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
-    }
-
-    // Every tab of the settings window, and the duplicate sheet over it.
-    item("Bearbeiten", "Einstellungen …")->trigger();
-    SettingsView* settings = shownWindow<SettingsView>();
-    ASSERT_TRUE(settings);
-    for (int tab = 0; tab < settings->tabs()->count(); ++tab) {
-        SCOPED_TRACE(settings->tabs()->tabText(tab).toStdString());
-        settings->tabs()->setCurrentIndex(tab);
-        pressEditingKeysEverywhere(*settings);
-    }
-    model->setShowDuplicates(true);
-    ASSERT_TRUE(
-        waitUntil([&] { return settings->duplicateSheet() && settings->duplicateSheet()->isVisible(); }));
-    pressEditingKeysEverywhere(*settings->duplicateSheet());
-    model->setShowDuplicates(false);
-    settings->close();
-
-    // The help and the licences.
-    item("Hilfe", "tessora Hilfe")->trigger();
-    ASSERT_TRUE(shownWindow<HelpView>());
-    EXPECT_TRUE(pressEditingKeysEverywhere(*shownWindow<HelpView>()).contains("QLineEdit helpSearch"));
-    item("Hilfe", "Lizenzen")->trigger();
-    ASSERT_TRUE(shownWindow<LicensesView>());
-    pressEditingKeysEverywhere(*shownWindow<LicensesView>());
 
     EXPECT_EQ(library->document(letter)->state, DocumentState::inbox);
 }
@@ -287,6 +217,42 @@ TEST_F(WindowKeysTest, StrgZUndoesTheLastDocumentCommandOutsideTheTextFields) {
     QTest::keyClick(sort, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(placeOf(), inbox);
     EXPECT_EQ(model->toast()->message, "„Brief“ wiederhergestellt.");
+}
+
+// Strg+Rücktaste trashes the selected document with a toast that names it and offers "Rückgängig"
+// wherever the keyboard is on something that takes no text: the list, the sort box, the inspector's
+// "Ablage" and its stars; Strg+Z there puts the document back.
+TEST_F(WindowKeysTest, StrgRuecktasteTrashesWithAToastFromEveryPlaceWithoutText) {
+    openLibraryWindow();
+    LibraryWindow* libraryWindow = window->content()->libraryWindow();
+    // Found anew each time: the pane and its inspector are made again for the document shown.
+    const auto inInspector = [&](const char* name) {
+        return [this, name] { return inspectorView()->widget()->findChild<QWidget*>(name); };
+    };
+    const std::pair<const char*, std::function<QWidget*()>> places[] = {
+        {"list", [&]() -> QWidget* { return libraryWindow->documentList()->listView(); }},
+        {"sort box", [&]() -> QWidget* { return libraryWindow->findChild<QComboBox*>("sortMenu"); }},
+        {"Ablage", inInspector("placement")},
+        {"stars", inInspector("rating")},
+    };
+    ASSERT_TRUE(becomesActive(*window));
+    for (const auto& [where, find] : places) {
+        SCOPED_TRACE(where);
+        model->setSelectedDocumentIDs({letter});
+        settleBackgroundWork();
+        QWidget* place = find();
+        ASSERT_TRUE(place);
+        place->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), place);
+        QTest::keyClick(place, Qt::Key_Backspace, Qt::ControlModifier);
+        EXPECT_EQ(library->document(letter)->state, DocumentState::trash);
+        ASSERT_TRUE(model->toast());
+        EXPECT_EQ(model->toast()->message, "„Brief“ in den Papierkorb gelegt");
+        EXPECT_TRUE(model->toast()->canUndo);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(library->document(letter)->state, DocumentState::inbox);
+        settleBackgroundWork();
+    }
 }
 
 // Esc and Strg+W close the settings, the help and the licences as they close a dialog; the library window

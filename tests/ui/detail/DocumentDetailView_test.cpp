@@ -388,8 +388,50 @@ TEST_F(DocumentDetailViewTest, BannerPlacesFollowTheDocument) {
     pane->setDocument(this->document(id));
     EXPECT_FALSE(pane->scanBannerSlot()->isWanted());
     EXPECT_FALSE(pane->suggestionBannerSlot()->isWanted());
-    EXPECT_TRUE(pane->scanBannerSlot()->isHidden());
     EXPECT_TRUE(pane->suggestionBannerSlot()->isHidden());
+    // The scan banner's place stays, blank, while its document is shown.
+    EXPECT_FALSE(pane->scanBannerSlot()->isHidden());
+    EXPECT_TRUE(pane->scanBannerSlot()->content()->isHidden());
+    const qint64 text =
+        addDocument({.name = "Brief", .state = DocumentState::filed, .text = QString(120, 'x')});
+    model->reloadAll();
+    pane->setDocument(this->document(text));
+    EXPECT_TRUE(pane->scanBannerSlot()->isHidden());
+    pane->setDocument(this->document(id));
+    EXPECT_TRUE(pane->scanBannerSlot()->isHidden());
+}
+
+// An OCR that ends while the scan is shown takes its banner away, but what lies below (the suggestion's
+// buttons, the viewer) stays where it is until another document is shown, where the banner comes again
+// for a scan that has none.
+TEST_F(DocumentDetailViewTest, WhenTheOCREndsNothingBelowTheScanBannerMovesUntilAnotherDocument) {
+    const qint64 scan = addDocument({.name = "Scan"});
+    const qint64 next = addDocument({.name = "Nächster Scan"});
+    setColumn(scan, "ocr_status", "pending");
+    model->reloadAll();
+    auto pane = paneFor(scan);
+    pane->resize(900, 700);
+    pane->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+    const auto top = [&](const char* name) {
+        return pane->findChild<QWidget*>(name)->mapTo(pane.get(), QPoint()).y();
+    };
+    const int suggestion = top("suggestionBanner"), content = top("content");
+    for (const char* outcome : {"done", "failed"}) {
+        SCOPED_TRACE(outcome);
+        setColumn(scan, "ocr_status", "pending");
+        pane->setDocument(document(scan));
+        setColumn(scan, "ocr_status", outcome);
+        setColumn(scan, "char_count", std::string_view(outcome) == "done" ? 480 : 0);
+        pane->setDocument(document(scan));
+        QApplication::processEvents();
+        EXPECT_EQ(top("suggestionBanner"), suggestion);
+        EXPECT_EQ(top("content"), content);
+    }
+    pane->setDocument(document(next));
+    QApplication::processEvents();
+    EXPECT_TRUE(pane->scanBannerSlot()->content()->isVisible());
+    EXPECT_EQ(top("content"), content);
 }
 
 TEST_F(DocumentDetailViewTest, SuggestionAskedOncePerKeyAndLateAnswersDropped) {

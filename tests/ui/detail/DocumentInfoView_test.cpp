@@ -22,6 +22,7 @@
 #include "ui/detail/DetailView.h"
 #include "ui/detail/DocumentDetailView.h"
 #include "ui/detail/DocumentFacts.h"
+#include "ui/window/FieldValueGuard.h"
 #include "ui/window/TagChips.h"
 
 using namespace tessora;
@@ -447,7 +448,9 @@ TEST_F(InspectorTest, AnotherDayKeepsTheStoredTimeOfDayAndTheTextsAreStoredAsTyp
 
 // A click on the date field's frame, which Qt takes for its up button, and the wheel over it while it
 // lacks the keyboard leave the day alone; its arrow opens the calendar and the arrow keys step the day.
+// (The program's main window keeps the guard for the whole run.)
 TEST_F(InspectorTest, AClickOrTheWheelOnTheDateFieldNeverChangesTheDay) {
+    const FieldValueGuard guard;
     const qint64 id = addComplete();
     show(id);
     window->activateWindow();
@@ -542,6 +545,48 @@ TEST_F(InspectorTest, NothingMovesWhileTheUserTypesTicksOrSaves) {
         EXPECT_EQ(places(), before) << step.name;
     }
     EXPECT_EQ(document(id).tags, QStringList{"Amt"});
+}
+
+// An OCR that ends while its document is shown brings the quality section into room it had already; the
+// sections below stay, also when the OCR fails, until another document is shown.
+TEST_F(InspectorTest, TheSectionsBelowTheOCRQualityStayWhenTheOCREnds) {
+    const qint64 scan = add({.name = "Scan"});
+    const qint64 other = add({.name = "Brief"});
+    setColumn(scan, "ocr_status", QStringLiteral("pending"));
+    show(scan);
+    settle();
+    const auto places = [&] {
+        QStringList lines;
+        for (const char* name : {"showText", "reextractText", "reveal"})
+            lines << QStringLiteral("%1 %2").arg(name).arg(
+                child(name)->mapTo(inspector->widget(), QPoint()).y());
+        return lines;
+    };
+    const QStringList before = places();
+    const struct {
+        const char* status;
+        SQLValue confidence;
+        bool quality;
+    } outcomes[] = {{"done", 0.93, true}, {"failed", SQLValue(), false}};
+    for (const auto& outcome : outcomes) {
+        SCOPED_TRACE(outcome.status);
+        setColumn(scan, "ocr_status", QStringLiteral("pending"));
+        inspector->setDocument(document(scan));
+        setColumn(scan, "ocr_status", QString::fromLatin1(outcome.status));
+        setColumn(scan, "ocr_confidence", outcome.confidence);
+        setColumn(scan, "char_count", 480);
+        inspector->setDocument(document(scan));
+        settle();
+        EXPECT_EQ(shows("ocrConfidence"), outcome.quality);
+        EXPECT_EQ(places(), before);
+    }
+    // Another document has no room for a quality it does not get.
+    setColumn(other, "char_count", 480);
+    inspector->setDocument(document(other));
+    settle();
+    EXPECT_FALSE(child("ocrConfidence")->isVisibleTo(inspector));
+    EXPECT_LT(child("reveal")->mapTo(inspector->widget(), QPoint()).y(),
+              before.last().section(' ', 1).toInt());
 }
 
 TEST_F(InspectorTest, PendingTagsAreWrittenBeforeTheLibraryClosesAndNeverIntoTheNextOne) {

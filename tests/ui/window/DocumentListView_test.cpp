@@ -237,6 +237,34 @@ TEST_F(DocumentListViewTest, ASearchTextThatDoesNotFitIsShortenedInsideItsQuotes
     EXPECT_EQ(file->text(), "Sichere Vorschläge ablegen");
 }
 
+// At the column's ideal width the filing button shows its symbol alone while its title would cut the search
+// text short, and its title while the text fits beside it.
+TEST_F(DocumentListViewTest, TheFilingButtonGivesItsTitlesRoomToASearchTextThatWouldBeCut) {
+    openLibrary();
+    addDocument({.name = "Vertrag", .text = "Mobilfunkrechnung Dezember Vertrag Strom"});
+    model->reloadAll();
+    makeView();
+    view->resize(430, 600);
+    show();
+    auto* search = view->findChild<TextLabel*>("footerSearch");
+    auto* file = view->findChild<QPushButton*>("fileConfident");
+    const struct {
+        const char* text;
+        bool titled;
+    } searches[] = {{"Strom", true}, {"Mobilfunkrechnung Dezember", false}};
+    for (const auto& typed : searches) {
+        SCOPED_TRACE(typed.text);
+        model->setSearchText(typed.text);
+        model->performSearch();
+        settleBackgroundWork();
+        QApplication::processEvents();
+        ASSERT_EQ(model->searchHits().size(), 1u);
+        ASSERT_TRUE(file->isVisible());
+        EXPECT_FALSE(search->isShortened()) << search->text().toStdString();
+        EXPECT_EQ(file->text().isEmpty(), !typed.titled);
+    }
+}
+
 // In the column's least width the menu gives way first, down to what its entries need, so that the
 // titles of the library's own scopes and of a search show whole; a longer title is shortened, whole in its
 // tooltip.

@@ -19,6 +19,7 @@
 #include "ui/settings/DuplicateSheet.h"
 #include "ui/settings/LicensesView.h"
 #include "ui/settings/SettingsView.h"
+#include "ui/window/TextLabel.h"
 
 namespace tessora::test {
 namespace {
@@ -77,6 +78,22 @@ QStringList cutTexts(const QWidget& window) {
                        .arg(whole ? QString() : QStringLiteral(", cut by its parents"));
     }
     return cut;
+}
+
+// The labels of the window that show their text shortened, each with what it shows, its whole text and
+// whether its tooltip is that whole text. (A text on more lines than one is not shortened for that.)
+QStringList shortenedTexts(const QWidget& window) {
+    QStringList shortened;
+    for (const TextLabel* label : window.findChildren<TextLabel*>()) {
+        if (!label->isVisible() || label->window() != &window || label->fullText().isEmpty() ||
+            label->text().simplified() == label->fullText().simplified())
+            continue;
+        shortened << QStringLiteral("%1 „%2“ of „%3“%4")
+                         .arg(label->objectName(), label->text(), label->fullText(),
+                              label->toolTip() == label->fullText() ? QString()
+                                                                    : QStringLiteral(", not in its tooltip"));
+    }
+    return shortened;
 }
 
 struct WindowFit : MainWindowFixture {
@@ -139,6 +156,37 @@ TEST_F(WindowFit, TheLibraryWindowAtItsLeastSizeShowsItsTextsAndLiesInsideTheScr
         EXPECT_TRUE(inside(*window));
         EXPECT_EQ(cutTexts(*window), QStringList()) << (all ? "all documents" : "inbox");
     }
+}
+
+// During a search, with a document selected that has a date and a word count: at the window's size on a
+// laptop's screen the footers and every other label show their whole texts; at its least size a text that
+// does not fit is shortened, whole in its tooltip.
+TEST_F(WindowFit, TheFootersOfASearchAreWholeOnALaptopsScreenAndWholeInTheirTooltipsAtTheLeastSize) {
+    fillLibrary();
+    const qint64 dated = addDocument({.name = "Mobilfunkrechnung Dezember",
+                                      .text = "Mobilfunkrechnung Dezember Rufnummer",
+                                      .addedAt = 1.7e9,
+                                      .pageCount = 2});
+    library->db().run("UPDATE documents SET doc_date = ?, token_count = 23456 WHERE id = ?",
+                      {SQLValue(1.78e9), dated});
+    model->reloadAll();
+    model->setShowInspector(true);
+    showLibraryWindow();
+    model->selectSidebar(SidebarItem::inbox());
+    settle();
+    model->setSearchText("Mobilfunkrechnung");
+    model->performSearch();
+    settle();
+    model->setSelectedDocumentIDs({dated});
+    settle();
+    ASSERT_EQ(model->searchHits().size(), 1u);
+    EXPECT_EQ(cutTexts(*window), QStringList());
+    EXPECT_EQ(shortenedTexts(*window), QStringList());
+
+    shrink(*window);
+    EXPECT_EQ(cutTexts(*window), QStringList());
+    for (const QString& text : shortenedTexts(*window))
+        EXPECT_FALSE(text.endsWith("not in its tooltip")) << text.toStdString();
 }
 
 // The first-run panel of an empty library, whose import folder's path is longer than the list is wide.
