@@ -52,7 +52,14 @@ void Library::insertFeatures(qint64 documentID, const TermCounts& terms) {
     for (auto it = terms.cbegin(); it != terms.cend(); ++it) {
         const std::optional<qint32> id = termCache_.find(it.key());
         if (!id) unknown << it.key();
-        rows.push_back({documentID, id ? SQLValue(qint64(*id)) : SQLValue(), it.value()});
+        SQLParams& row = rows.emplace_back();
+        row.reserve(3);
+        row.emplace_back(documentID);
+        if (id)
+            row.emplace_back(qint64(*id));
+        else
+            row.emplace_back();
+        row.emplace_back(it.value());
     }
     if (!unknown.isEmpty()) {
         // New terms get their ids in the order of their texts, not in the hash's order of this run, so
