@@ -276,6 +276,7 @@ private:
     // Tests stand in for the runs of other subjects through the fields of the subjects' state.
     friend struct ModelTestAccess;
     // ---- Toasts and errors (AppState.cpp) ----
+    bool isOpen(const std::weak_ptr<Library>& library) const;
     void reportDocumentsWithoutFile(const QString& done, const QStringList& names, const QString& kept);
     void checkpointLibrary();
     // ---- Lists, reload and search (AppStateLists.cpp) ----
@@ -324,6 +325,7 @@ private:
     void requestImport(std::deque<ImportStep> steps);
     void noteWaitingImport(const std::deque<ImportStep>& steps);
     void startNextImportStep();
+    void reportDroppedImports(const std::deque<ImportStep>& dropped);
     void runFolderTree(const QString& path);
     void dropImportRequest(quint64 request);
     void finishScan(const LibraryPtr& library, bool automatic, ScanListing listing);

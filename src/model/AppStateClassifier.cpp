@@ -90,7 +90,7 @@ void AppState::endRebuild(const TaskHandle& task) {
 
 // Whether suggestions of the published model may be given for the open library.
 bool AppState::suggestionsAreCurrent() const {
-    return library_ && modelGeneration_ > 0 && classifierState_.modelLibrary.lock() == library_;
+    return modelGeneration_ > 0 && isOpen(classifierState_.modelLibrary);
 }
 
 // Answers the document's suggestions on the GUI thread through `done`, or absent when none can be
