@@ -317,8 +317,10 @@ private:
     void endRebuild(const TaskHandle& task);
     bool suggestionsAreCurrent() const;
     FilingTests filingTests(double minimumConfidence) const;
-    void fileOnPool(FilingTargets targets, bool inboxOnly,
-                    std::function<void(qint64 moved, ListsRead lists)> done);
+    void fileDocument(qint64 documentID, qint64 folderID, const std::optional<DocumentPlacement>& from);
+    void fileOnPool(FilingTargets targets, std::function<void(qint64 moved, ListsRead lists)> done);
+    void queueFiling(std::function<void()> filing);
+    void endFiling(quint64 filing);
     void continueConfidentWalk(std::shared_ptr<ConfidentWalk> walk);
     void finishConfidentWalk(std::shared_ptr<ConfidentWalk> walk);
     // ---- File import runs (AppStateImport.cpp) ----

@@ -397,7 +397,7 @@ void AppState::closeOpenLibrary() {
 }
 
 // Sets the flags of the running runs, cancels the model's pending background work and forgets what
-// waits for this library (queued OCR, asked-for scans).
+// waits for this library (queued OCR and filings, asked-for scans, the undo a toast offers).
 void AppState::stopRunsForClosing() {
     for (const CancellationFlagPtr* flag :
          {&importRuns_.importFlag, &ocrQueueState_.ocrFlag, &migration_.migrationFlag})
@@ -408,10 +408,18 @@ void AppState::stopRunsForClosing() {
         if (*task) (*task)->cancel();
     filing_.runs.cancel();
     filing_.runs = TaskHandle();
-    // The scans asked for are this library's; the next one's import folder is scanned by what is asked
-    // for there.
+    // The filings waiting and the scans asked for are this library's; the next one's import folder is
+    // scanned by what is asked for there.
+    filing_.waiting.clear();
+    filing_.promised.clear();
     importRuns_.needsImportRescan = false;
     importRuns_.scanAfterListing.reset();
+    // The undo that a toast offers is of a command in this library: the toast stays, without the offer.
+    if (toast_ && toast_->canUndo) {
+        Toast shown = *toast_;
+        shown.canUndo = false;
+        setToast(shown);
+    }
     // The documents waiting for OCR are the closing library's: their ids name other documents in the
     // next one. Their "pending" is forgotten when this library is opened again.
     ocrQueueState_.ocrQueue.clear();
