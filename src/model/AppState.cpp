@@ -88,6 +88,11 @@ void AppState::reportDocumentsWithoutFile(const QString& done, const QStringList
               named.details);
 }
 
+// Whether `library` is the open one: what was asked for in a library acts only there.
+bool AppState::isOpen(const std::weak_ptr<Library>& library) const {
+    return library_ && library.lock() == library_;
+}
+
 // checkpoint() of the open library, when one is open.
 void AppState::checkpointLibrary() {
     if (library_) checkpoint(*library_);

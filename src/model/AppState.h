@@ -277,6 +277,7 @@ private:
     // Tests stand in for the runs of other subjects through the fields of the subjects' state.
     friend struct ModelTestAccess;
     // ---- Toasts and errors (AppState.cpp) ----
+    bool isOpen(const std::weak_ptr<Library>& library) const;
     void reportDocumentsWithoutFile(const QString& done, const QStringList& names, const QString& kept);
     void checkpointLibrary();
     // ---- Lists, reload and search (AppStateLists.cpp) ----
@@ -317,14 +318,17 @@ private:
     void endRebuild(const TaskHandle& task);
     bool suggestionsAreCurrent() const;
     FilingTests filingTests(double minimumConfidence) const;
-    void fileOnPool(FilingTargets targets, bool inboxOnly,
-                    std::function<void(qint64 moved, ListsRead lists)> done);
+    void fileDocument(qint64 documentID, qint64 folderID, const std::optional<DocumentPlacement>& from);
+    void fileOnPool(FilingTargets targets, std::function<void(qint64 moved, ListsRead lists)> done);
+    void queueFiling(std::function<void()> filing);
+    void endFiling(quint64 filing);
     void continueConfidentWalk(std::shared_ptr<ConfidentWalk> walk);
     void finishConfidentWalk(std::shared_ptr<ConfidentWalk> walk);
     // ---- File import runs (AppStateImport.cpp) ----
     void requestImport(std::deque<ImportStep> steps);
     void noteWaitingImport(const std::deque<ImportStep>& steps);
     void startNextImportStep();
+    void reportDroppedImports(const std::deque<ImportStep>& dropped);
     void runFolderTree(const QString& path);
     void dropImportRequest(quint64 request);
     void finishScan(const LibraryPtr& library, bool automatic, ScanListing listing);

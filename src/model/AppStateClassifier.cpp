@@ -90,7 +90,7 @@ void AppState::endRebuild(const TaskHandle& task) {
 
 // Whether suggestions of the published model may be given for the open library.
 bool AppState::suggestionsAreCurrent() const {
-    return library_ && modelGeneration_ > 0 && classifierState_.modelLibrary.lock() == library_;
+    return modelGeneration_ > 0 && isOpen(classifierState_.modelLibrary);
 }
 
 // Answers the document's suggestions on the GUI thread through `done`, or absent when none can be
@@ -148,28 +148,32 @@ void AppState::autoFile(const IDList& ids) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!settings_->autoFileEnabled() || !library_ || ids.empty()) return;
     // Reading, classifying and moving a thousand documents takes about a second: all of it happens on a
-    // pool, and the GUI thread reloads once with the count.
-    runInBackground(
-        TaskPriority::utility, this,
-        [library = library_, classifier = classifier_, ids,
-         tests = filingTests(settings_->autoFileThreshold()), stop = filing_.runs] {
-            qint64 filed = 0;
-            for (const qint64 id : ids) {
-                if (stop.isCancelled()) break;
-                const std::optional<LibraryDocument> document = library->document(id);
-                if (!document || document->state != DocumentState::inbox) continue;
-                const ClassificationResult result = classifier->classify(library->features(id));
-                if (const OptionalID target = confidentGroup(result, tests))
-                    if (fileIfInInbox(*library, id, *target)) ++filed;
-            }
-            return filed;
-        },
-        [this, library = library_](qint64 filed) {
-            // Documents of a library closed meanwhile are not listed any more.
-            if (filed == 0 || library != library_) return;
-            reloadAll();
-            showToast(documentCount(filed) + QStringLiteral(" automatisch abgelegt."), false);
-        });
+    // pool, after the filings asked for before, and the GUI thread reloads once with the count.
+    queueFiling([this, library = library_, ids, tests = filingTests(settings_->autoFileThreshold())] {
+        runInBackground(
+            TaskPriority::utility, this,
+            [library, classifier = classifier_, ids, tests, stop = filing_.runs] {
+                qint64 filed = 0;
+                for (const qint64 id : ids) {
+                    if (stop.isCancelled()) break;
+                    const std::optional<LibraryDocument> document = library->document(id);
+                    if (!document || document->state != DocumentState::inbox) continue;
+                    const ClassificationResult result = classifier->classify(library->features(id));
+                    // Moved only while it is still in the inbox, where it was just read.
+                    if (const OptionalID target = confidentGroup(result, tests))
+                        if (fileFrom(*library, {id, *target, {{document->folderID, document->state}}})) ++filed;
+                }
+                return filed;
+            },
+            [this, library](qint64 filed) {
+                // Documents of a library closed meanwhile are not listed any more.
+                if (filed > 0 && library == library_) {
+                    reloadAll();
+                    showToast(documentCount(filed) + QStringLiteral(" automatisch abgelegt."), false);
+                }
+                endFiling(0);
+            });
+    });
 }
 
 }  // namespace tessora

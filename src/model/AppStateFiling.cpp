@@ -6,8 +6,9 @@
 // and the toast follow at once; the lists that show the move come when they are read (reloadOnPool()).
 // Filing every confident document asks for one suggestion after another; the moves follow on a pool,
 // each reading the document again, so one that left the inbox meanwhile stays where it is. Filing a
-// selection moves on the pool in the same way, whatever each document's state; the lists that show the
-// moves are read there too, after the last of them.
+// selection moves on the pool in the same way, each document only while it lies where the user saw it
+// (or where a filing asked for before puts it); the lists that show the moves are read there too, after
+// the last of them. The filings of several documents run one after another, never two at once.
 #include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
@@ -39,18 +40,28 @@ constexpr double confidentWalkMinimum = 0.6;
 // rebuilds and shows the toast with the undo button; the lists follow (reloadOnPool()).
 void AppState::file(qint64 documentID, qint64 folderID) {
     Q_ASSERT(QThread::currentThread() == thread());
+    fileDocument(documentID, folderID, std::nullopt);
+}
+
+// file(); with `from` only while the document still lies there, else nothing happens (it was moved
+// meanwhile).
+void AppState::fileDocument(qint64 documentID, qint64 folderID, const std::optional<DocumentPlacement>& from) {
     if (!library_) return;
     const std::optional<LibraryDocument> document = library_->document(documentID);
     if (!document) return;
     const QString folder = folderName(folderID);
-    std::optional<DocumentPlacement> previous;
+    DocumentPlacement before;
     try {
-        previous = library_->move(documentID, folderID, DocumentState::filed);
+        if (!from)
+            before = library_->move(documentID, folderID, DocumentState::filed).value_or(DocumentPlacement{});
+        else if (library_->moveFrom(documentID, *from, folderID, DocumentState::filed))
+            before = *from;
+        else
+            return;
     } catch (const UserError& error) {
         setErrorMessage(error.errorDescription());
         return;
     }
-    const DocumentPlacement before = previous.value_or(DocumentPlacement{});
     filing_.lastFilingLibraryRoot = library_->rootURL();
     undo_.latest = UndoableCommand::filing;
     setLastFiling(FilingUndo{documentID, document->name, before.folderID, before.state, folderID});
@@ -59,19 +70,26 @@ void AppState::file(qint64 documentID, qint64 folderID) {
     showToast(QStringLiteral("„") + document->name + QStringLiteral("“ → ") + folder, true);
 }
 
-// Files the document into its best suggestion, whatever the confidence; without one, a toast.
+// Files the document into its best suggestion, whatever the confidence; without one, a toast. The
+// answer acts only in the library it was asked in, and only on the document where it lay then: one the
+// user moved while the suggestion was computed stays where it went.
 void AppState::acceptSuggestion(const LibraryDocument& document) {
     Q_ASSERT(QThread::currentThread() == thread());
-    suggestionResult(document, this, [this, id = document.id](std::optional<ClassificationResult> result) {
-        if (result && !result->suggestions.empty())
-            file(id, result->suggestions.front().folderID);
-        else
-            showToast(QStringLiteral("Für dieses Dokument gibt es noch keinen Vorschlag."), false);
-    });
+    suggestionResult(document, this,
+                     [this, asked = std::weak_ptr<Library>(library_), id = document.id,
+                      from = DocumentPlacement{document.folderID, document.state}](
+                         std::optional<ClassificationResult> result) {
+                         if (!isOpen(asked)) return;
+                         if (result && !result->suggestions.empty())
+                             fileDocument(id, result->suggestions.front().folderID, from);
+                         else
+                             showToast(QStringLiteral("Für dieses Dokument gibt es noch keinen Vorschlag."), false);
+                     });
 }
 
-// Files every selected document into the group, moved on a pool; once they are, reloads and names
-// the number in a toast. The undo record stays as it was.
+// Files every selected document into the group, moved on a pool after the filings asked for before;
+// a document moves only while it lies where the list shows it or where one of those filings puts it.
+// Once they are moved, reloads and names the number in a toast. The undo record stays as it was.
 void AppState::fileSelection(qint64 folderID) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_) return;
@@ -81,47 +99,71 @@ void AppState::fileSelection(qint64 folderID) {
     const QString note = cutSelectionSuffix(qint64(selected.size()));
     FilingTargets targets;
     targets.reserve(selected.size());
-    for (const LibraryDocument& document : selected) targets.emplace_back(document.id, folderID);
-    fileOnPool(std::move(targets), false, [this, folderID, note](qint64 moved, ListsRead lists) {
+    for (const LibraryDocument& document : selected) {
+        FilingTarget& target = targets.emplace_back(
+            FilingTarget{document.id, folderID, {DocumentPlacement{document.folderID, document.state}}});
+        if (const auto promised = filing_.promised.constFind(document.id); promised != filing_.promised.cend())
+            target.from.push_back(promised->second);
+    }
+    fileOnPool(std::move(targets), [this, folderID, note](qint64 moved, ListsRead lists) {
         showReadLists(std::move(lists));
         rebuildModel();
         showToast(documentCount(moved) + QStringLiteral(" → ") + folderName(folderID) + note, false);
     });
 }
 
-// The moves of a filing of several documents: one after another on the user-initiated pool, each a
-// transaction of its own (with `inboxOnly` through fileIfInInbox(), else moved whatever its state,
-// a failed move skipped), so that the GUI thread waits for none of them; the lists are then read
-// there too. `done` gets the number moved and the lists (for showReadLists()) on the GUI thread,
-// unless the library was closed meanwhile.
-void AppState::fileOnPool(FilingTargets targets, bool inboxOnly,
-                          std::function<void(qint64 moved, ListsRead lists)> done) {
-    runInBackground(
-        TaskPriority::userInitiated, this,
-        [library = library_, targets = std::move(targets), inboxOnly, stop = filing_.runs,
-         inputs = listInputs(), basis = lists_.reads] {
-            qint64 moved = 0;
-            for (const auto& [id, folderID] : targets) {
-                if (stop.isCancelled()) break;
-                if (inboxOnly) {
-                    if (fileIfInInbox(*library, id, folderID)) ++moved;
-                    continue;
+// The moves of a filing of several documents, after the filings asked for before it (queueFiling()):
+// one after another on the user-initiated pool, each a transaction of its own that moves the document
+// only while it lies at one of its target's placements (else, or when the move fails, it is skipped),
+// so that the GUI thread waits for none of them; the lists are then read there too. `done` gets the
+// number moved and the lists (for showReadLists()) on the GUI thread, unless the library was closed
+// meanwhile.
+void AppState::fileOnPool(FilingTargets targets, std::function<void(qint64 moved, ListsRead lists)> done) {
+    const quint64 filing = ++filing_.filings;
+    for (const FilingTarget& target : targets)
+        filing_.promised.insert(target.documentID,
+                                {filing, DocumentPlacement{target.folderID, DocumentState::filed}});
+    queueFiling([this, filing, library = library_, targets = std::move(targets), done = std::move(done)] {
+        runInBackground(
+            TaskPriority::userInitiated, this,
+            [library, targets, stop = filing_.runs, inputs = listInputs(), basis = lists_.reads] {
+                qint64 moved = 0;
+                for (const FilingTarget& target : targets) {
+                    if (stop.isCancelled()) break;
+                    if (fileFrom(*library, target)) ++moved;
                 }
-                try {
-                    library->move(id, folderID, DocumentState::filed);
-                    ++moved;
-                } catch (const UserError&) {
-                    // skipped without a message; the count says what moved
-                }
-            }
-            ListsRead lists;
-            // A library closed meanwhile is not shown any more.
-            if (!stop.isCancelled()) lists = readLists(*library, inputs, basis);
-            return std::pair(moved, std::move(lists));
-        },
-        [this, library = library_, done = std::move(done)](std::pair<qint64, ListsRead> outcome) {
-            if (library == library_) done(outcome.first, std::move(outcome.second));
-        });
+                ListsRead lists;
+                // A library closed meanwhile is not shown any more.
+                if (!stop.isCancelled()) lists = readLists(*library, inputs, basis);
+                return std::pair(moved, std::move(lists));
+            },
+            [this, filing, library, done](std::pair<qint64, ListsRead> outcome) {
+                if (library == library_) done(outcome.first, std::move(outcome.second));
+                endFiling(filing);
+            });
+    });
+}
+
+// Starts `filing` now, or when the filings of several documents asked for before it have ended; it
+// calls endFiling() from its answer on the GUI thread.
+void AppState::queueFiling(std::function<void()> filing) {
+    if (filing_.moving) {
+        filing_.waiting.push_back(std::move(filing));
+        return;
+    }
+    filing_.moving = true;
+    filing();
+}
+
+// The end of the filing under way (numbered `filing`, 0 for one that promised nothing): what it put
+// where is no promise any more, and the next waiting one starts.
+void AppState::endFiling(quint64 filing) {
+    filing_.moving = false;
+    filing_.promised.removeIf([filing](const auto& promise) { return promise.value().first == filing; });
+    if (filing_.waiting.empty()) return;
+    std::function<void()> next = std::move(filing_.waiting.front());
+    filing_.waiting.pop_front();
+    queueFiling(std::move(next));
 }
 
 struct ConfidentWalk {
@@ -158,11 +200,13 @@ void AppState::continueConfidentWalk(std::shared_ptr<ConfidentWalk> walk) {
             std::optional<ClassificationResult> result;
         };
         auto answer = std::make_shared<Answer>();
-        const auto fileIfConfident = [this, walk, id = document.id](const auto& result) {
+        const auto fileIfConfident = [this, walk, id = document.id,
+                                      from = DocumentPlacement{document.folderID, document.state}](
+                                         const auto& result) {
             const double minimum = std::max(settings_->autoFileThreshold(), confidentWalkMinimum);
             if (!result || walk->library != library_) return;
             if (const OptionalID target = confidentGroup(*result, filingTests(minimum)))
-                walk->targets.emplace_back(id, *target);
+                walk->targets.push_back({id, *target, {from}});
         };
         suggestionResult(document, this,
                          [this, walk, answer, fileIfConfident](std::optional<ClassificationResult> result) {
@@ -187,7 +231,7 @@ void AppState::finishConfidentWalk(std::shared_ptr<ConfidentWalk> walk) {
         showToast(QStringLiteral("Keine sicheren Vorschläge gefunden."), false);
     };
     if (walk->targets.empty()) return noneFiled();
-    fileOnPool(std::move(walk->targets), true, [this, noneFiled](qint64 filed, ListsRead lists) {
+    fileOnPool(std::move(walk->targets), [this, noneFiled](qint64 filed, ListsRead lists) {
         if (filed == 0) return noneFiled();
         showReadLists(std::move(lists));
         rebuildModel();
@@ -195,31 +239,35 @@ void AppState::finishConfidentWalk(std::shared_ptr<ConfidentWalk> walk) {
     });
 }
 
-// Moves the document into the group with the state "filed" when it is still in the inbox, the read
-// and the move in one transaction; whether it moved. Both confidence filers run it on a pool, one
-// document after another, so no move (nor the log checkpoint a commit may bring) holds up the GUI
-// thread, and a waiting read of the GUI thread gets the connection between two documents.
-bool fileIfInInbox(Library& library, qint64 documentID, qint64 folderID) {
+// Moves the target's document into its group with the state "filed" when it lies at one of the
+// target's placements, the look and the move in one transaction; whether it moved (a failure is
+// skipped without a message). The filings of several documents run it on a pool, one document after
+// another, so no move (nor the log checkpoint a commit may bring) holds up the GUI thread, and a
+// waiting read of the GUI thread gets the connection between two documents.
+bool fileFrom(Library& library, const FilingTarget& target) {
     try {
         return library.db().transaction([&] {
-            const std::optional<LibraryDocument> document = library.document(documentID);
-            if (!document || document->state != DocumentState::inbox) return false;
-            library.move(documentID, folderID, DocumentState::filed);
-            return true;
+            return std::any_of(target.from.begin(), target.from.end(), [&](const DocumentPlacement& from) {
+                return library.moveFrom(target.documentID, from, target.folderID, DocumentState::filed);
+            });
         });
     } catch (const UserError&) {
-        return false;  // skipped without a message
+        return false;
     }
 }
 
-// Puts the last single filing back, only in the library where it happened (canUndoLastFiling());
-// the lists follow as after file().
+// Puts the last single filing back, only in the library where it happened (canUndoLastFiling()) and
+// only while the document still lies where the filing put it: one moved, trashed or deleted since
+// stays as the user left it, and the toast says that the filing was not undone. The lists follow as
+// after file().
 void AppState::undoLastFiling() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!canUndoLastFiling()) return;
     const FilingUndo undo = *lastFiling_;
+    bool moved = false;
     try {
-        library_->move(undo.documentID, undo.previousFolderID, undo.previousState);
+        moved = library_->moveFrom(undo.documentID, {undo.targetFolderID, DocumentState::filed},
+                                   undo.previousFolderID, undo.previousState);
     } catch (const UserError& error) {
         setErrorMessage(error.errorDescription());
         return;
@@ -227,6 +275,10 @@ void AppState::undoLastFiling() {
     setLastFiling(std::nullopt);
     filing_.lastFilingLibraryRoot.clear();
     setToast(std::nullopt);
+    if (!moved)
+        return showToast(QStringLiteral("Ablegen nicht rückgängig gemacht: „") + undo.documentName +
+                             QStringLiteral("“ wurde inzwischen verschoben oder gelöscht."),
+                         false);
     reloadOnPool();
     rebuildModel();
     showToast(QStringLiteral("Ablegen rückgängig gemacht."), false);

@@ -2,10 +2,12 @@
 // chosen in a panel or dropped onto the window, and folder trees that become groups.
 //
 // A file import, a folder tree and the text index rebuild share importState and importFlag, so only one
-// of them runs at a time. Files and folders handed in meanwhile, or while no library is open, are never
-// dropped: each request waits in importRuns_.steps, in the order given, and its runs start when the run
-// before them ends or the next library is activated. A scan is remembered instead and repeated shortly
-// after the next file import; a rebuild asked for meanwhile is refused with a message.
+// of them runs at a time. Files and folders handed in meanwhile, or while no library is open, wait:
+// each request waits in importRuns_.steps, in the order given, and its runs start when the run before
+// them ends or the next library is activated. A request runs only in the library in which it was made;
+// when that one was closed before its turn, a message names what was not imported. A scan is
+// remembered instead and repeated shortly after the next file import; a rebuild asked for meanwhile is
+// refused with a message.
 //
 // Every run does its file work on a utility thread of its own through one ImportService and reports
 // each file with a progress hop; its completion, back on the GUI thread, reloads the lists, hands new
@@ -14,8 +16,10 @@
 // hashing the import folder before a scan's run, the database checkpoint after a run, and reading the
 // imported documents back.
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QThread>
+#include <algorithm>
 #include <utility>
 
 #include "import/ImportService.h"
@@ -36,13 +40,35 @@ QString fileImportTitle(const QString& files, bool fromImportFolder) {
     return title;
 }
 
-// What a waiting request holds, for the note that it waits: "3 Dateien", "Ordner „Steuern“",
-// "2 Einträge"; `firstFolder` is the first of its folders.
-QString waitingItems(qint64 folders, const QString& files, qint64 items, const QString& firstFolder) {
-    if (folders == 0) return files;
-    if (items == 1) return QStringLiteral("Ordner „") + ImportService::nameOf(firstFolder) + QStringLiteral("“");
-    return QStringLiteral("%1 Einträge").arg(items);
-}
+// The folders and files of import steps, in order: each path (a folder's cleaned), how many of them
+// are folders, and the first of those.
+struct StepItems {
+    QStringList paths;
+    qint64 folders = 0;
+    QString firstFolder;
+
+    explicit StepItems(const std::deque<ImportStep>& steps) {
+        for (const ImportStep& step : steps) {
+            if (step.folder.isEmpty()) {
+                paths << step.files;
+            } else {
+                paths << QDir::cleanPath(step.folder);
+                if (folders++ == 0) firstFolder = paths.back();
+            }
+        }
+    }
+
+    // What they are, for the note that they wait: "3 Dateien", "Ordner „Steuern“", "2 Einträge"; with
+    // `namingOneFile`, a single file by its name in quotes instead of "1 Datei".
+    QString words(bool namingOneFile) const {
+        const qint64 count = paths.size();
+        if (folders == 0 && count == 1 && namingOneFile)
+            return QStringLiteral("„") + ImportService::nameOf(paths.front()) + QStringLiteral("“");
+        if (folders == 0) return fileCount(count);
+        if (count == 1) return QStringLiteral("Ordner „") + ImportService::nameOf(firstFolder) + QStringLiteral("“");
+        return QStringLiteral("%1 Einträge").arg(count);
+    }
+};
 
 }  // namespace
 
@@ -171,13 +197,13 @@ void AppState::importFolderTree(const QString& path) {
     requestImport({{path, {}, std::nullopt, DocumentState::inbox, 0, {}}});
 }
 
-// Queues the steps of one request behind those waiting, says so when they cannot start at once,
-// and starts what can.
+// Queues the steps of one request, for the library open now (or the next one opened), behind those
+// waiting, says so when they cannot start at once, and starts what can.
 void AppState::requestImport(std::deque<ImportStep> steps) {
     const quint64 request = ++importRuns_.requests;
     for (ImportStep& step : steps) {
         step.request = request;
-        if (step.folderID) step.library = library_;
+        if (library_) step.libraryRoot = library_->rootURL();
     }
     // While a library opens the request simply follows its activation.
     if (importState_ || !importRuns_.steps.empty() || (!library_ && !libraryOpening()))
@@ -189,16 +215,7 @@ void AppState::requestImport(std::deque<ImportStep> steps) {
 
 // Tells that the request waits: a toast behind a run, the setup message without a library.
 void AppState::noteWaitingImport(const std::deque<ImportStep>& steps) {
-    qint64 folders = 0;
-    qint64 files = 0;
-    QString firstFolder;
-    for (const ImportStep& step : steps) {
-        if (step.folder.isEmpty())
-            files += step.files.size();
-        else if (folders++ == 0)
-            firstFolder = QDir::cleanPath(step.folder);
-    }
-    const QString what = waitingItems(folders, fileCount(files), folders + files, firstFolder);
+    const QString what = StepItems(steps).words(false);
     if (!library_)
         setSetupMessage(what +
                         QStringLiteral(" vorgemerkt: Der Import beginnt, sobald eine Bibliothek geöffnet ist."));
@@ -208,18 +225,17 @@ void AppState::noteWaitingImport(const std::deque<ImportStep>& steps) {
 }
 
 // Starts the waiting runs in order until one of them is under way; nothing while a run is active
-// or no library is open. A step into a group of a library no longer open is dropped with a message.
+// or no library is open. A step asked for in another library than the open one is dropped, and so is
+// one into a group asked for while none was open; an alert names what they held.
 void AppState::startNextImportStep() {
+    std::deque<ImportStep> dropped;
     // Each run starts from the completion of the one before it or from an activation.
     while (!importRuns_.steps.empty() && library_ && !importState_) {
-        const ImportStep step = std::move(importRuns_.steps.front());
+        ImportStep step = std::move(importRuns_.steps.front());
         importRuns_.steps.pop_front();
-        if (step.folderID && step.library.lock() != library_) {
-            // Its group is one of a library closed meanwhile; the same id names another group here.
-            const qint64 count = step.files.size();
-            setErrorMessage(fileCount(count) + QStringLiteral(" für eine Gruppe der vorher geöffneten Bibliothek ") +
-                            (count == 1 ? QStringLiteral("wurde") : QStringLiteral("wurden")) +
-                            QStringLiteral(" nicht importiert."));
+        // The ids of another library's groups name other groups here, or none.
+        if (step.libraryRoot.isEmpty() ? step.folderID.has_value() : step.libraryRoot != library_->rootURL()) {
+            dropped.push_back(std::move(step));
             continue;
         }
         importRuns_.runningRequest = step.request;
@@ -229,6 +245,34 @@ void AppState::startNextImportStep() {
             runFileImport(step.files, step.folderID, step.state,
                           fileImportTitle(fileCount(step.files.size()), false), false);
     }
+    reportDroppedImports(dropped);
+}
+
+// The alert on the steps startNextImportStep() dropped, one sentence for the steps of each library in
+// the order they were asked for, every path in the details when there is more than one.
+void AppState::reportDroppedImports(const std::deque<ImportStep>& dropped) {
+    if (dropped.empty()) return;
+    std::vector<std::pair<QString, std::deque<ImportStep>>> byLibrary;
+    for (const ImportStep& step : dropped) {
+        auto same = std::find_if(byLibrary.begin(), byLibrary.end(),
+                                 [&](const auto& library) { return library.first == step.libraryRoot; });
+        if (same == byLibrary.end()) same = byLibrary.insert(byLibrary.end(), {step.libraryRoot, {}});
+        same->second.push_back(step);
+    }
+    QStringList sentences;
+    QStringList paths;
+    for (const auto& [root, steps] : byLibrary) {
+        const StepItems items(steps);
+        paths << items.paths;
+        const QString what = items.words(true);
+        const QString verb = items.paths.size() == 1 ? QStringLiteral(" wurde") : QStringLiteral(" wurden");
+        sentences << (root.isEmpty()
+                          ? what + QStringLiteral(" für eine Gruppe der vorher geöffneten Bibliothek") + verb +
+                                QStringLiteral(" nicht importiert.")
+                          : what + verb + QStringLiteral(" nicht importiert, weil die Bibliothek „") +
+                                QFileInfo(root).fileName() + QStringLiteral("“ inzwischen geschlossen wurde."));
+    }
+    showError(sentences.join(QLatin1Char('\n')), paths.size() > 1 ? paths.join(QLatin1Char('\n')) : QString());
 }
 
 // The progress hop of the import-like run of `flag`: made on the GUI thread, called on the run's
@@ -249,20 +293,18 @@ ImportService::Progress AppState::importProgressHop(const CancellationFlagPtr& f
 }
 
 // The first step of an import-like run's completion: clears importFlag and importState while they
-// still belong to the run of `flag`. False, with the request's remaining runs dropped and the
-// waiting requests started in the library open now, when `library` is no longer the open one: the
-// rest of the completion must then leave it alone.
+// still belong to the run of `flag`. False, with the waiting steps taken up by the library open now
+// (startNextImportStep()), when `library` is no longer the open one: the rest of the completion must
+// then leave it alone.
 bool AppState::endImportLikeRun(const CancellationFlagPtr& flag, const LibraryPtr& library) {
-    const quint64 request = importRuns_.importFlag == flag ? importRuns_.runningRequest : 0;
     if (importRuns_.importFlag == flag) {
         importRuns_.importFlag.reset();
         setImportState(std::nullopt);
         importRuns_.runningRequest = 0;
     }
     if (library && library == library_) return true;
-    // The library of the run was closed or replaced: its documents mean nothing to the one open now.
-    // The closing stopped the request under way; the requests behind it go to the library open now.
-    dropImportRequest(request);
+    // The library of the run was closed or replaced: its documents mean nothing to the one open now,
+    // and the rest of its request, like every request made there, runs only there.
     startNextImportStep();
     return false;
 }
@@ -320,9 +362,11 @@ void AppState::runFileImport(const QStringList& files, OptionalID folderID, Docu
             if (!report.deferred.isEmpty()) scheduleDeferredRescan();
             if (importRuns_.needsImportRescan) {
                 importRuns_.needsImportRescan = false;
-                // Neither kept nor cancelled: the scan follows whatever happens meanwhile.
-                static_cast<void>(
-                    runAfter(this, timings_.rescanAfterRun, [this] { scanImportFolder(true); }));
+                // Not kept, so nothing cancels it; it scans only while this library is still the open one.
+                static_cast<void>(runAfter(this, timings_.rescanAfterRun,
+                                           [this, ranIn = std::weak_ptr<Library>(library)] {
+                                               if (isOpen(ranIn)) scanImportFolder(true);
+                                           }));
             }
             startNextImportStep();
         });

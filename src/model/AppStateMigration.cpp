@@ -119,7 +119,7 @@ void AppState::finishLegacyImport(const std::weak_ptr<Library>& library,
     setMigrationReport(std::move(std::get<MigrationReport>(outcome)));
     // The sheet shows the report; the lists and the toast belong to the library it ran in, which a
     // closing (also a switch to another library) may have ended meanwhile.
-    if (!library_ || library.lock() != library_) return;
+    if (!isOpen(library)) return;
     reloadAll();
     rebuildModel();
     showToast(summary, false);
@@ -147,7 +147,7 @@ void AppState::apply(const MigrationPhase& phase) {
 void AppState::undoLastMigration() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_ || !migrationReport_ || migrationReport_->importedIDs.empty()) return;
-    if (migration_.reportLibrary.lock() != library_) {
+    if (!isOpen(migration_.reportLibrary)) {
         setErrorMessage(
             QStringLiteral("Die letzte Übernahme gehört zu einer anderen Bibliothek und kann "
                            "hier nicht rückgängig gemacht werden."));

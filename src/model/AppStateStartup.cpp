@@ -312,11 +312,17 @@ void AppState::activatePrepared(LibraryPtr library, const QString& url, bool per
 
     // The texts that an earlier read did not get are read again now.
     readUnreadTexts();
-    // Not kept, so nothing cancels them: they act on whatever library is open when they wake.
+    // Not kept: each acts only while the library it was made for is still the open one; the activation
+    // of another makes its own.
+    const std::weak_ptr<Library> activated = library_;
     if (settings_->autoImportOnLaunch())
-        runAfter(this, timings_.launchImportDelay, [this] { scanImportFolder(true); });
+        runAfter(this, timings_.launchImportDelay, [this, activated] {
+            if (isOpen(activated)) scanImportFolder(true);
+        });
     if (settings_->autoOCREnabled() && settings_->ocrOnLaunch())
-        runAfter(this, timings_.launchOCRDelay, [this] { enqueueStaleScans(); });
+        runAfter(this, timings_.launchOCRDelay, [this, activated] {
+            if (isOpen(activated)) enqueueStaleScans();
+        });
     // What was handed in while no library was open comes into this one.
     startNextImportStep();
 }
@@ -393,7 +399,8 @@ void AppState::closeOpenLibrary() {
     setLibraryReady(false);
 }
 
-// Sets the flags of the running runs and cancels the model's pending background work.
+// Sets the flags of the running runs, cancels the model's pending background work and forgets what
+// waits for this library (queued OCR and filings, asked-for scans, the undo a toast offers).
 void AppState::stopRunsForClosing() {
     for (const CancellationFlagPtr* flag :
          {&importRuns_.importFlag, &ocrQueueState_.ocrFlag, &migration_.migrationFlag})
@@ -404,6 +411,18 @@ void AppState::stopRunsForClosing() {
         if (*task) (*task)->cancel();
     filing_.runs.cancel();
     filing_.runs = TaskHandle();
+    // The filings waiting and the scans asked for are this library's; the next one's import folder is
+    // scanned by what is asked for there.
+    filing_.waiting.clear();
+    filing_.promised.clear();
+    importRuns_.needsImportRescan = false;
+    importRuns_.scanAfterListing.reset();
+    // The undo that a toast offers is of a command in this library: the toast stays, without the offer.
+    if (toast_ && toast_->canUndo) {
+        Toast shown = *toast_;
+        shown.canUndo = false;
+        setToast(shown);
+    }
     // The documents waiting for OCR are the closing library's: their ids name other documents in the
     // next one. Their "pending" is forgotten when this library is opened again.
     ocrQueueState_.ocrQueue.clear();

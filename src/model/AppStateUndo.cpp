@@ -1,8 +1,8 @@
 // The undo of document commands: which command "Rückgängig" undoes, and the trashing with its undo (the
 // filing's own undo is in AppStateFiling.cpp). A trashing moves each document in a transaction of its own
 // together with the read of where it lay, so that the record holds exactly what the move changed; its
-// undo puts back, in the same way, only the documents that still lie in the trash, so that one restored
-// or deleted meanwhile stays as the user left it. Both run on the GUI thread, as the single filing and
+// undo puts back, in the same way, only the documents that still lie in the trash as it left them, so
+// that one restored, moved or deleted meanwhile stays as the user left it. Both run on the GUI thread, as the single filing and
 // its undo do; the lists that show them are read on a pool (reloadOnPool()).
 #include <QThread>
 
@@ -77,9 +77,10 @@ void AppState::recordTrash(TrashUndo undo, const QString& message) {
     showToast(message, true);
 }
 
-// Puts the documents of the last trashing that still lie in the trash back where they lay, only in the
-// library where it happened (canUndoLastTrash()); then selects them as they are listed again. A failure
-// reports the error's description and keeps the record, so that another undo tries the rest again.
+// Puts the documents of the last trashing that still lie in the trash as it left them (with the group
+// they had) back where they lay, only in the library where it happened (canUndoLastTrash()); then
+// selects them as they are listed again. A failure reports the error's description and keeps the
+// record, so that another undo tries the rest again.
 void AppState::undoLastTrash() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!canUndoLastTrash()) return;
@@ -88,12 +89,10 @@ void AppState::undoLastTrash() {
     std::optional<QString> failure;
     for (const TrashUndo::Trashed& trashed : undo.documents) {
         try {
-            const bool moved = library_->db().transaction([&] {
-                const std::optional<LibraryDocument> document = library_->document(trashed.documentID);
-                if (!document || document->state != DocumentState::trash) return false;
-                library_->move(trashed.documentID, trashed.previous.folderID, trashed.previous.state);
-                return true;
-            });
+            // One taken out of the trash since, and perhaps put there again from elsewhere, stays.
+            const bool moved =
+                library_->moveFrom(trashed.documentID, {trashed.previous.folderID, DocumentState::trash},
+                                   trashed.previous.folderID, trashed.previous.state);
             if (moved) restored.insert(trashed.documentID);
         } catch (const UserError& error) {
             failure = error.errorDescription();

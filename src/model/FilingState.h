@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <deque>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "model/TaskHandle.h"
+#include "storage/DocumentRecords.h"
 
 namespace tessora {
 
@@ -21,8 +25,16 @@ struct FilingTests {
     double margin = 0;
 };
 
+// A document to move, its group, and where it may lie for the move: where the user saw it when the
+// filing was asked for, or where a filing asked for before puts it. Elsewhere it stays, as the user
+// (or a command) moved it meanwhile.
+struct FilingTarget {
+    qint64 documentID = 0;
+    qint64 folderID = 0;
+    std::vector<DocumentPlacement> from;
+};
 // Each document to move and its group, in order.
-using FilingTargets = std::vector<std::pair<qint64, qint64>>;
+using FilingTargets = std::vector<FilingTarget>;
 
 // The walk of fileAllConfidentInbox(), one document after another; its moves follow on a pool
 // (AppStateFiling.cpp).
@@ -32,19 +44,28 @@ struct ConfidentWalk;
 // of the last single filing acts only in the library where that filing happened, since its ids name
 // other documents and groups elsewhere: the model's lastFiling holds the record, `lastFilingLibraryRoot`
 // its library, and both are set and cleared together. The moves of the filings of several documents run
-// on the pools one document after another, each a transaction of its own, and stop between two documents
-// once `runs` is cancelled. The GUI thread's.
+// on the pools one document after another, each a transaction of its own that moves a document only
+// while it lies where the filing expects it, and stop between two documents once `runs` is cancelled.
+// Those filings run one after another: one is under way (`moving`) while the others wait in `waiting`,
+// in the order asked for; closing the library drops the waiting ones. The GUI thread's.
 struct FilingState {
     // The folder of the library in which lastFiling was recorded; an undo acts only there.
     QString lastFilingLibraryRoot;
     // Shared by the filings' moves on the pools; cancelled (and renewed) when the library closes, so
     // that they stop between two documents.
     TaskHandle runs;
+    // A filing is under way; the ones asked for meanwhile wait, each started by its turn.
+    bool moving = false;
+    std::deque<std::function<void()>> waiting;
+    // Where the filings under way or waiting put their documents, with the number of the last filing
+    // of each; a filing asked for behind them expects a document there too. Gone at that filing's end.
+    QHash<qint64, std::pair<quint64, DocumentPlacement>> promised;
+    quint64 filings = 0;  // the number of the last filing asked for
 };
 
-// The confidence filers' steps: the group that passes the tests, on any thread (AppStateClassifier.cpp),
-// and the move of a document still in the inbox, on a pool (AppStateFiling.cpp).
+// The confidence filers' test: the group that passes the tests, on any thread (AppStateClassifier.cpp);
+// and the move of a filing's document still where it may be moved from, on a pool (AppStateFiling.cpp).
 std::optional<qint64> confidentGroup(const ClassificationResult& result, const FilingTests& tests);
-bool fileIfInInbox(Library& library, qint64 documentID, qint64 folderID);
+bool fileFrom(Library& library, const FilingTarget& target);
 
 }  // namespace tessora

@@ -23,8 +23,9 @@ struct ImportStep {
     std::optional<qint64> folderID;
     DocumentState state = DocumentState::inbox;
     quint64 request = 0;
-    // The library of the group `folderID`; a step into a group runs only while it is open.
-    std::weak_ptr<Library> library;
+    // The folder of the library open when the step was asked for: it runs only in that library. Empty
+    // when none was open: it runs in the next one opened, unless it goes into a group.
+    QString libraryRoot;
 };
 
 // What a file-import run's pool thread hands back: the report and the imported documents read back.
@@ -41,12 +42,14 @@ using ScanListing = ImportService::DuplicateFilter;
 // holds the model's importState and `importFlag` from its start to its completion, and nothing else starts
 // one meanwhile. What is handed in while one runs, or while no library is open, waits in `steps`, in the
 // order asked for, and the next step starts only from the completion of the run before it or from an
-// activation. Only the rest of the request under way is dropped, by a cancel or by closing its library,
-// and a step into a group of a library closed meanwhile, with a message. A scan is never queued there: it
+// activation. A step belongs to the library in which it was asked for: when another one is open at its
+// turn, it is dropped and named in a message; one asked for while none was open comes into the next
+// one opened. A cancel drops the rest of the request under way. A scan is never queued there: it
 // waits in `scanAfterListing` while the folder is listed, or in `needsImportRescan` while a run or the
-// migration is under way; the scan after a run that left files still being written waits in
-// `deferredRescanTask`, and a newer one replaces it. The model answers importFlag, needsImportRescan and deferredRescanTask through getters of the same
-// names. All of it belongs to the GUI thread.
+// migration is under way, and both are forgotten when the library closes; the scan after a run that
+// left files still being written waits in `deferredRescanTask`, and a newer one replaces it. The model
+// answers importFlag, needsImportRescan and deferredRescanTask through getters of the same names. All
+// of it belongs to the GUI thread.
 struct ImportRuns {
     CancellationFlagPtr importFlag;  // the flag of the import-like run under way; absent while none runs
     bool needsImportRescan = false;  // a scan met a run: one follows shortly after the next file import

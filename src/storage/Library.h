@@ -151,10 +151,15 @@ public:
     // Stores group and state as given; the previous placement, absent when no row has the id.
     std::optional<DocumentPlacement> move(qint64 documentID, std::optional<qint64> folderID,
                                           DocumentState state);
+    // The same only while the document lies at `from`, the look and the move in one transaction;
+    // whether it moved (not for an unknown id). What the user did to it meanwhile stays.
+    bool moveFrom(qint64 documentID, const DocumentPlacement& from, std::optional<qint64> folderID,
+                  DocumentState state);
     void setTags(qint64 documentID, const QStringList& tags);
     // Only the state changes: the group stays for restore().
     void trash(qint64 documentID);
-    // Files the document into its group again, or returns it to the inbox when it has none.
+    // Files the document into its group again, or returns it to the inbox when it has none; a document
+    // not in the trash stays as it is.
     void restore(qint64 documentID);
     // Fails with LibraryError::invalidName when the trimmed name is empty.
     void rename(qint64 documentID, const QString& name);

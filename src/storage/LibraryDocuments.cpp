@@ -19,6 +19,17 @@ double now() {
 
 qint64 characterCount(const QString& text) { return qint64(unicode::graphemeCount(text)); }
 
+// Where the document lies; absent when no row has the id. Throws the database's error.
+std::optional<DocumentPlacement> placementOf(Database& db, qint64 documentID) {
+    const auto rows =
+        db.query(QStringLiteral("SELECT folder_id, state FROM documents WHERE id = ?"), {documentID},
+                 [](const SQLiteStatement& s) {
+                     return DocumentPlacement{s.columnOptionalInt(0),
+                                              documentState::fromText(s.columnText(1)).value_or(DocumentState::inbox)};
+                 });
+    return rows.empty() ? std::nullopt : std::optional(rows.front());
+}
+
 // Features are replaced as a whole whenever the text is.
 const QString deleteFeatures = QStringLiteral("DELETE FROM features WHERE document_id = ?");
 
@@ -143,17 +154,20 @@ void Library::storeText(qint64 documentID, const QString& text, const std::optio
 std::optional<DocumentPlacement> Library::move(qint64 documentID, std::optional<qint64> folderID,
                                                DocumentState state) {
     return db().transaction([&] {
-        auto previous =
-            db().query(QStringLiteral("SELECT folder_id, state FROM documents WHERE id = ?"), {documentID},
-                       [](const SQLiteStatement& s) {
-                           return DocumentPlacement{
-                               s.columnOptionalInt(0),
-                               documentState::fromText(s.columnText(1)).value_or(DocumentState::inbox)};
-                       });
+        const std::optional<DocumentPlacement> previous = placementOf(db(), documentID);
         db().run(
             QStringLiteral("UPDATE documents SET folder_id = ?, state = ?, modified_at = ? WHERE id = ?"),
             {folderID, documentState::text(state), now(), documentID});
-        return previous.empty() ? std::nullopt : std::optional<DocumentPlacement>(previous.front());
+        return previous;
+    });
+}
+
+bool Library::moveFrom(qint64 documentID, const DocumentPlacement& from, std::optional<qint64> folderID,
+                       DocumentState state) {
+    return db().transaction([&] {
+        if (placementOf(db(), documentID) != from) return false;
+        move(documentID, folderID, state);
+        return true;
     });
 }
 
@@ -174,11 +188,10 @@ void Library::trash(qint64 documentID) {
 void Library::restore(qint64 documentID) {
     try {
         db().transaction([&] {
-            const auto folder =
-                db().query(QStringLiteral("SELECT folder_id FROM documents WHERE id = ?"), {documentID},
-                           [](const SQLiteStatement& s) { return s.columnOptionalInt(0); });
-            const bool hasFolder = !folder.empty() && folder.front().has_value();
-            const DocumentState state = hasFolder ? DocumentState::filed : DocumentState::inbox;
+            const std::optional<DocumentPlacement> placement = placementOf(db(), documentID);
+            // A document taken out of the trash meanwhile stays where it went.
+            if (!placement || placement->state != DocumentState::trash) return;
+            const DocumentState state = placement->folderID ? DocumentState::filed : DocumentState::inbox;
             db().run(QStringLiteral("UPDATE documents SET state = ?, modified_at = ? WHERE id = ?"),
                      {documentState::text(state), now(), documentID});
         });

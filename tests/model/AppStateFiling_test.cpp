@@ -113,6 +113,122 @@ TEST_F(AppStateFilingTest, AnUndoActsOnlyInTheLibraryWhereTheFilingHappened) {
     EXPECT_EQ(model->toast()->message, "Ablegen rückgängig gemacht.");
 }
 
+// The undo puts back only a document that still lies where the filing put it: one that the user
+// trashed, filed elsewhere or deleted since stays as the user left it, and the toast says so.
+TEST_F(AppStateFilingTest, AnUndoLeavesADocumentMovedSinceTheFilingWhereTheUserPutIt) {
+    openFilingLibrary();
+    const struct {
+        const char* since;
+        std::function<void(qint64)> change;
+        std::optional<DocumentPlacement> after;  // absent: gone
+    } cases[] = {
+        {"trashed", [&](qint64 id) { model->trash(*stored(id)); }, DocumentPlacement{taxes, DocumentState::trash}},
+        {"filed elsewhere", [&](qint64 id) { library->move(id, car, DocumentState::filed); },
+         DocumentPlacement{car, DocumentState::filed}},
+        {"deleted", [&](qint64 id) { library->deletePermanently(id); }, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.since);
+        const qint64 id = addInbox("Brief", {});
+        model->reloadAll();
+        model->file(id, taxes);
+        c.change(id);
+
+        model->undoLastFiling();
+        const std::optional<LibraryDocument> now = stored(id);
+        EXPECT_EQ(now ? std::optional(placement(*now)) : std::nullopt, c.after);
+        EXPECT_FALSE(model->lastFiling());
+        EXPECT_FALSE(model->canUndoLastFiling());
+        ASSERT_TRUE(model->toast());
+        EXPECT_EQ(model->toast()->message,
+                  "Ablegen nicht rückgängig gemacht: „Brief“ wurde inzwischen verschoben oder gelöscht.");
+        EXPECT_FALSE(model->toast()->canUndo);
+        EXPECT_FALSE(model->errorMessage());
+        settleBackgroundWork();
+    }
+}
+
+// A filing of the selection moves each document only while it lies where the list showed it when the
+// user asked: one that was trashed, filed elsewhere or deleted after the list was read stays as it is
+// now, and the toast counts only what moved.
+TEST_F(AppStateFilingTest, FilingASelectionLeavesWhatWasMovedMeanwhile) {
+    openFilingLibrary();
+    const qint64 kept = addInbox("Bleibt", {});
+    const qint64 trashed = addInbox("Papierkorb", {});
+    const qint64 elsewhere = addInbox("Anderswo", {});
+    const qint64 deleted = addInbox("Gelöscht", {});
+    model->reloadAll();
+    model->setSelectedDocumentIDs({kept, trashed, elsewhere, deleted});
+    // Done before the lists that show it are read again.
+    model->trash(*stored(trashed));
+    library->move(elsewhere, car, DocumentState::filed);
+    library->deletePermanently(deleted);
+
+    QStringList toasts;
+    recordToasts(toasts);
+    model->fileSelection(taxes);
+    ASSERT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }));
+    settleBackgroundWork();
+    EXPECT_EQ(toasts, QStringList{"1 Dokument → Steuern"});
+    EXPECT_EQ(placement(*stored(kept)), (DocumentPlacement{taxes, DocumentState::filed}));
+    EXPECT_EQ(placement(*stored(trashed)), (DocumentPlacement{std::nullopt, DocumentState::trash}));
+    EXPECT_EQ(placement(*stored(elsewhere)), (DocumentPlacement{car, DocumentState::filed}));
+    EXPECT_FALSE(stored(deleted));
+}
+
+// Two filings of a selection asked for one right after the other (a drop on one group, then on
+// another, before the list shows the first) run one after the other: the second takes the documents
+// on from where the first put them, each toast counts what its own filing moved, and a document
+// trashed before them stays in the trash.
+TEST_F(AppStateFilingTest, FilingsOfASelectionRunOneAfterTheOther) {
+    openFilingLibrary();
+    AppState::DocumentIDs selected;
+    library->db().transaction([&] {
+        for (int i = 0; i < 200; ++i) selected.insert(addInbox(QStringLiteral("Beleg %1").arg(i), {}));
+    });
+    model->reloadAll();
+    model->setSelectedDocumentIDs(selected);
+    const qint64 trashed = *selected.begin();
+    library->trash(trashed);
+    QStringList toasts;
+    recordToasts(toasts);
+
+    model->fileSelection(taxes);
+    model->fileSelection(home);
+    ASSERT_TRUE(waitUntil([&] { return toasts.size() == 2; }));
+    settleBackgroundWork();
+    EXPECT_EQ(toasts, (QStringList{"199 Dokumente → Steuern", "199 Dokumente → Haus"}));
+    for (const qint64 id : selected)
+        EXPECT_EQ(placement(*stored(id)), (id == trashed ? DocumentPlacement{std::nullopt, DocumentState::trash}
+                                                         : DocumentPlacement{home, DocumentState::filed}))
+            << id;
+    EXPECT_EQ(model->counts().perFolder.value(home), 3 + 199);
+}
+
+// An accepted suggestion is filed only where the document lay when the user asked: one trashed while
+// the suggestion was computed stays in the trash, and an answer that comes after its library was closed
+// does nothing, not even say that there is no suggestion.
+TEST_F(AppStateFilingTest, AnAcceptedSuggestionLeavesWhatChangedWhileItWasComputed) {
+    openFilingLibrary();
+    const qint64 trashed = addInbox("Bescheid", taxTerms());
+    const qint64 late = addInbox("Bescheid 2", taxTerms());
+    model->reloadAll();
+    rebuildAndWait();
+
+    model->acceptSuggestion(*stored(trashed));  // computed on a pool
+    model->trash(*stored(trashed));
+    settleBackgroundWork();
+    EXPECT_EQ(placement(*stored(trashed)), (DocumentPlacement{std::nullopt, DocumentState::trash}));
+    EXPECT_FALSE(model->lastFiling());
+
+    model->setToast(std::nullopt);
+    model->acceptSuggestion(*stored(late));
+    model->closeLibrary();
+    settleBackgroundWork();
+    EXPECT_FALSE(model->toast());
+    EXPECT_FALSE(model->lastFiling());
+}
+
 TEST_F(AppStateFilingTest, AFailedMoveIsReportedForOneDocumentAndSkippedInTheSelection) {
     openFilingLibrary();
     const qint64 a = addInbox("A", {});

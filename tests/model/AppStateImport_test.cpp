@@ -605,6 +605,135 @@ TEST_F(AppStateImportTest, WhatIsHandedInWithoutALibraryComesIntoTheNextOneOpene
     EXPECT_EQ(model->setupMessage(), std::nullopt);
 }
 
+// A request belongs to the library in which it was made: what waits behind a run when that library is
+// closed is named in an alert and imported nowhere else, while what is asked for in the next library
+// comes into that one.
+TEST_F(AppStateImportTest, WhatWaitsForAClosedLibraryIsNamedAndImportedNowhereElse) {
+    const struct {
+        const char* closed;
+        const char* next;
+        bool severalWait;  // the rest of the run's request, a file, a file for a group and a folder
+        QString error;
+    } cases[] = {
+        {"Privat", "Firma", false,
+         "„Rechnung.txt“ wurde nicht importiert, weil die Bibliothek „Privat“ inzwischen geschlossen wurde."},
+        {"Verein", "Praxis", true,
+         "4 Einträge wurden nicht importiert, weil die Bibliothek „Verein“ inzwischen geschlossen wurde."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.closed);
+        model->closeLibrary();
+        openLibrary(c.closed);
+        const qint64 group = addGroup("Versicherung");
+        model->reloadAll();
+        model->clearError();
+        clock->hold = [library = library] { return library->counts().all >= 1; };
+        const QString prefix = QString::fromUtf8(c.closed) + "/";
+        const QString running = QFileInfo(outside(prefix + "Laufend/Eins.txt", "eins")).path();
+        outside(prefix + "Laufend/Zwei.txt", "zwei");
+        QStringList waiting;  // what waits, in the order asked for
+        QStringList request{running};
+        if (c.severalWait) request << (waiting << outside(prefix + "Rest.txt", "Rest")).back();
+        model->importFiles(request, std::nullopt, DocumentState::inbox);
+        ASSERT_TRUE(waitUntil([&] { return clock->held(); }));
+        model->importFiles({(waiting << outside(prefix + "Rechnung.txt", "Rechnung")).back()},
+                           std::nullopt, DocumentState::inbox);
+        if (c.severalWait) {
+            model->importFiles({(waiting << outside(prefix + "Police.txt", "Police")).back()}, group,
+                               DocumentState::filed);
+            waiting << QFileInfo(outside(prefix + "Mappe/Blatt.txt", "Blatt")).path();
+            model->importFolderTree(waiting.back());
+        }
+
+        // The user opens another library before the run has ended, and hands in a file there.
+        const QString closedRoot = library->rootURL();
+        clock->release();
+        model->closeLibrary();
+        openLibrary(c.next);
+        model->importFiles({outside(prefix + "Auftrag.txt", "Auftrag")}, std::nullopt,
+                           DocumentState::inbox);
+        finishImports();
+
+        EXPECT_EQ(model->errorMessage(), c.error);
+        EXPECT_EQ(model->errorDetails(), c.severalWait ? waiting.join('\n') : QString());
+        ASSERT_EQ(documents().size(), 1u);
+        EXPECT_EQ(documents().front().name, "Auftrag");
+        // Nor did they come into the library they were asked for when it is opened again.
+        model->closeLibrary();
+        openLibrary(c.closed);
+        finishImports();
+        EXPECT_EQ(library->rootURL(), closedRoot);
+        for (const char* name : {"Rest", "Rechnung", "Police", "Blatt", "Auftrag"}) EXPECT_FALSE(named(name)) << name;
+        // The next case holds its run with a clock of its own.
+        clock = std::make_shared<TestImportClock>();
+        importClock = clock;
+        restart();
+    }
+}
+
+// A group's id means nothing without the library it came from: a file for a group handed in while no
+// library is open is named and imported nowhere.
+TEST_F(AppStateImportTest, AFileForAGroupHandedInWithoutALibraryIsNamedAndNotImported) {
+    const qint64 group = addGroup("Versicherung");
+    model->closeLibrary();
+    model->importFiles({outside("Police.txt", "Police")}, group, DocumentState::filed);
+    openLibrary(QStringLiteral("Neue Bibliothek"));
+    finishImports();
+    EXPECT_EQ(model->errorMessage(),
+              QString("„Police.txt“ für eine Gruppe der vorher geöffneten Bibliothek wurde nicht importiert."));
+    EXPECT_TRUE(documents().empty());
+}
+
+// A scan remembered for later belongs to the import folder of the library in which it was asked for:
+// the next library opened does not have its own import folder scanned for it.
+TEST_F(AppStateImportTest, AScanRememberedInOneLibraryIsForgottenWhenItCloses) {
+    const struct {
+        const char* when;
+        std::function<void()> remember;
+    } cases[] = {
+        {"asked for during the migration, due after the next file import",
+         [&] {
+             model->setMigrationActive(true);
+             model->scanImportFolder(true);
+             ASSERT_TRUE(model->needsImportRescan());
+             model->setMigrationActive(false);
+         }},
+        {"asked for during a file import, due shortly after it",
+         [&] {
+             model->importFiles({outside("Vorher.txt", "vorher")}, std::nullopt, DocumentState::inbox);
+             model->scanImportFolder(true);
+             finishImports();
+         }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        ModelTimings timings = testTimings();
+        timings.rescanAfterRun = std::chrono::milliseconds(300);
+        timings.modelRebuildDebounce = std::chrono::hours(1);
+        model.reset();
+        settleBackgroundWork();
+        library->close();
+        model = makeModel(timings);
+        openLibrary(QStringLiteral("Privat %1").arg(n));
+        if (model->watcher()) model->watcher()->stop();
+        c.remember();
+
+        model->closeLibrary();
+        EXPECT_FALSE(model->needsImportRescan());
+        const QString other = QStringLiteral("Firma %1").arg(n++);
+        openLibrary(other);
+        if (model->watcher()) model->watcher()->stop();
+        dir.write(other + "/Import/Wartet.txt", "wartet auf einen Scan");
+        model->importFiles({outside(other + "/Auftrag.txt", "Auftrag")}, std::nullopt, DocumentState::inbox);
+        finishImports();
+        QTest::qWait(2 * 300);
+        finishImports();
+        EXPECT_TRUE(named("Auftrag"));
+        EXPECT_FALSE(named("Wartet"));
+    }
+}
+
 // ---- Scans and OCR ----
 
 struct AppStateImportOCRTest : AppStateImportTest, ::testing::WithParamInterface<bool> {};

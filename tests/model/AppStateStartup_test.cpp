@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <atomic>
 
@@ -576,6 +577,39 @@ TEST_F(AppStateStartupTest, TheLaunchTasksFollowTheirSettings) {
         EXPECT_EQ(delays.contains(60002), c.expectOCR);
         model->closeLibrary();
     }
+}
+
+// The scan of the import folder and the OCR of waiting scans shortly after an activation belong to that
+// library: when another one is open by the time they wake, they leave it to its own launch tasks (here
+// none, as their settings were turned off before it opened).
+TEST_F(AppStateStartupTest, TheLaunchTasksActOnlyInTheLibraryTheyWereMadeFor) {
+    ModelTimings timings = testTimings();
+    timings.launchImportDelay = timings.launchOCRDelay = std::chrono::milliseconds(300);
+    model = makeModel(timings);
+    AppSettings& settings = *model->settings();
+    settings.setAutoImportOnLaunch(true);
+    settings.setAutoOCREnabled(true);
+    settings.setOcrOnLaunch(true);
+    openLibrary(QStringLiteral("Privat"));
+    settings.setAutoImportOnLaunch(false);
+    settings.setOcrOnLaunch(false);
+    model->closeLibrary();
+
+    Library& other = openLibrary(QStringLiteral("Firma"));
+    if (model->watcher()) model->watcher()->stop();
+    dir.write(QStringLiteral("Firma/Import/Wartet.txt"), "wartet auf einen Scan");
+    const qint64 scan = addDocument({.name = "Scan"});
+    ASSERT_TRUE(other.documentsNeedingOCR(10).size() == 1);
+    QSignalSpy imports(model.get(), &AppState::importStateChanged);
+    QSignalSpy ocr(model.get(), &AppState::ocrStateChanged);
+    QTest::qWait(2 * 300);
+    ASSERT_TRUE(waitUntil([&] { return !model->importState() && !model->ocrState(); }));
+    settleBackgroundWork();
+
+    EXPECT_EQ(imports.count(), 0);
+    EXPECT_EQ(ocr.count(), 0);
+    EXPECT_EQ(other.counts().all, 1);
+    EXPECT_EQ(other.document(scan)->ocrStatus, "");
 }
 
 TEST_F(AppStateStartupTest, ClosingReleasesTheDatabaseAndTheLock) {

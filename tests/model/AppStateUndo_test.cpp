@@ -124,6 +124,47 @@ TEST_F(AppStateUndoTest, TheUndoPutsBackOnlyWhatStillLiesInTheTrashAndKeepsWhatF
     EXPECT_FALSE(model->lastTrash());
 }
 
+// A document that left the trash after the trashing and went into it again from another group is not
+// the trashing's any more: its undo leaves it there.
+TEST_F(AppStateUndoTest, TheUndoLeavesADocumentTrashedAgainFromElsewhere) {
+    openFilingLibrary();
+    const qint64 id = addDocument({.name = "Brief", .state = DocumentState::filed, .folder = taxes});
+    model->reloadAll();
+    model->trash(*stored(id));
+    library->restore(id);
+    library->move(id, car, DocumentState::filed);
+    library->trash(id);
+
+    model->undoLastTrash();
+    EXPECT_EQ(placement(*stored(id)), (DocumentPlacement{car, DocumentState::trash}));
+    EXPECT_EQ(model->toast()->message, "0 Dokumente wiederhergestellt.");
+    EXPECT_FALSE(model->lastTrash());
+}
+
+// The undo a toast offers is that of a command in the library where it was shown: once that library is
+// closed (a switch to another), the toast stays but no longer offers it, so that it cannot undo a command
+// of the next library.
+TEST_F(AppStateUndoTest, AToastOffersItsUndoOnlyWhileItsLibraryIsOpen) {
+    ModelTimings timings = testTimings();
+    timings.toastLifetime = std::chrono::hours(1);
+    model = makeModel(timings);
+    openFilingLibrary(QStringLiteral("Firma"));
+    const QString firma = library->rootURL();
+    model->file(addInbox("Brief", {}), taxes);  // an undo of the next library opened
+    model->closeLibrary();
+    openFilingLibrary(QStringLiteral("Privat"));
+    model->trash(*stored(addInbox("Rechnung", {})));
+    ASSERT_TRUE(model->toast()->canUndo);
+
+    model->closeLibrary();
+    openLibrary(QStringLiteral("Firma"));
+    ASSERT_EQ(library->rootURL(), firma);
+    ASSERT_TRUE(model->toast());
+    EXPECT_EQ(model->toast()->message, "„Rechnung“ in den Papierkorb gelegt");
+    EXPECT_FALSE(model->toast()->canUndo);
+    EXPECT_EQ(model->lastUndoable(), UndoableCommand::filing);  // Firma's own, through the menu
+}
+
 // "Rückgängig" undoes the later of the last filing and the last trashing, then the earlier one, each only
 // in its library.
 TEST_F(AppStateUndoTest, RueckgaengigUndoesTheLaterCommandFirstAndOnlyInItsLibrary) {

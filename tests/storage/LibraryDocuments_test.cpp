@@ -257,6 +257,43 @@ TEST_F(LibraryDocumentsTest, MoveReturnsThePreviousPlacement) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM documents WHERE folder_id IS NOT NULL"), 0);
 }
 
+// A move made for a document where it lay when it was asked for: it moves only while it lies there.
+TEST_F(LibraryDocumentsTest, MoveFromMovesOnlyADocumentStillWhereItWas) {
+    const qint64 bank = folder("Bank");
+    const qint64 house = folder("Haus");
+    const DocumentPlacement inbox{std::nullopt, DocumentState::inbox};
+    const struct {
+        const char* what;
+        DocumentPlacement now;  // where the document lies when the move comes
+        bool moves;
+    } cases[] = {
+        {"still there", inbox, true},
+        {"filed meanwhile", {house, DocumentState::filed}, false},
+        {"trashed meanwhile", {std::nullopt, DocumentState::trash}, false},
+    };
+    for (const auto& c : cases) {
+        const qint64 id = add(draft());
+        library->move(id, c.now.folderID, c.now.state);
+        age(id);
+        EXPECT_EQ(library->moveFrom(id, inbox, bank, DocumentState::filed), c.moves) << c.what;
+        const DocumentPlacement after{library->document(id)->folderID, library->document(id)->state};
+        EXPECT_EQ(after, (c.moves ? DocumentPlacement{bank, DocumentState::filed} : c.now)) << c.what;
+        EXPECT_EQ(real(id, "modified_at") > 1, c.moves) << c.what;
+    }
+    EXPECT_FALSE(library->moveFrom(9999, inbox, bank, DocumentState::filed));
+}
+
+// Restoring is taking out of the trash: a document that left it meanwhile is not touched.
+TEST_F(LibraryDocumentsTest, RestoreLeavesADocumentOutsideTheTrashAsItIs) {
+    const qint64 group = folder("Versicherung");
+    const qint64 id = add(draft());
+    library->move(id, group, DocumentState::inbox);
+    age(id);
+    library->restore(id);
+    EXPECT_EQ(library->document(id)->state, DocumentState::inbox);
+    EXPECT_EQ(real(id, "modified_at"), 1);
+}
+
 TEST_F(LibraryDocumentsTest, OnlyChangesOfNameTextOrTagsWriteToTheFullTextIndex) {
     const qint64 group = folder("Bank");
     DocumentDraft d = draft("Kontoauszug");
