@@ -227,7 +227,7 @@ void AppState::recogniseNextDocument(const OCRRunPtr& run) {
                 } catch (const UserError& error) {
                     return {OCRAttempt::Outcome::failed, error.errorDescription()};
                 } catch (const std::exception& error) {
-                    return {OCRAttempt::Outcome::failed, QString::fromUtf8(error.what())};
+                    return {OCRAttempt::Outcome::failed, describe(error)};
                 }
             },
             [this, run, id, wasInInbox](const OCRAttempt& attempt) {
