@@ -53,7 +53,12 @@ public:
     // exists but may not be read cannot be copied into the store; a missing one, or one that is no
     // regular file, is unreadable.
     static FileStoreError sourceNotOpened(const QString& name, int error) {
-        return error == EACCES || error == EPERM ? createFailed(name, error) : unreadable(name, error);
+        if (error == EACCES || error == EPERM)
+            return {Kind::createFailed, name,
+                    QStringLiteral("Die Datei „%1“ darf nicht gelesen werden und wird nicht übernommen. Bitte "
+                                   "prüfen Sie ihre Zugriffsrechte.")
+                        .arg(name)};
+        return unreadable(name, error);
     }
 
     Kind kind() const noexcept { return kind_; }

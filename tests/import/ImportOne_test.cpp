@@ -178,10 +178,13 @@ TEST_F(ImportOneTest, ASourceThatMayNotBeReadIsNotCreatedInTheStore) {
     ASSERT_TRUE(QFile::setPermissions(locked, {}));
     const test::PermissionsHold permissions;
     if (!permissions.holds()) GTEST_SKIP() << "file permissions do not hold here";
-    const auto error = refusal(locked);
+    QString text;
+    const auto error = refusal(locked, &text);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->first, FileStoreError::Kind::createFailed);
     EXPECT_EQ(error->second, "gesperrt.pdf");
+    EXPECT_EQ(text, "Die Datei „gesperrt.pdf“ darf nicht gelesen werden und wird nicht übernommen. Bitte prüfen "
+                    "Sie ihre Zugriffsrechte.");
     EXPECT_TRUE(storeIsEmpty());
     EXPECT_EQ(documentCount(), 0);
 }
