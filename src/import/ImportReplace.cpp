@@ -39,8 +39,8 @@ private:
 }  // namespace
 
 void ImportService::refuseUnsuitableSize(qint64 size, const QString& ext, const QString& name) {
-    if (size > maximumFileSize) throw FileStoreError::unreadable(name);
-    if (ext == QLatin1String("pdf") && size == 0) throw FileStoreError::unreadable(name);
+    if (size > maximumFileSize) throw FileStoreError::tooLarge(name);
+    if (ext == QLatin1String("pdf") && size == 0) throw FileStoreError::empty(name);
 }
 
 ReplaceOutcome ImportService::replaceContent(qint64 documentID, const QString& source) {
@@ -56,7 +56,7 @@ ReplaceOutcome ImportService::replaceContent(qint64 documentID, const QString& s
     // place is refused, and so is what the import itself would refuse. The stored copy stays.
     const QString path = resolved.isEmpty() ? source : resolved;
     const RegularFile file(path);
-    if (!file.isOpen()) throw FileStoreError::unreadable(name);
+    if (!file.isOpen()) throw FileStoreError::unreadable(name, file.error());
     const ImportFileSignature first = ImportFileSignature::of(file.status());
     refuseUnsuitableSize(first.size, document->ext, name);
 

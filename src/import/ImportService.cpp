@@ -58,9 +58,11 @@ ImportFileResult ImportService::importOne(const QString& path, const ImportMetad
     // The source is the file behind any symbolic links; the path as passed names it for the user.
     const QString source = paths::canonical(path).value_or(QString());
     struct stat status {};
-    if (source.isEmpty() || ::stat(paths::native(source).constData(), &status) != 0 ||
-        !S_ISREG(status.st_mode))
-        throw FileStoreError::unreadable(name);
+    if (source.isEmpty()) throw FileStoreError::unreadable(name, ENOENT);
+    if (::stat(paths::native(source).constData(), &status) != 0)
+        throw FileStoreError::unreadable(name, errno);
+    if (S_ISDIR(status.st_mode)) throw FileStoreError::unreadable(name, EISDIR);
+    if (!S_ISREG(status.st_mode)) throw FileStoreError::notRegular(name);
 
     if (!skipStabilityCheck) {
         if (!waitForBatch({source}, {}, {}, clock_).isEmpty()) throw FileStoreError::unstable(name);
@@ -93,7 +95,8 @@ ImportFileResult ImportService::importOne(const QString& path, const ImportMetad
     qint64 id = 0;
     // Until the row is committed the document folder is marked as unsettled: a kill on the way leaves
     // a folder that the next opening takes away and that never makes the library look incomplete.
-    if (!store.beginAdding(uuid, source)) throw FileStoreError::createFailed(name);
+    if (const int error = store.beginAdding(uuid, source); error != 0)
+        throw FileStoreError::createFailed(name, error);
     try {
         store.store(file, name, uuid, filename);
 

@@ -40,7 +40,7 @@ bool tailContains(const QByteArray& tail, qsizetype window, const QByteArray& ma
 
 ImportFileSignature ImportService::signature(const QString& path) {
     const auto status = statFile(path);
-    if (!status) throw FileStoreError::unreadable(nameOf(path));
+    if (!status) throw FileStoreError::unreadable(nameOf(path), errno);
     return ImportFileSignature::of(*status);
 }
 

@@ -9,7 +9,8 @@
 # install's default, else the profile marked Default=1, else the only one), looked for in
 # ~/.zotero/zotero and then in the Flatpak's ~/.var/app/org.zotero.Zotero/.zotero/zotero. Its
 # preference dataDir counts only while useDataDir is true; otherwise it is ~/Zotero, or the Flatpak's
-# ~/.var/app/org.zotero.Zotero/Zotero when Zotero has no access to the home folder. A Flatpak without
+# ~/.var/app/org.zotero.Zotero/Zotero when Zotero has no access to the home folder; for the Flatpak's
+# profile its own folder comes first, and ~/Zotero counts only when that holds no database. A Flatpak without
 # that access names its folders as it sees them inside its sandbox, where ~/.var/app/org.zotero.Zotero
 # is the home folder: a folder of its preferences that does not exist is looked for there.
 #
@@ -115,7 +116,14 @@ if [ "$(preference 'extensions\.zotero\.useDataDir')" = true ]; then
     [ -z "$data" ] || { data=$(outside "$data"; printf x); data=${data%x}; }
 fi
 if [ -z "$data" ]; then
-    for candidate in "$HOME/Zotero" "$flatpak/Zotero"; do
+    # The Flatpak's Zotero uses its own folder unless it was given access to the home folder (and then
+    # its folder holds no database): an old ~/Zotero beside it is not the library it uses.
+    if [ -n "$sandbox" ]; then
+        set -- "$flatpak/Zotero" "$HOME/Zotero"
+    else
+        set -- "$HOME/Zotero" "$flatpak/Zotero"
+    fi
+    for candidate in "$@"; do
         [ -d "$candidate" ] || continue
         [ -n "$data" ] || data=$candidate
         if [ -e "$candidate/zotero.sqlite" ]; then
@@ -303,6 +311,15 @@ SELECT writefile('records', coalesce((SELECT group_concat(line, '') FROM (
     FROM record ORDER BY itemID)), ''));
 END_OF_SQL
 
-problem=$(sql <"$work/export.sql" 2>&1 >/dev/null) ||
-    fail 1 "Die Zotero-Datenbank konnte nicht ausgelesen werden: $(printf '%s' "$problem" | tail -n 1)"
+# SQLite's own complaint is English and technical; the user reads what it means.
+if ! problem=$(sql <"$work/export.sql" 2>&1 >/dev/null); then
+    case "$problem" in
+        *"no such table"* | *"no such column"*)
+            fail 1 "Die Zotero-Datenbank hat nicht den Aufbau, den tessora kennt: Sie ist unvollständig oder stammt von einer sehr alten Version von Zotero. Bitte öffnen Sie sie einmal mit einer aktuellen Version von Zotero und starten Sie die Übernahme erneut." ;;
+        *"disk is full"*)
+            fail 1 "Die Zotero-Datenbank konnte nicht ausgelesen werden: Für die Übernahme ist nicht genügend freier Speicherplatz im Ordner für temporäre Dateien. Bitte geben Sie Speicherplatz frei und starten Sie die Übernahme erneut." ;;
+        *)
+            fail 1 "Die Zotero-Datenbank konnte nicht ausgelesen werden. Bitte lassen Sie Zotero die Datenbank prüfen und starten Sie die Übernahme erneut." ;;
+    esac
+fi
 cat "$work/records" >"$output" || fail 1 "Die Exportdatei konnte nicht geschrieben werden."

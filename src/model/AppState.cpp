@@ -54,13 +54,26 @@ void AppState::clearError() { setErrorMessage(std::nullopt); }
 // errorMessage with a longer list behind it (every file of a run that failed, one a line), which
 // the alert offers as its details.
 void AppState::showError(const QString& message, const QString& details) {
-    errorDetails_ = {message, details};
+    shownMessage_ = {message, details, false};
     setErrorMessage(message);
 }
 
-// The details showError() gave the current errorMessage; empty for every other message.
+// errorMessage as a notice, not an error: a result that holds with remarks (a backup that lacks some
+// documents' files), or a hint of what to do first. It is shown in the error's one alert, as a notice.
+void AppState::showNotice(const QString& message, const QString& details) {
+    shownMessage_ = {message, details, true};
+    setErrorMessage(message);
+}
+
+// The details showError() or showNotice() gave the current errorMessage; empty for every other
+// message.
 QString AppState::errorDetails() const {
-    return errorMessage_ && *errorMessage_ == errorDetails_.first ? errorDetails_.second : QString();
+    return errorMessage_ && *errorMessage_ == shownMessage_.message ? shownMessage_.details : QString();
+}
+
+// Whether the current errorMessage is the one showNotice() was given last.
+bool AppState::errorIsNotice() const {
+    return errorMessage_ && *errorMessage_ == shownMessage_.message && shownMessage_.notice;
 }
 
 // migrationCompleted / migrationTotal capped at 1.0; absent while migrationTotal is below 1. Changes
@@ -78,14 +91,14 @@ void AppState::reportDocumentsWithoutFile(const QString& done, const QStringList
     if (names.isEmpty()) return;
     const bool one = names.size() == 1;
     const NamedDocuments named = namedDocuments(names);
-    showError(done + QStringLiteral(".\n\n") + documentCount(names.size()) +
-                  (one ? QStringLiteral(" hat") : QStringLiteral(" haben")) +
-                  QStringLiteral(" in der Bibliothek keine Datei und ") +
-                  (one ? QStringLiteral("ist ") : QStringLiteral("sind ")) + kept +
-                  (one ? QStringLiteral(" nur mit seinen Angaben enthalten: ")
-                       : QStringLiteral(" nur mit ihren Angaben enthalten: ")) +
-                  named.text + QLatin1Char('.'),
-              named.details);
+    showNotice(done + QStringLiteral(".\n\n") + documentCount(names.size()) +
+                   (one ? QStringLiteral(" hat") : QStringLiteral(" haben")) +
+                   QStringLiteral(" in der Bibliothek keine Datei und ") +
+                   (one ? QStringLiteral("ist ") : QStringLiteral("sind ")) + kept +
+                   (one ? QStringLiteral(" nur mit seinen Angaben enthalten: ")
+                        : QStringLiteral(" nur mit ihren Angaben enthalten: ")) +
+                   named.text + QLatin1Char('.'),
+               named.details);
 }
 
 // Whether `library` is the open one: what was asked for in a library acts only there.

@@ -53,7 +53,9 @@ public:
     void showToast(const QString& message, bool canUndo);
     void clearError();
     void showError(const QString& message, const QString& details);
+    void showNotice(const QString& message, const QString& details = {});
     QString errorDetails() const;
+    bool errorIsNotice() const;
     std::optional<double> migrationProgress() const;
     // ---- Start-up, activation and shutdown (AppStateStartup.cpp) ----
     void start();
@@ -199,9 +201,14 @@ public:
     TESSORA_FIELD(ClassifierPtr, classifier);
     TESSORA_FIELD(SettingsPtr, settings);
     TESSORA_OBSERVED(OptionalText, errorMessage, ErrorMessage);
-    // The message showError() was given and its details; they belong to errorMessage only while it
-    // still holds that message.
-    std::pair<QString, QString> errorDetails_;
+    // The message showError() or showNotice() was given, its details and whether it is a notice; they
+    // belong to errorMessage only while it still holds that message.
+    struct ShownMessage {
+        QString message;
+        QString details;
+        bool notice = false;
+    };
+    ShownMessage shownMessage_;
     TESSORA_OBSERVED(bool, libraryReady, LibraryReady) = false;
     // An opening runs on a pool thread (openLibrary(), createLibrary()); libraryReady is false meanwhile.
     TESSORA_OBSERVED(bool, libraryOpening, LibraryOpening) = false;

@@ -92,9 +92,9 @@ void AppState::runLegacyImport(const QString& sourceAppName) {
                 LegacyImportService service(library, script, *clock);
                 return service.run(sourceAppName, progress, [flag] { return flag->cancelled(); });
             } catch (const std::exception& error) {
-                // A MigrationError's text (what() is its description in UTF-8), or whatever else
-                // stopped the run, so that the model never stays busy with a run that is gone.
-                return QString::fromUtf8(error.what());
+                // A MigrationError's text, or whatever else stopped the run, so that the model never
+                // stays busy with a run that is gone.
+                return describe(error);
             }
         },
         [this, library = std::weak_ptr<Library>(library)](std::variant<MigrationReport, QString> outcome) {

@@ -242,7 +242,7 @@ void AppState::recogniseNextDocument(const OCRRunPtr& run) {
                     } catch (const UserError& error) {
                         return {OCRAttempt::Outcome::failed, error.errorDescription()};
                     } catch (const std::exception& error) {
-                        return {OCRAttempt::Outcome::failed, QString::fromUtf8(error.what())};
+                        return {OCRAttempt::Outcome::failed, describe(error)};
                     }
                 }();
                 // Stored while the document is still claimed, as every other outcome is: once the claim

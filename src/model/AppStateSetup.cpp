@@ -47,10 +47,8 @@ std::optional<QString> failureOf(const std::function<void()>& step) {
     try {
         step();
         return std::nullopt;
-    } catch (const UserError& error) {
-        return error.errorDescription();
     } catch (const std::exception& error) {
-        return QString::fromLocal8Bit(error.what());
+        return describe(error);
     }
 }
 

@@ -200,11 +200,8 @@ void AppState::openInBackground(const QString& url, bool persist, std::function<
             OpenedLibrary opened;
             try {
                 opened.library = open();
-            } catch (const UserError& error) {
-                opened.failure = error.errorDescription();
-                return opened;
             } catch (const std::exception& error) {
-                opened.failure = QString::fromLocal8Bit(error.what());
+                opened.failure = describe(error);
                 return opened;
             }
             // Closed meanwhile: nobody will use it.

@@ -98,10 +98,8 @@ Reextraction reextract(Library& library, DocumentClaims& claims, const LibraryDo
                 storeReadText(library, document, extracted);
                 ended.document = library.document(document.id);
                 ended.outcome = Reextraction::Outcome::stored;
-            } catch (const UserError& error) {
-                ended.error = error.errorDescription();
             } catch (const std::exception& error) {
-                ended.error = QString::fromUtf8(error.what());
+                ended.error = describe(error);
             }
             break;
     }
@@ -229,9 +227,9 @@ void AppState::rebuildTextIndex() {
             showToast(done, false);
             if (!unread.isEmpty()) {
                 const NamedDocuments named = namedDocuments(unread);
-                showError(done + QStringLiteral("\n\n") + unreadSentence(unread.size()) + named.text +
-                              QLatin1Char('.'),
-                          named.details);
+                showNotice(done + QStringLiteral("\n\n") + unreadSentence(unread.size()) + named.text +
+                               QLatin1Char('.'),
+                           named.details);
             }
             startNextImportStep();
         });

@@ -65,7 +65,13 @@ void make(const QString& folder, const std::function<void(const QString& into)>&
     WorkFolder work(parent, leftovers::exportFolder);
     // The export's own mode, as a folder made for it would have.
     ::chmod(paths::native(work.path()).constData(), 0777 & ~currentUmask());
-    write(work.path());
+    try {
+        write(work.path());
+    } catch (const FileSystemError& error) {
+        // A full target is named as such, never by the library's file that did not fit.
+        if (error.isDiskFull()) throw FileSystemError::targetFull(parent, QStringLiteral("den Export"));
+        throw;
+    }
     // Never over a folder of that name that appeared meanwhile.
     if (const int error = work.moveTo(folder); error != 0)
         throw FileSystemError::folderNotCreated(folder, error);

@@ -1,7 +1,6 @@
 #include "platform/FileSystemError.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/Paths.h"
 
@@ -31,9 +30,80 @@ QString FileSystemError::reason(int code) {
             return QStringLiteral("Keine Berechtigung");
         case EROFS:
             return QStringLiteral("Der Datenträger ist schreibgeschützt");
+        case EEXIST:
+        case ENOTEMPTY:
+            return QStringLiteral("An dieser Stelle liegt bereits eine Datei oder ein Ordner dieses Namens");
+        case ENOENT:
+            return QStringLiteral("Die Datei oder der Ordner ist nicht vorhanden");
+        case ENOTDIR:
+            return QStringLiteral("Ein Teil des Pfads ist eine Datei, kein Ordner");
+        case EISDIR:
+            return QStringLiteral("An dieser Stelle liegt ein Ordner, keine Datei");
+        case ELOOP:
+            return QStringLiteral("Die symbolischen Verknüpfungen des Pfads führen im Kreis");
+        case ENAMETOOLONG:
+            return QStringLiteral("Der Name oder der Pfad ist zu lang");
+        case EIO:
+            return QStringLiteral("Der Datenträger meldet einen Lese- oder Schreibfehler");
+        case EXDEV:
+            return QStringLiteral("Quelle und Ziel liegen auf verschiedenen Datenträgern");
+        case EBUSY:
+        case ETXTBSY:
+            return QStringLiteral("Die Datei oder der Datenträger wird gerade verwendet");
+        case EAGAIN:
+        case EDEADLK:
+            return QStringLiteral("Die Datei ist gerade von einem anderen Programm gesperrt");
+        case ENOLCK:
+            return QStringLiteral("Die Datei kann auf diesem Datenträger nicht gesperrt werden");
+        case EMFILE:
+        case ENFILE:
+            return QStringLiteral("Es sind zu viele Dateien gleichzeitig geöffnet");
+        case ENOMEM:
+            return QStringLiteral("Nicht genügend Arbeitsspeicher");
+        case EFBIG:
+        case EOVERFLOW:
+            return QStringLiteral("Die Datei ist für diesen Datenträger zu groß");
+        case EMLINK:
+            return QStringLiteral("Der Ordner enthält zu viele Einträge");
+        case EINVAL:
+            return QStringLiteral("Der Vorgang ist an dieser Stelle nicht möglich");
+        case ENOTSUP:
+        case ENOSYS:
+            return QStringLiteral("Der Datenträger unterstützt diesen Vorgang nicht");
+        case EINTR:
+            return QStringLiteral("Der Vorgang wurde unterbrochen");
+        case ENODEV:
+        case ENXIO:
+            return QStringLiteral("Das Gerät ist nicht verfügbar");
+        case ESTALE:
+        case ENOTCONN:
+        case ETIMEDOUT:
+        case EHOSTDOWN:
+        case EHOSTUNREACH:
+        case ENETDOWN:
+        case ENETUNREACH:
+        case ECONNABORTED:
+        case ECONNRESET:
+            return QStringLiteral("Das Netzlaufwerk ist nicht erreichbar");
+        case EBADF:
+        case EFAULT:
+        case ESPIPE:
+            return QStringLiteral("Interner Fehler beim Zugriff auf die Datei");
         default:
-            return QString::fromLocal8Bit(std::strerror(code));
+            // Never the system's own text: without a German catalogue it is English.
+            return QStringLiteral("Unbekannter Systemfehler Nummer %1").arg(code);
     }
+}
+
+FileSystemError::FileSystemError(const QString& text, int code, WholeText) : UserError(text), code_(code) {}
+
+bool FileSystemError::isDiskFull() const noexcept { return code_ == ENOSPC || code_ == EDQUOT; }
+
+FileSystemError FileSystemError::targetFull(const QString& folder, const QString& what) {
+    return {QStringLiteral("Am Ziel %1 ist nicht genügend freier Speicherplatz für %2. Bitte geben Sie dort "
+                           "Speicherplatz frei oder wählen Sie ein anderes Ziel.")
+                .arg(quoted(folder), what),
+            ENOSPC, WholeText{}};
 }
 
 FileSystemError FileSystemError::folderNotCreated(const QString& path, int code) {

@@ -6,16 +6,17 @@
 
 namespace tessora {
 
-// A failed file-system call: the German sentence of what could not be done, with the system's own
-// reason, and the errno value it came from (0 when none applies).
+// A failed file-system call: the German sentence of what could not be done, with its reason, and the
+// errno value it came from (0 when none applies).
 class FileSystemError : public UserError {
 public:
     FileSystemError(const QString& sentence, int code);
 
     int code() const noexcept { return code_; }
 
-    // The reason for an errno value as the sentences give it: a full disk or quota and a missing right
-    // in plain words, every other value in the system's own text.
+    // The reason for an errno value as the sentences give it, in German words: the one translation of
+    // system errors wherever a reason is shown. A value the program does not expect is named by its
+    // number, never by the system's text (English where no German catalogue is installed).
     static QString reason(int code);
 
     // "Der Ordner „<path>“ konnte nicht angelegt werden (<reason>)."
@@ -26,8 +27,16 @@ public:
     static FileSystemError notCopied(const QString& path, int code);
     // "Die Datei „<path>“ konnte nicht geschrieben werden (<reason>)."
     static FileSystemError notWritten(const QString& path, int code);
+    // A copy out of the library (`what`, e.g. "die Sicherung") that did not fit where the user put it:
+    // "Am Ziel „<folder>“ ist nicht genügend freier Speicherplatz für <what>. Bitte …", with ENOSPC.
+    static FileSystemError targetFull(const QString& folder, const QString& what);
+    // Whether the error is that of a full disk or quota.
+    bool isDiskFull() const noexcept;
 
 private:
+    struct WholeText {};
+    FileSystemError(const QString& text, int code, WholeText);
+
     int code_;
 };
 

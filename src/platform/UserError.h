@@ -21,10 +21,8 @@ private:
     QByteArray utf8_;
 };
 
-// The text to show for any error: a UserError's own text, else what the error says of itself.
-inline QString describe(const std::exception& error) {
-    if (const auto* user = dynamic_cast<const UserError*>(&error)) return user->errorDescription();
-    return QString::fromLocal8Bit(error.what());
-}
+// The text to show for any error: a UserError's own text; any other error in German words, never
+// what it says of itself (the library's English).
+QString describe(const std::exception& error);
 
 }  // namespace tessora

@@ -65,10 +65,30 @@ public:
         enum class Kind { count, noDatabase, unreadable };
         Kind kind = Kind::noDatabase;
         qint64 documents = 0;  // for Kind::count
-        static ReadOnlyProbe makeCount(qint64 n) { return {Kind::count, n}; }
-        static ReadOnlyProbe makeNoDatabase() { return {Kind::noDatabase, 0}; }
-        static ReadOnlyProbe makeUnreadable() { return {Kind::unreadable, 0}; }
-        bool operator==(const ReadOnlyProbe&) const = default;
+        // For Kind::unreadable: SQLite's result, message and context of the failed read and the errno
+        // beneath it, as an SQLiteError has them (code 0 when no read was tried).
+        int code = 0;
+        QString message;
+        QString context;
+        int systemError = 0;
+        static ReadOnlyProbe make(Kind kind, qint64 n = 0) {
+            ReadOnlyProbe probe;
+            probe.kind = kind;
+            probe.documents = n;
+            return probe;
+        }
+        static ReadOnlyProbe makeCount(qint64 n) { return make(Kind::count, n); }
+        static ReadOnlyProbe makeNoDatabase() { return make(Kind::noDatabase); }
+        static ReadOnlyProbe makeUnreadable() { return make(Kind::unreadable); }
+        // Why the file could not be read, when a read was tried.
+        std::optional<SQLiteError> failure() const {
+            if (kind != Kind::unreadable || code == 0) return std::nullopt;
+            return SQLiteError(code, message, context, systemError);
+        }
+        // The answer, whatever the failure's details.
+        bool operator==(const ReadOnlyProbe& other) const {
+            return kind == other.kind && documents == other.documents;
+        }
     };
 
     // The first answer of PRAGMA quick_check on an existing library's file as it was before the upgrade,

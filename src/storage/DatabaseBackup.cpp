@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <cerrno>
-#include <cstring>
 
 #include "platform/Paths.h"
 #include "storage/Database.h"
@@ -19,8 +18,7 @@ void Database::backupTo(const QString& path) {
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int error = errno;
-        throw SQLiteError(SQLITE_CANTOPEN, QString::fromLocal8Bit(std::strerror(error)),
-                          QStringLiteral("backup"));
+        throw SQLiteError(SQLITE_CANTOPEN, QStringLiteral("open(2) failed"), QStringLiteral("backup"), error);
     }
     ::close(fd);
 
@@ -36,10 +34,11 @@ void Database::backupTo(const QString& path) {
         }
     }
     const QString message = target ? QString::fromUtf8(sqlite3_errmsg(target)) : QString();
+    const int systemError = target ? sqlite3_system_errno(target) : 0;
     const int closed = sqlite3_close(target);
     if (result == SQLITE_OK && closed == SQLITE_OK) return;
     QFile::remove(path);
-    throw SQLiteError(result != SQLITE_OK ? result : closed, message, QStringLiteral("backup"));
+    throw SQLiteError(result != SQLITE_OK ? result : closed, message, QStringLiteral("backup"), systemError);
 }
 
 }  // namespace tessora

@@ -253,8 +253,8 @@ QString FileStore::markerPath(const QString& prefix, const QString& component) c
 
 QString FileStore::store(const RegularFile& input, const QString& name, const QString& uuid,
                          const QString& filename) {
-    if (!input.isOpen() || ::lseek(input.descriptor(), 0, SEEK_SET) != 0)
-        throw FileStoreError::unreadable(name);
+    if (!input.isOpen()) throw FileStoreError::unreadable(name, input.error());
+    if (::lseek(input.descriptor(), 0, SEEK_SET) != 0) throw FileStoreError::unreadable(name, errno);
     const Location at = locate(uuid, filename);
     try {
         ++foldersMade_;
@@ -282,26 +282,29 @@ void FileStore::remove(const QString& uuid) {
     ::unlink(native(markerPath(removingPrefix, component)).constData());
 }
 
-bool FileStore::createMarker(const QString& prefix, const QString& component,
-                             const QByteArray& content) const {
+int FileStore::createMarker(const QString& prefix, const QString& component,
+                            const QByteArray& content) const {
     try {
         workFolder();
-    } catch (const FileSystemError&) {
-        return false;
+    } catch (const FileSystemError& error) {
+        return error.code() != 0 ? error.code() : EIO;
     }
     // It reaches the disk with the stored file that is written after it; a marker whose content was
     // lost reads as one that names nothing.
     const QByteArray path = native(markerPath(prefix, component));
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, fileMode);
-    if (fd < 0) return false;
-    const bool written =
-        content.isEmpty() || ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    if (fd < 0) return errno;
+    int error = 0;
+    if (!content.isEmpty()) {
+        const ssize_t count = ::write(fd, content.constData(), size_t(content.size()));
+        if (count != content.size()) error = count < 0 ? errno : ENOSPC;
+    }
     ::close(fd);
-    if (!written) ::unlink(path.constData());
-    return written;
+    if (error != 0) ::unlink(path.constData());
+    return error;
 }
 
-bool FileStore::beginAdding(const QString& uuid, const QString& source) {
+int FileStore::beginAdding(const QString& uuid, const QString& source) {
     return createMarker(addingPrefix, safeComponent(uuid), native(source));
 }
 
@@ -375,8 +378,8 @@ qint64 FileStore::finishUnfinishedWork(const std::function<QSet<QString>()>& kno
 }
 
 QString FileStore::stage(const RegularFile& input, const QString& name, const QString& suffix) {
-    if (!input.isOpen() || ::lseek(input.descriptor(), 0, SEEK_SET) != 0)
-        throw FileStoreError::unreadable(name);
+    if (!input.isOpen()) throw FileStoreError::unreadable(name, input.error());
+    if (::lseek(input.descriptor(), 0, SEEK_SET) != 0) throw FileStoreError::unreadable(name, errno);
     return staged(name, suffix, [&](TemporaryFile& copy) { copy.copyFrom(input.descriptor()); });
 }
 
@@ -403,11 +406,11 @@ void FileStore::putInPlace(const QString& staged, const QString& uuid, const QSt
     try {
         ++foldersMade_;
         paths::createFolders(at.folder, folderMode);
-    } catch (const FileSystemError&) {
-        throw FileStoreError::createFailed(lastComponent(at.file));
+    } catch (const FileSystemError& failure) {
+        throw FileStoreError::createFailed(lastComponent(at.file), failure.code());
     }
     if (::rename(native(staged).constData(), native(at.file).constData()) != 0)
-        throw FileStoreError::createFailed(lastComponent(at.file));
+        throw FileStoreError::createFailed(lastComponent(at.file), errno);
 }
 
 void FileStore::discard(const QString& staged) { ::unlink(native(staged).constData()); }
@@ -528,17 +531,17 @@ std::optional<QString> FileStore::backup(const QString& uuid, const QString& fil
 
 void FileStore::restore(const QString& backup, const QString& uuid, const QString& filename) {
     const Location at = locate(uuid, filename);
-    if (!paths::existsAt(backup)) throw FileStoreError::unreadable(lastComponent(backup));
+    if (!paths::existsAt(backup)) throw FileStoreError::unreadable(lastComponent(backup), ENOENT);
     try {
         const RegularFile input(backup);
         if (!input.isOpen()) throw StepFailed{input.error()};
         TemporaryFile copy(workFolder(), leftovers::revertedFile.newName(QStringLiteral(".pdf")));
         copy.copyFrom(input.descriptor());
         copy.commit(at.file);
-    } catch (const StepFailed&) {
-        throw FileStoreError::createFailed(lastComponent(at.file));
-    } catch (const FileSystemError&) {
-        throw FileStoreError::createFailed(lastComponent(at.file));
+    } catch (const StepFailed& failure) {
+        throw FileStoreError::createFailed(lastComponent(at.file), failure.code);
+    } catch (const FileSystemError& failure) {
+        throw FileStoreError::createFailed(lastComponent(at.file), failure.code());
     }
 }
 
@@ -560,7 +563,7 @@ void FileStore::removeBackup(const QString& uuid, const QString& filename) {
 void FileStore::replace(const QString& uuid, const QString& filename, const QByteArray& bytes) {
     const Location at = locate(uuid, filename);
     // Only into an existing document folder.
-    if (!QFileInfo(at.folder).isDir()) throw FileStoreError::createFailed(lastComponent(at.file));
+    if (!QFileInfo(at.folder).isDir()) throw FileStoreError::createFailed(lastComponent(at.file), ENOENT);
     const QString staged = stage(bytes, lastComponent(at.file), QStringLiteral(".pdf"));
     try {
         putInPlace(staged, uuid, filename);

@@ -52,8 +52,9 @@ public:
 
     // Marks the document folder of `uuid` as one whose row is not committed yet, copied from the file
     // at `source` (which stays untouched until then): called before the folder is created, undone by
-    // finishAdding() once the row is committed (or by remove()). False when the marker cannot be written.
-    bool beginAdding(const QString& uuid, const QString& source);
+    // finishAdding() once the row is committed (or by remove()). 0, or the errno value of the failure
+    // when the marker cannot be written.
+    int beginAdding(const QString& uuid, const QString& source);
     void finishAdding(const QString& uuid);
     // Marks an existing document folder as one whose row is about to be deleted; remove() drops the
     // marker with the folder. Failures are ignored.
@@ -162,9 +163,9 @@ private:
     QString staged(const QString& name, const QString& suffix,
                    const std::function<void(TemporaryFile&)>& fill) const;
     QString markerPath(const QString& prefix, const QString& component) const;
-    // Creates the marker `prefix` + `component` in the work folder, holding `content`; false when that
-    // fails.
-    bool createMarker(const QString& prefix, const QString& component, const QByteArray& content = {}) const;
+    // Creates the marker `prefix` + `component` in the work folder, holding `content`; 0, or the errno
+    // value of the failure.
+    int createMarker(const QString& prefix, const QString& component, const QByteArray& content = {}) const;
     // Whether the work folder of the store root `folder` marks the document folder `entry`.
     static bool isUnsettled(const QString& folder, const QString& entry);
     // The names of the document folders of uuid texts.

@@ -13,9 +13,9 @@
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
+#include "platform/FileSystemError.h"
 #include "platform/Paths.h"
 #include "storage/LibraryOpeningError.h"
 
@@ -76,6 +76,18 @@ QString emptyDatabaseWithFiles() {
 
 QByteArray native(const QString& path) { return paths::native(path); }
 
+// The refusal of a database file that could not be read beside document files: what the read met, in
+// words, where it says more than that the file is unreadable (a disk error, a damaged or foreign file,
+// a folder in its place); an empty file is the rest of a copy cut short.
+[[noreturn]] void refuseUnreadable(const QString& databasePath, const Database::ReadOnlyProbe& probe) {
+    const std::optional<SQLiteError> failure = probe.failure();
+    const QString root = QFileInfo(databasePath).path();
+    if (failure && QFileInfo(databasePath).isFile() && QFileInfo(databasePath).size() == 0)
+        throw LibraryOpeningError(*failure, SQLiteError::Kind::emptyFile, root, {});
+    if (failure && failure->kind() != SQLiteError::Kind::other) throw LibraryOpeningError(*failure, root);
+    throw LibraryError::database(unreadableDatabaseWithFiles());
+}
+
 }  // namespace
 
 // The exclusive lock on the folder's lock file: held while the descriptor is open, released by closing
@@ -91,11 +103,11 @@ public:
             ::fchmod(fd, privateFile);  // exactly 0600 whatever the umask
         else if (errno == EEXIST)
             fd = ::open(file.constData(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) fail(errno);
+        if (fd < 0) fail(errno, path);
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int code = errno;
             ::close(fd);
-            fail(code);
+            fail(code, path);
         }
         descriptor = fd;
         createdFile = created;
@@ -115,12 +127,15 @@ public:
     bool createdFile = false;
 
 private:
-    [[noreturn]] static void fail(int code) {
+    [[noreturn]] static void fail(int code, const QString& path) {
         if (code == EPERM || code == EACCES || code == EROFS)
             throw SQLiteError(8, QStringLiteral("Die Bibliothek ist schreibgeschützt."),
                               QStringLiteral("readonly"));
         if (code == EWOULDBLOCK) throw LibraryError::locked();
-        throw LibraryError::database(QString::fromLocal8Bit(std::strerror(code)));
+        throw FileSystemError(
+            QStringLiteral("Die Sperrdatei „%1“ der Bibliothek konnte nicht geöffnet werden")
+                .arg(paths::abbreviatedHome(path)),
+            code);
     }
 };
 
@@ -128,6 +143,8 @@ Library::Library(const QString& root) : rootURL_(QDir::cleanPath(QFileInfo(root)
     // Every database error of the opening reaches the user in German words.
     try {
         open();
+    } catch (const LibraryOpeningError&) {
+        throw;
     } catch (const SQLiteError& error) {
         throw LibraryOpeningError(error, rootURL_);
     }
@@ -149,8 +166,7 @@ void Library::open() {
     // An incomplete copy of a library: document files without the database that knows them.
     if (FileStore::hasAnyFiles(storePath)) {
         const Database::ReadOnlyProbe probe = Database::probeDocumentCount(databasePath);
-        if (probe.kind == Database::ReadOnlyProbe::Kind::unreadable)
-            throw LibraryError::database(unreadableDatabaseWithFiles());
+        if (probe.kind == Database::ReadOnlyProbe::Kind::unreadable) refuseUnreadable(databasePath, probe);
         if (probe.kind == Database::ReadOnlyProbe::Kind::count && probe.documents == 0)
             throw LibraryError::database(emptyDatabaseWithFiles());
     }
@@ -215,6 +231,8 @@ void Library::checkCopy(const QString& copy, const QString& folder, const QStrin
         Library opened(copy);
         opened.db().quickCheck();
         opened.close();
+    } catch (const LibraryOpeningError& error) {
+        throw LibraryOpeningError(error, error.kind(), folder, original);
     } catch (const SQLiteError& error) {
         throw LibraryOpeningError(error, folder, original);
     }

@@ -85,6 +85,15 @@ MissingFiles missingFiles(const QString& copy, const FileStore& live, const Stor
     return missing;
 }
 
+// A backup whose target could not take the copy: the target named, never the library's file.
+[[noreturn]] void refuseBackup(const QString& destination, int code) {
+    if (code == ENOSPC || code == EDQUOT)
+        throw FileSystemError::targetFull(QFileInfo(destination).path(), QStringLiteral("die Sicherung"));
+    throw FileSystemError(QStringLiteral("Die Sicherung „%1“ konnte nicht geschrieben werden")
+                              .arg(paths::abbreviatedHome(destination)),
+                          code);
+}
+
 }  // namespace
 
 QStringList Library::makeBackup(const QString& target) {
@@ -110,9 +119,11 @@ QStringList Library::makeBackup(const QString& target) {
     try {
         db().backupTo(work + QLatin1Char('/') + databaseName);
     } catch (const SQLiteError& error) {
-        // The copy is what ran out of room, not the library's database.
-        if ((error.code() & 0xff) == SQLITE_FULL)
-            throw FileSystemError::notCopied(root + QLatin1Char('/') + databaseName, ENOSPC);
+        // The copy is what ran out of room or may not be written, not the library's database.
+        const SQLiteError::Kind kind = error.kind();
+        if (kind == SQLiteError::Kind::diskFull) refuseBackup(destination, ENOSPC);
+        if (kind == SQLiteError::Kind::readOnly)
+            refuseBackup(destination, error.systemError() != 0 ? error.systemError() : EACCES);
         throw;
     }
     // The copied database is checked while the other files are copied; a failure of either waits for
@@ -124,6 +135,11 @@ QStringList Library::makeBackup(const QString& target) {
         for (const QString& name : names)
             if (!isLeftOut(name))
                 paths::copyEntry(root + QLatin1Char('/') + name, work + QLatin1Char('/') + name);
+    } catch (const FileSystemError& error) {
+        checked.wait();
+        // A full target is named as such, never by the library's file that did not fit.
+        if (error.isDiskFull()) refuseBackup(destination, error.code());
+        throw;
     } catch (...) {
         checked.wait();
         throw;
@@ -134,10 +150,13 @@ QStringList Library::makeBackup(const QString& target) {
     const MissingFiles missing = missingFiles(work, files(), stored);
     if (missing.lost > 0)
         throw LibraryError::database(
-            QStringLiteral("Sicherung unvollständig: %1 ohne Datei. Bitte während eines Imports "
-                           "erneut sichern.")
-                .arg(missing.lost == 1 ? QStringLiteral("1 Dokument")
-                                       : QStringLiteral("%1 Dokumente").arg(missing.lost)));
+            QStringLiteral(
+                "Sicherung unvollständig: %1 in der Bibliothek eine Datei, die in der Kopie fehlt; "
+                "sie wurde vermutlich während der Sicherung geändert oder entfernt. Die Sicherung "
+                "wurde nicht angelegt. Bitte sichern Sie erneut, wenn kein Import und keine "
+                "Texterkennung läuft.")
+                .arg(missing.lost == 1 ? QStringLiteral("1 Dokument hat")
+                                       : QStringLiteral("%1 Dokumente haben").arg(missing.lost)));
 
     struct stat info {};
     if (::stat(paths::native(root).constData(), &info) == 0)

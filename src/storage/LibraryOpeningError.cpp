@@ -1,9 +1,6 @@
 #include "storage/LibraryOpeningError.h"
 
-#include <sqlite3.h>
-
-#include <cerrno>
-
+#include "platform/FileSystemError.h"
 #include "platform/Paths.h"
 
 namespace tessora {
@@ -12,53 +9,22 @@ namespace {
 
 QString quoted(const QString& path) { return QStringLiteral("„%1“").arg(paths::abbreviatedHome(path)); }
 
-// What the user can do about a damaged database: take a backup's state, by a restore where a library is
-// open, else by opening the backup's folder from the library setup.
-const QString restoreABackup = QStringLiteral(
-    "Bitte stellen Sie eine Sicherung mit „Sicherung wiederherstellen …“ wieder her, oder öffnen Sie den "
-    "Ordner einer Sicherung mit „Bestehende Bibliothek suchen …“.");
-
 }  // namespace
 
 LibraryOpeningError::LibraryOpeningError(const SQLiteError& cause, const QString& folder,
                                          const QString& original)
-    : LibraryOpeningError(cause, kindOf(cause), folder, original.isEmpty() ? folder : original) {}
+    : LibraryOpeningError(cause, kindOf(cause), folder, original) {}
 
 LibraryOpeningError::LibraryOpeningError(const SQLiteError& cause, Kind kind, const QString& folder,
                                          const QString& original)
-    : SQLiteError(cause, text(kind, folder, original) + QStringLiteral(" (") + cause.detail() +
-                             QLatin1Char(')')),
+    : SQLiteError(cause, text(cause, kind, folder, original.isEmpty() ? folder : original) +
+                             QStringLiteral(" (") + cause.detail() + QLatin1Char(')')),
       kind_(kind) {}
 
-LibraryOpeningError::Kind LibraryOpeningError::kindOf(const SQLiteError& error) {
-    const int primary = error.code() & 0xff;
-    // Only an I/O error and a failed opening come with the errno of their system call.
-    const bool systemCall = primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN;
-    const int cause = systemCall ? error.systemError() : 0;
-    if (primary == SQLITE_FULL || cause == ENOSPC || cause == EDQUOT) return Kind::diskFull;
-    if (cause == EACCES || cause == EPERM || cause == EROFS) return Kind::readOnly;
-    switch (primary) {
-        case SQLITE_CORRUPT:
-            return Kind::corrupt;
-        case SQLITE_NOTADB:
-            // The validation's own refusals name what it read; SQLite's own says the file is none.
-            if (error.context() == QLatin1String("user_version")) return Kind::newerVersion;
-            if (error.context() == QLatin1String("application_id")) return Kind::otherProgram;
-            return Kind::notADatabase;
-        case SQLITE_READONLY:
-        case SQLITE_PERM:
-            return Kind::readOnly;
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-            return Kind::locked;
-        case SQLITE_IOERR:
-            return Kind::ioError;
-        default:
-            return Kind::other;
-    }
-}
+LibraryOpeningError::Kind LibraryOpeningError::kindOf(const SQLiteError& error) { return error.kind(); }
 
-QString LibraryOpeningError::text(Kind kind, const QString& folder, const QString& original) {
+QString LibraryOpeningError::text(const SQLiteError& cause, Kind kind, const QString& folder,
+                                  const QString& original) {
     const QString library = quoted(folder);
     const QString file = quoted(original + QStringLiteral("/tessora.sqlite"));
     switch (kind) {
@@ -69,13 +35,15 @@ QString LibraryOpeningError::text(Kind kind, const QString& folder, const QStrin
                        "Bibliothek dann erneut; in der Bibliothek geht dabei nichts verloren.")
                 .arg(library);
         case Kind::corrupt:
-            return QStringLiteral("Die Datenbank der Bibliothek %1 ist beschädigt. %2 Die beschädigte Datei "
-                                  "bleibt als %3 erhalten.")
-                .arg(quoted(original), restoreABackup, file);
+            return QStringLiteral(
+                       "Die Datenbank der Bibliothek %1 ist beschädigt. %2 Die beschädigte Datei "
+                       "bleibt als %3 erhalten.")
+                .arg(quoted(original), restoreABackup(), file);
         case Kind::notADatabase:
-            return QStringLiteral("Die Datei %1 ist keine lesbare Datenbank: Sie ist beschädigt oder wurde "
-                                  "überschrieben. %2 Die Datei bleibt, wie sie ist, erhalten.")
-                .arg(file, restoreABackup);
+            return QStringLiteral(
+                       "Die Datei %1 ist keine lesbare Datenbank: Sie ist beschädigt oder wurde "
+                       "überschrieben. %2 Die Datei bleibt, wie sie ist, erhalten.")
+                .arg(file, restoreABackup());
         case Kind::otherProgram:
             return QStringLiteral("Im Ordner %1 liegt keine tessora-Bibliothek: Die Datei „tessora.sqlite“ "
                                   "gehört zu einem anderen Programm. Bitte wählen Sie den Ordner einer "
@@ -102,7 +70,18 @@ QString LibraryOpeningError::text(Kind kind, const QString& folder, const QStrin
                                   "verbunden ist und fehlerfrei arbeitet, und öffnen Sie die Bibliothek dann "
                                   "erneut.")
                 .arg(library);
-        case Kind::other:
+        case Kind::notAFile:
+            return QStringLiteral(
+                       "An der Stelle der Datenbank %1 liegt keine Datei (%2). Bitte legen Sie die "
+                       "Datenbankdatei der Bibliothek wieder dorthin. %3")
+                .arg(file, FileSystemError::reason(cause.systemError()), restoreABackup());
+        case Kind::emptyFile:
+            return QStringLiteral(
+                       "Die Datenbank %1 ist leer (0 Byte), unter „Files“ liegen aber die Dateien "
+                       "der Bibliothek: Meist ist das eine unvollständige Kopie oder Sicherung. %2 Die "
+                       "leere Datei bleibt, wie sie ist, erhalten.")
+                .arg(file, restoreABackup());
+        default:
             break;
     }
     return QStringLiteral("Die Datenbank der Bibliothek %1 konnte nicht geöffnet werden.").arg(library);

@@ -224,7 +224,9 @@ TEST_F(TessoraCommandsTest, AFailedIntegrityCheckIsTheModelsError) {
     item("Sicherung", "Integrität prüfen").trigger();
     settleBackgroundWork();
     ASSERT_TRUE(model->errorMessage());
-    EXPECT_TRUE(model->errorMessage()->startsWith("Integritätsprüfung fehlgeschlagen: SQLite-Fehler 11 bei "))
+    EXPECT_TRUE(
+        model->errorMessage()->startsWith("Integritätsprüfung fehlgeschlagen: Die Datenbank der Bibliothek "
+                                          "ist beschädigt."))
         << model->errorMessage()->toStdString();
 }
 

@@ -210,9 +210,9 @@ TEST_F(FollowUpTest, FailedDatabaseUpdatePutsTheStoredFileBack) {
     EXPECT_TRUE(entries().empty());
     ASSERT_EQ(last.warnings.size(), 1);
     EXPECT_TRUE(last.warnings[0].startsWith(
-        "„Scan.pdf“ wurde nach dem Import verändert und konnte nicht aktualisiert werden: SQLite-Fehler "))
+        "„Scan.pdf“ wurde nach dem Import verändert und konnte nicht aktualisiert werden: Die Änderung passt "
+        "nicht zum Inhalt der Datenbank der Bibliothek und wurde nicht gespeichert."))
         << last.warnings[0].toStdString();
-    EXPECT_TRUE(last.warnings[0].endsWith("abgelehnt"));
     EXPECT_EQ(*library->document(id), before);
 }
 

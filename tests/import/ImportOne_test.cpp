@@ -29,10 +29,12 @@ struct ImportOneTest : ImportFixture {
         return service().importOne(path, metadata, true, false);
     }
     // The error's kind and the name it carries, or nothing when no FileStoreError came.
-    std::optional<std::pair<FileStoreError::Kind, QString>> refusal(const QString& path) {
+    std::optional<std::pair<FileStoreError::Kind, QString>> refusal(const QString& path,
+                                                                    QString* text = nullptr) {
         try {
             importFile(path);
         } catch (const FileStoreError& error) {
+            if (text) *text = error.errorDescription();
             return std::pair{error.kind(), error.name()};
         }
         return std::nullopt;
@@ -136,17 +138,35 @@ TEST_F(ImportOneTest, RefusalsNameThePathAsPassed) {
         ASSERT_TRUE(file.resize(4'000'000'000));  // sparse: refused before anything is read
     }
 
-    using Kind = FileStoreError::Kind;
-    const std::pair<const char*, Kind> cases[] = {
-        {"Ordner", Kind::unreadable},   {"missing.pdf", Kind::unreadable}, {"pipe.pdf", Kind::unreadable},
-        {"zero.pdf", Kind::unreadable}, {"folder-link", Kind::unreadable}, {"empty.pdf", Kind::unreadable},
-        {"socket", Kind::unreadable},   {"huge.bin", Kind::unreadable},
+    // Each refusal says what the file is ("{}" stands for the name).
+    const QString folder =
+        "Die Datei „{}“ konnte nicht gelesen werden (An dieser Stelle liegt ein Ordner, keine Datei).";
+    const QString special =
+        "„{}“ ist keine gewöhnliche Datei, sondern eine Pipe, ein Gerät oder ein Socket, und wird nicht "
+        "übernommen.";
+    const struct {
+        const char* name;
+        QString text;
+    } cases[] = {
+        {"Ordner", folder},
+        {"missing.pdf",
+         "Die Datei „{}“ wurde nicht gefunden: Sie wurde gelöscht, verschoben oder umbenannt."},
+        {"pipe.pdf", special},
+        {"zero.pdf", special},
+        {"folder-link", folder},
+        {"empty.pdf",
+         "Die Datei „{}“ ist leer (0 Byte) und wird nicht übernommen. Bitte laden oder scannen Sie sie "
+         "erneut."},
+        {"socket", special},
+        {"huge.bin", "Die Datei „{}“ ist zu groß: Übernommen werden Dateien bis knapp 4 GB."},
     };
-    for (const auto& [name, kind] : cases) {
-        const auto error = refusal(dir.file(QString("Import/") + name));
-        ASSERT_TRUE(error) << name;
-        EXPECT_EQ(error->first, kind) << name;
-        EXPECT_EQ(error->second, name);
+    for (const auto& c : cases) {
+        QString text;
+        const auto error = refusal(dir.file(QString("Import/") + c.name), &text);
+        ASSERT_TRUE(error) << c.name;
+        EXPECT_EQ(error->first, FileStoreError::Kind::unreadable) << c.name;
+        EXPECT_EQ(error->second, c.name);
+        EXPECT_EQ(text, QString(c.text).replace("{}", c.name));
     }
     ::close(sock);
     EXPECT_TRUE(storeIsEmpty());
@@ -158,10 +178,13 @@ TEST_F(ImportOneTest, ASourceThatMayNotBeReadIsNotCreatedInTheStore) {
     ASSERT_TRUE(QFile::setPermissions(locked, {}));
     const test::PermissionsHold permissions;
     if (!permissions.holds()) GTEST_SKIP() << "file permissions do not hold here";
-    const auto error = refusal(locked);
+    QString text;
+    const auto error = refusal(locked, &text);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->first, FileStoreError::Kind::createFailed);
     EXPECT_EQ(error->second, "gesperrt.pdf");
+    EXPECT_EQ(text, "Die Datei „gesperrt.pdf“ darf nicht gelesen werden und wird nicht übernommen. Bitte prüfen "
+                    "Sie ihre Zugriffsrechte.");
     EXPECT_TRUE(storeIsEmpty());
     EXPECT_EQ(documentCount(), 0);
 }

@@ -65,7 +65,9 @@ TEST_F(ImportRunTest, MixedBatchIsCountedFileByFile) {
     EXPECT_EQ(report.deferred, QStringList{"wächst.txt"});
     ASSERT_EQ(report.failed.size(), 3u);
     EXPECT_EQ(report.failed[0].name, "Ordner");
-    EXPECT_EQ(report.failed[0].message, "Die Datei „Ordner“ konnte nicht gelesen werden.");
+    EXPECT_EQ(
+        report.failed[0].message,
+        "Die Datei „Ordner“ konnte nicht gelesen werden (An dieser Stelle liegt ein Ordner, keine Datei).");
     EXPECT_EQ(report.failed[1].name, "pipe.pdf");
     EXPECT_EQ(report.failed[2].name, "leer.pdf");
     EXPECT_EQ(

@@ -58,7 +58,9 @@ TEST_F(StabilityTest, SignatureAndLastChange) {
         FAIL() << "no error";
     } catch (const FileStoreError& error) {
         EXPECT_EQ(error.kind(), FileStoreError::Kind::unreadable);
-        EXPECT_EQ(error.errorDescription(), "Die Datei „gone.pdf“ konnte nicht gelesen werden.");
+        EXPECT_EQ(
+            error.errorDescription(),
+            "Die Datei „gone.pdf“ wurde nicht gefunden: Sie wurde gelöscht, verschoben oder umbenannt.");
     }
 }
 

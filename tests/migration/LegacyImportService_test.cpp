@@ -153,7 +153,8 @@ TEST_F(LegacyImportServiceTest, FailuresAreCountedAndTheFirstTwentyKeptWithTheir
     EXPECT_EQ(report.failed, 21);
     EXPECT_EQ(report.skipped, 0);
     ASSERT_EQ(report.errors.size(), 20);
-    EXPECT_EQ(report.errors[0], "Eintrag 1: " + FileStoreError::unreadable("Ordner 1").errorDescription());
+    EXPECT_EQ(report.errors[0],
+              "Eintrag 1: " + FileStoreError::unreadable("Ordner 1", EISDIR).errorDescription());
     EXPECT_TRUE(report.errors[19].startsWith("Eintrag 20: "));
     EXPECT_EQ(report.summary(), QString::fromUtf8("0 Dokumente übernommen · 21 fehlgeschlagen"));
 }

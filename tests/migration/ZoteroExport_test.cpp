@@ -384,9 +384,9 @@ TEST_F(ZoteroExportTest, TheDataFolderIsTheOneOfZoterosDefaultProfile) {
     } cases[] = {
         {"dataDir left behind after going back to the default folder",
          {{zotero + "profiles.ini", "[Profile0]\nName=default\nIsRelative=1\nPath=ab12.default\nDefault=1\n"},
-          {zotero + "ab12.default/prefs.js", "user_pref(\"extensions.zotero.dataDir\", \"" +
-                                                 prefsString(home + "/Alt") +
-                                                 "\");\nuser_pref(\"extensions.zotero.useDataDir\", false);\n"}},
+          {zotero + "ab12.default/prefs.js",
+           "user_pref(\"extensions.zotero.dataDir\", \"" + prefsString(home + "/Alt") +
+               "\");\nuser_pref(\"extensions.zotero.useDataDir\", false);\n"}},
          {"Zotero", "Alt"},
          "Zotero"},
         {"the profile marked as default, not the first by name",
@@ -396,15 +396,16 @@ TEST_F(ZoteroExportTest, TheDataFolderIsTheOneOfZoterosDefaultProfile) {
          {"Alt", "Neu"},
          "Neu"},
         {"the install's default before the profile marked as default",
-         {{zotero + "profiles.ini", "[Install4F96D1932A9F858E]\nDefault=zzzz.default\nLocked=1\n\n" +
-                                        QByteArray(two).replace("Path=aaaa.alt\n", "Path=aaaa.alt\nDefault=1\n")},
+         {{zotero + "profiles.ini",
+           "[Install4F96D1932A9F858E]\nDefault=zzzz.default\nLocked=1\n\n" +
+               QByteArray(two).replace("Path=aaaa.alt\n", "Path=aaaa.alt\nDefault=1\n")},
           {zotero + "aaaa.alt/prefs.js", alt},
           {zotero + "zzzz.default/prefs.js", neu}},
          {"Alt", "Neu"},
          "Neu"},
         {"a profile elsewhere, named by its absolute path",
-         {{zotero + "profiles.ini",
-           "[Profile0]\nName=default\nIsRelative=0\nPath=" + QFile::encodeName(home) + "/Profil\nDefault=1\n"},
+         {{zotero + "profiles.ini", "[Profile0]\nName=default\nIsRelative=0\nPath=" +
+                                        QFile::encodeName(home) + "/Profil\nDefault=1\n"},
           {"Profil/prefs.js", neu}},
          {"Zotero", "Neu"},
          "Neu"},
@@ -413,8 +414,19 @@ TEST_F(ZoteroExportTest, TheDataFolderIsTheOneOfZoterosDefaultProfile) {
           {flatpak + zotero + "f1.default/prefs.js", neu}},
          {"Zotero", "Neu"},
          "Neu"},
-        {"the Flatpak's own data folder, without access to the home folder", {}, {flatpak + "Zotero"},
+        {"the Flatpak's own data folder, without access to the home folder",
+         {},
+         {flatpak + "Zotero"},
          flatpak + "Zotero"},
+        {"the Flatpak's profile uses its own data folder, not an old ~/Zotero beside it",
+         {{flatpak + zotero + "profiles.ini", "[Profile0]\nName=default\nIsRelative=1\nPath=f1.default\n"}},
+         {"Zotero", flatpak + "Zotero"},
+         flatpak + "Zotero"},
+        {"the Flatpak's profile with access to the home folder, its own folder without a database",
+         {{flatpak + zotero + "profiles.ini", "[Profile0]\nName=default\nIsRelative=1\nPath=f1.default\n"},
+          {flatpak + "Zotero/.leer", ""}},
+         {"Zotero"},
+         "Zotero"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -443,6 +455,16 @@ TEST_F(ZoteroExportTest, RefusalsAndUnreadableDataTellTheUserWhatIsWrong) {
                                            "beschädigt oder keine SQLite-Datenbank und kann nicht gelesen werden. "
                                            "Bitte lassen Sie Zotero die Datenbank prüfen oder aus seiner Sicherung "
                                            "wiederherstellen und starten Sie die Übernahme erneut."));
+
+    // A database without the tables Zotero keeps its attachments in: German words, never sqlite3's.
+    QFile::remove(home + "/Zotero/zotero.sqlite");
+    Connection(home + "/Zotero/zotero.sqlite").exec("CREATE TABLE items (itemID INTEGER PRIMARY KEY);");
+    EXPECT_EQ(failure(),
+              QString::fromUtf8("Die bisherige App meldet einen Fehler (1): Die Zotero-Datenbank hat "
+                                "nicht den Aufbau, den tessora kennt: Sie ist unvollständig oder stammt "
+                                "von einer sehr alten Version von Zotero. Bitte öffnen Sie sie einmal "
+                                "mit einer aktuellen Version von Zotero und starten Sie die Übernahme "
+                                "erneut."));
 
     if (::geteuid() != 0) {  // the owner of every file reads it anyway
         QFile::setPermissions(home + "/Zotero/zotero.sqlite", QFileDevice::WriteOwner);

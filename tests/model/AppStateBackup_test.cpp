@@ -167,6 +167,8 @@ TEST_F(AppStateBackupTest, DocumentsWhoseFileTheLibraryLacksAreNamedAndTheRestIs
     EXPECT_EQ(message(), "Sicherung erstellt: " + made[0] +
                              ".\n\n1 Dokument hat in der Bibliothek keine Datei und ist in der Sicherung nur "
                              "mit seinen Angaben enthalten: „Ohne Datei“.");
+    // The backup holds: a notice, not an error.
+    EXPECT_TRUE(model->errorIsNotice());
     EXPECT_EQ(model->errorDetails(), "");
     Library copy(chosen + "/" + made[0]);
     EXPECT_EQ(copy.db().scalarInt("SELECT COUNT(*) FROM documents"), 2);

@@ -89,6 +89,7 @@ TEST_F(AppStateExportTest, FoldersFollowTheGroupPathsAndTheTableDescribesEveryCo
     // The one document without a file is named; its row is all the export holds of it.
     EXPECT_EQ(message(), done + ".\n\n1 Dokument hat in der Bibliothek keine Datei und ist im Export nur mit "
                                 "seinen Angaben enthalten: „Ohne Datei“.");
+    EXPECT_TRUE(model->errorIsNotice());  // the export holds: no error
     EXPECT_EQ(panels->progress, QStringList{"Bibliothek wird exportiert …"});
 
     EXPECT_EQ(

@@ -240,7 +240,8 @@ TEST_F(AppStateFilingTest, AFailedMoveIsReportedForOneDocumentAndSkippedInTheSel
 
     model->file(b, taxes);
     ASSERT_TRUE(model->errorMessage());
-    EXPECT_TRUE(model->errorMessage()->contains("gesperrt"));
+    EXPECT_TRUE(model->errorMessage()->contains(
+        "Die Änderung passt nicht zum Inhalt der Datenbank der Bibliothek und wurde nicht gespeichert."));
     EXPECT_FALSE(model->lastFiling());
     EXPECT_FALSE(model->toast());
     EXPECT_FALSE(model->isBuildingModel());

@@ -194,14 +194,19 @@ void brokenLink(AppStateImportTest& t) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scans, AppStateScanTest,
-    ::testing::Values(ScanCase{"EmptyAutomatic", {}, true, {}, 0},
-                      ScanCase{"EmptyManual", {}, false, {"Der Importordner ist leer."}, 0},
-                      ScanCase{"KnownAutomatic", knownFile, true, {}, 0},
-                      ScanCase{
-                          "KnownManual", knownFile, false, {"1 bereits vorhandene Dateien übersprungen."}, 0},
-                      ScanCase{"WatchedManual", watchedFile, false, {"Der Importordner ist leer."}, 0},
-                      ScanCase{"FailedAutomatic", brokenLink, true, {"1 fehlgeschlagen"}, 0,
-                               "Die Datei „kaputt.pdf“ konnte nicht gelesen werden."}),
+    ::testing::Values(
+        ScanCase{"EmptyAutomatic", {}, true, {}, 0},
+        ScanCase{"EmptyManual", {}, false, {"Der Importordner ist leer."}, 0},
+        ScanCase{"KnownAutomatic", knownFile, true, {}, 0},
+        ScanCase{"KnownManual", knownFile, false, {"1 bereits vorhandene Dateien übersprungen."}, 0},
+        ScanCase{"WatchedManual", watchedFile, false, {"Der Importordner ist leer."}, 0},
+        ScanCase{
+            "FailedAutomatic",
+            brokenLink,
+            true,
+            {"1 fehlgeschlagen"},
+            0,
+            "Die Datei „kaputt.pdf“ wurde nicht gefunden: Sie wurde gelöscht, verschoben oder umbenannt."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppStateImportTest, AFileThatFailsAtEveryAutomaticScanIsToldOnce) {
@@ -216,7 +221,8 @@ TEST_F(AppStateImportTest, AFileThatFailsAtEveryAutomaticScanIsToldOnce) {
     // A manual scan tells it again.
     model->scanImportFolder(false);
     finishImports();
-    EXPECT_EQ(model->errorMessage(), "Die Datei „kaputt.pdf“ konnte nicht gelesen werden.");
+    EXPECT_EQ(model->errorMessage(),
+              "Die Datei „kaputt.pdf“ wurde nicht gefunden: Sie wurde gelöscht, verschoben oder umbenannt.");
 }
 
 TEST_F(AppStateImportTest, ScanImportsTheNewFilesOldestFirstIntoTheInbox) {
@@ -409,7 +415,9 @@ TEST_F(AppStateImportTest, FilesThatFailAreNamedWithTheirReasonsEveryOneInTheDet
     model->importFiles({dir.file("Quellen/rechnung.pdf"), letter}, std::nullopt, DocumentState::inbox);
     finishImports();
     EXPECT_EQ(toasts.back(), "1 importiert, 1 fehlgeschlagen");
-    EXPECT_EQ(model->errorMessage(), "Die Datei „rechnung.pdf“ konnte nicht gelesen werden.");
+    EXPECT_EQ(
+        model->errorMessage(),
+        "Die Datei „rechnung.pdf“ wurde nicht gefunden: Sie wurde gelöscht, verschoben oder umbenannt.");
     EXPECT_EQ(model->errorDetails(), "");
 
     model->clearError();
@@ -417,11 +425,12 @@ TEST_F(AppStateImportTest, FilesThatFailAreNamedWithTheirReasonsEveryOneInTheDet
                        DocumentState::inbox);
     finishImports();
     EXPECT_EQ(model->errorMessage(),
-              "Die Datei „eins.pdf“ konnte nicht gelesen werden.\n\nInsgesamt konnten 2 Dateien nicht "
+              "Die Datei „eins.pdf“ wurde nicht gefunden: Sie wurde gelöscht, verschoben oder "
+              "umbenannt.\n\nInsgesamt konnten 2 Dateien nicht "
               "importiert werden; die Details nennen jede mit ihrem Grund.");
     EXPECT_EQ(model->errorDetails(),
-              "Die Datei „eins.pdf“ konnte nicht gelesen werden.\n"
-              "Die Datei „zwei.pdf“ konnte nicht gelesen werden.");
+              "Die Datei „eins.pdf“ wurde nicht gefunden: Sie wurde gelöscht, verschoben oder umbenannt.\n"
+              "Die Datei „zwei.pdf“ wurde nicht gefunden: Sie wurde gelöscht, verschoben oder umbenannt.");
 }
 
 TEST(ImportReportTest, EveryFailureLineNamesItsEntry) {

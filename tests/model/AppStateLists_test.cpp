@@ -110,7 +110,8 @@ TEST_F(AppStateListsTest, FailedReadsShowTheLastFailureOnce) {
         "CREATE TABLE rules(id INTEGER PRIMARY KEY, folder_id INTEGER, keywords TEXT, enabled INTEGER)");
     model->reloadAll();
     ASSERT_TRUE(model->errorMessage());
-    EXPECT_TRUE(model->errorMessage()->contains("folders"));
+    EXPECT_TRUE(
+        model->errorMessage()->contains("Die Datenbank der Bibliothek meldet einen unerwarteten Fehler"));
     EXPECT_FALSE(library->lastError());
 }
 

@@ -152,6 +152,7 @@ TEST_F(AppStateTextIndexTest, ARebuildKeepsTheTextOfFilesItCannotReadAndNamesThe
     EXPECT_EQ(model->errorMessage(),
               QString("Textindex wurde neu aufgebaut.\n\n2 Dokumente konnten nicht gelesen werden und behalten "
                       "ihren bisherigen Text: „Beleg“, „Notiz“."));
+    EXPECT_TRUE(model->errorIsNotice());  // the index is rebuilt: a notice, no error
     paths::removeTree(storedPath(folder));
     storeContent(folder, "Notiz neu");
     model->clearError();

@@ -105,7 +105,8 @@ TEST_F(AppStateUndoTest, TheUndoPutsBackOnlyWhatStillLiesInTheTrashAndKeepsWhatF
     EXPECT_EQ(stored(c)->state, DocumentState::trash);
     EXPECT_EQ(stored(gone)->state, DocumentState::trash);
     ASSERT_TRUE(model->errorMessage());
-    EXPECT_TRUE(model->errorMessage()->contains("gesperrt"));
+    EXPECT_TRUE(model->errorMessage()->contains(
+        "Die Änderung passt nicht zum Inhalt der Datenbank der Bibliothek und wurde nicht gespeichert."));
     EXPECT_EQ(model->toast()->message, "1 Dokument wiederhergestellt.");
     EXPECT_TRUE(model->canUndoLastTrash());
 

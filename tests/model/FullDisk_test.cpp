@@ -48,7 +48,6 @@ struct FullDiskTest : ModelFixture {
 TEST_F(FullDiskTest, CopiesOutOfTheLibraryFailWithTheCauseAndLeaveNothing) {
     openLibrary();
     const qint64 id = largeDocument();
-    const QString stored = paths::abbreviatedHome(storedPath(id));
     struct Case {
         const char* what;
         std::function<void()> run;
@@ -60,7 +59,10 @@ TEST_F(FullDiskTest, CopiesOutOfTheLibraryFailWithTheCauseAndLeaveNothing) {
              panels->openAnswers = {{full}};
              model->exportLibrary();
          },
-         "Export fehlgeschlagen: „" + stored + "“ konnte nicht kopiert werden (" + noSpace + ")."},
+         "Export fehlgeschlagen: Am Ziel „" + paths::abbreviatedHome(full) +
+             "“ ist nicht genügend freier "
+             "Speicherplatz für den Export. Bitte geben Sie dort Speicherplatz frei oder wählen Sie ein "
+             "anderes Ziel."},
         {"export of one document",
          [&] {
              panels->saveAnswers = {full + "/Gross.pdf"};
@@ -74,7 +76,11 @@ TEST_F(FullDiskTest, CopiesOutOfTheLibraryFailWithTheCauseAndLeaveNothing) {
              model->createBackup();
              ASSERT_TRUE(waitUntil([&] { return !model->backupInProgress(); }));
          },
-         "Sicherung fehlgeschlagen: „" + stored + "“ konnte nicht kopiert werden (" + noSpace + ")."},
+         "Sicherung fehlgeschlagen: Am Ziel „" + paths::abbreviatedHome(full) +
+             "“ ist nicht genügend freier "
+             "Speicherplatz für die Sicherung. Bitte geben Sie dort Speicherplatz frei oder wählen Sie ein "
+             "anderes "
+             "Ziel."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -113,6 +119,37 @@ TEST_F(FullDiskTest, AnImportThatDoesNotFitLeavesTheLibraryAsItWas) {
                     QDirIterator::Subdirectories);
     while (it.hasNext()) files << QFileInfo(it.next()).fileName();
     EXPECT_EQ(files, QStringList{"Notiz.txt"});
+}
+
+// An import that the library's disk cannot take says why in German, whichever of its writes met the
+// full disk first, never in SQLite's words; nothing of the file stays.
+TEST_F(FullDiskTest, AnImportThatDoesNotFitSaysWhyInGerman) {
+    const struct {
+        const char* what;
+        qint64 left;  // bytes left free
+        QString line;
+    } cases[] = {
+        {"no room for the import's marker", 0,
+         "Die Datei „a.txt“ konnte nicht im Bestand angelegt werden (" + noSpace + ")."},
+        {"room for the marker, none for the record", 4 << 10,
+         "„a.txt“ konnte nicht importiert werden: Nicht genügend freier Speicherplatz: Der Datenträger der "
+         "Bibliothek ist voll. Bitte geben Sie dort Speicherplatz frei und versuchen Sie es erneut."},
+    };
+    const QString root = full + "/Bibliothek";
+    { Library(root).close(); }
+    const QString empty = dir.write("Quellen/a.txt", "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto onDisk = std::make_shared<Library>(root);
+        disk.fillLeaving(c.left);
+        ImportService importer(onDisk);
+        const ImportReport report =
+            importer.importBatch({empty}, std::nullopt, DocumentState::inbox, false, {}, {});
+        EXPECT_EQ(report.failureLines(), QStringList{c.line});
+        EXPECT_EQ(onDisk->db().scalarInt("SELECT COUNT(*) FROM documents"), 0);
+        disk.empty();
+        onDisk->close();
+    }
 }
 
 }  // namespace

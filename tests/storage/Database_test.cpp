@@ -127,8 +127,10 @@ TEST_F(DatabaseTest, ErrorsCarryCodeContextAndDescription) {
     } catch (const SQLiteError& e) {
         EXPECT_EQ(e.code(), 1);
         EXPECT_EQ(e.context(), longSQL.left(120));
-        EXPECT_EQ(e.errorDescription(),
-                  QString("SQLite-Fehler 1 bei %1: %2").arg(longSQL.left(120), e.message()));
+        // SQLite's account stays in the detail; the user reads German words.
+        EXPECT_EQ(e.detail(), QString("SQLite-Fehler 1 bei %1: %2").arg(longSQL.left(120), e.message()));
+        EXPECT_TRUE(
+            e.errorDescription().startsWith("Die Datenbank der Bibliothek meldet einen unerwarteten Fehler"));
     }
     try {
         db->exec(longSQL);

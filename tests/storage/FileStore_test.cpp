@@ -336,6 +336,35 @@ TEST(FileStoreOCRCopy, ReplaceWithoutDocumentFolderFails) {
     EXPECT_EQ(name, "a.pdf");
 }
 
+// A file that cannot be put in place says why: the reason of the failed call is never dropped.
+TEST(FileStoreOCRCopy, AReplacementThatCannotBePutInPlaceSaysWhy) {
+    Store s;
+    const struct {
+        const char* what;
+        std::function<void(const QString& stored)> block;
+        QString reason;
+    } cases[] = {
+        {"a folder with content in the stored file's place",
+         [](const QString& stored) { ASSERT_TRUE(QDir().mkpath(stored + "/inhalt")); },
+         "An dieser Stelle liegt ein Ordner, keine Datei"},
+        {"no document folder", [](const QString&) {}, "Die Datei oder der Ordner ist nicht vorhanden"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString stored = s.store.url(uuidUpper, "a.pdf");
+        QDir(QFileInfo(stored).path()).removeRecursively();
+        c.block(stored);
+        try {
+            s.store.replace(uuidUpper, "a.pdf", "x");
+            ADD_FAILURE() << "replaced";
+        } catch (const FileStoreError& error) {
+            EXPECT_EQ(error.kind(), FileStoreError::Kind::createFailed);
+            EXPECT_EQ(error.errorDescription(),
+                      "Die Datei „a.pdf“ konnte nicht im Bestand angelegt werden (" + c.reason + ").");
+        }
+    }
+}
+
 TEST(FileStoreQuarantine, MovesExactlyTheUnknownFolders) {
     Store s;
     const QString root = s.store.root();
@@ -412,7 +441,7 @@ TEST(FileStoreFiles, DocumentFileTests) {
 TEST(FileStoreFiles, UnsettledFoldersAreNoDocumentFiles) {
     Store s;
     const QString other = "1B2C3D4E-0000-4000-8000-000000000001";
-    ASSERT_TRUE(s.store.beginAdding(uuidLower, s.source("neu")));
+    ASSERT_EQ(s.store.beginAdding(uuidLower, s.source("neu")), 0);
     s.store.store(s.source("neu"), uuidUpper, "a.pdf");
     s.store.store(s.source("alt"), other, "b.pdf");
     s.store.beginRemoving(other);

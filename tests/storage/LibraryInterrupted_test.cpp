@@ -96,7 +96,7 @@ TEST_F(InterruptedTest, AnImportCutShortNeverMakesTheLibraryRefuseToOpen) {
         reopen();
         const QString uuid = uuid::newText();
         const QString source = dir.write("Quellen/scan.pdf", "%PDF");
-        ASSERT_TRUE(library->files().beginAdding(uuid, source));
+        ASSERT_EQ(library->files().beginAdding(uuid, source), 0);
         c.leave(uuid, source);
         EXPECT_FALSE(FileStore::hasAnyFiles(files()));
         if (c.sourceGone) QFile::remove(source);
@@ -113,7 +113,7 @@ TEST_F(InterruptedTest, AnImportCutShortNeverMakesTheLibraryRefuseToOpen) {
 
     // A committed import whose marker was not dropped yet keeps its folder in place.
     const auto [id, uuid] = add();
-    ASSERT_TRUE(library->files().beginAdding(uuid, dir.file("quelle.pdf")));
+    ASSERT_EQ(library->files().beginAdding(uuid, dir.file("quelle.pdf")), 0);
     reopen();
     EXPECT_EQ(readAll(folderOf(uuid) + "/brief.pdf"), "%PDF gespeichert");
     EXPECT_FALSE(QFileInfo::exists(files() + "/.tessora-work"));
@@ -163,7 +163,7 @@ TEST_F(InterruptedTest, ARemovalCutShortIsFinishedOrUndoneByTheRow) {
 TEST_F(InterruptedTest, AnOpeningThatIsRefusedSettlesNothing) {
     add();
     const auto [id, uuid] = add();
-    ASSERT_TRUE(library->files().beginAdding(uuid, dir.file("quelle.pdf")));  // committed, marker kept
+    ASSERT_EQ(library->files().beginAdding(uuid, dir.file("quelle.pdf")), 0);  // committed, marker kept
     library.reset();
     for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(root + "/tessora.sqlite" + suffix);
 

@@ -119,7 +119,7 @@ TEST_F(LibraryListsTest, FailedReadsGiveEmptyResultsAndRecordTheError) {
     library.close();
     EXPECT_TRUE(library.documents(LibraryScope::all(), DocumentSort::addedDesc, 10).empty());
     ASSERT_TRUE(library.lastError());
-    EXPECT_TRUE(library.lastError()->contains("geschlossen"));
+    EXPECT_EQ(library.lastError(), "Die Bibliothek ist nicht mehr geöffnet.");
     library.clearLastError();
     EXPECT_EQ(library.counts().all, 0);
     EXPECT_TRUE(library.lastError());

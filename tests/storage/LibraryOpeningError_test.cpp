@@ -6,7 +6,9 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <functional>
 
@@ -70,6 +72,25 @@ QString makeLibrary(const QString& root) {
 
 QString quoted(const QString& path) { return "„" + paths::abbreviatedHome(path) + "“"; }
 
+// The opening's refusal of the library at `root`, of the kind and beginning with `start` ({folder}
+// and {file} stand for the quoted folder and database); absent when it opened or failed otherwise.
+std::optional<LibraryOpeningError> refusal(const QString& root, Kind kind, const QString& start) {
+    try {
+        Library library(root);
+        ADD_FAILURE() << "opened";
+    } catch (const LibraryOpeningError& error) {
+        EXPECT_EQ(error.kind(), kind);
+        const QString expected = QString(start)
+                                     .replace("{folder}", quoted(root))
+                                     .replace("{file}", quoted(root + "/tessora.sqlite"));
+        EXPECT_TRUE(error.errorDescription().startsWith(expected)) << error.errorDescription().toStdString();
+        return error;
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << describe(error).toStdString();
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 TEST(LibraryOpeningErrorTest, ADamagedOrForeignDatabaseIsToldInGermanAndStaysWhereItIs) {
@@ -120,19 +141,12 @@ TEST(LibraryOpeningErrorTest, ADamagedOrForeignDatabaseIsToldInGermanAndStaysWhe
         const QString database = makeLibrary(root);
         c.damage(database);
         const QByteArray before = readAll(database);
-        try {
-            Library library(root);
-            ADD_FAILURE() << "opened";
-        } catch (const LibraryOpeningError& error) {
-            EXPECT_EQ(error.kind(), c.kind);
-            const QString text = error.errorDescription();
-            const QString start =
-                QString(c.start).replace("{folder}", quoted(root)).replace("{file}", quoted(database));
-            EXPECT_TRUE(text.startsWith(start)) << text.toStdString();
+        if (const auto error = refusal(root, c.kind, c.start)) {
+            const QString text = error->errorDescription();
             // SQLite's own account stays at the end, and the code is SQLite's.
-            EXPECT_TRUE(text.endsWith(" (" + error.detail() + ")")) << text.toStdString();
-            EXPECT_TRUE(error.detail().startsWith("SQLite-Fehler ")) << error.detail().toStdString();
-            EXPECT_EQ(error.code() & 0xff, c.kind == Kind::corrupt ? SQLITE_CORRUPT : SQLITE_NOTADB);
+            EXPECT_TRUE(text.endsWith(" (" + error->detail() + ")")) << text.toStdString();
+            EXPECT_TRUE(error->detail().startsWith("SQLite-Fehler ")) << error->detail().toStdString();
+            EXPECT_EQ(error->code() & 0xff, c.kind == Kind::corrupt ? SQLITE_CORRUPT : SQLITE_NOTADB);
         }
         EXPECT_TRUE(QFile::exists(database));
         if (c.unchanged) {
@@ -160,6 +174,61 @@ TEST(LibraryOpeningErrorTest, ADamagedDatabaseTellsTheUserToRestoreABackupAndWhe
         "Nicht genügend freier Speicherplatz: Die Bibliothek „/ziel“ kann nicht geöffnet werden"));
 }
 
+// Beside the library's files a database that cannot be read is no mere incomplete copy: the user
+// learns what the read met (a damaged or foreign file, an empty one, a folder in its place), where the
+// file is and what to do, and the file stays as it was.
+TEST(LibraryOpeningErrorTest, AnUnreadableDatabaseBesideTheLibrarysFilesIsToldByWhatTheReadMet) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString& database)> damage;
+        Kind kind;
+        QString start;  // {file} stands for the quoted database path
+    };
+    const std::vector<Case> cases = {
+        {"a file of garbage",
+         [](const QString& database) {
+             QFile::remove(database);
+             QFile file(database);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(QByteArray(4096, 'x'));
+         },
+         Kind::notADatabase,
+         "Die Datei {file} ist keine lesbare Datenbank: Sie ist beschädigt oder wurde überschrieben."},
+        {"cut short after its first pages",
+         [](const QString& database) { ASSERT_TRUE(QFile::resize(database, 3 * 4096)); }, Kind::corrupt,
+         "Die Datenbank der Bibliothek {folder} ist beschädigt."},
+        {"an empty file", [](const QString& database) { ASSERT_TRUE(QFile::resize(database, 0)); },
+         Kind::emptyFile,
+         "Die Datenbank {file} ist leer (0 Byte), unter „Files“ liegen aber die Dateien der Bibliothek: "
+         "Meist "
+         "ist das eine unvollständige Kopie oder Sicherung. Bitte stellen Sie eine Sicherung mit „Sicherung "
+         "wiederherstellen …“ wieder her"},
+        {"a folder in its place",
+         [](const QString& database) {
+             ASSERT_TRUE(QFile::remove(database));
+             ASSERT_TRUE(QDir().mkpath(database + "/inhalt"));
+         },
+         Kind::notAFile,
+         "An der Stelle der Datenbank {file} liegt keine Datei (An dieser Stelle liegt ein Ordner, keine "
+         "Datei). Bitte legen Sie die Datenbankdatei der Bibliothek wieder dorthin."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const QString root = dir.file("Bibliothek");
+        const QString database = makeLibrary(root);
+        dir.write("Bibliothek/Files/0A/0A1B2C3D-4E5F-4071-8293-A4B5C6D7E8F9/a.pdf", "%PDF");
+        c.damage(database);
+        const bool folder = QFileInfo(database).isDir();
+        const QByteArray before = folder ? QByteArray() : readAll(database);
+        refusal(root, c.kind, c.start);
+        if (!folder) {
+            EXPECT_EQ(readAll(database), before);
+        }
+        EXPECT_EQ(readAll(root + "/Files/0A/0A1B2C3D-4E5F-4071-8293-A4B5C6D7E8F9/a.pdf"), "%PDF");
+    }
+}
+
 TEST(LibraryOpeningErrorTest, TheKindComesFromSQLitesCodeAndTheSystemErrorBeneathIt) {
     const struct {
         int code;
@@ -168,7 +237,7 @@ TEST(LibraryOpeningErrorTest, TheKindComesFromSQLitesCodeAndTheSystemErrorBeneat
         Kind kind;
     } cases[] = {
         {SQLITE_FULL, 0, "step", Kind::diskFull},
-        {SQLITE_IOERR, ENOSPC, "step", Kind::diskFull},         // the log's index cannot grow
+        {SQLITE_IOERR, ENOSPC, "step", Kind::diskFull},              // the log's index cannot grow
         {SQLITE_IOERR | (19 << 8), EDQUOT, "step", Kind::diskFull},  // an extended code, over quota
         {SQLITE_CANTOPEN, ENOSPC, "open", Kind::diskFull},
         {SQLITE_CANTOPEN, EROFS, "open", Kind::readOnly},
@@ -182,7 +251,7 @@ TEST(LibraryOpeningErrorTest, TheKindComesFromSQLitesCodeAndTheSystemErrorBeneat
         {8, 0, "readonly", Kind::readOnly},
         {SQLITE_BUSY, 0, "step", Kind::locked},
         {SQLITE_LOCKED, 0, "step", Kind::locked},
-        {SQLITE_MISUSE, 0, "closed", Kind::other},
+        {SQLITE_MISUSE, 0, "closed", Kind::closed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1/%2/%3").arg(c.code).arg(c.systemError).arg(c.context).toStdString());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/FileSystemError.h"
+#include "storage/LibraryOpeningError.h"
 #include "support/PermissionsHold.h"
 #include "support/TempDir.h"
 
@@ -148,8 +149,16 @@ TEST(LibraryOpening, LockFileThatCannotBeOpened) {
     TempDir dir;
     const QString root = dir.file("Bibliothek");
     QDir().mkpath(root + "/.tessora.lock");  // a folder in its place
-    const LibraryError error = openingError(root);
-    EXPECT_EQ(error.kind(), LibraryError::Kind::database);
+    try {
+        Library library(root);
+        ADD_FAILURE() << "opened";
+    } catch (const FileSystemError& error) {
+        // Where and why, in German words (not the system's "Is a directory").
+        EXPECT_EQ(error.errorDescription(),
+                  "Die Sperrdatei „" + root +
+                      "/.tessora.lock“ der Bibliothek konnte "
+                      "nicht geöffnet werden (An dieser Stelle liegt ein Ordner, keine Datei).");
+    }
     EXPECT_FALSE(QFileInfo::exists(root + "/tessora.sqlite"));
 }
 
@@ -204,11 +213,13 @@ TEST(LibraryOpening, IncompleteCopiesAreRefused) {
     const QString broken = dir.file("Kaputt");
     dir.write("Kaputt/tessora.sqlite", QByteArray(4096, 'x'));
     dir.write("Kaputt/Files/0A/" + someUUID, "%PDF");
-    const QString text = openingError(broken).errorDescription();
-    EXPECT_EQ(text,
-              "Datenbankfehler: Die Datenbank ist unvollständig oder nicht lesbar, unter Files liegen aber "
-              "Dateien. "
-              "Bitte eine vollständige Sicherung öffnen.");
+    // Told by what its read met: no database at all.
+    try {
+        Library library(broken);
+        ADD_FAILURE() << "opened";
+    } catch (const LibraryOpeningError& error) {
+        EXPECT_EQ(error.kind(), LibraryOpeningError::Kind::notADatabase);
+    }
     EXPECT_EQ(readAll(broken + "/tessora.sqlite"), QByteArray(4096, 'x'));
 
     // Without document files neither refusal applies: an empty database opens, also when an import
@@ -279,11 +290,13 @@ TEST(LibraryReading, FailedReadsReachLastError) {
     });
     EXPECT_EQ(names, QStringList{"leer"});
     ASSERT_TRUE(library->lastError());
-    EXPECT_TRUE(library->lastError()->startsWith("SQLite-Fehler 1 bei "));
+    EXPECT_TRUE(library->lastError()->startsWith(
+        "Die Datenbank der Bibliothek meldet einen unerwarteten Fehler (Nummer 1)."));
 
     // A successful read keeps the text; a later failure replaces it.
     EXPECT_EQ(count(), 1);
-    EXPECT_TRUE(library->lastError()->startsWith("SQLite-Fehler 1 bei "));
+    EXPECT_TRUE(library->lastError()->startsWith(
+        "Die Datenbank der Bibliothek meldet einen unerwarteten Fehler (Nummer 1)."));
     EXPECT_EQ(library->readOrEmpty(std::optional<int>(),
                                    []() -> std::optional<int> { throw LibraryError::notFound(); }),
               std::nullopt);
@@ -294,7 +307,7 @@ TEST(LibraryReading, FailedReadsReachLastError) {
     // After close() every read gives its empty result and says why.
     library->close();
     EXPECT_EQ(count(), 0);
-    EXPECT_EQ(library->lastError(), "SQLite-Fehler 21 bei closed: Datenbank ist geschlossen");
+    EXPECT_EQ(library->lastError(), "Die Bibliothek ist nicht mehr geöffnet.");
     EXPECT_EQ(library->quarantineOrphanedFiles(), 0);
     EXPECT_THROW(insertDocument(*library, "B"), SQLiteError);
 }

@@ -20,7 +20,7 @@ namespace tessora {
 
 namespace {
 
-QString description(const std::exception& error) { return QString::fromUtf8(error.what()); }
+QString description(const std::exception& error) { return describe(error); }
 
 }  // namespace
 

@@ -241,7 +241,7 @@ void PDFTools::addPDFHighlight() {
     const QList<PDFAnnotations::Highlight> highlights =
         viewer ? viewer->selectionHighlights() : QList<PDFAnnotations::Highlight>();
     if (highlights.isEmpty()) {
-        state_.setErrorMessage(selectFirstText);
+        state_.showNotice(selectFirstText);
         return;
     }
     if (ocrPendingOrRunning() || !PDFAnnotations::addHighlights(*url, highlights, workFolder())) {

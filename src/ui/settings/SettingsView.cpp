@@ -19,6 +19,7 @@
 #include "ui/window/AppIconView.h"
 #include "ui/window/ErrorAlert.h"
 #include "ui/window/SingleWindow.h"
+#include "ui/window/StatusOverlay.h"
 #include "ui/window/Symbols.h"
 
 namespace tessora {
@@ -62,6 +63,9 @@ SettingsView::SettingsView(AppState& state, AboutActions about, UpdateSectionMak
     applySize();
     // The model's errors as this window's alert, one at a time for the whole application.
     new ErrorAlertModifier(state_, *this);
+    // The progress and the toasts of what runs, here too: the commands of the tabs (a text index
+    // rebuild, a backup, a scan) report where they were started, not only behind this window.
+    overlay_ = new StatusOverlay(state_, *this);
     connect(&state_, &AppState::showDuplicatesChanged, this, &SettingsView::followDuplicateSheet);
 }
 

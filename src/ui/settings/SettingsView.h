@@ -13,10 +13,13 @@
 // The settings window: the six settings tabs in a fixed order, 780 pixels wide and as high as its screen
 // allows (SettingsLayout), titled "Einstellungen" whatever else tries to name it, moved inside the
 // screen's visible area when it is shown, showing the model's error messages as its alert, one at a
-// time, while it is shown, and the duplicate sheet over itself while the model's showDuplicates is true
+// time, while it is shown, the progress and the toasts of the model's runs over its bottom edge, as the
+// library window does, and the duplicate sheet over itself while the model's showDuplicates is true
 // (closing the sheet sets it back to false). GUI thread only.
 
 namespace tessora {
+
+class StatusOverlay;
 
 // The tabs, in the window's order.
 enum class SettingsTab { general, classification, ocr, migration, backup, about };
@@ -48,6 +51,8 @@ public:
     QWidget* page(SettingsTab tab) const;
     // The duplicate sheet while it is shown.
     DuplicateSheet* duplicateSheet() const { return duplicateSheet_; }
+    // The progress and the toasts of the model's runs over the window's bottom edge.
+    StatusOverlay* overlay() const { return overlay_; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -69,6 +74,7 @@ private:
     UpdateSectionMaker makeUpdateSection_;
     QTabWidget* tabs_ = nullptr;
     QPointer<DuplicateSheet> duplicateSheet_;
+    StatusOverlay* overlay_ = nullptr;
 };
 
 // Shows the one settings window: made on first use, brought to the front when it is open already; Esc

@@ -57,10 +57,8 @@ void restore(AppState& state, qint64 documentID) {
     if (const AppState::LibraryPtr library = state.library()) {
         try {
             library->restore(documentID);
-        } catch (const UserError& error) {
-            state.setErrorMessage(error.errorDescription());
         } catch (const std::exception& error) {
-            state.setErrorMessage(QString::fromUtf8(error.what()));
+            state.setErrorMessage(describe(error));
         }
     }
     state.reloadOnPool();

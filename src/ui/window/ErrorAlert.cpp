@@ -74,9 +74,12 @@ void present(AppState& state) {
     auto* alert = new QMessageBox(onWindow ? window : nullptr);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setObjectName(QStringLiteral("errorAlert"));
-    alert->setIcon(QMessageBox::Warning);
-    alert->setWindowTitle(QStringLiteral("Fehler"));
-    alert->setText(QStringLiteral("Fehler"));
+    // A notice (a result with remarks, a hint) is no error and does not warn.
+    const bool notice = state.errorIsNotice();
+    const QString title = notice ? QStringLiteral("Hinweis") : QStringLiteral("Fehler");
+    alert->setIcon(notice ? QMessageBox::Information : QMessageBox::Warning);
+    alert->setWindowTitle(title);
+    alert->setText(title);
     alert->setInformativeText(*message);
     // A long list (every file a run could not take) waits behind the alert's details button.
     if (const QString details = state.errorDetails(); !details.isEmpty()) alert->setDetailedText(details);

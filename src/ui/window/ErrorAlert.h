@@ -29,7 +29,8 @@ private:
 };
 
 // Shows the model's error in one alert at a time for the whole application: a warning message box titled
-// "Fehler" with the error as its text and the one button "OK", modal for the window it lies on (the
+// "Fehler" with the error as its text and the one button "OK" (a notice of the model's, errorIsNotice(),
+// in an information box titled "Hinweis"), modal for the window it lies on (the
 // active window, else the window with an ErrorAlertModifier that was active last), or for the whole
 // application when no such window is shown.
 //

@@ -644,7 +644,9 @@ TEST_F(InspectorTest, FailedSavesReachTheErrorMessageAndFailedQuickActionsAreDro
         model->clearError();
         save.save();
         ASSERT_TRUE(model->errorMessage()) << save.what;
-        EXPECT_TRUE(model->errorMessage()->contains(QStringLiteral("gesperrt"))) << save.what;
+        EXPECT_TRUE(model->errorMessage()->contains(QStringLiteral(
+            "Die Änderung passt nicht zum Inhalt der Datenbank der Bibliothek und wurde nicht gespeichert.")))
+            << save.what << " " << model->errorMessage()->toStdString();
     }
     // The failed tag save was rolled back whole; the copies keep what was typed.
     EXPECT_EQ(document(id).tags, QStringList{QStringLiteral("alt")});

@@ -174,6 +174,7 @@ TEST_F(PDFToolsTest, HighlightAndNoteWrittenIntoTheStoredFileOnly) {
     const QByteArray original = readAll(path);
     click("highlightButton");
     EXPECT_EQ(model->errorMessage(), "Markieren Sie zuerst Text im PDF.");
+    EXPECT_TRUE(model->errorIsNotice());  // a hint, no error
     EXPECT_EQ(readAll(path), original);
     model->clearError();
 

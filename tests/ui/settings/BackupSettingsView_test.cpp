@@ -60,16 +60,16 @@ TEST_F(BackupSettingsViewTest, ASoundLibraryIsReportedInTheOverlay) {
     EXPECT_FALSE(model->errorMessage());
 }
 
-TEST_F(BackupSettingsViewTest, ADamagedLibraryIsReportedAsAnErrorWithTheChecksAnswer) {
+TEST_F(BackupSettingsViewTest, ADamagedLibraryIsReportedAsAnErrorInGermanWithWhatToDo) {
     openLibrary();
     damageDatabase();
     show();
     checkIntegrity();
     ASSERT_TRUE(model->errorMessage());
     const QString message = *model->errorMessage();
-    EXPECT_TRUE(
-        message.startsWith("Integritätsprüfung fehlgeschlagen: SQLite-Fehler 11 bei quick_check: "
-                           "Integritätsprüfung: *** in database main ***"))
+    EXPECT_TRUE(message.startsWith(
+        "Integritätsprüfung fehlgeschlagen: Die Datenbank der Bibliothek ist beschädigt. Bitte "
+        "stellen Sie eine Sicherung mit „Sicherung wiederherstellen …“ wieder her"))
         << message.toStdString();
     EXPECT_TRUE(toasts.isEmpty());
     // It only reads: the library stays open and answers.

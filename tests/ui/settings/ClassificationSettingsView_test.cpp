@@ -247,7 +247,9 @@ TEST_F(ClassificationSettingsViewTest, AFailedDeletionIsReportedAndTheListIsRead
     library->db().exec("DROP TABLE rules;");
     clickTrash(0);
     ASSERT_TRUE(model->errorMessage());
-    EXPECT_TRUE(model->errorMessage()->startsWith("SQLite-Fehler ")) << model->errorMessage()->toStdString();
+    EXPECT_TRUE(
+        model->errorMessage()->startsWith("Die Datenbank der Bibliothek meldet einen unerwarteten Fehler"))
+        << model->errorMessage()->toStdString();
     EXPECT_TRUE(listedRules().isEmpty());
     EXPECT_TRUE(model->isBuildingModel());
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
@@ -17,6 +18,8 @@
 #include "ui/settings/MigrationSettingsView.h"
 #include "ui/settings/OCRSettingsView.h"
 #include "ui/settings/SettingsLayout.h"
+#include "ui/window/ImportProgressBar.h"
+#include "ui/window/ToastView.h"
 
 using namespace tessora;
 
@@ -135,6 +138,37 @@ TEST_F(SettingsViewTest, ErrorMessagesAreShownOneAtATimeWhileTheWindowIsInFront)
     QTest::mouseClick(alert()->buttons().first(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return !alert(); }));
     EXPECT_FALSE(model->errorMessage());
+}
+
+// A command of the settings window reports where it was started: the window shows the progress and
+// the toast of the run (here the text index rebuild of the classification tab), not only the library
+// window behind it.
+TEST_F(SettingsViewTest, TheProgressAndTheToastsOfARunAreShownInTheWindow) {
+    openLibrary();
+    addDocument({.name = "Brief", .ext = "txt", .file = "Brief vom Amt"});
+    model->reloadAll();
+    show();
+    const auto shownCapsule = [&]() -> QWidget* {
+        for (auto* capsule : window->findChildren<ToastView*>())
+            if (capsule->isVisible()) return capsule;
+        return nullptr;
+    };
+    EXPECT_FALSE(shownCapsule());
+    auto* button = window->page(SettingsTab::classification)->findChild<QPushButton*>("rebuildTextIndex");
+    ASSERT_TRUE(button);
+    bool progressShown = false;
+    QObject::connect(model.get(), &AppState::importStateChanged, window.get(), [&] {
+        QCoreApplication::processEvents();
+        for (auto* bar : window->findChildren<ImportProgressBar*>()) progressShown |= bar->isVisible();
+    });
+    button->click();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return model->toast() && model->toast()->message == "Textindex wurde neu aufgebaut."; }));
+    ASSERT_TRUE(test::waitUntil([&] { return shownCapsule(); }));
+    // It slides in over the window's bottom edge and comes to lie inside it.
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return shownCapsule() && window->rect().contains(shownCapsule()->geometry()); }));
+    EXPECT_TRUE(progressShown);
 }
 
 TEST_F(SettingsViewTest, AnErrorPresentWhenTheWindowOpensIsShown) {

@@ -136,6 +136,30 @@ TEST_F(ErrorAlertTest, DetailsGoWithTheirOwnMessageOnly) {
     answer(other);
 }
 
+// A result with remarks, or a hint, is a notice: the same one alert, without the error's title and
+// warning; the next error is an error again, also when it repeats the notice's text.
+TEST_F(ErrorAlertTest, ANoticeIsShownAsANoticeNotAsAnError) {
+    const auto shown = window();
+    model->showNotice("Sicherung erstellt: x.\n\n1 Dokument hat in der Bibliothek keine Datei.", "„a“");
+    QMessageBox* notice = shownAlert();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->windowTitle(), "Hinweis");
+    EXPECT_EQ(notice->text(), "Hinweis");
+    EXPECT_EQ(notice->icon(), QMessageBox::Information);
+    EXPECT_EQ(notice->informativeText(),
+              "Sicherung erstellt: x.\n\n1 Dokument hat in der Bibliothek keine Datei.");
+    EXPECT_EQ(notice->detailedText(), "„a“");
+    answer(notice);
+    EXPECT_FALSE(model->errorMessage());
+
+    model->showError("Sicherung erstellt: x.\n\n1 Dokument hat in der Bibliothek keine Datei.", {});
+    QMessageBox* error = shownAlert();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->windowTitle(), "Fehler");
+    EXPECT_EQ(error->icon(), QMessageBox::Warning);
+    answer(error);
+}
+
 TEST_F(ErrorAlertTest, AnErrorFromBeforeTheWindowIsShownWhenItOpens) {
     model->setErrorMessage(QString("Die Bibliothek konnte nicht geöffnet werden."));
     QWidget later;
