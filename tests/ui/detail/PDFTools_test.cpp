@@ -12,6 +12,7 @@
 #include "AnnotationReadBack.h"
 #include "DetailFixture.h"
 #include "ViewerMouse.h"
+#include "import/ImportService.h"
 #include "model/support/FakeRecognition.h"
 #include "platform/PDFText.h"
 #include "support/PDFFixtures.h"
@@ -236,6 +237,41 @@ TEST_F(PDFToolsTest, AStaleViewerNeitherMarksNorPlacesANote) {
     EXPECT_EQ(readAll(other), otherBytes);
     EXPECT_EQ(test::annotationsOf(path, 0).size(), 1u);
     EXPECT_NE(readAll(path), original);
+}
+
+// A note written into a copy whose source goes on growing is the user's: the source's new content, which
+// lacks it, does not replace the copy; the watch ends with a word, and the source stays where it was,
+// though the import asked for it to go to the trash.
+TEST_F(PDFToolsTest, ANoteKeepsItsCopyFromBeingReplacedByTheGrownSource) {
+    const QString source = dir.write("Import/Brief.pdf", test::textPDF({"Rechnung Nummer eins"}));
+    ImportService service(library, model->importFollowUp(), *fakeClock);
+    const ImportFileResult imported = service.importOne(source, ImportMetadata(), true, true);
+    ASSERT_EQ(imported.kind, ImportFileResult::Kind::imported);
+    const qint64 id = imported.documentID;
+    const LibraryDocument before = document(id);
+    show(id);
+    answerPrompt("Bis Freitag zahlen");
+    click("noteButton");
+    ASSERT_EQ(test::annotationsOf(storedPath(id), 0).size(), 1u);
+    QFile grown(source);
+    ASSERT_TRUE(grown.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    grown.write(test::textPDF({"Rechnung Nummer eins", "Seite zwei"}));
+    grown.close();
+
+    recordToasts(toasts);
+    model->startFollowUpChecks();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toasts.isEmpty(); }, 10000));
+    EXPECT_EQ(toasts,
+              QStringList{"„Brief.pdf“ wurde nach dem Import weiter geschrieben. Das Dokument behält die "
+                          "importierte Fassung, weil es inzwischen Markierungen oder Notizen hat; die "
+                          "vollständige Datei bleibt an ihrem Ort."});
+    const auto notes = test::annotationsOf(storedPath(id), 0);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].contents, "Bis Freitag zahlen");
+    EXPECT_EQ(document(id).pageCount, before.pageCount);
+    EXPECT_EQ(document(id).contentHash, before.contentHash);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->followUpTask(); }, 10000));
+    EXPECT_TRUE(QFile::exists(source));
 }
 
 // The model's OCR queue reading the scans with the fake recogniser.
