@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "import/ImportFileSignature.h"
+#include "storage/StoredFileGuard.h"
 
 namespace tessora {
 
@@ -45,11 +46,13 @@ public:
     // One pass over the watched sources at time `now`: a source that changed and has settled again
     // replaces its document's stored copy, unless `isBusy` says the document is queued for or under
     // OCR; a watch that ends with the source unchanged moves the original to the system trash when
-    // the import asked for it. Works on a copy of the list and writes the kept entries back only when
+    // the import asked for it. A stored copy takes the source's new content inside `guard`; one that
+    // the guard keeps, as the user has written into it, ends its watch with a warning and leaves the
+    // source where it is. Works on a copy of the list and writes the kept entries back only when
     // the list was not emptied meanwhile, keeping the entries appended during the pass. Checks must
     // not overlap.
     Outcome check(const std::shared_ptr<Library>& library, double now,
-                  const std::function<bool(qint64)>& isBusy);
+                  const std::function<bool(qint64)>& isBusy, const StoredFileGuard& guard = {});
 
     // Appends at the end, without looking for an entry of the same source.
     void append(Entry entry);

@@ -56,7 +56,8 @@ void ImportFollowUp::writeBack(qint64 generation, size_t snapshotSize, std::vect
 }
 
 ImportFollowUp::Outcome ImportFollowUp::check(const std::shared_ptr<Library>& library, double now,
-                                              const std::function<bool(qint64)>& isBusy) {
+                                              const std::function<bool(qint64)>& isBusy,
+                                              const StoredFileGuard& guard) {
     const auto [snapshot, generation] = this->snapshot();
     const PassClock clock(now);
     // Replacements record nothing in a follow-up list.
@@ -94,7 +95,7 @@ ImportFollowUp::Outcome ImportFollowUp::check(const std::shared_ptr<Library>& li
 
         ReplaceOutcome replaced;
         try {
-            replaced = service.replaceContent(entry.documentID, entry.source);
+            replaced = service.replaceContent(entry.documentID, entry.source, guard);
         } catch (const std::exception& error) {
             // Tried again at the next pass, against the old signature, until it has failed too often.
             if (++entry.failedReplacements < maxFailedReplacements) {
@@ -134,6 +135,16 @@ ImportFollowUp::Outcome ImportFollowUp::check(const std::shared_ptr<Library>& li
                 break;
             case ReplaceOutcome::missing:
                 ++outcome.completed;
+                break;
+            case ReplaceOutcome::keptUsersWrite:
+                // The user's highlights and notes live only in the stored copy, and the source's new
+                // content would drop them: the copy stays, and so does the source, complete.
+                ++outcome.completed;
+                outcome.warnings << QStringLiteral(
+                                        "„%1“ wurde nach dem Import weiter geschrieben. Das Dokument behält "
+                                        "die importierte Fassung, weil es inzwischen Markierungen oder "
+                                        "Notizen hat; die vollständige Datei bleibt an ihrem Ort.")
+                                        .arg(ImportService::nameOf(entry.source));
                 break;
         }
     }

@@ -46,6 +46,7 @@ enum class ReplaceOutcome {
     unchanged,         // the source holds what is stored; nothing changed
     duplicateOfOther,  // another document outside the trash holds that content; nothing changed
     missing,           // no such document (any more); nothing changed
+    keptUsersWrite,    // the stored file holds a write of the user's (a highlight, a note); nothing changed
 };
 
 // The outcome of one import run.

@@ -43,7 +43,8 @@ void ImportService::refuseUnsuitableSize(qint64 size, const QString& ext, const 
     if (ext == QLatin1String("pdf") && size == 0) throw FileStoreError::empty(name);
 }
 
-ReplaceOutcome ImportService::replaceContent(qint64 documentID, const QString& source) {
+ReplaceOutcome ImportService::replaceContent(qint64 documentID, const QString& source,
+                                             const StoredFileGuard& guard) {
     Library& library = *library_;
     const auto document = library.document(documentID);
     if (!document) return ReplaceOutcome::missing;
@@ -88,15 +89,17 @@ ReplaceOutcome ImportService::replaceContent(qint64 documentID, const QString& s
     // The copy taken before an OCR rewrite belongs to content that is gone now: it goes too. A new
     // content whose text could not be read keeps the text stored, to be read again.
     stagedCopy.take();
-    library.replaceStoredFile(
-        documentID, {document->uuid, document->filename}, staged, /*dropBackup=*/true, [&] {
+    const bool replaced = library.replaceStoredFile(
+        documentID, {document->uuid, document->filename}, staged, /*dropBackup=*/true,
+        [&] {
             if (read == TextExtractor::Outcome::read)
                 library.replaceContent(documentID, size, hash, extracted.pageCount, extracted.text,
                                        extracted.source, features.terms, features.tokenCount);
             else
                 library.replaceContentUnread(documentID, size, hash);
-        });
-    return ReplaceOutcome::replaced;
+        },
+        guard);
+    return replaced ? ReplaceOutcome::replaced : ReplaceOutcome::keptUsersWrite;
 }
 
 }  // namespace tessora

@@ -11,6 +11,7 @@
 #include "import/ImportFileSignature.h"
 #include "import/ImportFollowUp.h"
 #include "import/ImportRecords.h"
+#include "storage/StoredFileGuard.h"
 
 namespace tessora {
 
@@ -86,8 +87,10 @@ public:
     // pass the import's refusals (FileStoreError::unreadable) and stay unchanged while it is copied
     // (FileStoreError::unstable). A new content whose text could not be read keeps the stored text
     // (Library::replaceContentUnread). On any failure the stored file and the document row stay as they
-    // were.
-    ReplaceOutcome replaceContent(qint64 documentID, const QString& source);
+    // were. The new file takes its place inside `guard`; where the guard leaves that out, as the user has
+    // written into the stored file, nothing changes either (keptUsersWrite).
+    ReplaceOutcome replaceContent(qint64 documentID, const QString& source,
+                                  const StoredFileGuard& guard = {});
 
     // Larger files are refused.
     static constexpr qint64 maximumFileSize = 3'999'999'999;

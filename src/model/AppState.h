@@ -173,6 +173,12 @@ public:
     void trash(const LibraryDocument& document);
     void trashSelection();
     void deletePermanently(const LibraryDocument& document);
+    // Runs `write`, a write of the user's into the document's stored file (a highlight or a note; true
+    // when the file was written), while no other writer of that file is at work, and counts it: an OCR
+    // under way for the document then recognises it again from the written file, and the follow-up of
+    // its import no longer replaces it. The result of `write`. Waits at most for another writer's last
+    // step (its new file put in place).
+    bool writeIntoStoredFile(qint64 documentID, const std::function<bool()>& write);
     void revealInFinder(const LibraryDocument& document);
     void revealLibraryFolder();
     void openExternally(const LibraryDocument& document);

@@ -226,6 +226,14 @@ void AppState::deletePermanently(const LibraryDocument& document) {
 
 // ---- The stored file ----
 
+bool AppState::writeIntoStoredFile(qint64 documentID, const std::function<bool()>& write) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    DocumentClaims::Writing writing(*documentClaims_, documentID);
+    if (!write()) return false;
+    writing.countUserWrite();
+    return true;
+}
+
 void AppState::revealInFinder(const LibraryDocument& document) {
     if (!library_) return;
     if (const auto path = library_->files().existingFile(document.uuid, document.filename))

@@ -7,7 +7,8 @@
 // loop stopped and replaced meanwhile can never take the newer loop's place. Checks never overlap: a
 // pass waits while an import-like run is active and while an earlier loop's check is still under way.
 // The documents in the OCR queue count as busy for a pass; a document the OCR queue starts during the
-// pass is kept apart from its replacement by the model's DocumentClaims.
+// pass is kept apart from its replacement by the model's DocumentClaims, which also keep a stored copy
+// that the user has written into (a highlight, a note) from being replaced.
 #include <QThread>
 
 #include "model/AppState.h"
@@ -58,9 +59,15 @@ void AppState::runFollowUpPass(const TaskHandle& task) {
          claims = documentClaims_] {
             ImportFollowUp::Outcome outcome;
             try {
-                outcome = followUp->check(library, now, [&](qint64 documentID) {
-                    return busy.contains(documentID) || !claims->claimForReplacement(documentID);
-                });
+                outcome = followUp->check(
+                    library, now,
+                    [&](qint64 documentID) {
+                        return busy.contains(documentID) || !claims->claimForReplacement(documentID);
+                    },
+                    // The stored copies come from the import: one the user wrote into is no longer it.
+                    [&](qint64 documentID, const std::function<void()>& replace) {
+                        claims->replaceUnlessWritten(documentID, 0, replace);
+                    });
             } catch (const std::exception&) {
                 // The entries stay as they were for the next pass.
             }

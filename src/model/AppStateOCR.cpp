@@ -73,7 +73,7 @@ struct OCRRun {
 };
 
 struct OCRAttempt {
-    enum class Outcome { recognised, cancelled, noText, noPageWithoutText, failed };
+    enum class Outcome { recognised, cancelled, noText, noPageWithoutText, writtenMeanwhile, failed };
     Outcome outcome = Outcome::failed;
     QString error;  // the failure's description
 };
@@ -224,16 +224,26 @@ void AppState::recogniseNextDocument(const OCRRunPtr& run) {
                     });
                 };
                 const DocumentClaims::Recognising recognising(*claims, id);
+                // Counted before the file is read: a highlight or a note written from here on keeps the new
+                // file, made from the file as read now, from taking its place.
+                const qint64 userWrites = claims->userWrites(id);
                 const PDFReading::SharedReader::Use reading(*run->reader);
                 if (askedFor) retryReader(*run->library, stored);
                 const OCRAttempt attempt = [&]() -> OCRAttempt {
                     try {
-                        run->service->process(id, run->languages, run->keepOriginal, pageDone,
-                                              [flag] { return flag->cancelled(); });
+                        run->service->process(
+                            id, run->languages, run->keepOriginal, pageDone,
+                            [flag] { return flag->cancelled(); },
+                            [&](qint64 documentID, const std::function<void()>& replace) {
+                                claims->replaceUnlessWritten(documentID, userWrites, replace);
+                            });
                         return {OCRAttempt::Outcome::recognised, {}};
                     } catch (const OCRError& error) {
-                        if (error.kind() == OCRError::Kind::cancelled)
+                        if (error.kind() == OCRError::Kind::cancelled ||
+                            (error.kind() == OCRError::Kind::writtenMeanwhile && flag->cancelled()))
                             return {OCRAttempt::Outcome::cancelled, {}};
+                        if (error.kind() == OCRError::Kind::writtenMeanwhile)
+                            return {OCRAttempt::Outcome::writtenMeanwhile, {}};
                         if (error.kind() == OCRError::Kind::noTextFound)
                             return {OCRAttempt::Outcome::noText, {}};
                         if (error.kind() == OCRError::Kind::noPageWithoutText)
@@ -294,6 +304,17 @@ void AppState::finishOCRDocument(const OCRRunPtr& run, qint64 documentID, bool w
             // Marked "empty" by the service as well; its file and text are as they were.
             ++run->untouched;
             break;
+        case OCRAttempt::Outcome::writtenMeanwhile:
+            // The user wrote into the file while it was recognised, and nothing changed: the document is
+            // recognised again from the file as it is now, after those queued meanwhile, and counts once.
+            if (sameLibrary) {
+                writeOCRStatus(*run, documentID, pendingStatus, QString());
+                if (!contains(ocrQueueState_.ocrQueue, documentID))
+                    ocrQueueState_.ocrQueue.push_back(documentID);
+            }
+            ocrQueueState_.ocrCurrentDocumentID.reset();
+            recogniseNextDocument(run);
+            return;
         case OCRAttempt::Outcome::failed:
             // The worker has stored the failure.
             ++run->failed;

@@ -251,8 +251,10 @@ void AppState::activate(LibraryPtr library, const QString& url, bool persist) {
 // `lists`, when read for what the activation shows, stand in for the activation's reload.
 void AppState::activatePrepared(LibraryPtr library, const QString& url, bool persist, qint64 orphans,
                                 std::optional<ListsRead> lists) {
-    // A follow-up check still running for the previous library drops its result.
+    // A follow-up check still running for the previous library drops its result; the writes the user
+    // made into its stored files are its own.
     importFollowUp_->reset();
+    documentClaims_->forgetUserWrites();
     library_ = std::move(library);
 
     const QString folder = folderURL(url);

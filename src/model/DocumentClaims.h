@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QtGlobal>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 namespace tessora {
@@ -13,7 +15,12 @@ namespace tessora {
 // otherwise store what it found over the newer text: the check and the rebuild get no claim on a
 // document that OCR or the other of them holds, and the OCR of a document one of them has claimed waits
 // until the claim is given up. The model owns one; its OCR worker, its follow-up check and its text
-// index rebuild share it. Every member may be called on any thread.
+// index rebuild share it.
+//
+// Every write of a document's stored file also holds the file for its last step (Writing): the OCR and
+// the follow-up check while they put their new file in place, the user's highlights and notes while they
+// read and write the file. Those of the user are counted, so that a writer whose new file was made from
+// the file as it was before can tell that it would drop them. Every member may be called on any thread.
 class DocumentClaims {
 public:
     // For the follow-up check, just before it replaces a stored file: claims the document until
@@ -44,6 +51,34 @@ public:
         qint64 documentID_;
     };
 
+    // Holds one document's stored file for the life of the object, after waiting (blocking the calling
+    // thread) while another writer holds it; no one holds it longer than a write of the file takes.
+    class Writing {
+    public:
+        Writing(DocumentClaims& claims, qint64 documentID);
+        ~Writing();
+        Writing(const Writing&) = delete;
+        Writing& operator=(const Writing&) = delete;
+
+        // Counts a write of the user's (a highlight, a note) made while the file is held.
+        void countUserWrite();
+
+    private:
+        DocumentClaims& claims_;
+        qint64 documentID_;
+    };
+
+    // The writes of the user's into the document's stored file since forgetUserWrites().
+    qint64 userWrites(qint64 documentID);
+    // For a writer whose new file was made from the stored file as it was at `userWritesBefore` writes of
+    // the user's (the OCR: as it began; the follow-up check: as imported, none): runs `replace` holding
+    // the file (Writing), or leaves it out once the user has written into the file since, as the new
+    // file lacks that write. A StoredFileGuard.
+    void replaceUnlessWritten(qint64 documentID, qint64 userWritesBefore,
+                              const std::function<void()>& replace);
+    // At the activation of a library, whose ids name other documents.
+    void forgetUserWrites();
+
 private:
     // Adds the document to `claimed` unless it is under OCR or in `other`; whether it did.
     bool claimUnlessHeld(QSet<qint64>& claimed, const QSet<qint64>& other, qint64 documentID);
@@ -53,6 +88,8 @@ private:
     QSet<qint64> replacing_;
     QSet<qint64> extracting_;
     QSet<qint64> recognising_;
+    QSet<qint64> writing_;
+    QHash<qint64, qint64> userWrites_;
 };
 
 }  // namespace tessora

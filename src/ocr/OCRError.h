@@ -20,7 +20,8 @@ public:
         passwordProtected,
         beyondLimits,
         attachmentsLocked,
-        beyondLimitsForNow
+        beyondLimitsForNow,
+        writtenMeanwhile
     };
 
     // `pageIndex` is zero-based; the text names the page from 1.
@@ -41,6 +42,10 @@ public:
     // The file opens, but its embedded files are encrypted with a password: the rewritten file could
     // not carry them over.
     static OCRError attachmentsLocked() { return OCRError(Kind::attachmentsLocked); }
+    // The user wrote into the stored file (a highlight, a note) while it was recognised: the new file,
+    // made from the file as it was before, would drop that write, so it is not put in place and the
+    // document is to be recognised again.
+    static OCRError writtenMeanwhile() { return OCRError(Kind::writtenMeanwhile); }
 
     Kind kind() const noexcept { return kind_; }
     // The zero-based page index of pageUnavailable, else -1.
@@ -83,6 +88,9 @@ private:
                 return QStringLiteral(
                     "Das PDF konnte diesmal nicht innerhalb der Grenzen des Programms gelesen werden. Bitte "
                     "erneut versuchen.");
+            case Kind::writtenMeanwhile:
+                return QStringLiteral(
+                    "Das Dokument wurde während der Texterkennung geändert. Sie beginnt von vorn.");
         }
         return {};
     }

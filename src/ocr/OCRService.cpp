@@ -43,7 +43,8 @@ OCRService::OCRService(std::shared_ptr<Library> library, SearchablePDF::detail::
 
 OCRDocumentResult OCRService::process(qint64 documentID, const QStringList& languages, bool keepOriginal,
                                       const SearchablePDF::Progress& progress,
-                                      const SearchablePDF::IsCancelled& isCancelled) {
+                                      const SearchablePDF::IsCancelled& isCancelled,
+                                      const StoredFileGuard& guard) {
     Library& library = *library_;
     FileStore& files = library.files();
 
@@ -113,8 +114,10 @@ OCRDocumentResult OCRService::process(qint64 documentID, const QStringList& lang
     QString staged;
     try {
         staged = files.stage(result.data, filename, QStringLiteral(".pdf"));
-        library.replaceStoredFile(documentID, {uuid, filename}, staged, !keepOriginal,
-                                  [&] { finish(result.data.size()); });
+        if (!library.replaceStoredFile(
+                documentID, {uuid, filename}, staged, !keepOriginal, [&] { finish(result.data.size()); },
+                guard))
+            throw OCRError::writtenMeanwhile();
     } catch (...) {
         // While the staged file waits for the next opening to take its place, the copy is the scan that
         // it replaces; otherwise the stored file is still the scan and this run's copy goes with it.

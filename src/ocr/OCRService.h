@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ocr/SearchablePDF.h"
+#include "storage/StoredFileGuard.h"
 
 namespace tessora {
 
@@ -41,10 +42,13 @@ public:
     // when nothing was recognised, or noPageWithoutText after marking it "done" when every page had text
     // already; either way with the text the file holds stored, when it holds any), VisionOCRError,
     // FileStoreError, FileSystemError and SQLiteError. Both callbacks are handed to the writer and run on
-    // the caller's thread.
+    // the caller's thread. The new file takes the stored one's place inside `guard`
+    // (Library::replaceStoredFile); when the guard leaves that out, as the user wrote into the stored file
+    // meanwhile, nothing changes and OCRError::writtenMeanwhile is thrown.
     OCRDocumentResult process(qint64 documentID, const QStringList& languages, bool keepOriginal,
                               const SearchablePDF::Progress& progress,
-                              const SearchablePDF::IsCancelled& isCancelled);
+                              const SearchablePDF::IsCancelled& isCancelled,
+                              const StoredFileGuard& guard = {});
 
 private:
     std::shared_ptr<Library> library_;

@@ -17,6 +17,7 @@
 #include "storage/FolderRecords.h"
 #include "storage/LibraryError.h"
 #include "storage/LibraryScope.h"
+#include "storage/StoredFileGuard.h"
 #include "storage/TermCache.h"
 #include "storage/TermFeatures.h"
 #include "storage/TrainingData.h"
@@ -109,9 +110,11 @@ public:
     // the error is thrown; when the document's row is gone (deleted while the new file was made), the
     // staged file is deleted and LibraryError::notFound is thrown, so that no folder of it comes back;
     // when the rename fails, FileStoreError::createFailed is thrown and the next opening tries again.
-    // Never called inside a transaction.
-    void replaceStoredFile(qint64 documentID, const StoredDocumentFile& file, const QString& staged,
-                           bool dropBackup, const std::function<void()>& update);
+    // All of it runs inside `guard` when one is given; when the guard leaves it out, the staged file is
+    // deleted, nothing changes and the result is false. Never called inside a transaction.
+    bool replaceStoredFile(qint64 documentID, const StoredDocumentFile& file, const QString& staged,
+                           bool dropBackup, const std::function<void()>& update,
+                           const StoredFileGuard& guard = {});
 
     // Documents (LibraryDocuments.cpp). Reads follow the reading convention; changes throw.
     // The document, absent when no row has the id.

@@ -37,8 +37,23 @@ std::optional<Note> parsedNote(const QString& text) {
 
 }  // namespace
 
-void Library::replaceStoredFile(qint64 documentID, const StoredDocumentFile& file, const QString& staged,
-                                bool dropBackup, const std::function<void()>& update) {
+bool Library::replaceStoredFile(qint64 documentID, const StoredDocumentFile& file, const QString& staged,
+                                bool dropBackup, const std::function<void()>& update,
+                                const StoredFileGuard& guard) {
+    if (guard) {
+        bool ran = false;
+        try {
+            guard(documentID, [&] {
+                ran = true;
+                replaceStoredFile(documentID, file, staged, dropBackup, update);
+            });
+        } catch (...) {
+            if (!ran) FileStore::discard(staged);
+            throw;
+        }
+        if (!ran) FileStore::discard(staged);
+        return ran;
+    }
     const QString key = notePrefix + QString::number(documentID);
     bool present = false;
     try {
@@ -69,6 +84,7 @@ void Library::replaceStoredFile(qint64 documentID, const StoredDocumentFile& fil
     } catch (const UserError&) {
         // The next opening finds the staged file gone and drops the note.
     }
+    return true;
 }
 
 void Library::finishInterruptedWork() {

@@ -68,10 +68,11 @@ struct FollowUpControlTest : ModelFixture {
     }
     ~FollowUpControlTest() override { recognition.release(); }
 
-    // Imports the file as the model's import runs do, so that it is watched.
-    qint64 importWatched(const QString& path) {
+    // Imports the file as the model's import runs do, so that it is watched; with `removeOriginal` its
+    // watch is to move it to the trash when it ends.
+    qint64 importWatched(const QString& path, bool removeOriginal = false) {
         ImportService service(library, model->importFollowUp(), importClock);
-        const ImportFileResult result = service.importOne(path, ImportMetadata(), true, false);
+        const ImportFileResult result = service.importOne(path, ImportMetadata(), true, removeOriginal);
         EXPECT_EQ(result.kind, ImportFileResult::Kind::imported);
         return result.documentID;
     }
@@ -143,6 +144,52 @@ TEST_F(FollowUpControlTest, ACompletedCopyOfAnotherDocumentGoesToTheTrashWithIts
                           "ist bereits vorhanden."});
     EXPECT_EQ(library->document(id)->state, DocumentState::trash);
     EXPECT_EQ(model->counts().trash, 1);  // the lists were read again
+}
+
+// A copy the user wrote into (a highlight, a note) is theirs: its grown source, which lacks that write,
+// does not replace it; the watch ends with a word and leaves the source where it is, complete, though the
+// import asked for it to go to the trash.
+TEST_F(FollowUpControlTest, ACopyTheUserWroteIntoKeepsItsContentAndItsGrownSource) {
+    const QString source = dir.write("Import/Brief.pdf", letter("Stromrechnung Anfang"));
+    const qint64 id = importWatched(source, true);
+    const LibraryDocument imported = *library->document(id);
+    const QByteArray written = letter("Stromrechnung Anfang mit Notiz");
+    ASSERT_TRUE(model->writeIntoStoredFile(id, [&] {
+        storeContent(id, written);
+        return true;
+    }));
+    overwrite(source, letter("Stromrechnung Anfang und Ende"));
+
+    model->startFollowUpChecks();
+    ASSERT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }));
+    EXPECT_EQ(toasts,
+              QStringList{"„Brief.pdf“ wurde nach dem Import weiter geschrieben. Das Dokument behält die "
+                          "importierte Fassung, weil es inzwischen Markierungen oder Notizen hat; die "
+                          "vollständige Datei bleibt an ihrem Ort."});
+    QFile stored(storedPath(id));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), written);
+    EXPECT_EQ(library->document(id)->contentHash, imported.contentHash);
+    EXPECT_EQ(library->document(id)->modifiedAt, imported.modifiedAt);
+    ASSERT_TRUE(waitUntil([&] { return !model->followUpTask(); }));
+    EXPECT_EQ(entries(), 0u);
+    EXPECT_TRUE(QFile::exists(source));
+}
+
+// The writes the user made in another library count for its documents only, whose ids the documents of
+// the library opened since may have.
+TEST_F(FollowUpControlTest, WritesIntoTheDocumentsOfAnotherLibraryKeepNoCopyFromItsSource) {
+    const qint64 before = addDocument({.name = QStringLiteral("Vorher")});
+    ASSERT_TRUE(model->writeIntoStoredFile(before, [] { return true; }));
+    openLibrary(QStringLiteral("Andere"));
+    const QString source = dir.write("Import/Brief.pdf", letter("Stromrechnung Anfang"));
+    const qint64 id = importWatched(source);
+    ASSERT_EQ(id, before);
+    overwrite(source, letter("Stromrechnung Anfang und Ende"));
+
+    model->startFollowUpChecks();
+    ASSERT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }));
+    EXPECT_EQ(toasts, QStringList{"1 Dokument nach Abschluss des Schreibvorgangs aktualisiert."});
 }
 
 TEST_F(FollowUpControlTest, OneLoopServesTheListUntilItIsEmpty) {

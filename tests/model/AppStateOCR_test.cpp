@@ -301,6 +301,47 @@ TEST_F(OCRQueueTest, ARequestWhileCancellingTakesTheRunningDocumentAgain) {
     EXPECT_EQ(status(id), "done");
 }
 
+// The user writes into the file of the document under recognition (here the file gets a second page):
+// the new file, made from the file as it was, does not take its place, and the document is recognised
+// again from the written file, after the one queued behind it, counted once. A run being cancelled takes
+// it up no more.
+TEST_F(OCRQueueTest, AWriteOfTheUsersDuringItsOCRHasTheDocumentRecognisedAgainFromTheWrittenFile) {
+    struct Case {
+        bool cancelled;
+        QString toast;
+        QString status;    // of the document written into
+        qint64 pageCount;  // of its row
+    };
+    const Case cases[] = {{false, "OCR: 2 Dokumente durchsuchbar gemacht", "done", 2},
+                          {true, "Texterkennung abgebrochen.", "", 0}};
+    int pages = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cancelled ? "cancelled" : "running");
+        recognition.hold();
+        const qint64 written = addScan(QStringLiteral("Vertrag"));
+        const qint64 next = addScan(QStringLiteral("Rechnung"));
+        model->enqueueOCR({written, next}, false, false);
+        ASSERT_TRUE(recognition.waitForPages(++pages));
+        ASSERT_EQ(model->ocrCurrentDocumentID(), written);
+        toasts.clear();
+
+        const ScanPage page{QSizeF(200, 80), {QStringLiteral("Vertrag")}, 20, 0, 72};
+        EXPECT_TRUE(model->writeIntoStoredFile(written, [&] {
+            storeContent(written, scannedPDF(std::vector<ScanPage>(2, page)));
+            return true;
+        }));
+        if (c.cancelled) model->cancelOCR();
+        recognition.release();
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(toasts, QStringList{c.toast});
+        EXPECT_EQ(status(written), c.status);
+        EXPECT_EQ(document(written).pageCount, c.pageCount);
+        EXPECT_EQ(status(next), c.cancelled ? "" : "done");
+        EXPECT_TRUE(model->ocrQueue().empty());
+        pages += c.cancelled ? 0 : 3;
+    }
+}
+
 TEST_F(OCRQueueTest, QueueingAllScansSaysWhenThereIsNothingToDo) {
     addDocument({.name = QStringLiteral("Brief"), .text = QString(150, QLatin1Char('x'))});
     model->enqueueAllScans();

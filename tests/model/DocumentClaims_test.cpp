@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace tessora {
@@ -69,6 +70,32 @@ TEST(DocumentClaimsTest, TheTextIndexLeavesADocumentOfTheOthersAloneAndOCRWaitsF
     claims.endExtraction(1);
     recognition.join();
     EXPECT_TRUE(started);
+}
+
+// The writers of one stored file take turns, those of other files do not wait; a replacement made from
+// the file before the user wrote into it is left out, as it would drop that write.
+TEST(DocumentClaimsTest, WritersOfAStoredFileTakeTurnsAndKeepTheUsersWrites) {
+    DocumentClaims claims;
+    std::atomic<bool> replaced = false, otherReplaced = false;
+    std::optional<DocumentClaims::Writing> user(std::in_place, claims, 1);
+    std::thread ocr([&] { claims.replaceUnlessWritten(1, 0, [&] { replaced = true; }); });
+    std::thread other([&] { claims.replaceUnlessWritten(2, 0, [&] { otherReplaced = true; }); });
+    other.join();
+    EXPECT_TRUE(otherReplaced);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(replaced);
+
+    user->countUserWrite();
+    user.reset();
+    ocr.join();
+    EXPECT_FALSE(replaced);
+    EXPECT_EQ(claims.userWrites(1), 1);
+    EXPECT_EQ(claims.userWrites(2), 0);
+    // A replacement made from the written file goes through.
+    claims.replaceUnlessWritten(1, 1, [&] { replaced = true; });
+    EXPECT_TRUE(replaced);
+    claims.forgetUserWrites();
+    EXPECT_EQ(claims.userWrites(1), 0);
 }
 
 }  // namespace

@@ -65,10 +65,10 @@ struct OCRServiceTest : ::testing::Test {
     }
     OCRDocumentResult run(
         qint64 id, const QString& words, bool keepOriginal = false,
-        SearchablePDF::IsCancelled cancelled = [] { return false; }) {
+        SearchablePDF::IsCancelled cancelled = [] { return false; }, const StoredFileGuard& guard = {}) {
         OCRService service(library, finds(words));
         return service.process(
-            id, {"de-DE", "en-US"}, keepOriginal, [](int, int) {}, cancelled);
+            id, {"de-DE", "en-US"}, keepOriginal, [](int, int) {}, cancelled, guard);
     }
 };
 
@@ -152,6 +152,33 @@ TEST_F(OCRServiceTest, AFailingStoreLeavesFileAndRowAsTheyWere) {
         EXPECT_EQ(doc(id).ocrStatus, "");
         EXPECT_EQ(column(id, "text"), "");
         EXPECT_TRUE(library->features(id).empty());
+    }
+}
+
+// The new file takes the stored one's place inside the guard; where the guard leaves that out (the user
+// wrote into the file meanwhile), the run says so and leaves file and row as they were, and no copy of the
+// scan and nothing staged behind.
+TEST_F(OCRServiceTest, ANewFileTheGuardLeavesOutChangesNothing) {
+    const QByteArray scan = test::scannedPDF({blankPage});
+    const qint64 id = addStored(scan);
+    for (const bool keepOriginal : {false, true}) {
+        SCOPED_TRACE(keepOriginal ? "keeping the original" : "without the original");
+        qint64 guarded = 0;
+        try {
+            run(id, "Steuerbescheid Finanzamt", keepOriginal, [] { return false; },
+                [&](qint64 documentID, const std::function<void()>&) { guarded = documentID; });
+            ADD_FAILURE() << "no error";
+        } catch (const OCRError& error) {
+            EXPECT_EQ(error.kind(), OCRError::Kind::writtenMeanwhile);
+        }
+        EXPECT_EQ(guarded, id);
+        EXPECT_EQ(readAll(stored(id)), scan);
+        EXPECT_FALSE(QFileInfo::exists(original(id)));
+        EXPECT_EQ(doc(id).ocrStatus, "");
+        EXPECT_EQ(column(id, "text"), "");
+        EXPECT_EQ(QDir(library->files().root() + "/.tessora-work")
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
     }
 }
 

@@ -244,6 +244,55 @@ TEST_F(InterruptedTest, AReplacementOfADocumentDeletedMeanwhileBringsNothingBack
     EXPECT_EQ(library->db().scalarInt("SELECT COUNT(*) FROM meta").value_or(-1), 1);  // created_at
 }
 
+// A replacement runs whole inside the guard it is given, or not at all: one the guard leaves out
+// deletes its staged file and changes nothing, also when the guard fails before it runs it.
+TEST_F(InterruptedTest, AReplacementRunsInsideItsGuardOrNotAtAll) {
+    const auto [id, uuid] = add("%PDF alt");
+    const QString stored = folderOf(uuid) + "/brief.pdf";
+    const auto setSize = [&](qint64 size) {
+        library->db().run("UPDATE documents SET size = ? WHERE id = ?", {size, id});
+    };
+    struct Case {
+        const char* name;
+        StoredFileGuard guard;
+        bool replaced;
+    };
+    bool insideGuard = false;
+    const Case cases[] = {
+        {"left out", [](qint64, const std::function<void()>&) {}, false},
+        {"failing", [](qint64, const std::function<void()>&) { throw FileStoreError::unstable("brief.pdf"); },
+         false},
+        {"run",
+         [&](qint64 documentID, const std::function<void()>& replace) {
+             EXPECT_EQ(documentID, id);
+             insideGuard = true;
+             replace();
+             insideGuard = false;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString staged = library->files().stage(QByteArray("%PDF neu"), "brief.pdf", ".pdf");
+        bool replaced = false;
+        try {
+            replaced = library->replaceStoredFile(
+                id, {uuid, "brief.pdf"}, staged, false,
+                [&] {
+                    EXPECT_TRUE(insideGuard);
+                    setSize(42);
+                },
+                c.guard);
+        } catch (const FileStoreError&) {
+        }
+        EXPECT_EQ(replaced, c.replaced);
+        EXPECT_FALSE(QFileInfo::exists(staged));
+        EXPECT_EQ(readAll(stored), c.replaced ? "%PDF neu" : "%PDF alt");
+        EXPECT_EQ(library->document(id)->size, c.replaced ? 42 : 8);
+        EXPECT_EQ(library->db().scalarInt("SELECT COUNT(*) FROM meta").value_or(-1), 1);  // created_at
+    }
+}
+
 // Temporary files of interrupted writes go at the next opening; what the user put into the store's
 // folders stays.
 TEST_F(InterruptedTest, LeftoversOfInterruptedWritesGoAndNothingElse) {

@@ -181,19 +181,6 @@ PDFViewer* PDFTools::viewerOf(const QString& url) const {
     return viewer && viewer->loadedURL() == url ? viewer : nullptr;
 }
 
-bool PDFTools::ocrPendingOrRunning() const {
-    const qint64 id = pane_.document().id;
-    if (state_.ocrCurrentDocumentID() == id) return true;
-    const AppState::IDList& queue = state_.ocrQueue();
-    if (std::find(queue.begin(), queue.end(), id) != queue.end()) return true;
-    // The pane's value of the document may be older than its joining the queue; the row is marked
-    // "pending" as it joins.
-    const auto& library = state_.library();
-    if (!library) return false;
-    const std::optional<LibraryDocument> row = library->document(id);
-    return row && row->ocrStatus == u"pending";
-}
-
 void PDFTools::addBookmark() {
     const std::optional<QString> url = storedFile();
     PDFViewer* viewer = url ? viewerOf(*url) : nullptr;
@@ -244,7 +231,9 @@ void PDFTools::addPDFHighlight() {
         state_.showNotice(selectFirstText);
         return;
     }
-    if (ocrPendingOrRunning() || !PDFAnnotations::addHighlights(*url, highlights, workFolder())) {
+    const bool written = state_.writeIntoStoredFile(
+        pane_.document().id, [&] { return PDFAnnotations::addHighlights(*url, highlights, workFolder()); });
+    if (!written) {
         state_.setErrorMessage(highlightFailedText);
         return;
     }
@@ -264,11 +253,6 @@ void PDFTools::addPDFNote() {
         // stored file is read in this process only where the note is written (PDFReading.h).
         return;
     }
-    if (ocrPendingOrRunning()) {
-        state_.setErrorMessage(noteFailedText);
-        return;
-    }
-
     const QPointer<PDFTools> self(this);
     const std::optional<QString> answer = state_.panels().prompt(
         {QStringLiteral("PDF-Notiz"),
@@ -276,10 +260,11 @@ void PDFTools::addPDFNote() {
          QStringLiteral("Hinzufügen"), QString(), QSize(320, 24), QStringLiteral("PDF-Notiz hinzufügen")});
     if (!self || !answer || answer->trimmed().isEmpty()) return;
 
-    // While the prompt was open the model went on: the pane may show another document by now, or the
-    // OCR queue may have taken this one.
-    if (storedFile() != url || ocrPendingOrRunning() ||
-        !PDFAnnotations::addNote(*url, page, *answer, workFolder())) {
+    // While the prompt was open the model went on: the pane may show another document by now.
+    const qint64 documentID = pane_.document().id;
+    if (storedFile() != url || !state_.writeIntoStoredFile(documentID, [&] {
+            return PDFAnnotations::addNote(*url, page, *answer, workFolder());
+        })) {
         state_.setErrorMessage(noteFailedText);
         return;
     }

@@ -30,10 +30,11 @@ class PDFZoomControls;
 //
 // Every action that uses the pane's viewer (its page, its selection) uses it only while it holds the
 // current document's stored file: a viewer still showing another file counts as no viewer, so nothing
-// is ever placed by another document's page or selection. Highlights and notes are refused while the
-// document waits for OCR or is being recognised, since the OCR queue rewrites the file and would drop
-// them. The prompts are the model's modal text prompts; what was current before one is checked again
-// after it. GUI thread only.
+// is ever placed by another document's page or selection. Highlights and notes are written through the
+// model (AppState::writeIntoStoredFile), which keeps them apart from the other writers of the stored file,
+// so that also an OCR under way for the document, or its waiting in the queue, keeps none of them from
+// being written or drops one. The prompts are the model's modal text prompts; what was current before one
+// is checked again after it. GUI thread only.
 class PDFTools : public QWidget {
     Q_OBJECT
 
@@ -86,8 +87,6 @@ private:
     QString workFolder() const;
     // The pane's viewer while it holds `url`; else null.
     PDFViewer* viewerOf(const QString& url) const;
-    // The document waits in the OCR queue, is being recognised, or its row says it is queued.
-    bool ocrPendingOrRunning() const;
 
     AppState& state_;
     DocumentDetailView& pane_;

@@ -12,7 +12,8 @@
 #include "AnnotationReadBack.h"
 #include "DetailFixture.h"
 #include "ViewerMouse.h"
-#include "model/support/ModelTestAccess.h"
+#include "import/ImportService.h"
+#include "model/support/FakeRecognition.h"
 #include "platform/PDFText.h"
 #include "support/PDFFixtures.h"
 #include "support/Printers.h"
@@ -239,46 +240,95 @@ TEST_F(PDFToolsTest, AStaleViewerNeitherMarksNorPlacesANote) {
     EXPECT_NE(readAll(path), original);
 }
 
-TEST_F(PDFToolsTest, HighlightAndNoteRefusedWhileTheDocumentWaitsForOrIsInOCR) {
-    struct Case {
-        const char* name;
-        std::function<void(AppState&, DetailFixture&, qint64)> put;
-        std::function<void(AppState&, DetailFixture&, qint64)> clear;
-    };
-    const Case cases[] = {
-        {"queued",
-         [](AppState& m, DetailFixture&, qint64 id) {
-             ModelTestAccess::ocrQueue(m) = {41, id};
-         },
-         [](AppState& m, DetailFixture&, qint64) { ModelTestAccess::ocrQueue(m).clear(); }},
-        {"recognised",
-         [](AppState& m, DetailFixture&, qint64 id) { ModelTestAccess::ocrCurrentDocumentID(m) = id; },
-         [](AppState& m, DetailFixture&, qint64) { ModelTestAccess::ocrCurrentDocumentID(m).reset(); }},
-        {"marked pending",
-         [](AppState&, DetailFixture& f, qint64 id) { f.setColumn(id, "ocr_status", "pending"); },
-         [](AppState&, DetailFixture& f, qint64 id) { f.setColumn(id, "ocr_status", ""); }},
-    };
-    const qint64 id = addPDF();
-    const QString path = storedPath(id);
+// A note written into a copy whose source goes on growing is the user's: the source's new content, which
+// lacks it, does not replace the copy; the watch ends with a word, and the source stays where it was,
+// though the import asked for it to go to the trash.
+TEST_F(PDFToolsTest, ANoteKeepsItsCopyFromBeingReplacedByTheGrownSource) {
+    const QString source = dir.write("Import/Brief.pdf", test::textPDF({"Rechnung Nummer eins"}));
+    ImportService service(library, model->importFollowUp(), *fakeClock);
+    const ImportFileResult imported = service.importOne(source, ImportMetadata(), true, true);
+    ASSERT_EQ(imported.kind, ImportFileResult::Kind::imported);
+    const qint64 id = imported.documentID;
+    const LibraryDocument before = document(id);
     show(id);
-    const QByteArray original = readAll(path);
-    for (const Case& c : cases) {
-        c.put(*model, *this, id);
-        selectFirstLine(path);
-        click("highlightButton");
-        EXPECT_EQ(model->errorMessage(), "Die Markierung konnte nicht gespeichert werden.") << c.name;
-        model->clearError();
-        click("noteButton");
-        EXPECT_EQ(model->errorMessage(), "Die PDF-Notiz konnte nicht gespeichert werden.") << c.name;
-        model->clearError();
-        EXPECT_EQ(readAll(path), original) << c.name;
-        c.clear(*model, *this, id);
+    answerPrompt("Bis Freitag zahlen");
+    click("noteButton");
+    ASSERT_EQ(test::annotationsOf(storedPath(id), 0).size(), 1u);
+    QFile grown(source);
+    ASSERT_TRUE(grown.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    grown.write(test::textPDF({"Rechnung Nummer eins", "Seite zwei"}));
+    grown.close();
+
+    recordToasts(toasts);
+    model->startFollowUpChecks();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toasts.isEmpty(); }, 10000));
+    EXPECT_EQ(toasts,
+              QStringList{"„Brief.pdf“ wurde nach dem Import weiter geschrieben. Das Dokument behält die "
+                          "importierte Fassung, weil es inzwischen Markierungen oder Notizen hat; die "
+                          "vollständige Datei bleibt an ihrem Ort."});
+    const auto notes = test::annotationsOf(storedPath(id), 0);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].contents, "Bis Freitag zahlen");
+    EXPECT_EQ(document(id).pageCount, before.pageCount);
+    EXPECT_EQ(document(id).contentHash, before.contentHash);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->followUpTask(); }, 10000));
+    EXPECT_TRUE(QFile::exists(source));
+}
+
+// The model's OCR queue reading the scans with the fake recogniser.
+class PDFToolsOCRTest : public PDFToolsTest {
+protected:
+    PDFToolsOCRTest() {
+        model = makeModel(testTimings(),
+                          [&](AppState::Dependencies& d) { d.recognizePage = recognition.recognizer(); });
     }
-    // No prompt was shown for a note that could not be kept; once the OCR is over, both work.
-    EXPECT_TRUE(panels->promptRequests.empty());
-    click("highlightButton");
-    EXPECT_EQ(model->errorMessage(), std::nullopt);
-    EXPECT_EQ(test::annotationsOf(path, 0).size(), 1u);
+    ~PDFToolsOCRTest() override { recognition.release(); }
+
+    // A page whose three words are too few to count as text: the OCR recognises it.
+    qint64 addShortPDF(const QString& name) {
+        return addDocument({.name = name, .file = test::textPDF({"Kurz notiert hier"}), .pageCount = 1});
+    }
+
+    test::FakeRecognition recognition;
+};
+
+// Highlights and notes are written whatever the OCR does with the document: into a document under
+// recognition, whose OCR then recognises it again from the written file, and into one waiting in the
+// queue, whose OCR reads them with the file. Either way the file ends with both and its text layer.
+TEST_F(PDFToolsOCRTest, HighlightAndNoteWrittenWhileTheDocumentIsRecognisedOrWaitsStayWithItsTextLayer) {
+    recordToasts(toasts);
+    const qint64 recognised = addShortPDF("Erster");
+    const qint64 waiting = addShortPDF("Zweiter");
+    recognition.hold();
+    model->enqueueOCR({recognised, waiting}, false, false);
+    ASSERT_TRUE(recognition.waitForPages(1));
+    ASSERT_EQ(model->ocrCurrentDocumentID(), recognised);
+    ASSERT_EQ(document(waiting).ocrStatus, "pending");
+    for (const qint64 id : {recognised, waiting}) {
+        show(id);
+        selectFirstLine(storedPath(id));
+        click("highlightButton");
+        answerPrompt("Bis Freitag zahlen");
+        click("noteButton");
+        EXPECT_EQ(model->errorMessage(), std::nullopt) << id;
+    }
+    EXPECT_EQ(toasts, (QStringList{"Text markiert.", "PDF-Notiz hinzugefügt.", "Text markiert.",
+                                   "PDF-Notiz hinzugefügt."}));
+
+    recognition.release();
+    ASSERT_TRUE(test::waitUntil([&] { return !model->ocrState(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(toasts.last(), "OCR: 2 Dokumente durchsuchbar gemacht");
+    for (const qint64 id : {recognised, waiting}) {
+        const QString path = storedPath(id);
+        std::vector<Poppler::Annotation::SubType> kinds;
+        for (const test::ReadAnnotation& annotation : test::annotationsOf(path, 0))
+            kinds.push_back(annotation.type);
+        EXPECT_EQ(kinds, (std::vector{Poppler::Annotation::AHighlight, Poppler::Annotation::AText})) << id;
+        const auto pdf = PDFText::open(path);
+        ASSERT_TRUE(pdf) << id;
+        EXPECT_TRUE(PDFText::pageText(*pdf->page(0)).contains(test::FakeRecognition::words)) << id;
+        EXPECT_EQ(document(id).ocrStatus, "done") << id;
+    }
 }
 
 TEST_F(PDFToolsTest, ReaderSheetOpensOnTheCurrentPageAndCloses) {
