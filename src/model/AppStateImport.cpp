@@ -101,12 +101,12 @@ void AppState::scanImportFolder(bool automatic) {
     try {
         settings_->ensureImportFolder();
     } catch (const UserError& error) {
-        if (!automatic)
-            setErrorMessage(QStringLiteral("Der Importordner konnte nicht angelegt werden: ") +
-                            error.errorDescription());
+        if (!automatic) setErrorMessage(error.errorDescription());
         return;
     }
     if (!library_) return;
+    // An import folder that could not be made when the library was opened is watched from now on.
+    if (!watcher_) startImportWatcher();
 
     importRuns_.scanListing = true;
     runInBackground(

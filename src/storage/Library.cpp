@@ -17,6 +17,7 @@
 
 #include "platform/FileSystemError.h"
 #include "platform/Paths.h"
+#include "storage/ImportFolder.h"
 #include "storage/LibraryOpeningError.h"
 
 namespace tessora {
@@ -28,7 +29,6 @@ constexpr mode_t privateFile = 0600;
 
 const QString databaseName = QStringLiteral("tessora.sqlite");
 const QString storeName = QStringLiteral("Files");
-const QString importName = QStringLiteral("Import");
 const QString lockName = QStringLiteral(".tessora.lock");
 
 // The columns the document row and the document operations read.
@@ -217,10 +217,13 @@ void Library::open() {
     // imports cut short are finished or undone, their leftovers go.
     finishInterruptedWork();
 
-    const QString importPath = rootURL_ + QLatin1Char('/') + importName;
-    paths::createFolders(importPath, privateFolder);
-    ::chmod(native(importPath).constData(), privateFolder);
-    importURL_ = importPath;
+    // Nothing else depends on the import folder: an entry in its way is told when the model watches it.
+    importURL_ = ImportFolder::of(rootURL_);
+    try {
+        ImportFolder::ensure(rootURL_, privateFolder);
+        ::chmod(native(importURL_).constData(), privateFolder);
+    } catch (const UserError&) {
+    }
 
     loadTermCache();
     validateSchema();

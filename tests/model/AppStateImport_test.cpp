@@ -311,9 +311,12 @@ TEST_F(AppStateImportTest, AnImportFolderThatCannotBeMadeIsReportedOnlyOnRequest
 
     model->scanImportFolder(false);
     finishImports();
-    ASSERT_TRUE(model->errorMessage());
-    EXPECT_TRUE(model->errorMessage()->startsWith("Der Importordner konnte nicht angelegt werden: "))
-        << model->errorMessage()->toStdString();
+    EXPECT_EQ(model->errorMessage(),
+              "Der Importordner „" + paths::abbreviatedHome(dir.file("Gesperrt/Import")) +
+                  "“ ist nicht verwendbar: An seiner Stelle liegt eine Datei. Alles andere in der Bibliothek "
+                  "funktioniert weiter. Bitte entfernen Sie „Import“ aus dem Bibliotheksordner oder benennen "
+                  "Sie es um und wählen Sie dann „Importordner jetzt prüfen“; tessora legt den Importordner "
+                  "dann neu an.");
     EXPECT_TRUE(toasts.isEmpty());
 }
 

@@ -53,6 +53,10 @@ bool firstDay(ScriptedScenario& s, const QString& argument);
 //                             exports into <exports> ("exported <name>") and checks the integrity
 //                             ("integrity ok"); then Strg+Q.
 bool secondDay(ScriptedScenario& s, const QString& folders);
+//   blocked-import-folder:<name>
+//                             once the library window lists a document of that name and the error alert
+//                             is on show: "alert <its text as one line>", OK, then Strg+Q.
+bool blockedImportFolder(ScriptedScenario& s, const QString& name);
 
 }  // namespace ScriptedScenarios
 }  // namespace tessora
