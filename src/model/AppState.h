@@ -68,6 +68,8 @@ public:
     void startImportWatcher();
     void enqueueStaleScans();
     void closeLibrary();
+    // ---- A library folder gone while open (AppStateLibraryGone.cpp) ----
+    bool libraryGone();
     // Emitted by closing (also a switch to another library) while the library and its database are still
     // open and library() still answers it: the one moment for a view to save what it holds unsaved
     // (the inspector's pending edits). Connected slots run at once, before the database closes.

@@ -93,6 +93,8 @@ void AppState::scanImportFolder(bool automatic) {
         importRuns_.needsImportRescan = true;
         return;
     }
+    // A library folder gone is not made again here, nor its import folder.
+    if (libraryGone()) return;
     if (importRuns_.scanListing) {
         // Listed again once the listing under way is back; a manual request keeps its messages.
         importRuns_.scanAfterListing = importRuns_.scanAfterListing.value_or(true) && automatic;
@@ -416,7 +418,8 @@ void AppState::reportImportFailures(const ImportReport& report, bool automatic) 
         if (lines == importRuns_.shownScanFailures) return;
         importRuns_.shownScanFailures = lines;
     }
-    if (lines.isEmpty()) return;
+    // Files that could not be stored in a library folder gone fail for that reason.
+    if (lines.isEmpty() || libraryGone()) return;
     QString message = lines.front();
     if (lines.size() > 1)
         message += QStringLiteral("\n\nInsgesamt konnten %1 Dateien nicht importiert werden; die Details "

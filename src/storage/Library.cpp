@@ -160,6 +160,8 @@ void Library::open() {
     const QString storePath = rootURL_ + QLatin1Char('/') + storeName;
 
     libraryLock_ = std::make_unique<LibraryLock>(rootURL_);
+    // The folder the lock is taken in is the one this library keeps to.
+    rootIdentity_.emplace(rootURL_);
     // Under the lock nothing of an earlier opening is still at work.
     Database::removeAbandonedProbes(databasePath);
 
@@ -249,6 +251,14 @@ Library::~Library() {
 void Library::close() {
     if (db_) db_->close();
     if (libraryLock_) libraryLock_->release();
+}
+
+bool Library::folderIsThere() const { return !rootIdentity_ || rootIdentity_->stillThere(); }
+
+QString Library::goneText() const {
+    return QStringLiteral("Der Bibliotheksordner „%1“ ist nicht mehr da: Er wurde gelöscht, verschoben oder "
+                          "sein Datenträger entfernt.")
+        .arg(paths::abbreviatedHome(rootURL_));
 }
 
 std::optional<QString> Library::lastError() const {

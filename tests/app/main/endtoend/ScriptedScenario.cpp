@@ -32,6 +32,7 @@ constexpr Named scenarios[] = {
     {"first-day", ScriptedScenarios::firstDay},
     {"second-day", ScriptedScenarios::secondDay},
     {"blocked-import-folder", ScriptedScenarios::blockedImportFolder},
+    {"library-gone", ScriptedScenarios::libraryGone},
 };
 
 }  // namespace
