@@ -1,6 +1,8 @@
 // Import batches: listing the import folder, the import order, known content, preparation and the run.
 #include <sys/stat.h>
 
+#include <QFileInfo>
+#include <QMimeDatabase>
 #include <algorithm>
 #include <limits>
 
@@ -26,6 +28,43 @@ double modifiedAt(const QString& path) {
 bool before(double firstDate, const QString& firstName, double secondDate, const QString& secondName) {
     if (firstDate == secondDate) return fileNameOrder().compare(firstName, secondName) < 0;
     return firstDate < secondDate;
+}
+
+// What the name's extension promises, after "ist": "keine PDF-Datei".
+QString notOfItsType(const QString& ext) {
+    if (ext == QLatin1String("png")) return QStringLiteral("kein PNG-Bild");
+    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg")) return QStringLiteral("kein JPEG-Bild");
+    return QStringLiteral("keine PDF-Datei");
+}
+
+// The content's type in words that follow "sondern"; empty for a type without words here.
+QString contentInWords(const QMimeType& type) {
+    const auto is = [&](const char* name) { return type.inherits(QLatin1String(name)); };
+    if (is("text/html") || is("application/xhtml+xml")) return QStringLiteral("eine Webseite (HTML)");
+    if (is("application/pdf")) return QStringLiteral("eine PDF-Datei");
+    if (is("image/png")) return QStringLiteral("ein PNG-Bild");
+    if (is("image/jpeg")) return QStringLiteral("ein JPEG-Bild");
+    if (type.name().startsWith(QLatin1String("image/"))) return QStringLiteral("ein Bild");
+    if (is("application/zip")) return QStringLiteral("ein ZIP-Archiv");
+    if (is("text/plain")) return QStringLiteral("eine Textdatei");
+    return {};
+}
+
+// The warning for a file taken without its end marker: a file of its name's type that looks cut off,
+// or one whose content is of another type altogether (a web page saved under a ".pdf" name, the
+// usual remains of a failed download), which is named as what it is.
+QString takenWithoutEnd(const QString& path, const QString& name) {
+    static const QMimeDatabase types;
+    const QMimeType named = types.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    const QMimeType content = types.mimeTypeForFile(path, QMimeDatabase::MatchContent);
+    if (content.inherits(named.name()))
+        return QStringLiteral("„%1“ wirkt unvollständig (fehlendes Dateiende) und wurde trotzdem übernommen.")
+            .arg(name);
+    const QString what = contentInWords(content);
+    return QStringLiteral("„%1“ ist %2%3 und wurde trotzdem übernommen. Bitte prüfen Sie, woher die Datei "
+                          "stammt, und laden Sie sie gegebenenfalls erneut herunter.")
+        .arg(name, notOfItsType(QFileInfo(path).suffix().toLower()),
+             what.isEmpty() ? QString() : QStringLiteral(", sondern ") + what + QLatin1Char(','));
 }
 
 }  // namespace
@@ -90,10 +129,7 @@ QStringList ImportService::prepareBatch(const QStringList& files, ImportReport& 
                 report.deferred << nameOf(file);
                 continue;
             }
-            report.warnings
-                << QStringLiteral(
-                       "„%1“ wirkt unvollständig (fehlendes Dateiende) und wurde trotzdem übernommen.")
-                       .arg(nameOf(file));
+            report.warnings << takenWithoutEnd(resolved, nameOf(file));
         }
         ready << file;
     }

@@ -148,6 +148,9 @@ ImportReport ImportService::importFolderTree(const QString& folder, bool removeO
     sortForImport(files);
     const qint64 total = files.size();
     const QStringList readyList = prepareBatch(files, report, progress);
+    noteRetries(report, files, readyList, [&](const QString& file) {
+        return ImportMetadata::forImport(tree.groupOf(file), DocumentState::filed);
+    });
     const QSet<QString> ready(readyList.begin(), readyList.end());
     for (qsizetype i = 0; i < files.size(); ++i) {
         const QString& file = files[i];

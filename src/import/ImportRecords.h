@@ -56,6 +56,13 @@ struct ImportReport {
         QString message;
         bool operator==(const Failure&) const = default;
     };
+    // A deferred file as it was passed, with the group and state it was to go into, for a later run.
+    struct Retry {
+        QString path;
+        std::optional<qint64> folderID;
+        DocumentState state = DocumentState::inbox;
+        bool operator==(const Retry&) const = default;
+    };
 
     std::vector<qint64> importedIDs;
     qint64 duplicates = 0;
@@ -63,6 +70,7 @@ struct ImportReport {
     std::vector<Failure> failed;
     QStringList warnings;  // complete German sentences
     QStringList deferred;  // names of files still being written
+    std::vector<Retry> retries;  // the files of `deferred`, in the same order
     bool cancelled = false;
 
     // The German one-line summary, e.g. "3 importiert, 1 bereits vorhanden, abgebrochen".

@@ -200,11 +200,26 @@ void ImportService::importInto(ImportReport& report, const QString& file, const 
         if (removeOriginals && !followUp_) trashOriginal(file, report);
     } catch (const FileStoreError& error) {
         if (error.kind() == FileStoreError::Kind::unstable)
-            report.deferred << nameOf(file);
+            defer(report, file, metadata);
         else
             report.failed.push_back({nameOf(file), error.errorDescription()});
     } catch (const std::exception& error) {
         report.failed.push_back({nameOf(file), describe(error)});
+    }
+}
+
+void ImportService::defer(ImportReport& report, const QString& file, const ImportMetadata& metadata) {
+    report.deferred << nameOf(file);
+    report.retries.push_back({file, metadata.folderID, metadata.state});
+}
+
+void ImportService::noteRetries(ImportReport& report, const QStringList& files, const QStringList& ready,
+                                const std::function<ImportMetadata(const QString&)>& metadataOf) {
+    const QSet<QString> taken(ready.begin(), ready.end());
+    for (const QString& file : files) {
+        if (taken.contains(file)) continue;
+        const ImportMetadata metadata = metadataOf(file);
+        report.retries.push_back({file, metadata.folderID, metadata.state});
     }
 }
 
@@ -215,6 +230,7 @@ ImportReport ImportService::importBatch(const QStringList& files, std::optional<
     const qint64 total = files.size();
     const QStringList ready = prepareBatch(files, report, progress);
     const ImportMetadata metadata = ImportMetadata::forImport(folderID, state);
+    noteRetries(report, files, ready, [&](const QString&) { return metadata; });
     // One PDF reader for the whole run rather than one per file.
     const PDFReading::ReaderSession readers;
     for (qsizetype i = 0; i < ready.size(); ++i) {

@@ -60,7 +60,9 @@ public:
     static DuplicateFilter filterExistingDuplicates(const QStringList& files, Library& library);
 
     // Waits for the batch to settle and gives the files ready to import; files still being written,
-    // or missing their end marker for less than `incompleteGrace`, go to `report.deferred`.
+    // or missing their end marker for less than `incompleteGrace`, go to `report.deferred` (their
+    // callers note them in `report.retries`). A file taken without its end marker gets a warning that
+    // names it, and says what it is when its content is of another type than its name tells.
     QStringList prepareBatch(const QStringList& files, ImportReport& report, const Progress& progress);
     // Prepares and imports a batch one file after another; no failure of a file stops it, only the
     // cancellation test between files.
@@ -127,6 +129,11 @@ private:
     // file still changing is deferred, every other refusal failed with its description.
     void importInto(ImportReport& report, const QString& file, const ImportMetadata& metadata,
                     bool removeOriginals);
+    // Names a file left for a later run in `report.deferred`, and in `report.retries` with where it goes.
+    static void defer(ImportReport& report, const QString& file, const ImportMetadata& metadata);
+    // Notes in `report.retries` the files of `files` that prepareBatch() left out of `ready`.
+    static void noteRetries(ImportReport& report, const QStringList& files, const QStringList& ready,
+                            const std::function<ImportMetadata(const QString&)>& metadataOf);
 
     std::shared_ptr<Library> library_;
     std::shared_ptr<ImportFollowUp> followUp_;

@@ -31,8 +31,8 @@ AppState::~AppState() {
     // Work still under way finds its receiver gone; the handles tell loops that poll them to stop.
     for (const OptionalTask* task :
          {&lists_.missingFileTask, &toastTask_, &classifierState_.modelTask, &opening_.setupTask,
-          &followUpLoop_.followUpTask, &importRuns_.deferredRescanTask, &ocrQueueState_.ocrTask,
-          &opening_.task, &lists_.searchTask})
+          &followUpLoop_.followUpTask, &importRuns_.deferredRescanTask, &importRuns_.retryTask,
+          &ocrQueueState_.ocrTask, &opening_.task, &lists_.searchTask})
         if (*task) (*task)->cancel();
 }
 

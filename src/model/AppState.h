@@ -68,6 +68,8 @@ public:
     void startImportWatcher();
     void enqueueStaleScans();
     void closeLibrary();
+    // ---- A library folder gone while open (AppStateLibraryGone.cpp) ----
+    bool libraryGone();
     // Emitted by closing (also a switch to another library) while the library and its database are still
     // open and library() still answers it: the one moment for a view to save what it holds unsaved
     // (the inspector's pending edits). Connected slots run at once, before the database closes.
@@ -190,7 +192,7 @@ public:
     // Called by the operations above and by tests, never by the windows.
     void autoFile(const IDList& ids);
     void runFileImport(const QStringList& files, OptionalID folderID, DocumentState state,
-                       const QString& title, bool silentWhenUnchanged);
+                       const QString& title, bool silentWhenUnchanged, bool fromImportFolder);
     void reportImportFailures(const ImportReport& report, bool automatic);
     void scheduleDeferredRescan();
     void startFollowUpChecks();
@@ -264,6 +266,7 @@ public:
     TESSORA_FIELD(FollowUpPtr, importFollowUp);
     TESSORA_FIELD_IN(OptionalTask, followUpTask, followUpLoop_);
     TESSORA_FIELD_IN(OptionalTask, deferredRescanTask, importRuns_);
+    TESSORA_FIELD_IN(OptionalTask, retryTask, importRuns_);
     TESSORA_OBSERVED_IN_PLACE(OptionalOCRState, ocrState, OcrState);
     TESSORA_OBSERVED(qint64, ocrCandidateCount, OcrCandidateCount) = 0;
     TESSORA_FIELD_IN(IDList, ocrQueue, ocrQueueState_);
@@ -347,6 +350,7 @@ private:
     void finishScan(const LibraryPtr& library, bool automatic, ScanListing listing);
     ImportService::Progress importProgressHop(const CancellationFlagPtr& flag);
     bool endImportLikeRun(const CancellationFlagPtr& flag, const LibraryPtr& library);
+    void retryDeferredFiles(const ImportReport& report);
     // ---- Folder and document commands, backup and restore (AppState{BlockingWork,Backup,Commands}.cpp) ----
     QString chooseFolder(const QString& message, const QString& prompt, OptionalText startFolder = {});
     OptionalText lastBackupFolder() const;

@@ -33,7 +33,7 @@ AppState::OptionalText AppState::lastBackupFolder() const {
 // Copies the library into a new dated folder in a chosen place, on the utility pool (backupInProgress).
 void AppState::createBackup() {
     Q_ASSERT(QThread::currentThread() == thread());
-    if (!library_ || backupInProgress_) return;
+    if (!library_ || backupInProgress_ || libraryGone()) return;
     if (importState_ || ocrQueueState_.ocrTask) {
         setErrorMessage(QStringLiteral("Import oder OCR läuft gerade. Bitte die Sicherung danach starten."));
         return;
@@ -68,6 +68,8 @@ void AppState::createBackup() {
         [this, target, chosen](const std::variant<QStringList, QString>& outcome) {
             setBackupInProgress(false);
             if (const QString* failure = std::get_if<QString>(&outcome)) {
+                // A library folder that went meanwhile is what the failure comes from.
+                if (libraryGone()) return;
                 setErrorMessage(QStringLiteral("Sicherung fehlgeschlagen: ") + *failure);
                 return;
             }

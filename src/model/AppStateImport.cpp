@@ -70,6 +70,23 @@ struct StepItems {
     }
 };
 
+// The sentence after the first line of a run's alert, which names every file in its details.
+QString reportedInDetails(qint64 failures, qint64 warnings) {
+    if (warnings == 0)
+        return QStringLiteral("Insgesamt konnten %1 Dateien nicht importiert werden; die Details nennen jede "
+                              "mit ihrem Grund.")
+            .arg(failures);
+    if (failures == 0)
+        return QStringLiteral("Insgesamt gibt es zu %1 übernommenen Dateien Warnungen; die Details nennen "
+                              "jede mit ihrem Text.")
+            .arg(warnings);
+    return QStringLiteral("Insgesamt %1, und %2; die Details nennen jede mit ihrem Grund.")
+        .arg(failures == 1 ? QStringLiteral("konnte 1 Datei nicht importiert werden")
+                           : QStringLiteral("konnten %1 Dateien nicht importiert werden").arg(failures),
+             warnings == 1 ? QStringLiteral("zu 1 übernommenen Datei gibt es eine Warnung")
+                           : QStringLiteral("zu %1 übernommenen Dateien gibt es Warnungen").arg(warnings));
+}
+
 }  // namespace
 
 // The checkpoint after a run: `library`'s write-ahead log folded into its database. A failure is
@@ -93,6 +110,8 @@ void AppState::scanImportFolder(bool automatic) {
         importRuns_.needsImportRescan = true;
         return;
     }
+    // A library folder gone is not made again here, nor its import folder.
+    if (libraryGone()) return;
     if (importRuns_.scanListing) {
         // Listed again once the listing under way is back; a manual request keeps its messages.
         importRuns_.scanAfterListing = importRuns_.scanAfterListing.value_or(true) && automatic;
@@ -101,12 +120,12 @@ void AppState::scanImportFolder(bool automatic) {
     try {
         settings_->ensureImportFolder();
     } catch (const UserError& error) {
-        if (!automatic)
-            setErrorMessage(QStringLiteral("Der Importordner konnte nicht angelegt werden: ") +
-                            error.errorDescription());
+        if (!automatic) setErrorMessage(error.errorDescription());
         return;
     }
     if (!library_) return;
+    // An import folder that could not be made when the library was opened is watched from now on.
+    if (!watcher_) startImportWatcher();
 
     importRuns_.scanListing = true;
     runInBackground(
@@ -133,7 +152,7 @@ void AppState::finishScan(const LibraryPtr& library, bool automatic, ScanListing
             importRuns_.needsImportRescan = true;
         } else if (!listing.kept.isEmpty()) {
             runFileImport(listing.kept, std::nullopt, DocumentState::inbox,
-                          fileImportTitle(fileCount(listing.kept.size()), true), automatic);
+                          fileImportTitle(fileCount(listing.kept.size()), true), automatic, true);
         } else if (!automatic) {
             showToast(
                 listing.duplicates == 0
@@ -243,7 +262,7 @@ void AppState::startNextImportStep() {
             runFolderTree(step.folder);
         else
             runFileImport(step.files, step.folderID, step.state,
-                          fileImportTitle(fileCount(step.files.size()), false), false);
+                          fileImportTitle(fileCount(step.files.size()), false), step.retry, false);
     }
     reportDroppedImports(dropped);
 }
@@ -316,9 +335,11 @@ void AppState::dropImportRequest(quint64 request) {
 }
 
 // The file-import run of scanImportFolder and importFiles; nothing while another import-like run is
-// active. `silentWhenUnchanged`: no toast when nothing came in and nothing failed.
+// active. `silentWhenUnchanged`: no toast when nothing came in and nothing failed. Files still being
+// written are looked at again later: those of the import folder by its rescan, the others
+// (`fromImportFolder` false) by a run of their own.
 void AppState::runFileImport(const QStringList& files, OptionalID folderID, DocumentState state,
-                             const QString& title, bool silentWhenUnchanged) {
+                             const QString& title, bool silentWhenUnchanged, bool fromImportFolder) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_ || importState_) return;
     const auto flag = std::make_shared<CancellationFlag>();
@@ -340,7 +361,8 @@ void AppState::runFileImport(const QStringList& files, OptionalID folderID, Docu
                     outcome.imported.push_back(std::move(*document));
             return outcome;
         },
-        [this, library = library_, flag, state, silentWhenUnchanged](FileImportOutcome outcome) {
+        [this, library = library_, flag, state, silentWhenUnchanged,
+         fromImportFolder](FileImportOutcome outcome) {
             if (!endImportLikeRun(flag, library)) return;
             const ImportReport& report = outcome.report;
             if (!report.importedIDs.empty()) settings_->touchImportDate();
@@ -359,7 +381,8 @@ void AppState::runFileImport(const QStringList& files, OptionalID folderID, Docu
                 showToast(report.summary(), false);
             reportImportFailures(report, silentWhenUnchanged);
             startFollowUpChecks();
-            if (!report.deferred.isEmpty()) scheduleDeferredRescan();
+            if (fromImportFolder && !report.deferred.isEmpty()) scheduleDeferredRescan();
+            if (!fromImportFolder && !flag->cancelled()) retryDeferredFiles(report);
             if (importRuns_.needsImportRescan) {
                 importRuns_.needsImportRescan = false;
                 // Not kept, so nothing cancels it; it scans only while this library is still the open one.
@@ -403,26 +426,56 @@ void AppState::runFolderTree(const QString& path) {
             showToast(report.summary(), false);
             reportImportFailures(report, false);
             startFollowUpChecks();
+            if (!flag->cancelled()) retryDeferredFiles(report);
             startNextImportStep();
         });
 }
 
-// The alert that names the files a run could not import and why (all of them in its details). An
-// automatic scan does not show again what its last alert showed: a file that fails in the import
-// folder fails at every scan.
+// The alert that names the files a run could not import and why, then the warnings about files it took
+// (all of them in its details). An automatic scan does not show again what its last alert showed: a
+// file that fails in the import folder fails at every scan.
 void AppState::reportImportFailures(const ImportReport& report, bool automatic) {
-    const QStringList lines = report.failureLines();
+    const QStringList failures = report.failureLines();
+    const QStringList lines = failures + report.warnings;
     if (automatic) {
         if (lines == importRuns_.shownScanFailures) return;
         importRuns_.shownScanFailures = lines;
     }
-    if (lines.isEmpty()) return;
+    // Files that could not be stored in a library folder gone fail for that reason.
+    if (lines.isEmpty() || (!failures.isEmpty() && libraryGone())) return;
     QString message = lines.front();
     if (lines.size() > 1)
-        message += QStringLiteral("\n\nInsgesamt konnten %1 Dateien nicht importiert werden; die Details "
-                                  "nennen jede mit ihrem Grund.")
-                       .arg(lines.size());
+        message += QStringLiteral("\n\n") + reportedInDetails(failures.size(), report.warnings.size());
     showError(message, lines.size() > 1 ? lines.join(QLatin1Char('\n')) : QString());
+}
+
+// Hands the files that a run of chosen or handed-in files deferred in again after deferredRescan, as a
+// run of their own in the library of that run, behind the others, until each is imported or fails with
+// its reason (the completion of a cancelled run does not call it). Files of one group and state go into
+// one run. Like any step, one whose library was closed meanwhile is named when another one is open.
+void AppState::retryDeferredFiles(const ImportReport& report) {
+    if (report.retries.empty()) return;
+    const QString root = library_->rootURL();
+    for (const ImportReport::Retry& file : report.retries) {
+        const auto same =
+            std::find_if(importRuns_.retries.begin(), importRuns_.retries.end(), [&](const ImportStep& step) {
+                return step.libraryRoot == root && step.folderID == file.folderID && step.state == file.state;
+            });
+        if (same != importRuns_.retries.end())
+            same->files << file.path;
+        else
+            importRuns_.retries.push_back({{}, {file.path}, file.folderID, file.state, 0, root, true});
+    }
+    if (importRuns_.retryTask) return;
+    importRuns_.retryTask = runAfter(this, timings_.deferredRescan, [this] {
+        importRuns_.retryTask.reset();
+        const quint64 request = ++importRuns_.requests;
+        for (ImportStep& step : importRuns_.retries) step.request = request;
+        importRuns_.steps.insert(importRuns_.steps.end(), std::make_move_iterator(importRuns_.retries.begin()),
+                                 std::make_move_iterator(importRuns_.retries.end()));
+        importRuns_.retries.clear();
+        startNextImportStep();
+    });
 }
 
 // Asks the running import-like run to stop after the file under way; the runs of the same request

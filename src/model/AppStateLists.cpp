@@ -164,9 +164,11 @@ void AppState::showReadLists(ListsRead read) {
 void AppState::showFailedRead() {
     if (!library_) return;
     if (const std::optional<QString> failure = library_->lastError()) {
+        library_->clearLastError();
+        // Reads through the open database fail once its folder is gone, which says why.
+        if (libraryGone()) return;
         setErrorMessage(QStringLiteral("Die Bibliothek konnte nicht vollständig gelesen werden: ") +
                         *failure);
-        library_->clearLastError();
     }
 }
 
@@ -190,6 +192,8 @@ void AppState::countMissingFiles() {
         [this, library = library_, task](std::optional<qint64> missing) {
             if (!missing || task.isCancelled() || library != library_) return;
             lists_.missingFileTask.reset();
+            // Every file is missing from a library folder that is gone.
+            if (*missing > 0 && libraryGone()) return;
             setMissingFileCount(*missing);
             // The listing read after the reload had shown its failures.
             showFailedRead();

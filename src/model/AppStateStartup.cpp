@@ -336,17 +336,18 @@ void AppState::enqueueStaleScans() {
     if (!ids.empty()) enqueueOCR(ids, false, true);
 }
 
-// (Re)starts the watcher of the import folder; an import folder that cannot be made sets errorMessage.
+// (Re)starts the watcher of the import folder. An import folder that cannot be made leaves no watcher
+// and sets errorMessage to what is in its way and what to do; the library works on without it, and the
+// next scan that can make it starts the watcher.
 void AppState::startImportWatcher() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (watcher_) watcher_->stop();
     QString folder;
     try {
         folder = settings_->ensureImportFolder();
-    } catch (const UserError&) {
-        setErrorMessage(QStringLiteral("Der Importordner „") + settings_->importFolderPath() +
-                        QStringLiteral("“ konnte nicht angelegt werden. Bitte prüfen Sie den Speicherort der "
-                                       "Bibliothek."));
+    } catch (const UserError& error) {
+        watcher_.reset();
+        setErrorMessage(error.errorDescription());
         return;
     }
     WatcherPtr watcher(new ImportFolderWatcher(int(timings_.importEventDebounce.count())));

@@ -26,6 +26,9 @@ struct ImportStep {
     // The folder of the library open when the step was asked for: it runs only in that library. Empty
     // when none was open: it runs in the next one opened, unless it goes into a group.
     QString libraryRoot;
+    // Files a run of the request left because they were still being written: their run says nothing
+    // unless something came in or failed.
+    bool retry = false;
 };
 
 // What a file-import run's pool thread hands back: the report and the imported documents read back.
@@ -47,7 +50,8 @@ using ScanListing = ImportService::DuplicateFilter;
 // one opened. A cancel drops the rest of the request under way. A scan is never queued there: it
 // waits in `scanAfterListing` while the folder is listed, or in `needsImportRescan` while a run or the
 // migration is under way, and both are forgotten when the library closes; the scan after a run that
-// left files still being written waits in `deferredRescanTask`, and a newer one replaces it. The model
+// left files still being written waits in `deferredRescanTask`, and a newer one replaces it; files chosen
+// or handed in that a run deferred wait in `retries` and come back as steps of their own. The model
 // answers importFlag, needsImportRescan and deferredRescanTask through getters of the same names. All
 // of it belongs to the GUI thread.
 struct ImportRuns {
@@ -61,6 +65,10 @@ struct ImportRuns {
     quint64 runningRequest = 0;            // the request of the run under way; 0 for a scan's or rebuild's
     bool scanListing = false;              // a scan lists the import folder on a pool thread
     std::optional<bool> scanAfterListing;  // a scan asked for meanwhile (true: automatic)
+    // The files chosen or handed in that a run deferred, waiting for `retryTask` to hand them in again
+    // (after deferredRescan, as the import folder's own are looked at again) in the library of their run.
+    std::vector<ImportStep> retries;
+    std::optional<TaskHandle> retryTask;
     // The failures the last automatic scan's alert showed: a file that fails in the import folder fails
     // at every scan, and is named once.
     QStringList shownScanFailures;

@@ -13,6 +13,7 @@
 #include "platform/FileSystemError.h"
 #include "platform/Paths.h"
 #include "platform/TemporaryFile.h"
+#include "platform/UserError.h"
 #include "platform/WorkFolder.h"
 #include "storage/FileStore.h"
 #include "storage/Formatting.h"
@@ -78,6 +79,8 @@ void make(const QString& folder, const std::function<void(const QString& into)>&
 }
 
 QStringList writeInto(Library& library, const QHash<qint64, QString>& folderPaths, const QString& into) {
+    // A library folder gone has no file left to export.
+    if (!library.folderIsThere()) throw UserError(library.goneText());
     QString table = tableHeader;
     QStringList withoutFile;
     QSet<QString> madeFolders;
@@ -109,6 +112,7 @@ QStringList writeInto(Library& library, const QHash<qint64, QString>& folderPath
              document.correspondent, document.documentType, document.tags.join(QLatin1Char(' ')),
              QString::number(document.rating), document.comment, copy});
     }
+    if (!library.folderIsThere()) throw UserError(library.goneText());
     const QByteArray bytes = table.toUtf8();
     TemporaryFile file(into, leftovers::exportTable.newName());
     file.write(bytes.constData(), std::size_t(bytes.size()));

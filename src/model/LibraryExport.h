@@ -23,7 +23,8 @@ void make(const QString& folder, const std::function<void(const QString& into)>&
 // group's path (from `folderPaths`; "Posteingang" without one) inside `into`, then writes the table
 // "metadaten.csv" there, one row a document; its last column names the copy's path inside the export,
 // or says that the library has no file for it. Answers the names of those documents, whose rows are
-// all the export holds of them. Throws the first failure.
+// all the export holds of them. Throws the first failure; a library folder that is gone before or
+// while it is exported (Library::folderIsThere) throws Library::goneText() as a UserError.
 QStringList writeInto(Library& library, const QHash<qint64, QString>& folderPaths, const QString& into);
 
 }  // namespace LibraryExport

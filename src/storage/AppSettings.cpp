@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 
-#include "platform/Paths.h"
+#include "storage/ImportFolder.h"
 #include "storage/LibraryLocation.h"
 
 namespace tessora {
@@ -153,7 +153,7 @@ QString AppSettings::libraryRoot() const { return runtimeLibraryRootPath_.value_
 QString AppSettings::importFolderPath() const {
     const QString root = libraryRoot();
     if (root.isEmpty()) return {};
-    return QDir::cleanPath(root + QStringLiteral("/Import"));
+    return ImportFolder::of(root);
 }
 
 QString AppSettings::legacySourceAppName() const {
@@ -172,9 +172,7 @@ QStringList AppSettings::ocrLanguageCodes(const QString& setting) {
 
 QString AppSettings::ensureImportFolder() {
     if (libraryRoot().isEmpty()) throw LibraryLocationError::noLibraryConfigured();
-    const QString folder = importFolderPath();
-    paths::createFolders(folder);
-    return folder;
+    return ImportFolder::ensure(libraryRoot());
 }
 
 void AppSettings::touchImportDate() {

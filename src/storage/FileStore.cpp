@@ -152,9 +152,17 @@ QString leftFitting(const QString& text, qsizetype maxCharacters, qsizetype maxB
 
 }  // namespace
 
-FileStore::FileStore(const QString& root) : root_(QDir::cleanPath(QFileInfo(root).absoluteFilePath())) {
+FileStore::FileStore(const QString& root)
+    : root_(QDir::cleanPath(QFileInfo(root).absoluteFilePath())), holder_(QFileInfo(root_).path()) {
     paths::createFolders(root_, folderMode);
     ::chmod(native(root_).constData(), folderMode);
+}
+
+void FileStore::makeFolders(const QString& folder) const {
+    // Only inside the folder that held the store when it was made: a library folder deleted or moved away
+    // while open, or whose drive was removed, is not made again at its old place.
+    if (!holder_.stillThere()) throw FileSystemError::folderNotCreated(folder, ENOENT);
+    paths::createFolders(folder, folderMode);
 }
 
 QString FileStore::safeComponent(const QString& uuid) {
@@ -243,7 +251,7 @@ QString FileStore::store(const QString& source, const QString& uuid, const QStri
 
 QString FileStore::workFolder() const {
     const QString folder = root_ + QLatin1Char('/') + workFolderName;
-    paths::createFolders(folder, folderMode);
+    makeFolders(folder);
     return folder;
 }
 
@@ -258,7 +266,7 @@ QString FileStore::store(const RegularFile& input, const QString& name, const QS
     const Location at = locate(uuid, filename);
     try {
         ++foldersMade_;
-        paths::createFolders(at.folder, folderMode);
+        makeFolders(at.folder);
         TemporaryFile copy(workFolder(), leftovers::storedCopy.newName());
         copy.copyFrom(input.descriptor());
         copy.commit(at.file);
@@ -405,7 +413,7 @@ void FileStore::putInPlace(const QString& staged, const QString& uuid, const QSt
     const Location at = locate(uuid, filename);
     try {
         ++foldersMade_;
-        paths::createFolders(at.folder, folderMode);
+        makeFolders(at.folder);
     } catch (const FileSystemError& failure) {
         throw FileStoreError::createFailed(lastComponent(at.file), failure.code());
     }
@@ -431,7 +439,7 @@ QSet<QString> FileStore::folderNames(const QSet<QString>& uuids) {
 bool FileStore::moveToOrphaned(const QString& folder, const QString& name) const {
     const QString orphaned = root_ + QLatin1Char('/') + orphanedFolderName;
     try {
-        paths::createFolders(orphaned, folderMode);
+        makeFolders(orphaned);
     } catch (const FileSystemError&) {
         // The move below fails as well.
     }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/FolderIdentity.h"
 #include "storage/FileStoreError.h"
 
 namespace tessora {
@@ -144,6 +145,9 @@ public:
     static constexpr qsizetype maxNameBytes = 246;  // 255 less the 9 bytes of "original-"
 
 private:
+    // Creates a folder of the store with its missing parents (mode 0700), but never the library folder
+    // that holds the store; throws FileSystemError.
+    void makeFolders(const QString& folder) const;
     // The document folder's name: a UUID's canonical text, else its letters, digits and hyphens (at most
     // 36), else a new random UUID.
     static QString safeComponent(const QString& uuid);
@@ -175,6 +179,8 @@ private:
     bool moveToOrphaned(const QString& folder, const QString& name) const;
 
     QString root_;
+    // The folder that holds the store (the library folder); folders are made only while it is there.
+    FolderIdentity holder_;
     std::atomic<qint64> foldersMade_{0};
 };
 

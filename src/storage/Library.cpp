@@ -17,6 +17,7 @@
 
 #include "platform/FileSystemError.h"
 #include "platform/Paths.h"
+#include "storage/ImportFolder.h"
 #include "storage/LibraryOpeningError.h"
 
 namespace tessora {
@@ -28,7 +29,6 @@ constexpr mode_t privateFile = 0600;
 
 const QString databaseName = QStringLiteral("tessora.sqlite");
 const QString storeName = QStringLiteral("Files");
-const QString importName = QStringLiteral("Import");
 const QString lockName = QStringLiteral(".tessora.lock");
 
 // The columns the document row and the document operations read.
@@ -160,6 +160,8 @@ void Library::open() {
     const QString storePath = rootURL_ + QLatin1Char('/') + storeName;
 
     libraryLock_ = std::make_unique<LibraryLock>(rootURL_);
+    // The folder the lock is taken in is the one this library keeps to.
+    rootIdentity_.emplace(rootURL_);
     // Under the lock nothing of an earlier opening is still at work.
     Database::removeAbandonedProbes(databasePath);
 
@@ -217,10 +219,13 @@ void Library::open() {
     // imports cut short are finished or undone, their leftovers go.
     finishInterruptedWork();
 
-    const QString importPath = rootURL_ + QLatin1Char('/') + importName;
-    paths::createFolders(importPath, privateFolder);
-    ::chmod(native(importPath).constData(), privateFolder);
-    importURL_ = importPath;
+    // Nothing else depends on the import folder: an entry in its way is told when the model watches it.
+    importURL_ = ImportFolder::of(rootURL_);
+    try {
+        ImportFolder::ensure(rootURL_, privateFolder);
+        ::chmod(native(importURL_).constData(), privateFolder);
+    } catch (const UserError&) {
+    }
 
     loadTermCache();
     validateSchema();
@@ -246,6 +251,14 @@ Library::~Library() {
 void Library::close() {
     if (db_) db_->close();
     if (libraryLock_) libraryLock_->release();
+}
+
+bool Library::folderIsThere() const { return !rootIdentity_ || rootIdentity_->stillThere(); }
+
+QString Library::goneText() const {
+    return QStringLiteral("Der Bibliotheksordner „%1“ ist nicht mehr da: Er wurde gelöscht, verschoben oder "
+                          "sein Datenträger entfernt.")
+        .arg(paths::abbreviatedHome(rootURL_));
 }
 
 std::optional<QString> Library::lastError() const {

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/FolderIdentity.h"
 #include "platform/UserError.h"
 #include "storage/Database.h"
 #include "storage/DocumentRecords.h"
@@ -68,6 +69,13 @@ public:
     const QString& rootURL() const { return rootURL_; }
     // The folder's "Import" folder.
     const QString& importURL() const { return importURL_; }
+    // Whether the library folder is still the one opened at its path: false once it was deleted or moved
+    // away, or its drive removed (nothing there any more, or another folder in its place). A folder
+    // that cannot be looked at for want of rights counts as still there. Any thread.
+    bool folderIsThere() const;
+    // What became of a folder that is not there: "Der Bibliotheksordner „~/…“ ist nicht mehr da: Er wurde
+    // gelöscht, verschoben oder sein Datenträger entfernt."
+    QString goneText() const;
 
     // The description of the latest failed read, absent when none failed since it was last cleared.
     std::optional<QString> lastError() const;
@@ -193,7 +201,8 @@ public:
     // "..", in the library (LibraryError::database). Throws LibraryError, SQLiteError or FileSystemError.
     // A document whose file the library itself lacks keeps its row in the copy and is no failure of
     // it: the answer names those documents (in the order of their ids); a file the library has and the
-    // copy lacks fails the backup.
+    // copy lacks fails the backup. A library folder that is gone (folderIsThere) before or while it is
+    // copied fails it with goneText(), as a UserError: it has no files left to copy.
     QStringList makeBackup(const QString& target);
 
     // Document lists, counts and duplicates (LibraryLists.cpp). The documents of a scope in an order,
@@ -294,6 +303,8 @@ private:
     std::unique_ptr<FileStore> files_;
     QString rootURL_;
     QString importURL_;
+    // The library folder the lock was taken in.
+    std::optional<FolderIdentity> rootIdentity_;
     // Term text to its id in `terms`: filled at opening, grown as features are written. Used only under
     // the database's lock (the opening, transaction bodies), so it needs no lock of its own.
     TermCache termCache_;

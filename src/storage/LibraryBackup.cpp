@@ -105,6 +105,7 @@ QStringList Library::makeBackup(const QString& target) {
     if (paths::isSameOrInside(destination, root))
         throw LibraryError::database(QStringLiteral("Sicherung darf nicht in der Bibliothek liegen."));
 
+    if (!folderIsThere()) throw UserError(goneText());
     db().checkpoint();
 
     // Everything is written into a hidden sibling that gets the backup's name only once verified.
@@ -146,6 +147,8 @@ QStringList Library::makeBackup(const QString& target) {
     }
 
     const StoredFiles stored = checked.get();
+    // Gone meanwhile: what was copied is not the library.
+    if (!folderIsThere()) throw UserError(goneText());
     removeCheckJournals(work);
     const MissingFiles missing = missingFiles(work, files(), stored);
     if (missing.lost > 0)

@@ -144,3 +144,42 @@ TEST(TrashOriginal, MovesToTheTrashOrWarns) {
     EXPECT_EQ(report.warnings,
               QStringList{"Original gone.pdf konnte nicht in den Papierkorb verschoben werden."});
 }
+
+// A file under a ".pdf", ".png" or ".jpg" name that lacks the end of that type because it is of another
+// type altogether (a download that ended on an error page, an archive, a note) is taken after the grace
+// with a warning that names what it is.
+TEST(PrepareBatch, AFileTakenWithoutItsEndIsNamedAsWhatItIs) {
+    test::TempDir dir;
+    const QString advice =
+        " und wurde trotzdem übernommen. Bitte prüfen Sie, woher die Datei stammt, und laden Sie sie "
+        "gegebenenfalls erneut herunter.";
+    QByteArray zip("PK\x03\x04\x14\x00\x00\x00\x00\x00", 10);
+    zip += QByteArray(20, '\0') + "inhalt.txt";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString warning;
+    };
+    for (const Case& c : {
+             Case{"rechnung.pdf",
+                  "<!DOCTYPE html>\n<html><head><title>Fehler</title></head><body>404</body></html>\n",
+                  "„rechnung.pdf“ ist keine PDF-Datei, sondern eine Webseite (HTML)," + advice},
+             Case{"archiv.pdf", zip, "„archiv.pdf“ ist keine PDF-Datei, sondern ein ZIP-Archiv," + advice},
+             Case{"notiz.pdf", "Nur ein paar Zeilen Text.\nUnd noch eine.\n",
+                  "„notiz.pdf“ ist keine PDF-Datei, sondern eine Textdatei," + advice},
+             Case{"foto.png", "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n",
+                  "„foto.png“ ist kein PNG-Bild, sondern eine PDF-Datei," + advice},
+             Case{"daten.pdf", QByteArray("\x00\x01\x02\x03\xfe\xff\x00\x10", 8).repeated(16),
+                  "„daten.pdf“ ist keine PDF-Datei" + advice},
+             Case{"scan.jpg", QByteArray("\xff\xd8\xff\xe0\x00\x10JFIF\x00", 11) + QByteArray(100, 'x'),
+                  "„scan.jpg“ wirkt unvollständig (fehlendes Dateiende) und wurde trotzdem übernommen."},
+         }) {
+        const QString file = dir.write(c.name, c.bytes);
+        FakeClock clock(changedAt(file) + ImportService::incompleteGrace);
+        ImportService service(nullptr, nullptr, clock);
+        ImportReport report;
+        EXPECT_EQ(service.prepareBatch({file}, report, {}), QStringList{file}) << c.name;
+        EXPECT_EQ(report.warnings, QStringList{c.warning}) << c.name;
+    }
+}
+

@@ -63,6 +63,9 @@ TEST_F(ImportRunTest, MixedBatchIsCountedFileByFile) {
     EXPECT_EQ(report.importedIDs.size(), 2u);
     EXPECT_EQ(report.duplicates, 2);  // the known content and the hidden file
     EXPECT_EQ(report.deferred, QStringList{"wächst.txt"});
+    // With where it was to go, for a later run of its own.
+    EXPECT_EQ(report.retries,
+              (std::vector<ImportReport::Retry>{{growing, std::nullopt, DocumentState::inbox}}));
     ASSERT_EQ(report.failed.size(), 3u);
     EXPECT_EQ(report.failed[0].name, "Ordner");
     EXPECT_EQ(

@@ -527,9 +527,12 @@ TEST_F(AppStateStartupTest, AnImportFolderThatCannotBeMadeLeavesTheLibraryOpenWi
     model->activate(opened, root, true);
     EXPECT_TRUE(model->libraryReady());
     EXPECT_FALSE(model->watcher());
-    EXPECT_EQ(model->errorMessage(), "Der Importordner „" + root +
-                                         "/Import“ konnte nicht angelegt werden. Bitte prüfen Sie den "
-                                         "Speicherort der Bibliothek.");
+    EXPECT_EQ(model->errorMessage(), "Der Importordner „" + paths::abbreviatedHome(root + "/Import") +
+                                         "“ ist nicht verwendbar: An seiner Stelle liegt eine Datei. Alles "
+                                         "andere in der Bibliothek funktioniert weiter. Bitte entfernen Sie "
+                                         "„Import“ aus dem Bibliotheksordner oder benennen Sie es um und "
+                                         "wählen Sie dann „Importordner jetzt prüfen“; tessora legt den "
+                                         "Importordner dann neu an.");
 }
 
 TEST_F(AppStateStartupTest, TheImportFolderShownFollowsTheLibraryOfThisRun) {

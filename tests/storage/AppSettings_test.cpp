@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/Paths.h"
 #include "storage/LibraryLocation.h"
 #include "support/TempDir.h"
 
@@ -233,8 +234,21 @@ TEST_F(AppSettingsTest, EnsureImportFolder) {
     auto settings = open();
     EXPECT_THROW(settings->ensureImportFolder(), LibraryLocationError);
 
+    // A library folder that is not there is not made for its import folder: it may have been moved or
+    // deleted, or its drive removed, while its library was open.
     settings->setLibraryRootPath(dir.file("Bibliothek"));
-    EXPECT_EQ(settings->ensureImportFolder(), dir.file("Bibliothek/Import"));  // with its missing parent
+    try {
+        settings->ensureImportFolder();
+        ADD_FAILURE() << "no error";
+    } catch (const UserError& error) {
+        EXPECT_EQ(error.errorDescription(),
+                  "Der Importordner „" + paths::abbreviatedHome(dir.file("Bibliothek/Import")) +
+                      "“ kann nicht angelegt werden: Der Bibliotheksordner „" +
+                      paths::abbreviatedHome(dir.file("Bibliothek")) + "“ ist nicht da.");
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.file("Bibliothek")));
+    ASSERT_TRUE(QDir().mkpath(dir.file("Bibliothek")));
+    EXPECT_EQ(settings->ensureImportFolder(), dir.file("Bibliothek/Import"));
     EXPECT_TRUE(QFileInfo(dir.file("Bibliothek/Import")).isDir());
     EXPECT_EQ(settings->ensureImportFolder(), dir.file("Bibliothek/Import"));  // existing: no error
 

@@ -402,6 +402,9 @@ void DocumentDetailView::refreshContent() {
     if (!url) {
         dropPreview();
         content_->setCurrentWidget(missing_);
+        // A file missing because the whole library folder is gone is no entry to delete: the model then
+        // closes the library and says so before this is drawn.
+        state_.libraryGone();
         return;
     }
     const PreviewKind kind = previewKind(document_.ext);

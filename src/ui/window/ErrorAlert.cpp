@@ -65,6 +65,12 @@ void present(AppState& state) {
     if (presenting) return;
     const AppState::OptionalText message = state.errorMessage();
     if (!message) return;
+    // Whatever failed in a library whose folder is gone failed for that reason, which the model tells
+    // once it has closed the library.
+    if (state.libraryGone()) {
+        state.clearError();
+        return;
+    }
     presenting = true;
 
     QWidget* window = QApplication::activeWindow();

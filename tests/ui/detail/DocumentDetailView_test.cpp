@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QSignalSpy>
@@ -11,6 +12,7 @@
 
 #include "DetailFixture.h"
 #include "ViewerMouse.h"
+#include "platform/Paths.h"
 #include "storage/Formatting.h"
 #include "storage/LibraryError.h"
 #include "support/PDFFixtures.h"
@@ -305,6 +307,26 @@ TEST_F(DocumentDetailViewTest, AMissingFileLeavesHeaderAndBarInPlace) {
     QFile::remove(*library->files().existingFile(document(kept).uuid, document(kept).filename));
     pane->setDocument(document(kept));
     EXPECT_NE(qobject_cast<UnavailableView*>(pane->preview()), nullptr);
+}
+
+// A file missing because the whole library folder was moved away is no entry to delete: the library
+// closes, and the setup view says where it went.
+TEST_F(DocumentDetailViewTest, AFileMissingWithItsLibraryFolderClosesTheLibrary) {
+    const qint64 id = addDocument({.name = "Weg", .ext = "txt"});
+    model->reloadAll();
+    const LibraryDocument shown = document(id);
+    auto pane = paneFor(id);
+    ASSERT_NE(qobject_cast<TextFilePreview*>(pane->preview()), nullptr);
+    const QString root = library->rootURL();
+    ASSERT_TRUE(QDir().rename(root, root + "-verschoben"));
+
+    pane->setDocument(shown);
+    ASSERT_TRUE(test::waitUntil([&] { return !model->libraryReady(); }));
+    ASSERT_TRUE(model->setupMessage());
+    EXPECT_TRUE(model->setupMessage()->startsWith("Der Bibliotheksordner „" + paths::abbreviatedHome(root) +
+                                                  "“ ist nicht mehr da"))
+        << model->setupMessage()->toStdString();
+    EXPECT_FALSE(paths::existsAt(root));
 }
 
 TEST_F(DocumentDetailViewTest, WithoutALibraryTheFileIsMissingAndThereAreNoBookmarks) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -183,6 +184,22 @@ TEST_F(ErrorAlertTest, WithoutAShownWindowTheAlertIsModalForTheApplication) {
     EXPECT_EQ(alerts().size(), 1u);
     answer(alert);
     EXPECT_EQ(model->errorMessage(), std::nullopt);
+}
+
+// An error met in a library whose folder was moved away is not shown: the library closes and the
+// setup view says what happened.
+TEST_F(ErrorAlertTest, AnErrorOfALibraryWhoseFolderWentGivesWayToTheSetupView) {
+    openLibrary();
+    const QString root = library->rootURL();
+    ASSERT_TRUE(QDir().rename(root, root + "-verschoben"));
+    model->setErrorMessage(QString("Integritätsprüfung fehlgeschlagen: SQLite-Fehler 14 bei open: unable to "
+                                   "open database file"));
+    ErrorAlertPresenter::present(*model);
+    EXPECT_EQ(shownAlert(), nullptr);
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !model->libraryReady(); }));
+    ASSERT_TRUE(model->setupMessage());
+    EXPECT_TRUE(model->setupMessage()->contains("ist nicht mehr da")) << model->setupMessage()->toStdString();
 }
 
 TEST_F(ErrorAlertTest, AnAlertThatGoesWithItsWindowIsShownAgain) {

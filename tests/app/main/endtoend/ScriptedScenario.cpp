@@ -31,6 +31,8 @@ constexpr Named scenarios[] = {
     {"first-paint", ScriptedScenarios::firstPaint},
     {"first-day", ScriptedScenarios::firstDay},
     {"second-day", ScriptedScenarios::secondDay},
+    {"blocked-import-folder", ScriptedScenarios::blockedImportFolder},
+    {"library-gone", ScriptedScenarios::libraryGone},
 };
 
 }  // namespace

@@ -53,6 +53,16 @@ bool firstDay(ScriptedScenario& s, const QString& argument);
 //                             exports into <exports> ("exported <name>") and checks the integrity
 //                             ("integrity ok"); then Strg+Q.
 bool secondDay(ScriptedScenario& s, const QString& folders);
+//   blocked-import-folder:<name>
+//                             once the library window lists a document of that name and the error alert
+//                             is on show: "alert <its text as one line>", OK, then Strg+Q.
+bool blockedImportFolder(ScriptedScenario& s, const QString& name);
+//   library-gone              "ready <library folder>" once the library window lists a document; once that
+//                             folder is gone, "Sicherung erstellen …" by its shortcut; once the setup view
+//                             shows its note instead of the library: "setup <the note as one line>" and
+//                             "old place empty" (or "old place made again" when something is at the
+//                             folder's path again), then Strg+Q.
+bool libraryGone(ScriptedScenario& s, const QString& argument);
 
 }  // namespace ScriptedScenarios
 }  // namespace tessora

@@ -1,0 +1,96 @@
+// The import folder of a library: made when it is missing, and named in words when something else
+// stands in its place. Nothing else of a library depends on it, so a broken entry there is told, never
+// a reason to refuse the library.
+#include "storage/ImportFolder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <cerrno>
+#include <climits>
+
+#include "platform/FileSystemError.h"
+#include "platform/Paths.h"
+#include "platform/UserError.h"
+
+namespace tessora {
+
+namespace {
+
+const QString importName = QStringLiteral("Import");
+
+QString quoted(const QString& path) { return QStringLiteral("„%1“").arg(paths::abbreviatedHome(path)); }
+
+// Where a symbolic link points, as written in it; empty when it cannot be read.
+QString linkTarget(const QString& link) {
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlink(paths::native(link).constData(), buffer, sizeof buffer);
+    if (length <= 0) return {};
+    QString target = paths::fromNative(QByteArray(buffer, length));
+    if (!target.startsWith(QLatin1Char('/'))) target = QFileInfo(link).path() + QLatin1Char('/') + target;
+    return target;
+}
+
+// What stands at `folder` instead of a folder, as the end of "Der Importordner … ist nicht verwendbar: ";
+// empty when nothing can be told of it (the mkdir's own reason is told instead).
+QString inPlaceOfFolder(const QString& folder) {
+    const QByteArray path = paths::native(folder);
+    struct stat entry {};
+    if (::lstat(path.constData(), &entry) != 0) return {};
+    if (S_ISREG(entry.st_mode)) return QStringLiteral("An seiner Stelle liegt eine Datei");
+    if (!S_ISLNK(entry.st_mode)) return QStringLiteral("An seiner Stelle liegt etwas anderes als ein Ordner");
+    struct stat target {};
+    if (::stat(path.constData(), &target) == 0)
+        return QStringLiteral("An seiner Stelle liegt eine Verknüpfung, deren Ziel %1 kein Ordner ist")
+            .arg(quoted(linkTarget(folder)));
+    if (errno == ELOOP)
+        return QStringLiteral(
+            "An seiner Stelle liegt eine Verknüpfung, die im Kreis auf sich selbst verweist");
+    return QStringLiteral("An seiner Stelle liegt eine Verknüpfung, deren Ziel %1 es nicht gibt")
+        .arg(quoted(linkTarget(folder)));
+}
+
+UserError unusable(const QString& folder, int code) {
+    const QString inPlace = inPlaceOfFolder(folder);
+    const QString why =
+        inPlace.isEmpty()
+            ? QStringLiteral("Er konnte nicht angelegt werden (%1)").arg(FileSystemError::reason(code))
+            : inPlace;
+    const QString remedy =
+        inPlace.isEmpty()
+            ? QStringLiteral("Bitte prüfen Sie die Zugriffsrechte des Bibliotheksordners und wählen Sie dann "
+                             "„Importordner jetzt prüfen“.")
+            : QStringLiteral("Bitte entfernen Sie „Import“ aus dem Bibliotheksordner oder benennen Sie es um "
+                             "und wählen Sie dann „Importordner jetzt prüfen“; tessora legt den Importordner "
+                             "dann neu an.");
+    return UserError(QStringLiteral("Der Importordner %1 ist nicht verwendbar: %2. Alles andere in der "
+                                    "Bibliothek funktioniert weiter. %3")
+                         .arg(quoted(folder), why, remedy));
+}
+
+}  // namespace
+
+QString ImportFolder::of(const QString& root) {
+    return QDir::cleanPath(root + QLatin1Char('/') + importName);
+}
+
+QString ImportFolder::ensure(const QString& root, std::optional<mode_t> mode) {
+    const QString folder = of(root);
+    if (paths::isDirectory(folder)) return folder;
+    if (!paths::isDirectory(root))
+        throw UserError(QStringLiteral("Der Importordner %1 kann nicht angelegt werden: Der "
+                                       "Bibliotheksordner %2 ist nicht da.")
+                            .arg(quoted(folder), quoted(root)));
+    const QByteArray path = paths::native(folder);
+    if (::mkdir(path.constData(), mode.value_or(0777)) != 0) {
+        const int code = errno;
+        if (code == EEXIST && paths::isDirectory(folder)) return folder;  // made meanwhile
+        throw unusable(folder, code);
+    }
+    if (mode) ::chmod(path.constData(), *mode);
+    return folder;
+}
+
+}  // namespace tessora
