@@ -37,6 +37,16 @@ bool failedForGood(const LibraryDocument& document) {
 
 QColor brakkaOrange(const QPalette& palette) { return Color::brakkaOrange(palette); }
 
+// A PDF whose text a read did not get (Library::unreadTextSource()) may well have a text layer: the
+// banner says that the text is still to be read, and its button reads it now, which recognises only the
+// pages that turn out to have no text. In the trash it is not read again on its own, and the button,
+// which could only be refused there, is left out.
+const QString unreadTitle = QStringLiteral("Der Text wurde noch nicht gelesen");
+const QString unreadSubtitle =
+    QStringLiteral("tessora liest ihn beim nächsten Öffnen der Bibliothek erneut.");
+const QString unreadInTrashSubtitle = QStringLiteral("Im Papierkorb wird er nicht erneut gelesen.");
+const QString readNow = QStringLiteral("Jetzt lesen");
+
 }  // namespace
 
 ScanBanner::ScanBanner(AppState& state, const LibraryDocument& document, QWidget* parent)
@@ -102,16 +112,27 @@ QString ScanBanner::buttonTitle(const QString& ocrStatus) {
     return isRetry(ocrStatus) ? QStringLiteral("Erneut versuchen") : QStringLiteral("OCR starten");
 }
 
+bool ScanBanner::waitsForItsText() const {
+    const QString& status = document_.ocrStatus;
+    if (status == pending || isRetry(status)) return false;
+    const auto& library = state_.library();
+    return library && library->hasUnreadText(document_.id);
+}
+
 void ScanBanner::refresh() {
     const QString& status = document_.ocrStatus;
     const bool forGood = failedForGood(document_);
-    title_->setText(title(status));
+    const bool unread = waitsForItsText();
+    const bool inTrash = document_.state == DocumentState::trash;
+    title_->setText(unread ? unreadTitle : title(status));
     // A failure says why (in the file itself, a reader that failed once, a run the program's end broke
     // off).
     const bool noted = status == failed && !document_.ocrError.isEmpty();
-    subtitle_->setText(forGood || noted ? document_.ocrError : subtitle(status));
-    button_->setText(buttonTitle(status));
-    button_->setVisible(status != pending && !forGood);
+    subtitle_->setText(forGood || noted ? document_.ocrError
+                       : unread         ? (inTrash ? unreadInTrashSubtitle : unreadSubtitle)
+                                        : subtitle(status));
+    button_->setText(unread ? readNow : buttonTitle(status));
+    button_->setVisible(status != pending && !forGood && !(unread && inTrash));
     busy_->setVisible(status == pending);
 }
 

@@ -7,8 +7,10 @@
 #include <QTest>
 
 #include "model/InterruptedOCR.h"
+#include "model/support/FakeRecognition.h"
 #include "model/support/ModelFixture.h"
 #include "ocr/OCRError.h"
+#include "support/PDFFixtures.h"
 #include "support/Printers.h"
 #include "ui/detail/DocumentDetailView.h"
 #include "ui/detail/PaneSlot.h"
@@ -20,22 +22,37 @@ namespace {
 struct ScanBannerTest : ModelFixture {
     QStringList toasts;
     qint64 group = 0;
+    FakeRecognition recognition;
 
     ScanBannerTest() {
+        model = makeModel(testTimings(),
+                          [&](AppState::Dependencies& d) { d.recognizePage = recognition.recognizer(); });
         openLibrary();
         group = addGroup(QStringLiteral("Ablage"));
         recordToasts(toasts);
     }
+    ~ScanBannerTest() override { recognition.release(); }
 
-    // A stored PDF without text, with the OCR status as given.
+    // A stored scan without text, with the OCR status as given.
     LibraryDocument scan(DocumentState state, const QString& status) {
         Document draft;
         draft.name = QStringLiteral("Scan");
         draft.state = state;
         if (state != DocumentState::inbox) draft.folder = group;
+        draft.file = scannedPDF({ScanPage{QSizeF(200, 80), {QStringLiteral("Scan")}, 20, 0, 72}});
         const qint64 id = addDocument(draft);
         if (!status.isEmpty()) library->setOCRStatusBatch({id}, status);
         return *library->document(id);
+    }
+
+    // Clicks the banner's button; the document's OCR status right after, read while an OCR the click
+    // started waits at the scan's page, so that it cannot have ended yet.
+    QString statusAfterClick(ScanBanner& banner, qint64 id) {
+        recognition.hold();
+        QTest::mouseClick(banner.findChild<QPushButton*>("startOCR"), Qt::LeftButton);
+        const QString status = library->document(id)->ocrStatus;
+        recognition.release();
+        return status;
     }
 };
 
@@ -134,11 +151,66 @@ TEST_F(ScanBannerTest, TheButtonQueuesTheScanAndForcesOnlyARetry) {
         const LibraryDocument document = scan(c.state, QString::fromUtf8(c.status));
         ScanBanner banner(*model, document);
         banner.show();
-        QTest::mouseClick(banner.findChild<QPushButton*>("startOCR"), Qt::LeftButton);
-        const QString status = library->document(document.id)->ocrStatus;
+        const QString status = statusAfterClick(banner, document.id);
         EXPECT_EQ(status, c.admitted ? QStringLiteral("pending") : QString::fromUtf8(c.status));
         EXPECT_EQ(toasts, c.admitted ? QStringList{} : QStringList{"Keine Scans ohne Textebene gefunden."});
     }
+}
+
+// A PDF whose text a read did not get may well have a text layer: the banner says that the text is still
+// to be read and offers to read it now, as the OCR does; once the OCR has it, or a read went through,
+// the banner says what it says of every other PDF.
+TEST_F(ScanBannerTest, APDFWhoseTextWasNotReadYetSaysSoAndReadsItNow) {
+    const QString unread = QStringLiteral("Der Text wurde noch nicht gelesen");
+    const QString again = QStringLiteral("tessora liest ihn beim nächsten Öffnen der Bibliothek erneut.");
+    struct Case {
+        const char* name;
+        DocumentState state;
+        const char* status;
+        QString title;
+        QString subtitle;
+        const char* button;  // empty: none
+    };
+    const Case cases[] = {
+        {"neu", DocumentState::inbox, "", unread, again, "Jetzt lesen"},
+        {"abgelegt", DocumentState::filed, "", unread, again, "Jetzt lesen"},
+        // Not read again there, and a request could only be refused.
+        {"Papierkorb", DocumentState::trash, "", unread,
+         QStringLiteral("Im Papierkorb wird er nicht erneut gelesen."), ""},
+        {"OCR läuft", DocumentState::inbox, "pending", QStringLiteral("OCR läuft …"),
+         QStringLiteral("Der Text wird erkannt und das PDF durchsuchbar gemacht."), ""},
+        {"ohne Text", DocumentState::inbox, "empty", QStringLiteral("Es wurde kein Text erkannt"),
+         QStringLiteral("Der Scan ist möglicherweise leer oder zu schlecht aufgelöst."), "Erneut versuchen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->cancelOCR();
+        settleBackgroundWork();
+        toasts.clear();
+        const qint64 id = scan(c.state, QString::fromUtf8(c.status)).id;
+        library->db().run(QStringLiteral("UPDATE documents SET text_source = ? WHERE id = ?"),
+                          {Library::unreadTextSource(), id});
+        ScanBanner banner(*model, *library->document(id));
+        banner.show();
+        EXPECT_EQ(banner.findChild<TextLabel*>("scanTitle")->fullText(), c.title);
+        EXPECT_EQ(banner.findChild<TextLabel*>("scanSubtitle")->fullText(), c.subtitle);
+        auto* button = banner.findChild<QPushButton*>("startOCR");
+        ASSERT_EQ(button->isVisibleTo(&banner), *c.button != 0);
+        if (*c.button == 0) continue;
+        EXPECT_EQ(button->text(), QString::fromUtf8(c.button));
+        EXPECT_EQ(statusAfterClick(banner, id), "pending");
+        EXPECT_EQ(toasts, QStringList{});
+    }
+
+    // A read that went through, with too little text to make the PDF searchable.
+    const qint64 read = scan(DocumentState::inbox, QString()).id;
+    library->db().run(QStringLiteral("UPDATE documents SET text_source = ? WHERE id = ?"),
+                      {Library::unreadTextSource(), read});
+    ScanBanner banner(*model, *library->document(read));
+    library->db().run(QStringLiteral("UPDATE documents SET text_source = 'pdf' WHERE id = ?"), {read});
+    banner.setDocument(*library->document(read));
+    EXPECT_EQ(banner.findChild<TextLabel*>("scanTitle")->fullText(), "Dieser Scan hat noch keine Textebene");
+    EXPECT_EQ(banner.findChild<QPushButton*>("startOCR")->text(), "OCR starten");
 }
 
 TEST_F(ScanBannerTest, InThePaneItFollowsTheDocumentsStatus) {
