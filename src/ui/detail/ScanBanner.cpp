@@ -19,6 +19,8 @@ namespace {
 
 using Tone = TextLabel::Tone;
 
+constexpr int subtitleLines = 2;
+
 const QString pending = QStringLiteral("pending");
 const QString failed = QStringLiteral("failed");
 const QString empty = QStringLiteral("empty");
@@ -58,18 +60,31 @@ ScanBanner::ScanBanner(AppState& state, const LibraryDocument& document, QWidget
     row->addWidget(new SymbolView(QStringLiteral("text.viewfinder"), SymbolView::sizeFor(TextStyle::title3()),
                                   &brakkaOrange, this));
 
-    auto* texts = new QVBoxLayout;
+    // The title and the subtitle, centred in the room of a subtitle of two lines whatever it holds, so that
+    // the banner is as tall in every state and nothing below it moves when a run in the background turns
+    // it from one state to another.
+    auto* textsPlace = new QWidget(this);
+    auto* texts = new QVBoxLayout(textsPlace);
+    texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(2);
-    title_ = new TextLabel(QString(), TextStyle::callout(QFont::Medium), Tone::primary, this);
+    texts->addStretch(1);
+    title_ = new TextLabel(QString(), TextStyle::callout(QFont::Medium), Tone::primary, textsPlace);
     title_->setObjectName("scanTitle");
     title_->elide(Qt::ElideRight);
     texts->addWidget(title_);
-    subtitle_ = new TextLabel(QString(), TextStyle::caption(), Tone::secondary, this);
+    subtitle_ = new TextLabel(QString(), TextStyle::caption(), Tone::secondary, textsPlace);
     subtitle_->setObjectName("scanSubtitle");
     // At most two lines; a narrower pane shortens the rest with "…".
-    subtitle_->clamp(2);
+    subtitle_->clamp(subtitleLines);
     texts->addWidget(subtitle_);
-    row->addLayout(texts, 1);
+    texts->addStretch(1);
+    const QMargins margins = subtitle_->contentsMargins();
+    // Measured as the subtitle measures its lines.
+    const QString lines = QStringList(subtitleLines, QStringLiteral("X")).join(QLatin1Char('\n'));
+    const int subtitleRoom =
+        subtitle_->fontMetrics().size(0, lines).height() + margins.top() + margins.bottom();
+    textsPlace->setMinimumHeight(title_->sizeHint().height() + texts->spacing() + subtitleRoom);
+    row->addWidget(textsPlace, 1);
     row->addSpacing(8);
 
     button_ = new ProminentButton(QString(), this);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -228,6 +229,51 @@ TEST_F(ScanBannerTest, InThePaneItFollowsTheDocumentsStatus) {
     library->setOCRStatusBatch({document.id}, QStringLiteral("done"));
     pane.setDocument(*library->document(document.id));
     EXPECT_FALSE(banner->isVisible());
+}
+
+// A run in the background that turns the banner from one state to another (an OCR that starts, fails or
+// finds nothing, a read that took place) moves nothing below it, at every width of the pane.
+TEST_F(ScanBannerTest, InThePaneEveryStateIsAsTall) {
+    const qint64 id = scan(DocumentState::inbox, QString()).id;
+    DocumentDetailView pane(*model, *library->document(id));
+    pane.show();
+    const auto below = [&] {
+        QApplication::processEvents();
+        return pane.findChild<QWidget*>("suggestionBanner")->mapTo(&pane, QPoint()).y();
+    };
+    struct State {
+        const char* name;
+        const char* status;
+        QString error;
+        const char* textSource;
+    };
+    const State states[] = {
+        {"no OCR yet", "", {}, "pdf"},
+        {"text not read yet", "", {}, "unread"},
+        {"OCR running", "pending", {}, "unread"},
+        {"failed once", "failed", OCRError::beyondLimitsForNow().errorDescription(), "unread"},
+        {"failed for good", "failed", OCRError::passwordProtected().errorDescription(), "pdf"},
+        {"no text found", "empty", {}, "pdf"},
+        {"failed", "failed", {}, "pdf"},
+    };
+    const int least = DocumentDetailView::documentColumnMinimumWidth + DocumentDetailView::inspectorWidth + 1;
+    for (const int width : {least, 900, 1600}) {
+        SCOPED_TRACE(width);
+        pane.resize(width, 600);
+        std::optional<int> first;
+        for (const State& state : states) {
+            SCOPED_TRACE(state.name);
+            library->db().run(
+                QStringLiteral(
+                    "UPDATE documents SET ocr_status = ?, ocr_error = ?, text_source = ? WHERE id = ?"),
+                {QString::fromUtf8(state.status), state.error, QString::fromUtf8(state.textSource), id});
+            pane.setDocument(*library->document(id));
+            ASSERT_TRUE(pane.scanBannerSlot()->content()->isVisible());
+            const int now = below();
+            if (!first) first = now;
+            EXPECT_EQ(now, *first);
+        }
+    }
 }
 
 }  // namespace
