@@ -234,6 +234,7 @@ public:
     TESSORA_OBSERVED(SearchFilter, searchFilter, SearchFilter) = SearchFilter::all;
     TESSORA_OBSERVED(qint64, searchFocusRequest, SearchFocusRequest) = 0;
     TESSORA_OBSERVED(bool, showInspector, ShowInspector) = true;
+    TESSORA_OBSERVED(PreviewZoom, previewZoom, PreviewZoom);
     TESSORA_OBSERVED(Documents, documents, Documents);
     // The number of the scope's documents, of which documents holds the first 1,000 (written with it).
     TESSORA_OBSERVED(qint64, documentTotal, DocumentTotal) = 0;

@@ -55,6 +55,16 @@ struct OCRState {
     bool operator==(const OCRState&) const = default;
 };
 
+// How the document pane's PDF preview scales its pages, as the user chose last: to fit the width of the
+// widest page into the view, to fit the largest page whole into it, or at a zoom of the user's own
+// (1 = "100 %"). It holds for every PDF the pane shows after it, until the program ends.
+struct PreviewZoom {
+    enum class Fit { width, page, none };
+    Fit fit = Fit::width;
+    double zoom = 1;  // the user's zoom, while `fit` is none
+    bool operator==(const PreviewZoom&) const = default;
+};
+
 // A tag with the number of documents outside the trash that carry it.
 struct TagCount {
     QString name;

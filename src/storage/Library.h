@@ -140,6 +140,9 @@ public:
     static QString unreadTextSource() { return QStringLiteral("unread"); }
     // The documents outside the trash whose text is to be read again (unreadTextSource()), by id.
     std::vector<LibraryDocument> documentsWithUnreadText();
+    // Whether the document's text is to be read again (unreadTextSource()), in any state; false on a
+    // failure, lastError untouched.
+    bool hasUnreadText(qint64 documentID);
     // Whether a document not in the trash has the content hash; false on a failure, lastError untouched.
     bool contentHashExists(const QString& contentHash);
     // Whether a document in any state has the source and source id; false on a failure, lastError untouched.

@@ -289,6 +289,12 @@ std::vector<LibraryDocument> Library::documentsWithUnreadText() {
     });
 }
 
+bool Library::hasUnreadText(qint64 documentID) {
+    return db().scalarInt(QStringLiteral("SELECT COUNT(*) FROM documents WHERE id = ? AND text_source = ?"),
+                          {documentID, unreadTextSource()})
+               .value_or(0) > 0;
+}
+
 qint64 Library::countDocumentsNeedingOCR() {
     return readOrEmpty(qint64(0), [&] {
         const auto rows =

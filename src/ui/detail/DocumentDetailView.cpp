@@ -413,6 +413,11 @@ void DocumentDetailView::refreshContent() {
         switch (kind) {
             case PreviewKind::pdf: {
                 auto* viewer = new PDFViewer;
+                // The fit or zoom the user chose last, in this pane or one before it, holds here too, and
+                // what the user chooses here holds for the viewers after this one.
+                viewer->choose(state_.previewZoom());
+                connect(viewer, &PDFViewer::zoomChanged, viewer,
+                        [state = &state_, viewer] { state->setPreviewZoom(viewer->chosenZoom()); });
                 viewer->showFile(*url, searchTerm());
                 pdfView_ = viewer;
                 preview_ = viewer;

@@ -40,7 +40,8 @@ class UnavailableView;
 // changes (never on a mere refresh); an answer that comes after the key changed is dropped. It reads
 // the bookmarks again only when the document id changes. A preview stays while the next document has
 // the same kind of preview and takes the new file; another kind replaces it. The stored file's
-// existence is tested at every refresh.
+// existence is tested at every refresh. A PDF viewer the pane makes starts at the fit or zoom the user
+// chose last in any pane (the model's previewZoom), so that a choice holds until the program ends.
 //
 // The pane writes to the open library itself only to set the flag and to restore from the trash, and
 // then asks the model to reload everything; every other action is one call of the model, except those

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "model/ModelValues.h"
 #include "ui/detail/PDFAnnotations.h"
 #include "ui/detail/PDFPageCache.h"
 #include "ui/detail/PDFRenderWorker.h"
@@ -30,8 +31,9 @@ namespace tessora {
 // Zoom: Strg++ (also Strg+=) and Strg+− step through the zoom levels about the middle of the view, so
 // that the page in view stays, and Strg with the mouse wheel does so about the point under the pointer.
 // Strg+0 goes back to fitting the width ("Seitenbreite"),
-// where every file starts; "Ganze Seite" fits the largest page whole into the view, at the current
-// page. The zoom is told against the pages' size on paper at the screen's resolution (1 = "100 %").
+// where a new viewer starts unless it is told otherwise (choose()); "Ganze Seite" fits the largest page
+// whole into the view, at the current page. The zoom is told against the pages' size on paper at the
+// screen's resolution (1 = "100 %").
 // A zoom holds for the files shown after it. Pages are drawn anew at the new size (shown stretched
 // until then); marks and the selection are kept in the pages' own points, so they stay on their words.
 //
@@ -87,8 +89,8 @@ public:
     QString loadedURL() const { return coordinator_.loadedURL.value_or(QString()); }
 
     // How the pages are scaled: to fit the width of the widest page into the view, to fit the largest
-    // page whole into it, or at a zoom the user chose.
-    enum class Fit { width, page, none };
+    // page whole into it, or at a zoom the user chose (the values the model keeps of the user's choice).
+    using Fit = PreviewZoom::Fit;
     Fit fit() const { return fit_; }
     // The zoom shown: for a fit, what it comes to at the view's size now (1 = "100 %").
     double zoom() const;
@@ -97,6 +99,10 @@ public:
     // A zoom of the user's, within the lowest and the highest level, about the middle of the view.
     void setZoom(double zoom);
     void setFit(Fit fit);
+    // The fit or zoom the user chose, to be chosen again in another viewer.
+    PreviewZoom chosenZoom() const { return {fit_, zoom_}; }
+    // setFit(), or setZoom() for a zoom of the user's own.
+    void choose(const PreviewZoom& chosen);
     // The next zoom level above or below the zoom shown, about the point of the viewport given (else
     // the middle of the view); nothing at the highest or lowest level.
     void zoomIn(std::optional<QPoint> about = std::nullopt);

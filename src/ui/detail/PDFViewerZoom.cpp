@@ -43,6 +43,11 @@ void PDFViewer::setFit(Fit fit) {
     if (fit == Fit::page && current >= 0) goToPage(current);
 }
 
+void PDFViewer::choose(const PreviewZoom& chosen) {
+    if (chosen.fit == Fit::none) return setZoom(chosen.zoom);
+    setFit(chosen.fit);
+}
+
 void PDFViewer::zoomIn(std::optional<QPoint> about) { stepZoom(1, about); }
 
 void PDFViewer::zoomOut(std::optional<QPoint> about) { stepZoom(-1, about); }

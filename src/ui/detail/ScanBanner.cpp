@@ -19,6 +19,8 @@ namespace {
 
 using Tone = TextLabel::Tone;
 
+constexpr int subtitleLines = 2;
+
 const QString pending = QStringLiteral("pending");
 const QString failed = QStringLiteral("failed");
 const QString empty = QStringLiteral("empty");
@@ -37,6 +39,16 @@ bool failedForGood(const LibraryDocument& document) {
 
 QColor brakkaOrange(const QPalette& palette) { return Color::brakkaOrange(palette); }
 
+// A PDF whose text a read did not get (Library::unreadTextSource()) may well have a text layer: the
+// banner says that the text is still to be read, and its button reads it now, which recognises only the
+// pages that turn out to have no text. In the trash it is not read again on its own, and the button,
+// which could only be refused there, is left out.
+const QString unreadTitle = QStringLiteral("Der Text wurde noch nicht gelesen");
+const QString unreadSubtitle =
+    QStringLiteral("tessora liest ihn beim nächsten Öffnen der Bibliothek erneut.");
+const QString unreadInTrashSubtitle = QStringLiteral("Im Papierkorb wird er nicht erneut gelesen.");
+const QString readNow = QStringLiteral("Jetzt lesen");
+
 }  // namespace
 
 ScanBanner::ScanBanner(AppState& state, const LibraryDocument& document, QWidget* parent)
@@ -48,18 +60,31 @@ ScanBanner::ScanBanner(AppState& state, const LibraryDocument& document, QWidget
     row->addWidget(new SymbolView(QStringLiteral("text.viewfinder"), SymbolView::sizeFor(TextStyle::title3()),
                                   &brakkaOrange, this));
 
-    auto* texts = new QVBoxLayout;
+    // The title and the subtitle, centred in the room of a subtitle of two lines whatever it holds, so that
+    // the banner is as tall in every state and nothing below it moves when a run in the background turns
+    // it from one state to another.
+    auto* textsPlace = new QWidget(this);
+    auto* texts = new QVBoxLayout(textsPlace);
+    texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(2);
-    title_ = new TextLabel(QString(), TextStyle::callout(QFont::Medium), Tone::primary, this);
+    texts->addStretch(1);
+    title_ = new TextLabel(QString(), TextStyle::callout(QFont::Medium), Tone::primary, textsPlace);
     title_->setObjectName("scanTitle");
     title_->elide(Qt::ElideRight);
     texts->addWidget(title_);
-    subtitle_ = new TextLabel(QString(), TextStyle::caption(), Tone::secondary, this);
+    subtitle_ = new TextLabel(QString(), TextStyle::caption(), Tone::secondary, textsPlace);
     subtitle_->setObjectName("scanSubtitle");
     // At most two lines; a narrower pane shortens the rest with "…".
-    subtitle_->clamp(2);
+    subtitle_->clamp(subtitleLines);
     texts->addWidget(subtitle_);
-    row->addLayout(texts, 1);
+    texts->addStretch(1);
+    const QMargins margins = subtitle_->contentsMargins();
+    // Measured as the subtitle measures its lines.
+    const QString lines = QStringList(subtitleLines, QStringLiteral("X")).join(QLatin1Char('\n'));
+    const int subtitleRoom =
+        subtitle_->fontMetrics().size(0, lines).height() + margins.top() + margins.bottom();
+    textsPlace->setMinimumHeight(title_->sizeHint().height() + texts->spacing() + subtitleRoom);
+    row->addWidget(textsPlace, 1);
     row->addSpacing(8);
 
     button_ = new ProminentButton(QString(), this);
@@ -102,16 +127,27 @@ QString ScanBanner::buttonTitle(const QString& ocrStatus) {
     return isRetry(ocrStatus) ? QStringLiteral("Erneut versuchen") : QStringLiteral("OCR starten");
 }
 
+bool ScanBanner::waitsForItsText() const {
+    const QString& status = document_.ocrStatus;
+    if (status == pending || isRetry(status)) return false;
+    const auto& library = state_.library();
+    return library && library->hasUnreadText(document_.id);
+}
+
 void ScanBanner::refresh() {
     const QString& status = document_.ocrStatus;
     const bool forGood = failedForGood(document_);
-    title_->setText(title(status));
+    const bool unread = waitsForItsText();
+    const bool inTrash = document_.state == DocumentState::trash;
+    title_->setText(unread ? unreadTitle : title(status));
     // A failure says why (in the file itself, a reader that failed once, a run the program's end broke
     // off).
     const bool noted = status == failed && !document_.ocrError.isEmpty();
-    subtitle_->setText(forGood || noted ? document_.ocrError : subtitle(status));
-    button_->setText(buttonTitle(status));
-    button_->setVisible(status != pending && !forGood);
+    subtitle_->setText(forGood || noted ? document_.ocrError
+                       : unread         ? (inTrash ? unreadInTrashSubtitle : unreadSubtitle)
+                                        : subtitle(status));
+    button_->setText(unread ? readNow : buttonTitle(status));
+    button_->setVisible(status != pending && !forGood && !(unread && inTrash));
     busy_->setVisible(status == pending);
 }
 

@@ -22,7 +22,8 @@ class TextLabel;
 // A failure that lies in the file itself (beyond the PDF reader's limits for good, locked by a password,
 // locked attachments) is shown with the OCR's own reason in place of the subtitle, and without a button,
 // as another attempt could not end otherwise; a reader that failed on the file once only leaves the
-// retry.
+// retry. A PDF whose text a read did not get, and which waits to be read again, is said to be one (it
+// may have a text layer all the same) with "Jetzt lesen", which queues it as "OCR starten" does.
 // The model must outlive the banner. GUI thread only.
 class ScanBanner : public QWidget {
     Q_OBJECT
@@ -43,6 +44,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The document's text is to be read again (Library::unreadTextSource()) and no OCR has taken it up.
+    bool waitsForItsText() const;
     void refresh();
     void startRecognition();
 

@@ -4,15 +4,16 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "ui/detail/FolderMenu.h"
-#include "ui/window/SymbolView.h"
 #include "ui/window/Color.h"
 #include "ui/window/ConfidenceBadge.h"
 #include "ui/window/ProminentButton.h"
 #include "ui/window/ShortcutText.h"
+#include "ui/window/SymbolView.h"
 #include "ui/window/Symbols.h"
 #include "ui/window/TextLabel.h"
 #include "ui/window/TextStyle.h"
@@ -50,39 +51,68 @@ SuggestionBanner::SuggestionBanner(AppState& state, const LibraryDocument& docum
     column->setContentsMargins(16, 10, 16, 10);
     column->setSpacing(8);
 
+    // The third element of the headline and the filing button stand on pages of their own, one for each
+    // state, so that each row is as tall (and the button as wide) as its largest page at the banner's
+    // width, whichever shows: a rebuild that starts, ends or brings a suggestion moves nothing under the
+    // pointer, neither below the banner nor beside the filing button.
     auto* headline = new QHBoxLayout;
     headline->setSpacing(7);
     headline->addWidget(new SymbolView(QStringLiteral("wand.and.stars"),
                                        SymbolView::sizeFor(TextStyle::body()), &Color::accent, this));
     headline->addWidget(new TextLabel(QStringLiteral("Vorschlag"), TextStyle::caption(QFont::DemiBold),
                                       Tone::secondary, this));
-    path_ = new TextLabel(QString(), TextStyle::subheadline(QFont::DemiBold), Tone::primary, this);
+    headlineEnd_ = new QStackedLayout;
+    suggested_ = new QWidget(this);
+    auto* suggested = new QHBoxLayout(suggested_);
+    suggested->setContentsMargins(0, 0, 0, 0);
+    suggested->setSpacing(7);
+    path_ = new TextLabel(QString(), TextStyle::subheadline(QFont::DemiBold), Tone::primary, suggested_);
     path_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     path_->elide(Qt::ElideMiddle, true);
     path_->setObjectName("suggestedPath");
-    headline->addWidget(path_);
-    badge_ = new ConfidenceBadge(0, false, 0, this);
-    headline->addWidget(badge_);
-    status_ = new TextLabel(QString(), TextStyle::caption(), Tone::secondary, this);
-    status_->setObjectName("suggestionStatus");
-    status_->wrap(Qt::AlignLeft);
-    // The note takes the room left of the headline and wraps only where the pane is narrow.
-    headline->addWidget(status_, 1);
-    headline->addStretch(0);
+    suggested->addWidget(path_);
+    badge_ = new ConfidenceBadge(0, false, 0, suggested_);
+    suggested->addWidget(badge_);
+    suggested->addStretch(1);
+    headlineEnd_->addWidget(suggested_);
+    // Each note takes the room right of "Vorschlag" and wraps only where the pane is narrow.
+    const auto note = [this](const QString& text) {
+        auto* page = new QWidget(this);
+        auto* lines = new QVBoxLayout(page);
+        lines->setContentsMargins(0, 0, 0, 0);
+        auto* label = new TextLabel(text, TextStyle::caption(), Tone::secondary, page);
+        label->setObjectName("suggestionStatus");
+        label->wrap(Qt::AlignLeft);
+        lines->addWidget(label, 0, Qt::AlignVCenter);
+        headlineEnd_->addWidget(page);
+        return page;
+    };
+    learning_ = note(QStringLiteral("Modell wird gelernt …"));
+    unsuggested_ =
+        note(QStringLiteral("Noch kein Vorschlag – legen Sie das Dokument ab, tessora lernt daraus."));
+    // The hidden pages, too, tell the height they need at a width.
+    for (QWidget* page : {suggested_, learning_, unsuggested_}) {
+        QSizePolicy policy = page->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        page->setSizePolicy(policy);
+    }
+    headline->addLayout(headlineEnd_, 1);
     column->addLayout(headline);
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
+    filing_ = new QStackedLayout;
     file_ = new ProminentButton(QStringLiteral("Ablegen"), this);
     file_->setObjectName("fileIntoSuggestion");
     file_->setIcon(Symbols::icon(QStringLiteral("tray.and.arrow.down")));
     file_->setAutoDefault(false);
-    actions->addWidget(file_);
+    filing_->addWidget(file_);
     pick_ = new QPushButton(QStringLiteral("Ablegen in …"), this);
     pick_->setObjectName("pickGroup");
     pick_->setIcon(Symbols::icon(QStringLiteral("tray.and.arrow.down")));
     pick_->setAutoDefault(false);
-    actions->addWidget(pick_);
+    filing_->addWidget(pick_);
+    actions->addLayout(filing_);
     otherGroup_ = new QToolButton(this);
     otherGroup_->setObjectName("otherGroup");
     otherGroup_->setText(QStringLiteral("Andere Gruppe"));
@@ -97,6 +127,10 @@ SuggestionBanner::SuggestionBanner(AppState& state, const LibraryDocument& docum
     reasonsToggle_->setFont(TextStyle::caption());
     reasonsToggle_->setAutoDefault(false);
     reasonsToggle_->setAccessibleName(QStringLiteral("Warum dieser Vorschlag?"));
+    // Its room stays while it is hidden, so that the row is as tall without it.
+    QSizePolicy togglePolicy = reasonsToggle_->sizePolicy();
+    togglePolicy.setRetainSizeWhenHidden(true);
+    reasonsToggle_->setSizePolicy(togglePolicy);
     actions->addWidget(reasonsToggle_);
     actions->addStretch(1);
     column->addLayout(actions);
@@ -128,7 +162,13 @@ SuggestionBanner::SuggestionBanner(AppState& state, const LibraryDocument& docum
     refresh();
 }
 
-void SuggestionBanner::setDocument(const LibraryDocument& document) { document_ = document; }
+void SuggestionBanner::setDocument(const LibraryDocument& document) {
+    const bool otherDocument = document.id != document_.id;
+    document_ = document;
+    if (!otherDocument) return;
+    holdReasonsRoom(false);
+    refresh();
+}
 
 void SuggestionBanner::setResult(std::optional<ClassificationResult> result) {
     result_ = std::move(result);
@@ -142,11 +182,8 @@ const FilingSuggestion* SuggestionBanner::topSuggestion() const {
 
 void SuggestionBanner::refresh() {
     const FilingSuggestion* top = topSuggestion();
-    path_->setVisible(top);
-    badge_->setVisible(top);
-    status_->setVisible(!top);
-    file_->setVisible(top);
-    pick_->setVisible(!top);
+    headlineEnd_->setCurrentWidget(top ? suggested_ : state_.isBuildingModel() ? learning_ : unsuggested_);
+    filing_->setCurrentWidget(top ? static_cast<QWidget*>(file_) : pick_);
     const bool hasReasons = top && !top->reasons.empty();
     reasonsToggle_->setVisible(hasReasons);
     reasonsToggle_->setText(showReasons_ ? QStringLiteral("Weniger") : QStringLiteral("Warum?"));
@@ -158,17 +195,23 @@ void SuggestionBanner::refresh() {
         badge_->setConfidence(top->confidence, top->documentCount > 1, threshold);
         file_->setToolTip(QStringLiteral("In „") + top->folderName + QStringLiteral("“ ablegen (") +
                           shortcutText(QKeySequence(Qt::CTRL | Qt::Key_Return)) + QLatin1Char(')'));
-        showReasonLines(top->reasons);
-    } else {
-        status_->setText(
-            state_.isBuildingModel()
-                ? QStringLiteral("Modell wird gelernt …")
-                : QStringLiteral("Noch kein Vorschlag – legen Sie das Dokument ab, tessora lernt daraus."));
-        showReasonLines({});
+    } else if (showReasons_ && !reasonsRow_->isHidden() &&
+               reasonsAnimation_->state() != QAbstractAnimation::Running) {
+        // Unfolded reasons keep their room, blank, while a rebuild takes the suggestion away, until the user
+        // folds them or another document is shown.
+        holdReasonsRoom(true);
     }
+    showReasonLines(top ? top->reasons : std::vector<SuggestionReason>{});
     // While the reasons fold or unfold the animation decides; otherwise they show while unfolded.
     if (reasonsAnimation_->state() != QAbstractAnimation::Running)
         reasonsRow_->setVisible(showReasons_ && top);
+}
+
+void SuggestionBanner::holdReasonsRoom(bool hold) {
+    reasonsRow_->setMinimumHeight(hold ? reasonsRow_->height() : 0);
+    QSizePolicy policy = reasonsRow_->sizePolicy();
+    policy.setRetainSizeWhenHidden(hold);
+    reasonsRow_->setSizePolicy(policy);
 }
 
 void SuggestionBanner::showReasonLines(const std::vector<SuggestionReason>& reasons) {
@@ -199,6 +242,7 @@ void SuggestionBanner::toggleReasons() {
     // From the height shown now, so that a second click during the animation turns it back smoothly.
     const int from = reasonsRow_->isVisible() ? reasonsRow_->height() : 0;
     reasonsAnimation_->stop();
+    holdReasonsRoom(false);
     reasonsRow_->setMaximumHeight(from);
     reasonsRow_->setVisible(true);
     reasonsAnimation_->setStartValue(from);

@@ -10,6 +10,7 @@
 
 class QPropertyAnimation;
 class QPushButton;
+class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
 
@@ -25,7 +26,9 @@ class TextLabel;
 // The banner computes nothing: the document pane hands it the document and the suggestion result it
 // holds for the document under the current model generation (absent while that is computed, before the
 // first rebuild and when there is none). Only the result's first suggestion is shown. The unfolded
-// reasons stay unfolded when the banner is pointed at another document or gets a new result.
+// reasons stay unfolded when the banner is pointed at another document or gets a new result. The banner is
+// as tall in each of its states, and unfolded reasons keep their room while a result is being computed
+// again for the same document, so that nothing moves under the pointer without the user's act.
 //
 // Ctrl+Return is the shortcut of the menu command that accepts the selected document's suggestion; the
 // banner names it in the tooltip of "Ablegen", written as the menu writes it, and registers no shortcut
@@ -54,6 +57,8 @@ private:
     // Brings every row in line with the result, the model's rebuild state and the threshold.
     void refresh();
     void showReasonLines(const std::vector<SuggestionReason>& reasons);
+    // The reasons' row keeps the height it has now, also while hidden; or gives it up.
+    void holdReasonsRoom(bool hold);
     void toggleReasons();
     void fileInto(qint64 folderID);
     void pickGroup();
@@ -63,9 +68,16 @@ private:
     std::optional<ClassificationResult> result_;
     bool showReasons_ = false;
 
+    // The headline's end: the top suggestion's path and badge, or the note while the model is learnt or
+    // when there is no suggestion.
+    QStackedLayout* headlineEnd_;
+    QWidget* suggested_;
     TextLabel* path_;
     ConfidenceBadge* badge_;
-    TextLabel* status_;
+    QWidget* learning_;
+    QWidget* unsuggested_;
+    // "Ablegen" or "Ablegen in …".
+    QStackedLayout* filing_;
     QPushButton* file_;
     QPushButton* pick_;
     QToolButton* otherGroup_;

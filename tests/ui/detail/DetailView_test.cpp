@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <functional>
+
 #include "DetailFixture.h"
+#include "support/PDFFixtures.h"
 #include "support/Printers.h"
 #include "ui/detail/DocumentDetailView.h"
+#include "ui/detail/PDFViewer.h"
 #include "ui/window/UnavailableView.h"
 
 namespace tessora {
@@ -137,6 +142,70 @@ TEST_F(DetailViewTest, ColumnWidthsFollowTheInspector) {
     model->setShowInspector(true);
     settle();
     EXPECT_EQ(view.minimumWidth(), 641);
+}
+
+// The fit or zoom the user chose holds for every PDF shown after it: in another document, in the pane
+// made anew for a hit after a search without hits took the pane away, and after a preview of another
+// kind in between.
+TEST_F(DetailViewTest, TheChosenZoomHoldsInEveryPaneAfterIt) {
+    openLibrary();
+    const qint64 letter = addDocument({.name = "Brief", .file = test::textPDF({"Brief"}), .pageCount = 1});
+    const qint64 bill = addDocument(
+        {.name = "Rechnung", .addedAt = 2000, .file = test::textPDF({"Rechnung"}), .pageCount = 1});
+    const qint64 photo = addDocument({.name = "Foto", .ext = "png"});
+    model->reloadAll();
+    DetailView view(*model);
+    view.resize(900, 700);
+    view.show();
+    const auto viewer = [&]() -> PDFViewer* {
+        return view.documentPane() ? view.documentPane()->pdfView() : nullptr;
+    };
+
+    using Fit = PDFViewer::Fit;
+    struct Choice {
+        const char* name;
+        std::function<void(PDFViewer&)> choose;
+        Fit fit;
+        double zoom;  // while the fit is none
+    };
+    const Choice choices[] = {
+        {"150 %", [](PDFViewer& v) { v.setZoom(1.5); }, Fit::none, 1.5},
+        // A step from the zoom that held.
+        {"Verkleinern", [](PDFViewer& v) { v.zoomOutAction()->trigger(); }, Fit::none, 1.25},
+        {"Ganze Seite", [](PDFViewer& v) { v.setFit(Fit::page); }, Fit::page, 0},
+        {"Seitenbreite", [](PDFViewer& v) { v.fitWidthAction()->trigger(); }, Fit::width, 0},
+    };
+    select({letter});
+    for (const Choice& c : choices) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(viewer());
+        c.choose(*viewer());
+        const auto expectChosen = [&](const char* where) {
+            SCOPED_TRACE(where);
+            ASSERT_TRUE(viewer());
+            EXPECT_EQ(viewer()->fit(), c.fit);
+            if (c.fit == Fit::none) {
+                EXPECT_DOUBLE_EQ(viewer()->zoom(), c.zoom);
+            }
+        };
+        select({bill});
+        expectChosen("another document");
+
+        model->setSearchText(QStringLiteral("Rechnungen"));
+        model->setSearchHits({});
+        select({});
+        ASSERT_EQ(view.documentPane(), nullptr);
+        model->setSearchText(QStringLiteral("Rechnung"));
+        model->setSearchHits({SearchHit{document(bill), {}}});
+        select({bill});
+        expectChosen("a pane made anew");
+
+        model->setSearchText({});
+        select({photo});
+        ASSERT_FALSE(viewer());
+        select({letter});
+        expectChosen("after an image");
+    }
 }
 
 }  // namespace

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
 #include "model/InterruptedOCR.h"
+#include "model/support/FakeRecognition.h"
 #include "model/support/ModelFixture.h"
 #include "ocr/OCRError.h"
+#include "support/PDFFixtures.h"
 #include "support/Printers.h"
 #include "ui/detail/DocumentDetailView.h"
 #include "ui/detail/PaneSlot.h"
@@ -20,22 +23,37 @@ namespace {
 struct ScanBannerTest : ModelFixture {
     QStringList toasts;
     qint64 group = 0;
+    FakeRecognition recognition;
 
     ScanBannerTest() {
+        model = makeModel(testTimings(),
+                          [&](AppState::Dependencies& d) { d.recognizePage = recognition.recognizer(); });
         openLibrary();
         group = addGroup(QStringLiteral("Ablage"));
         recordToasts(toasts);
     }
+    ~ScanBannerTest() override { recognition.release(); }
 
-    // A stored PDF without text, with the OCR status as given.
+    // A stored scan without text, with the OCR status as given.
     LibraryDocument scan(DocumentState state, const QString& status) {
         Document draft;
         draft.name = QStringLiteral("Scan");
         draft.state = state;
         if (state != DocumentState::inbox) draft.folder = group;
+        draft.file = scannedPDF({ScanPage{QSizeF(200, 80), {QStringLiteral("Scan")}, 20, 0, 72}});
         const qint64 id = addDocument(draft);
         if (!status.isEmpty()) library->setOCRStatusBatch({id}, status);
         return *library->document(id);
+    }
+
+    // Clicks the banner's button; the document's OCR status right after, read while an OCR the click
+    // started waits at the scan's page, so that it cannot have ended yet.
+    QString statusAfterClick(ScanBanner& banner, qint64 id) {
+        recognition.hold();
+        QTest::mouseClick(banner.findChild<QPushButton*>("startOCR"), Qt::LeftButton);
+        const QString status = library->document(id)->ocrStatus;
+        recognition.release();
+        return status;
     }
 };
 
@@ -134,11 +152,66 @@ TEST_F(ScanBannerTest, TheButtonQueuesTheScanAndForcesOnlyARetry) {
         const LibraryDocument document = scan(c.state, QString::fromUtf8(c.status));
         ScanBanner banner(*model, document);
         banner.show();
-        QTest::mouseClick(banner.findChild<QPushButton*>("startOCR"), Qt::LeftButton);
-        const QString status = library->document(document.id)->ocrStatus;
+        const QString status = statusAfterClick(banner, document.id);
         EXPECT_EQ(status, c.admitted ? QStringLiteral("pending") : QString::fromUtf8(c.status));
         EXPECT_EQ(toasts, c.admitted ? QStringList{} : QStringList{"Keine Scans ohne Textebene gefunden."});
     }
+}
+
+// A PDF whose text a read did not get may well have a text layer: the banner says that the text is still
+// to be read and offers to read it now, as the OCR does; once the OCR has it, or a read went through,
+// the banner says what it says of every other PDF.
+TEST_F(ScanBannerTest, APDFWhoseTextWasNotReadYetSaysSoAndReadsItNow) {
+    const QString unread = QStringLiteral("Der Text wurde noch nicht gelesen");
+    const QString again = QStringLiteral("tessora liest ihn beim nächsten Öffnen der Bibliothek erneut.");
+    struct Case {
+        const char* name;
+        DocumentState state;
+        const char* status;
+        QString title;
+        QString subtitle;
+        const char* button;  // empty: none
+    };
+    const Case cases[] = {
+        {"neu", DocumentState::inbox, "", unread, again, "Jetzt lesen"},
+        {"abgelegt", DocumentState::filed, "", unread, again, "Jetzt lesen"},
+        // Not read again there, and a request could only be refused.
+        {"Papierkorb", DocumentState::trash, "", unread,
+         QStringLiteral("Im Papierkorb wird er nicht erneut gelesen."), ""},
+        {"OCR läuft", DocumentState::inbox, "pending", QStringLiteral("OCR läuft …"),
+         QStringLiteral("Der Text wird erkannt und das PDF durchsuchbar gemacht."), ""},
+        {"ohne Text", DocumentState::inbox, "empty", QStringLiteral("Es wurde kein Text erkannt"),
+         QStringLiteral("Der Scan ist möglicherweise leer oder zu schlecht aufgelöst."), "Erneut versuchen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->cancelOCR();
+        settleBackgroundWork();
+        toasts.clear();
+        const qint64 id = scan(c.state, QString::fromUtf8(c.status)).id;
+        library->db().run(QStringLiteral("UPDATE documents SET text_source = ? WHERE id = ?"),
+                          {Library::unreadTextSource(), id});
+        ScanBanner banner(*model, *library->document(id));
+        banner.show();
+        EXPECT_EQ(banner.findChild<TextLabel*>("scanTitle")->fullText(), c.title);
+        EXPECT_EQ(banner.findChild<TextLabel*>("scanSubtitle")->fullText(), c.subtitle);
+        auto* button = banner.findChild<QPushButton*>("startOCR");
+        ASSERT_EQ(button->isVisibleTo(&banner), *c.button != 0);
+        if (*c.button == 0) continue;
+        EXPECT_EQ(button->text(), QString::fromUtf8(c.button));
+        EXPECT_EQ(statusAfterClick(banner, id), "pending");
+        EXPECT_EQ(toasts, QStringList{});
+    }
+
+    // A read that went through, with too little text to make the PDF searchable.
+    const qint64 read = scan(DocumentState::inbox, QString()).id;
+    library->db().run(QStringLiteral("UPDATE documents SET text_source = ? WHERE id = ?"),
+                      {Library::unreadTextSource(), read});
+    ScanBanner banner(*model, *library->document(read));
+    library->db().run(QStringLiteral("UPDATE documents SET text_source = 'pdf' WHERE id = ?"), {read});
+    banner.setDocument(*library->document(read));
+    EXPECT_EQ(banner.findChild<TextLabel*>("scanTitle")->fullText(), "Dieser Scan hat noch keine Textebene");
+    EXPECT_EQ(banner.findChild<QPushButton*>("startOCR")->text(), "OCR starten");
 }
 
 TEST_F(ScanBannerTest, InThePaneItFollowsTheDocumentsStatus) {
@@ -156,6 +229,51 @@ TEST_F(ScanBannerTest, InThePaneItFollowsTheDocumentsStatus) {
     library->setOCRStatusBatch({document.id}, QStringLiteral("done"));
     pane.setDocument(*library->document(document.id));
     EXPECT_FALSE(banner->isVisible());
+}
+
+// A run in the background that turns the banner from one state to another (an OCR that starts, fails or
+// finds nothing, a read that took place) moves nothing below it, at every width of the pane.
+TEST_F(ScanBannerTest, InThePaneEveryStateIsAsTall) {
+    const qint64 id = scan(DocumentState::inbox, QString()).id;
+    DocumentDetailView pane(*model, *library->document(id));
+    pane.show();
+    const auto below = [&] {
+        QApplication::processEvents();
+        return pane.findChild<QWidget*>("suggestionBanner")->mapTo(&pane, QPoint()).y();
+    };
+    struct State {
+        const char* name;
+        const char* status;
+        QString error;
+        const char* textSource;
+    };
+    const State states[] = {
+        {"no OCR yet", "", {}, "pdf"},
+        {"text not read yet", "", {}, "unread"},
+        {"OCR running", "pending", {}, "unread"},
+        {"failed once", "failed", OCRError::beyondLimitsForNow().errorDescription(), "unread"},
+        {"failed for good", "failed", OCRError::passwordProtected().errorDescription(), "pdf"},
+        {"no text found", "empty", {}, "pdf"},
+        {"failed", "failed", {}, "pdf"},
+    };
+    const int least = DocumentDetailView::documentColumnMinimumWidth + DocumentDetailView::inspectorWidth + 1;
+    for (const int width : {least, 900, 1600}) {
+        SCOPED_TRACE(width);
+        pane.resize(width, 600);
+        std::optional<int> first;
+        for (const State& state : states) {
+            SCOPED_TRACE(state.name);
+            library->db().run(
+                QStringLiteral(
+                    "UPDATE documents SET ocr_status = ?, ocr_error = ?, text_source = ? WHERE id = ?"),
+                {QString::fromUtf8(state.status), state.error, QString::fromUtf8(state.textSource), id});
+            pane.setDocument(*library->document(id));
+            ASSERT_TRUE(pane.scanBannerSlot()->content()->isVisible());
+            const int now = below();
+            if (!first) first = now;
+            EXPECT_EQ(now, *first);
+        }
+    }
 }
 
 }  // namespace

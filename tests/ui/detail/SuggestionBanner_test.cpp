@@ -70,9 +70,11 @@ struct SuggestionBannerTest : ModelFixture {
         return found;
     }
     bool shows(QWidget* widget) const { return widget && widget->isVisibleTo(banner.get()); }
+    // The note shown in place of a suggestion; empty while there is none.
     QString status() const {
-        auto* label = part<QLabel>("suggestionStatus");
-        return shows(label) ? label->text() : QString();
+        for (QLabel* label : banner->findChildren<QLabel*>("suggestionStatus"))
+            if (shows(label)) return label->text();
+        return {};
     }
     bool reasonsFinished() const {
         return waitUntil([&] { return part<QWidget>("reasons")->maximumHeight() == QWIDGETSIZE_MAX; });
@@ -297,6 +299,85 @@ TEST_F(SuggestionBannerInPaneTest, ShowsThePanesResultAndKeepsItsReasonsOpenForT
     EXPECT_EQ(banner->findChild<TextLabel*>("suggestedPath")->fullText(), "Haus");
     EXPECT_TRUE(banner->reasonsShown());
     EXPECT_EQ(banner->findChild<QPushButton*>("reasonsToggle")->text(), "Weniger");
+}
+
+// A rebuild that starts, ends without a suggestion or brings one moves nothing under the pointer: at every
+// width of the pane the banner is as tall in each of its states, with its note whole, and "Andere Gruppe"
+// stays where it is; unfolded reasons keep their room while a rebuild takes the suggestion away for a
+// moment, until another document is shown.
+TEST_F(SuggestionBannerInPaneTest, NothingBelowOrBesideItsButtonsMovesWhileItsStateChanges) {
+    // The test hands the banner its results.
+    pane->setSuggestionSource([](const LibraryDocument&, QObject*, DocumentDetailView::SuggestionAnswer) {});
+    const qint64 rent = addInbox(QStringLiteral("Mietvertrag"), homeTerms());
+    model->reloadAll();
+    const auto top = [&](const char* name) {
+        QApplication::processEvents();
+        return pane->findChild<QWidget*>(name)->mapTo(pane.get(), QPoint()).y();
+    };
+    const auto otherGroupLeft = [&] {
+        return banner->findChild<QWidget*>("otherGroup")->mapTo(pane.get(), QPoint()).x();
+    };
+    const std::vector<SuggestionReason> reasons = {
+        {QStringLiteral("Stichwort „Steuer“"), SuggestionReasonKind::keyword, 2},
+        {QStringLiteral("Ähnlich wie „Bescheid 2023“"), SuggestionReasonKind::similar, 1},
+    };
+    struct State {
+        const char* name;
+        bool building;
+        std::optional<ClassificationResult> result;
+    };
+    const State states[] = {
+        {"no result while learning", true, std::nullopt},
+        {"no result", false, std::nullopt},
+        {"a suggestion", false, resultWith({suggestion()})},
+        {"no suggestions while learning", true, resultWith({})},
+        {"a suggestion with reasons", false, resultWith({suggestion(5, reasons)})},
+        {"no suggestions", false, resultWith({})},
+    };
+    const int least = DocumentDetailView::documentColumnMinimumWidth + DocumentDetailView::inspectorWidth + 1;
+    for (const int width : {least, 900, 1600}) {
+        SCOPED_TRACE(width);
+        pane->resize(width, 600);
+        std::optional<int> content, otherGroup;
+        for (const State& state : states) {
+            SCOPED_TRACE(state.name);
+            model->setIsBuildingModel(state.building);
+            banner->setResult(state.result);
+            const int now = top("content");
+            if (!content) {
+                content = now;
+                otherGroup = otherGroupLeft();
+            }
+            EXPECT_EQ(now, *content);
+            EXPECT_EQ(otherGroupLeft(), *otherGroup);
+            for (TextLabel* note : banner->findChildren<TextLabel*>("suggestionStatus"))
+                if (note->isVisible()) {
+                    EXPECT_GE(note->height(), note->heightForWidth(note->width()))
+                        << note->fullText().toStdString();
+                }
+        }
+    }
+
+    model->setIsBuildingModel(false);
+    banner->setResult(resultWith({suggestion(5, reasons)}));
+    const int folded = top("content");
+    QTest::mouseClick(banner->findChild<QPushButton*>("reasonsToggle"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil(
+        [&] { return banner->findChild<QWidget*>("reasons")->maximumHeight() == QWIDGETSIZE_MAX; }));
+    const int unfolded = top("content");
+    EXPECT_GT(unfolded, folded);
+    model->setIsBuildingModel(true);
+    banner->setResult(std::nullopt);
+    EXPECT_EQ(top("content"), unfolded);
+    EXPECT_TRUE(banner->findChild<QWidget*>("reasons")->findChildren<QLabel*>("reason").empty());
+    model->setIsBuildingModel(false);
+    banner->setResult(resultWith({suggestion(5, {reasons[0]})}));
+    EXPECT_EQ(top("content"), unfolded);
+    banner->setResult(std::nullopt);
+    // Another document has no reasons shown until its suggestion comes.
+    pane->setDocument(*stored(rent));
+    EXPECT_EQ(top("content"), folded);
+    EXPECT_TRUE(banner->reasonsShown());
 }
 
 }  // namespace

@@ -219,6 +219,36 @@ TEST_F(Screenshots, AnInboxDocumentWithASuggestion) {
     save(grabWindow(), "inbox-suggestion-least");
 }
 
+// The banners above the preview: an inbox document without a suggestion, a scan that has had no OCR and
+// a PDF whose text was not read yet, each at the default size and at the least.
+TEST_F(Screenshots, TheBannersAboveThePreview) {
+    fillLibrary();
+    const qint64 scan = addDocument({.name = "Scan ohne Text",
+                                     .addedAt = 1.8e9,
+                                     .file = letter("Scan", {"Eingescannt"}),
+                                     .pageCount = 1});
+    const qint64 unread = addDocument({.name = "Kontoauszug Januar",
+                                       .addedAt = 1.8e9 + 1,
+                                       .file = letter("Kontoauszug", {"Girokonto", "Saldo 1.234,56 Euro"}),
+                                       .pageCount = 1});
+    library->db().run("UPDATE documents SET text_source = ? WHERE id = ?",
+                      {Library::unreadTextSource(), unread});
+    model->reloadAll();
+    show();
+    const std::pair<const char*, qint64> shown[] = {{"inbox-no-suggestion", idOf("Brief ohne Vorschlag")},
+                                                    {"scan-banner", scan},
+                                                    {"scan-unread", unread}};
+    for (const auto& [name, id] : shown) {
+        window->resize(MainWindow::defaultSize);
+        model->setSelectedDocumentIDs({id});
+        settle(800);
+        save(grabWindow(), name);
+        window->resize(window->minimumSizeHint());
+        settle();
+        save(grabWindow(), QString::fromUtf8(name) + "-least");
+    }
+}
+
 TEST_F(Screenshots, ThreeSelectedDocuments) {
     fillLibrary();
     model->selectSidebar(SidebarItem::all());
