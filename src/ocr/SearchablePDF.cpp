@@ -208,9 +208,25 @@ QPDFObjectHandle pageResources(QPDF& out, QPDFPageObjectHelper& sourcePage) {
     return resources;
 }
 
+// The invisible text's fonts of the new document, one for each reach its words need, made when a page
+// first needs it, and the code units drawn in them.
+struct InvisibleFonts {
+    QPDFObjectHandle standard;
+    std::map<InvisibleText::GlyphReach, QPDFObjectHandle> reaching;
+    std::set<char16_t> codes;
+
+    QPDFObjectHandle of(QPDF& out, InvisibleText::GlyphReach reach) {
+        if (!standard.isInitialized()) standard = InvisibleText::makeFont(out);
+        if (reach == InvisibleText::GlyphReach()) return standard;
+        QPDFObjectHandle& font = reaching[reach];
+        if (!font.isInitialized()) font = InvisibleText::makeFont(out, standard, reach);
+        return font;
+    }
+};
+
 QPDFObjectHandle makePage(QPDF& out, QPDFPageObjectHelper& sourcePage, const Rectangle& media,
                           const PageGeometry& geometry, const std::vector<OCRTextLine>& lines,
-                          QPDFObjectHandle& font, std::set<char16_t>& codes) {
+                          InvisibleFonts& fonts) {
     QPDFObjectHandle form = sourcePage.getFormXObjectForPage(false);
     form.getDict().replaceKey("/BBox", QPDFObjectHandle::newFromRectangle(media));
     form.getDict().removeKey("/Matrix");
@@ -223,12 +239,16 @@ QPDFObjectHandle makePage(QPDF& out, QPDFPageObjectHelper& sourcePage, const Rec
 
     std::string content = "q\n";
     content.append(geometry.matrix.unparse()).append(" cm\n/").append(pageFormName).append(" Do\nQ\n");
+    std::set<InvisibleText::GlyphReach> reaches;
     const QByteArray text = InvisibleText::content(lines, QSizeF(geometry.width, geometry.height),
-                                                   QByteArray::fromStdString(fontName));
+                                                   QByteArray::fromStdString(fontName), &reaches);
     if (!text.isEmpty()) {
-        if (!font.isInitialized()) font = InvisibleText::makeFont(out);
-        InvisibleText::addCodes(lines, codes);
-        subDictionary(resources, "/Font").replaceKey(std::string(1, '/').append(fontName), font);
+        InvisibleText::addCodes(lines, fonts.codes);
+        QPDFObjectHandle pageFonts = subDictionary(resources, "/Font");
+        for (const InvisibleText::GlyphReach reach : reaches)
+            pageFonts.replaceKey(
+                '/' + InvisibleText::fontNameFor(QByteArray::fromStdString(fontName), reach).toStdString(),
+                fonts.of(out, reach));
         content.append(text.constData(), size_t(text.size()));
     }
 
@@ -260,6 +280,8 @@ std::vector<OCRTextLine> onPage(std::vector<OCRTextLine> lines, const Rectangle&
         for (OCRTextWord& word : line.words) place(word.box);
         if (!line.baseline.isNull())
             line.baseline = QLineF(point(line.baseline.p1()), point(line.baseline.p2()));
+        line.ascent *= sh / g.height;
+        line.descent *= sh / g.height;
     }
     return lines;
 }
@@ -307,8 +329,7 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
         QPDF out;
         out.emptyPDF();
         out.setSuppressWarnings(true);
-        QPDFObjectHandle font;
-        std::set<char16_t> codes;  // the code units drawn in the font
+        InvisibleFonts fonts;
         std::vector<QPDFObjectHandle> newPages;
         std::vector<PageGeometry> geometry;
         QStringList recognizedTexts;
@@ -348,7 +369,7 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
                 }
                 lines = onPage(recognized.lines, plan.shown, plan.g);
             }
-            newPages.push_back(makePage(out, sourcePages[size_t(i)], plan.media, plan.g, lines, font, codes));
+            newPages.push_back(makePage(out, sourcePages[size_t(i)], plan.media, plan.g, lines, fonts));
             geometry.push_back(plan.g);
             if (progress) progress(i + 1, pageCount);
         }
@@ -363,12 +384,12 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
             result.duration = double(clock.nsecsElapsed()) / 1e9;
             return result;
         };
-        if (!font.isInitialized()) {
+        if (!fonts.standard.isInitialized()) {
             // No page received a text layer: there is nothing to write, the file stays as it is.
             result.pageCount = pageCount;
             return finished(*document);
         }
-        InvisibleText::mapCodes(font, codes);
+        InvisibleText::mapCodes(fonts.standard, fonts.codes);
 
         copyDocumentAttributes(*source, out);
         Destinations destinations(*source, newPages, geometry);

@@ -4,11 +4,9 @@
 #include <poppler-qt6.h>
 
 #include <QElapsedTimer>
-#include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <optional>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
@@ -22,6 +20,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "GermanData.h"
+#include "OtherReaders.h"
 #include "ocr/InvisibleText.h"
 #include "ocr/VisionOCR.h"
 #include "platform/PDFText.h"
@@ -661,31 +660,10 @@ TEST(SearchablePDF, CroppedPageIsRenderedByItsCropBoxAndItsLinesPlacedOnTheWhole
         << pageContent(pages[0]);
 }
 
-namespace {
-
-// The text another PDF reader extracts from a file, as its non-empty lines with their blanks
-// simplified.
-QStringList extractedBy(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
-    QStringList lines;
-    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split('\n'))
-        if (!line.simplified().isEmpty()) lines << line.simplified();
-    return lines;
-}
-
-}  // namespace
-
 // The invisible layer reads alike in poppler, MuPDF and Ghostscript: no blanks inside words from
 // widths that disagree with the font, and every character mapped back to itself.
 TEST(SearchablePDF, OtherReadersExtractTheSameText) {
-    for (const char* program : {"pdftotext", "mutool", "gs"})
-        if (QStandardPaths::findExecutable(program).isEmpty())
-            GTEST_SKIP() << program
-                         << " is not installed: the readers pdftotext (poppler-utils), mutool (mupdf-tools) "
-                            "and gs (ghostscript) come with scripts/install-deps";
+    REQUIRE_OTHER_READERS();
     test::TempDir dir;
     const QString path =
         dir.write("blank.pdf", test::scannedPDF({test::ScanPage{QSizeF(500, 300), {}, 20, 0}}));
@@ -713,10 +691,10 @@ TEST(SearchablePDF, OtherReadersExtractTheSameText) {
         const QString written = dir.write("written.pdf", run(path, fake.function()).data);
 
         const std::pair<const char*, QStringList> readers[] = {
-            {"pdftotext", extractedBy("pdftotext", {"-enc", "UTF-8", written, "-"})},
-            {"mutool", extractedBy("mutool", {"draw", "-q", "-F", "txt", "-o", "-", written})},
-            {"gs", extractedBy("gs", {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=txtwrite",
-                                      "-sOutputFile=-", written})},
+            {"pdftotext", test::extractedBy("pdftotext", {"-enc", "UTF-8", written, "-"})},
+            {"mutool", test::extractedBy("mutool", {"draw", "-q", "-F", "txt", "-o", "-", written})},
+            {"gs", test::extractedBy("gs", {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=txtwrite",
+                                            "-sOutputFile=-", written})},
         };
         for (const auto& [reader, lines] : readers)
             EXPECT_EQ(lines.join('\n').toStdString(), texts.join('\n').toStdString())
