@@ -113,37 +113,109 @@ void readWithinLimits(PDFReading::Outcome outcome) {
     }
 }
 
-// The shown part of the page (its crop box, upright) at `scale` pixels per point, annotations hidden,
-// drawn by the PDF reader (PDFReading.h), so that a page built to blow up ends the document within the
-// reader's limits rather than taking this process's time and memory. `stopWanted` as for
-// PDFReading::draw.
-QImage render(const QString& path, int pageIndex, const Rectangle& shown, double scale,
-              const std::function<bool()>& stopWanted = {}) {
+// How one page is drawn for the recogniser: the part of the new page that the drawing covers, the request
+// to the PDF reader and the resolution the recogniser is told.
+struct PageDrawing {
+    Rectangle covered;
     PDFDrawing drawing;
-    drawing.page = pageIndex;
-    drawing.look = PDFDrawing::Look::recognition;
-    drawing.dpi = 72.0 * scale;
-    drawing.area =
-        QRect(0, 0, int(pixels(shown.urx - shown.llx, scale)), int(pixels(shown.ury - shown.lly, scale)));
-    QImage image;
-    readWithinLimits(PDFReading::draw(path, drawing, image, PDFReading::defaultLimits(), stopWanted));
-    if (image.isNull()) throw OCRError::writeFailed();
-    const int dotsPerMetre = int(std::lround(72.0 * scale / 0.0254));
-    image.setDotsPerMeterX(dotsPerMetre);
-    image.setDotsPerMeterY(dotsPerMetre);
-    return image;
-}
+    double dpiX = 300, dpiY = 300;
+};
 
 // What the OCR does with one page: its geometry on the new page, the part of it that is shown, and
-// whether it is recognised (it has too little text of its own) and at what scale.
+// whether it is recognised (it has too little text of its own) and how it is drawn for that.
 struct PagePlan {
     Rectangle media, shown;
     PageGeometry g;
     bool recognised = false;
-    double scale = 1.0;
+    PageDrawing drawing;
 };
 
-PagePlan planOf(const Poppler::Document& document, std::vector<QPDFPageObjectHelper>& sourcePages, int i) {
+// The page drawn by the PDF reader as the plan says, annotations hidden, so that a page built to blow up
+// ends the document within the reader's limits rather than taking this process's time and memory.
+// `stopWanted` as for PDFReading::draw.
+QImage render(const QString& path, const PageDrawing& page, const std::function<bool()>& stopWanted = {}) {
+    QImage image;
+    readWithinLimits(PDFReading::draw(path, page.drawing, image, PDFReading::defaultLimits(), stopWanted));
+    if (image.isNull()) throw OCRError::writeFailed();
+    image.setDotsPerMeterX(int(std::lround(page.dpiX / 0.0254)));
+    image.setDotsPerMeterY(int(std::lround(page.dpiY / 0.0254)));
+    return image;
+}
+
+// The shown part of the page (its crop box, upright) at `scale` pixels per point.
+PageDrawing rendering(int pageIndex, const Rectangle& shown, double scale) {
+    PageDrawing page;
+    page.covered = shown;
+    page.drawing.page = pageIndex;
+    page.drawing.look = PDFDrawing::Look::recognition;
+    page.drawing.dpi = page.dpiX = page.dpiY = 72.0 * scale;
+    page.drawing.area =
+        QRect(0, 0, int(pixels(shown.urx - shown.llx, scale)), int(pixels(shown.ury - shown.lly, scale)));
+    return page;
+}
+
+// An image of fewer pixels per inch than this is recognised from the page drawn at 300 instead: the
+// recogniser reads small type better enlarged.
+constexpr double leastImageResolution = 200;
+
+// The page's one image (PDFText::pageImages) drawn pixel for pixel as the file holds it, where its pixels
+// are square and fine enough: the part of it that is shown, at the image's own resolution. Poppler draws
+// an image of n pixels that spans n device pixels onto n + 1 of them, blending its pixels; spanning a
+// quarter of a pixel less it puts each of the image's pixels onto one pixel of its own.
+std::optional<PageDrawing> imageDrawing(int pageIndex, const PDFText::PageImage& image, const PagePlan& plan,
+                                        int rotation) {
+    const Rectangle area = normalised(plan.g.matrix.transformRectangle(
+        Rectangle(image.area.left(), image.area.top(), image.area.right(), image.area.bottom())));
+    const QSize grid = rotation % 180 == 0 ? image.pixels : image.pixels.transposed();
+    const double width = area.urx - area.llx, height = area.ury - area.lly;
+    const Rectangle& shown = plan.shown;
+    const Rectangle covered(std::max(area.llx, shown.llx), std::max(area.lly, shown.lly),
+                            std::min(area.urx, shown.urx), std::min(area.ury, shown.ury));
+    if (!(width > 0) || !(height > 0) || covered.urx <= covered.llx || covered.ury <= covered.lly)
+        return std::nullopt;
+    const double dpiX = 72.0 * grid.width() / width, dpiY = 72.0 * grid.height() / height;
+    if (std::min(dpiX, dpiY) < leastImageResolution || std::abs(dpiX / dpiY - 1) > 0.01) return std::nullopt;
+    PageDrawing page;
+    page.covered = covered;
+    page.dpiX = dpiX;
+    page.dpiY = dpiY;
+    page.drawing.page = pageIndex;
+    page.drawing.look = PDFDrawing::Look::recognition;
+    page.drawing.dpi = 72.0 * (grid.width() - 0.25) / width;
+    page.drawing.dpiY = 72.0 * (grid.height() - 0.25) / height;
+    // The part shown, in whole pixels of the image (a quarter pixel is given for rounding).
+    const double perPointX = page.drawing.dpi / 72, perPointY = page.drawing.dpiY / 72;
+    const int across =
+        std::min(grid.width(), int(std::lround((covered.urx - covered.llx) * perPointX + 0.25)));
+    const int down =
+        std::min(grid.height(), int(std::lround((covered.ury - covered.lly) * perPointY + 0.25)));
+    if (across <= 0 || down <= 0 || std::max(across, down) > maximumPixels) return std::nullopt;
+    page.drawing.area = QRect(int(std::lround((covered.llx - shown.llx) * perPointX)),
+                              int(std::lround((shown.ury - covered.ury) * perPointY)), across, down);
+    return page;
+}
+
+// The pages' one images, asked of the PDF reader when a page first needs them.
+class PageImages {
+public:
+    explicit PageImages(const QString& path) : path_(path) {}
+
+    std::optional<PDFText::PageImage> of(int pageIndex) {
+        if (!images_) {
+            images_.emplace();
+            // A file whose pages the reader does not get through is drawn at 300 dpi as any other.
+            if (PDFReading::pageImages(path_, *images_) != PDFReading::Outcome::read) images_->clear();
+        }
+        return size_t(pageIndex) < images_->size() ? (*images_)[size_t(pageIndex)] : std::nullopt;
+    }
+
+private:
+    QString path_;
+    std::optional<std::vector<std::optional<PDFText::PageImage>>> images_;
+};
+
+PagePlan planOf(const Poppler::Document& document, std::vector<QPDFPageObjectHelper>& sourcePages,
+                PageImages& images, int i) {
     const std::unique_ptr<Poppler::Page> page = document.page(i);
     if (!page || size_t(i) >= sourcePages.size()) throw OCRError::pageUnavailable(i);
     QPDFPageObjectHelper& sourcePage = sourcePages[size_t(i)];
@@ -166,8 +238,14 @@ PagePlan planOf(const Poppler::Document& document, std::vector<QPDFPageObjectHel
     // coordinates and miss text on turned pages and those not based at (0, 0).
     const QString ownText = PDFText::pageText(*page).trimmed();
     plan.recognised = unicode::graphemeCount(ownText) < recognitionThreshold;
+    if (!plan.recognised) return plan;
+    std::optional<PageDrawing> drawing;
+    if (const std::optional<PDFText::PageImage> image = images.of(i))
+        drawing = imageDrawing(i, *image, plan, rotation);
     const double longer = std::max(plan.g.width, plan.g.height);
-    plan.scale = longer > 0 ? std::min(maximumPixels / longer, maximumScale) : 1.0;
+    plan.drawing =
+        drawing ? *drawing
+                : rendering(i, plan.shown, longer > 0 ? std::min(maximumPixels / longer, maximumScale) : 1.0);
     return plan;
 }
 
@@ -264,24 +342,25 @@ QPDFObjectHandle makePage(QPDF& out, QPDFPageObjectHelper& sourcePage, const Rec
     return helper.getObjectHandle();
 }
 
-// The lines' and words' boxes, normalised to the shown part of the page, normalised to the whole new page.
-std::vector<OCRTextLine> onPage(std::vector<OCRTextLine> lines, const Rectangle& shown,
+// The lines' and words' boxes, normalised to the part of the new page that the recognised image covers,
+// normalised to the whole new page.
+std::vector<OCRTextLine> onPage(std::vector<OCRTextLine> lines, const Rectangle& covered,
                                 const PageGeometry& g) {
-    const double sw = shown.urx - shown.llx, sh = shown.ury - shown.lly;
+    const double cw = covered.urx - covered.llx, ch = covered.ury - covered.lly;
     const auto point = [&](QPointF p) {
-        return QPointF((shown.llx + p.x() * sw) / g.width, (shown.lly + p.y() * sh) / g.height);
+        return QPointF((covered.llx + p.x() * cw) / g.width, (covered.lly + p.y() * ch) / g.height);
     };
     const auto place = [&](QRectF& b) {
-        b = QRectF((shown.llx + b.x() * sw) / g.width, (shown.lly + b.y() * sh) / g.height,
-                   b.width() * sw / g.width, b.height() * sh / g.height);
+        b = QRectF((covered.llx + b.x() * cw) / g.width, (covered.lly + b.y() * ch) / g.height,
+                   b.width() * cw / g.width, b.height() * ch / g.height);
     };
     for (OCRTextLine& line : lines) {
         place(line.box);
         for (OCRTextWord& word : line.words) place(word.box);
         if (!line.baseline.isNull())
             line.baseline = QLineF(point(line.baseline.p1()), point(line.baseline.p2()));
-        line.ascent *= sh / g.height;
-        line.descent *= sh / g.height;
+        line.ascent *= ch / g.height;
+        line.descent *= ch / g.height;
     }
     return lines;
 }
@@ -349,25 +428,27 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
             std::atomic<bool>& unwanted;
             ~EndOfLoop() { unwanted = true; }
         } endOfLoop{aheadUnwanted};
+        PageImages images(path);
         for (int i = 0; i < pageCount; ++i) {
             if (isCancelled && isCancelled()) throw OCRError::cancelled();
-            const PagePlan plan = next ? *std::exchange(next, std::nullopt) : planOf(*document, sourcePages, i);
+            const PagePlan plan =
+                next ? *std::exchange(next, std::nullopt) : planOf(*document, sourcePages, images, i);
             std::vector<OCRTextLine> lines;
             if (plan.recognised) {
                 ++pagesWithoutText;
-                const QImage image =
-                    drawnAhead.valid() ? drawnAhead.get() : render(path, i, plan.shown, plan.scale);
-                if (shared && i + 1 < pageCount && (next = planOf(*document, sourcePages, i + 1))->recognised)
-                    drawnAhead = std::async(std::launch::async, [&, page = i + 1, plan = *next] {
+                const QImage image = drawnAhead.valid() ? drawnAhead.get() : render(path, plan.drawing);
+                if (shared && i + 1 < pageCount &&
+                    (next = planOf(*document, sourcePages, images, i + 1))->recognised)
+                    drawnAhead = std::async(std::launch::async, [&, drawing = next->drawing] {
                         const PDFReading::SharedReader::Use use(*shared);
-                        return render(path, page, plan.shown, plan.scale, [&] { return aheadUnwanted.load(); });
+                        return render(path, drawing, [&] { return aheadUnwanted.load(); });
                     });
                 const OCRPageText recognized = recognize(image, languages);
                 if (!recognized.text.isEmpty()) {
                     recognizedTexts << recognized.text;
                     confidenceSum += recognized.confidence;
                 }
-                lines = onPage(recognized.lines, plan.shown, plan.g);
+                lines = onPage(recognized.lines, plan.drawing.covered, plan.g);
             }
             newPages.push_back(makePage(out, sourcePages[size_t(i)], plan.media, plan.g, lines, fonts));
             geometry.push_back(plan.g);

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <QTransform>
 #include <QVariant>
 #include <algorithm>
 #include <mutex>
@@ -12,6 +13,8 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <set>
+#include <string>
 
 #include "platform/Paths.h"
 #include "platform/Unicode.h"
@@ -21,6 +24,97 @@ namespace tessora::PDFText {
 namespace {
 
 void dropMessage(const QString&, const QVariant&) {}
+
+// The pages of the file at `path`, read into `pdf` by qpdf, each holding the entries it inherits.
+std::vector<QPDFPageObjectHelper> pagesOf(QPDF& pdf, const QString& path) {
+    pdf.setSuppressWarnings(true);
+    pdf.processFile(paths::native(path).constData());
+    QPDFPageDocumentHelper pages(pdf);
+    pages.pushInheritedAttributesToPage();
+    return pages.getAllPages();
+}
+
+// The operators a page may use beside drawing its one image and still show nothing but that image:
+// graphics state, colours, paths that only clip, marked content and text state without text.
+const std::set<std::string>& harmlessOperators() {
+    static const std::set<std::string> operators = {
+        "q",   "Q",  "cm",  "gs", "w",  "J",  "j",  "M",  "d",  "ri",  "i",   "CS",  "cs", "SC",
+        "SCN", "sc", "scn", "G",  "g",  "RG", "rg", "K",  "k",  "m",   "l",   "c",   "v",  "y",
+        "h",   "re", "W",   "W*", "n",  "BX", "EX", "MP", "DP", "BMC", "BDC", "EMC", "BT", "ET",
+        "Tf",  "Td", "TD",  "Tm", "T*", "Tc", "Tw", "Tz", "TL", "Tr",  "Ts"};
+    return operators;
+}
+
+// Follows a page's content for the one image it draws: the image's matrix at the moment it is drawn,
+// its size in pixels; nothing once the content paints anything else, or a second image.
+class OneImage : public QPDFObjectHandle::ParserCallbacks {
+public:
+    explicit OneImage(QPDFObjectHandle resources)
+        : images_(resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle::newNull()) {}
+
+    std::optional<std::pair<QTransform, QSize>> image() const {
+        if (failed_ || !image_) return std::nullopt;
+        return image_;
+    }
+
+    void handleObject(QPDFObjectHandle object) override {
+        if (failed_) return;
+        if (!object.isOperator()) {
+            operands_.push_back(object);
+            // No operator of those allowed takes more.
+            if (operands_.size() > 32) fail();
+            return;
+        }
+        const std::string op = object.getOperatorValue();
+        if (op == "q") {
+            if (saved_.size() > 64) return fail();
+            saved_.push_back(matrix_);
+        } else if (op == "Q") {
+            if (!saved_.empty()) {
+                matrix_ = saved_.back();
+                saved_.pop_back();
+            }
+        } else if (op == "cm") {
+            if (operands_.size() != 6) return fail();
+            double m[6];
+            for (int i = 0; i < 6; ++i) {
+                if (!operands_[size_t(i)].isNumber()) return fail();
+                m[i] = operands_[size_t(i)].getNumericValue();
+            }
+            matrix_ = QTransform(m[0], m[1], m[2], m[3], m[4], m[5]) * matrix_;
+        } else if (op == "Do") {
+            if (image_ || operands_.size() != 1 || !operands_[0].isName() || !images_.isDictionary())
+                return fail();
+            QPDFObjectHandle xobject = images_.getKey(operands_[0].getName());
+            if (!xobject.isStream()) return fail();
+            QPDFObjectHandle dict = xobject.getDict();
+            QPDFObjectHandle width = dict.getKey("/Width"), height = dict.getKey("/Height");
+            if (!dict.getKey("/Subtype").isNameAndEquals("/Image") || !width.isInteger() ||
+                !height.isInteger() || width.getIntValue() <= 0 || height.getIntValue() <= 0 ||
+                width.getIntValue() > 1'000'000 || height.getIntValue() > 1'000'000)
+                return fail();
+            image_ = std::pair(matrix_, QSize(int(width.getIntValue()), int(height.getIntValue())));
+        } else if (!harmlessOperators().count(op)) {
+            return fail();
+        }
+        operands_.clear();
+    }
+
+    void handleEOF() override {}
+
+private:
+    void fail() {
+        failed_ = true;
+        terminateParsing();
+    }
+
+    QPDFObjectHandle images_;
+    std::vector<QPDFObjectHandle> operands_;
+    QTransform matrix_;
+    std::vector<QTransform> saved_;
+    std::optional<std::pair<QTransform, QSize>> image_;
+    bool failed_ = false;
+};
 
 std::unique_ptr<Poppler::Document> unlessLocked(std::unique_ptr<Poppler::Document> document) {
     if (document && document->isLocked()) return nullptr;
@@ -81,11 +175,7 @@ std::unique_ptr<Poppler::Document> openReadable(const QString& path) {
     if (!document || !needsRewrite(*document)) return document;
     try {
         QPDF pdf;
-        pdf.setSuppressWarnings(true);
-        pdf.processFile(paths::native(path).constData());
-        QPDFPageDocumentHelper pages(pdf);
-        pages.pushInheritedAttributesToPage();
-        const std::vector<QPDFPageObjectHelper> all = pages.getAllPages();
+        const std::vector<QPDFPageObjectHelper> all = pagesOf(pdf, path);
         if (all.empty()) return document;
         // One flat page tree that counts the pages qpdf found (their inherited entries are on them now).
         QPDFObjectHandle tree = pdf.getRoot().getKey("/Pages");
@@ -164,6 +254,35 @@ std::vector<QRectF> cropBoxes(const QString& path) {
         boxes.clear();
     }
     return boxes;
+}
+
+std::vector<std::optional<PageImage>> pageImages(const QString& path) {
+    std::vector<std::optional<PageImage>> images;
+    try {
+        QPDF pdf;
+        for (QPDFPageObjectHelper& page : pagesOf(pdf, path)) {
+            std::optional<PageImage> found;
+            try {
+                OneImage content(page.getObjectHandle().getKey("/Resources"));
+                page.parseContents(&content);
+                if (const auto image = content.image()) {
+                    const auto& [matrix, pixels] = *image;
+                    // The image's own axes lie along the page's (mirrored or not), or turned by a quarter.
+                    const bool straight = matrix.m12() == 0 && matrix.m21() == 0;
+                    const bool turned = matrix.m11() == 0 && matrix.m22() == 0;
+                    if (straight || turned)
+                        found = PageImage{turned ? pixels.transposed() : pixels,
+                                          matrix.mapRect(QRectF(0, 0, 1, 1)).normalized()};
+                }
+            } catch (const std::exception&) {
+                found.reset();
+            }
+            images.push_back(found);
+        }
+    } catch (const std::exception&) {
+        images.clear();
+    }
+    return images;
 }
 
 QString pageText(const Poppler::Page& page) {

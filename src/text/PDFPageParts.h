@@ -39,6 +39,8 @@ struct PDFDrawing {
     // Drawn this many pixels wide (the resolution follows from the page's width); 0: at `dpi`.
     int pixelWidth = 0;
     double dpi = 72;
+    // The vertical resolution where it is not `dpi`; 0: `dpi`.
+    double dpiY = 0;
     // The part drawn, in pixels at that resolution from the shown page's top left; null: the whole page.
     QRect area;
 };
