@@ -99,6 +99,32 @@ std::unique_ptr<QPDF> openSource(const QString& path) {
     return pdf;
 }
 
+// Whether the file's encryption locks nothing but its embedded files: its streams and strings in the
+// clear (crypt filter /Identity, also where none is named), its embedded files' filter another. The
+// encryption dictionary is read without a password: its own entries are never encrypted.
+bool encryptsAttachmentsOnly(const QString& path) {
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        // A key taken as given is not checked against the file; nothing else is decrypted with it here.
+        pdf.setPasswordIsHexKey(true);
+        pdf.processFile(QFile::encodeName(path).constData(), "00");
+        QPDFObjectHandle encryption = pdf.getTrailer().getKey("/Encrypt");
+        if (!encryption.isDictionary()) return false;
+        // Before version 4 the whole file is encrypted with one key.
+        QPDFObjectHandle version = encryption.getKey("/V");
+        if (!version.isInteger() || version.getIntValue() < 4) return false;
+        const auto inTheClear = [&](const char* key) {
+            QPDFObjectHandle filter = encryption.getKey(key);
+            return filter.isNull() || filter.isNameAndEquals("/Identity");
+        };
+        QPDFObjectHandle files = encryption.getKey("/EFF");
+        return inTheClear("/StmF") && inTheClear("/StrF") && files.isName() && !inTheClear("/EFF");
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // --- pages ---
 
 // Throws unless the PDF reader got through its work on the file.
@@ -442,9 +468,12 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
         source = openSource(path);
         sourcePages = QPDFPageDocumentHelper(*source).getAllPages();
     } catch (const QPDFExc& error) {
-        // Poppler opened the file without a password, so what qpdf cannot decrypt without one is what
-        // poppler does not read: the embedded files (a file encrypted for its attachments only).
-        if (error.getErrorCode() == qpdf_e_password) throw OCRError::attachmentsLocked();
+        // Poppler opened the file without a password. What qpdf cannot decrypt without one is either what
+        // poppler does not read, the embedded files of a file encrypted for its attachments only, or the
+        // whole file, which poppler then read as empty pages.
+        if (error.getErrorCode() == qpdf_e_password)
+            throw encryptsAttachmentsOnly(path) ? OCRError::attachmentsLocked()
+                                                : OCRError::passwordProtected();
         throw OCRError::unreadablePDF();
     } catch (const std::exception&) {
         throw OCRError::unreadablePDF();

@@ -878,6 +878,21 @@ TEST(SearchablePDF, FilesTheOCRCannotWorkOnEndWithTheirError) {
                                      true);
     writer.write();
     auto locked = writer.getBufferSharedPointer();
+    // The whole file encrypted by qpdf (AES, revision 4) under the user password "geheim", its strings
+    // marked as in the clear: poppler then opens it without a password and reads empty pages, while
+    // qpdf asks for the password (the two entries changed keep the dictionary's length).
+    QPDF wholePDF;
+    wholePDF.processMemoryFile("plain", plain.constData(), size_t(plain.size()));
+    QPDFWriter wholeWriter(wholePDF);
+    wholeWriter.setOutputMemory();
+    wholeWriter.setR4EncryptionParametersInsecure("geheim", "eigner", true, true, true, true, true, true,
+                                                  qpdf_r3p_full, true, true);
+    wholeWriter.write();
+    auto wholeBuffer = wholeWriter.getBufferSharedPointer();
+    QByteArray whole(reinterpret_cast<const char*>(wholeBuffer->getBuffer()),
+                     qsizetype(wholeBuffer->getSize()));
+    ASSERT_TRUE(whole.contains("/AuthEvent /DocOpen ") && whole.contains("/StrF /StdCF"));
+    whole.replace("/AuthEvent /DocOpen ", QByteArray(17, ' ')).replace("/StrF /StdCF", "/StrF /Identity");
 
     const std::vector<std::tuple<const char*, QByteArray, OCRError::Kind>> cases{
         {"locked.pdf",
@@ -886,6 +901,7 @@ TEST(SearchablePDF, FilesTheOCRCannotWorkOnEndWithTheirError) {
         {"endless.pdf", test::duplicateKidsPDF(), OCRError::Kind::beyondLimits},
         {"zeichnung.pdf", test::endlessImagePDF(), OCRError::Kind::beyondLimits},
         {"anhang.pdf", attachmentsOnlyEncryptedPDF(), OCRError::Kind::attachmentsLocked},
+        {"ganz.pdf", whole, OCRError::Kind::passwordProtected},
     };
     FakeRecognizer fake;
     const test::ReaderTimeLimit shortTime;
