@@ -220,6 +220,8 @@ std::optional<PageDrawing> imageDrawing(int pageIndex, const PDFText::PageImage&
     if (across <= 0 || down <= 0 || std::max(across, down) > maximumPixels) return std::nullopt;
     page.drawing.area = QRect(int(std::lround((covered.llx - shown.llx) * perPointX)),
                               int(std::lround((shown.ury - covered.ury) * perPointY)), across, down);
+    // Where the part shown is the whole image, the reader takes it as the file holds it where it can.
+    page.drawing.asStored = page.drawing.area == QRect(QPoint(0, 0), grid);
     return page;
 }
 

@@ -7,13 +7,16 @@
 #include <QTransform>
 #include <QVariant>
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "platform/Paths.h"
@@ -52,7 +55,13 @@ public:
     explicit OneImage(QPDFObjectHandle resources)
         : images_(resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle::newNull()) {}
 
-    std::optional<std::pair<QTransform, QSize>> image() const {
+    // The image drawn: its matrix at that moment, its size in pixels and its stream.
+    struct Drawn {
+        QTransform matrix;
+        QSize pixels;
+        QPDFObjectHandle stream;
+    };
+    std::optional<Drawn> image() const {
         if (failed_ || !image_) return std::nullopt;
         return image_;
     }
@@ -93,7 +102,7 @@ public:
                 !height.isInteger() || width.getIntValue() <= 0 || height.getIntValue() <= 0 ||
                 width.getIntValue() > 1'000'000 || height.getIntValue() > 1'000'000)
                 return fail();
-            image_ = std::pair(matrix_, QSize(int(width.getIntValue()), int(height.getIntValue())));
+            image_ = Drawn{matrix_, QSize(int(width.getIntValue()), int(height.getIntValue())), xobject};
         } else if (!harmlessOperators().count(op)) {
             return fail();
         }
@@ -112,9 +121,69 @@ private:
     std::vector<QPDFObjectHandle> operands_;
     QTransform matrix_;
     std::vector<QTransform> saved_;
-    std::optional<std::pair<QTransform, QSize>> image_;
+    std::optional<Drawn> image_;
     bool failed_ = false;
 };
+
+// The one image the page draws and nothing else (OneImage); none where qpdf cannot read its content.
+std::optional<OneImage::Drawn> oneImageOf(QPDFPageObjectHelper& page) {
+    try {
+        OneImage content(page.getObjectHandle().getKey("/Resources"));
+        page.parseContents(&content);
+        return content.image();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Takes a stream's decoded bytes up to a bound, and throws beyond it: an image's data that inflates to
+// more than its pixels is not held whole.
+class BoundedBuffer : public Pipeline {
+public:
+    explicit BoundedBuffer(size_t bound) : Pipeline("bounded", nullptr), bound_(bound) {}
+    void write(const unsigned char* data, size_t length) override {
+        if (length > bound_ - bytes.size()) throw std::length_error("more data than pixels");
+        bytes.append(reinterpret_cast<const char*>(data), length);
+    }
+    void finish() override {}
+    std::string bytes;
+
+private:
+    size_t bound_;
+};
+
+// The pixels of an image XObject of `size` pixels where the file holds them plainly: unfiltered,
+// Flate-compressed or a JPEG, in DeviceGray or DeviceRGB with 8 bits per component, without a decode
+// array, a mask or a soft mask; a null image otherwise, which only drawing the page shows as it is.
+QImage plainPixels(QPDFObjectHandle stream, QSize size) {
+    QPDFObjectHandle dict = stream.getDict();
+    for (const char* key : {"/Decode", "/Mask", "/SMask", "/SMaskInData", "/DecodeParms"})
+        if (!dict.getKey(key).isNull()) return {};
+    if (dict.getKey("/ImageMask").isBool() && dict.getKey("/ImageMask").getBoolValue()) return {};
+    QPDFObjectHandle bits = dict.getKey("/BitsPerComponent"), space = dict.getKey("/ColorSpace");
+    const bool grey = space.isNameAndEquals("/DeviceGray");
+    if (!bits.isInteger() || bits.getIntValue() != 8 || (!grey && !space.isNameAndEquals("/DeviceRGB")))
+        return {};
+    QPDFObjectHandle filter = dict.getKey("/Filter");
+    if (filter.isArray() && filter.getArrayNItems() == 1) filter = filter.getArrayItem(0);
+    if (filter.isNameAndEquals("/DCTDecode")) {
+        const std::shared_ptr<Buffer> data = stream.getRawStreamData();
+        const QImage image = QImage::fromData(data->getBuffer(), int(data->getSize()), "JPG");
+        const QImage::Format format = grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32;
+        return image.size() == size && image.format() == format ? image : QImage();
+    }
+    if (!filter.isNull() && !filter.isNameAndEquals("/FlateDecode")) return {};
+    const size_t row = size_t(size.width()) * (grey ? 1 : 3);
+    BoundedBuffer data(row * size_t(size.height()));
+    if (!stream.pipeStreamData(&data, 0, qpdf_dl_generalized, true) ||
+        data.bytes.size() < row * size_t(size.height()))
+        return {};
+    QImage image(size, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    if (image.isNull()) return {};
+    for (int y = 0; y < size.height(); ++y)
+        std::memcpy(image.scanLine(y), data.bytes.data() + row * size_t(y), row);
+    return image;
+}
 
 std::unique_ptr<Poppler::Document> unlessLocked(std::unique_ptr<Poppler::Document> document) {
     if (document && document->isLocked()) return nullptr;
@@ -262,20 +331,14 @@ std::vector<std::optional<PageImage>> pageImages(const QString& path) {
         QPDF pdf;
         for (QPDFPageObjectHelper& page : pagesOf(pdf, path)) {
             std::optional<PageImage> found;
-            try {
-                OneImage content(page.getObjectHandle().getKey("/Resources"));
-                page.parseContents(&content);
-                if (const auto image = content.image()) {
-                    const auto& [matrix, pixels] = *image;
-                    // The image's own axes lie along the page's (mirrored or not), or turned by a quarter.
-                    const bool straight = matrix.m12() == 0 && matrix.m21() == 0;
-                    const bool turned = matrix.m11() == 0 && matrix.m22() == 0;
-                    if (straight || turned)
-                        found = PageImage{turned ? pixels.transposed() : pixels,
-                                          matrix.mapRect(QRectF(0, 0, 1, 1)).normalized()};
-                }
-            } catch (const std::exception&) {
-                found.reset();
+            if (const std::optional<OneImage::Drawn> image = oneImageOf(page)) {
+                const QTransform& matrix = image->matrix;
+                // The image's own axes lie along the page's (mirrored or not), or turned by a quarter.
+                const bool straight = matrix.m12() == 0 && matrix.m21() == 0;
+                const bool turned = matrix.m11() == 0 && matrix.m22() == 0;
+                if (straight || turned)
+                    found = PageImage{turned ? image->pixels.transposed() : image->pixels,
+                                      matrix.mapRect(QRectF(0, 0, 1, 1)).normalized()};
             }
             images.push_back(found);
         }
@@ -283,6 +346,27 @@ std::vector<std::optional<PageImage>> pageImages(const QString& path) {
         images.clear();
     }
     return images;
+}
+
+QImage storedPageImage(const QString& path, int pageIndex) {
+    try {
+        QPDF pdf;
+        std::vector<QPDFPageObjectHelper> pages = pagesOf(pdf, path);
+        if (pageIndex < 0 || size_t(pageIndex) >= pages.size()) return {};
+        QPDFPageObjectHelper& page = pages[size_t(pageIndex)];
+        const std::optional<OneImage::Drawn> image = oneImageOf(page);
+        // Upright: its first row at the top, its first column on the left.
+        if (!image || image->matrix.m12() != 0 || image->matrix.m21() != 0 || !(image->matrix.m11() > 0) ||
+            !(image->matrix.m22() > 0))
+            return {};
+        const QImage pixels = plainPixels(image->stream, image->pixels);
+        QPDFObjectHandle rotate = page.getObjectHandle().getKey("/Rotate");
+        const long long turn = rotate.isInteger() ? (rotate.getIntValue() % 360 + 360) % 360 : 0;
+        if (pixels.isNull() || turn % 90 != 0) return {};
+        return turn == 0 ? pixels : pixels.transformed(QTransform().rotate(double(turn)));
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 QString pageText(const Poppler::Page& page) {

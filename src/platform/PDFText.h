@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QRectF>
 #include <QSize>
 #include <QString>
@@ -48,6 +49,13 @@ struct PageImage {
 // graphics state, clipping and marking content); nothing for any other page. Empty when qpdf cannot read
 // the file. qpdf reads each page's content, as long as that takes: only the PDF reader calls it.
 std::vector<std::optional<PageImage>> pageImages(const QString& path);
+
+// The page's one image (as pageImages() finds it), drawn upright, with the pixels the file holds: where
+// they are stored plainly (unfiltered, Flate-compressed or a JPEG, grey or RGB with 8 bits, without a
+// decode array or mask), turned as the page's /Rotate shows them; a null image otherwise, and for every
+// other page. What a viewer draws of such an image at its own resolution is these pixels. qpdf reads the
+// page's content, as long as that takes: only the PDF reader calls it.
+QImage storedPageImage(const QString& path, int pageIndex);
 
 // The text layer of one page, read across the whole page as it is shown (also when it is turned or
 // its media box does not start at the origin).

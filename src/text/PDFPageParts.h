@@ -43,6 +43,10 @@ struct PDFDrawing {
     double dpiY = 0;
     // The part drawn, in pixels at that resolution from the shown page's top left; null: the whole page.
     QRect area;
+    // The page shows one image and nothing else, and the part drawn is that image, pixel for pixel: where
+    // the file holds its pixels plainly (PDFText::storedPageImage) they are taken as they are, as drawing
+    // them would give them, without drawing.
+    bool asStored = false;
 };
 
 }  // namespace tessora

@@ -117,6 +117,10 @@ void setLook(Poppler::Document& document, PDFDrawing::Look look) {
 }
 
 QImage drawn(const QString& path, const PDFDrawing& drawing) {
+    if (drawing.asStored && drawing.area.topLeft() == QPoint(0, 0)) {
+        QImage stored = PDFText::storedPageImage(path, drawing.page);
+        if (!stored.isNull() && stored.size() == drawing.area.size()) return stored;
+    }
     Poppler::Document* document = documentAt(path, false);
     const std::unique_ptr<Poppler::Page> page = document ? document->page(drawing.page) : nullptr;
     if (!page) return {};
@@ -311,7 +315,7 @@ int answerDocumentRequest(const QList<QByteArray>& request) {
             stream << (found ? found->search(term, Poppler::Page::IgnoreCase) : QList<QRectF>());
         });
     }
-    if (kind != "draw" || request.size() != 11) return 2;
+    if (kind != "draw" || request.size() != 12) return 2;
     PDFDrawing drawing;
     drawing.page = page;
     drawing.look = request[3] == "1" ? PDFDrawing::Look::recognition : PDFDrawing::Look::viewer;
@@ -319,6 +323,7 @@ int answerDocumentRequest(const QList<QByteArray>& request) {
     drawing.dpi = request[5].toDouble();
     drawing.dpiY = request[6].toDouble();
     drawing.area = QRect(request[7].toInt(), request[8].toInt(), request[9].toInt(), request[10].toInt());
+    drawing.asStored = request[11] == "1";
     return answerDrawing(path, drawing);
 }
 

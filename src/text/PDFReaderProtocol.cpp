@@ -140,7 +140,7 @@ QByteArray drawRequest(const QString& path, const PDFDrawing& drawing) {
            QByteArray::number(drawing.pixelWidth) + ' ' + QByteArray::number(drawing.dpi, 'g', 17) + ' ' +
            QByteArray::number(drawing.dpiY, 'g', 17) + ' ' + QByteArray::number(area.x()) + ' ' +
            QByteArray::number(area.y()) + ' ' + QByteArray::number(area.width()) + ' ' +
-           QByteArray::number(area.height()) + '\n';
+           QByteArray::number(area.height()) + (drawing.asStored ? " 1" : " 0") + '\n';
 }
 
 QByteArray wordsRequest(const QString& path, int page) {

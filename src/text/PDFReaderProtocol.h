@@ -33,8 +33,9 @@
 //   "images <path>": "images <n>", then for each page its one image (PDFText::pageImages) as "<pixels
 //     across> <pixels down> <x> <y> <width> <height>", or "-" for a page that shows more, then "end"
 //     ("images 0" for a file qpdf cannot read);
-//   "draw <path> <page> <look> <pixelWidth> <dpi> <dpiY> <x> <y> <width> <height>" (PDFDrawing: look 0 for
-//     the viewer's, 1 for the OCR's; the part drawn, all 0 for the whole page): "image <width> <height>
+//   "draw <path> <page> <look> <pixelWidth> <dpi> <dpiY> <x> <y> <width> <height> <asStored>" (PDFDrawing:
+//     look 0 for the viewer's, 1 for the OCR's; the part drawn, all 0 for the whole page; asStored 1 for
+//     an image taken as the file holds it where it can be, else 0): "image <width> <height>
 //     <bytesPerLine> <QImage::Format> <bytes>", the image's bytes, "end"; only "end" for a page that
 //     cannot be drawn;
 //     a reader started with "serve <descriptor>" keeps the image and answers "drawn <width> <height>

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poppler-qt6.h>
 
+#include <QBuffer>
 #include <QPainter>
 
 #include "ocr/SearchablePDF.h"
@@ -48,8 +49,26 @@ TEST(PageImage, AnImageOnlyPageIsRecognisedFromItsImageAtItsOwnResolution) {
     const QTransform quarter = QTransform().rotate(90);
     const auto imagePage = [](const QImage& shown, QSizeF size, QRectF placement = {}, std::string more = {},
                               std::optional<QRectF> crop = {}, int rotate = 0) {
-        return test::ImagePage{shown, size, placement, std::move(more), crop, rotate};
+        return test::ImagePage{shown, size, placement, std::move(more), crop, rotate, {}, false};
     };
+    // The image as a JPEG, as scanners store it, and as the recogniser is to get it: decoded as it is,
+    // not drawn again.
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 75);
+    const QImage decoded = QImage::fromData(jpeg, "JPG");
+    test::ImagePage asJPEG = imagePage(image, QSizeF(144, 72));
+    asJPEG.jpeg = jpeg;
+    test::ImagePage asJPEGTurned =
+        imagePage(decoded.transformed(quarter.inverted()), QSizeF(72, 144), {}, {}, {}, 90);
+    QByteArray turnedJPEG;
+    QBuffer turnedBuffer(&turnedJPEG);
+    turnedBuffer.open(QIODevice::WriteOnly);
+    asJPEGTurned.image.save(&turnedBuffer, "JPG", 75);
+    asJPEGTurned.jpeg = turnedJPEG;
+    test::ImagePage inverted = imagePage(image, QSizeF(144, 72));
+    inverted.inverted = true;
     // The recogniser gets the image pixel for pixel where it covers the page from its corner; set off on
     // the page or cropped, its pixels fall between those of the drawing, which blends them.
     struct Case {
@@ -68,6 +87,11 @@ TEST(PageImage, AnImageOnlyPageIsRecognisedFromItsImageAtItsOwnResolution) {
         {"stored turned, the page turned back by /Rotate",
          imagePage(image.transformed(quarter.inverted()), QSizeF(72, 144), {}, {}, {}, 90), image.size(),
          image, 300, QRectF(0, 0, 144, 72)},
+        {"a JPEG", asJPEG, image.size(), decoded, 300, QRectF(0, 0, 144, 72)},
+        {"a JPEG, stored turned", asJPEGTurned, image.size(),
+         QImage::fromData(turnedJPEG, "JPG").transformed(quarter), 300, QRectF(0, 0, 144, 72)},
+        {"stored inverted with a decode array: as the page shows it", inverted, image.size(), image, 300,
+         QRectF(0, 0, 144, 72)},
         {"set on part of the page",
          imagePage(image, QSizeF(400, 300), QRectF(100, 50, 144, 72)),
          image.size(),

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QTransform>
 #include <algorithm>
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -112,6 +113,17 @@ QByteArray imagePagePDF(const ImagePage& page) {
                          QPDFObjectHandle::newFromRectangle({page.cropBox->left(), page.cropBox->top(),
                                                              page.cropBox->right(), page.cropBox->bottom()}));
     if (page.rotate != 0) added.replaceKey("/Rotate", QPDFObjectHandle::newInteger(page.rotate));
+    QPDFObjectHandle image = added.getKey("/Resources").getKey("/XObject").getKey("/Im0");
+    if (!page.jpeg.isEmpty()) {
+        image.replaceStreamData(page.jpeg.toStdString(), QPDFObjectHandle::newName("/DCTDecode"),
+                                QPDFObjectHandle::newNull());
+    } else if (page.inverted) {
+        const std::shared_ptr<Buffer> data = image.getStreamData();
+        std::string pixels(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+        for (char& pixel : pixels) pixel = char(255 - uchar(pixel));
+        image.replaceStreamData(pixels, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        image.getDict().replaceKey("/Decode", QPDFObjectHandle::parse("[1 0]"));
+    }
     return written(pdf);
 }
 

@@ -42,6 +42,8 @@ struct ImagePage {
     std::string moreContent;
     std::optional<QRectF> cropBox;  // x, y its lower left corner
     int rotate = 0;                 // the page's /Rotate
+    QByteArray jpeg;                // stored as this JPEG of the image (DCTDecode) instead of its pixels
+    bool inverted = false;          // its pixels stored inverted, with a decode array that turns them back
 };
 QByteArray imagePagePDF(const ImagePage& page);
 

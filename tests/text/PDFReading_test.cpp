@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QTransform>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Fixtures.h"
+#include "platform/PDFText.h"
 #include "support/PDFFixtures.h"
 #include "support/ReaderTimeLimit.h"
 #include "support/TempDir.h"
@@ -263,4 +267,48 @@ TEST(PDFReading, PageImagesAreThoseOfPagesShowingOneImageAndNothingElse) {
     }
     EXPECT_EQ(PDFReading::pageImages(dir.write("kein.pdf", "kein PDF"), images), PDFReading::Outcome::read);
     EXPECT_TRUE(images.empty());
+}
+
+// The reader takes a page's one image as the file holds it where it is stored plainly and drawn upright,
+// turned as the page shows it; any other image only drawing shows as it is.
+TEST(PDFReading, AStoredPageImageIsTakenAsTheFileHoldsItWhereItIsPlain) {
+    QImage image(60, 30, QImage::Format_Grayscale8);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) image.scanLine(y)[x] = uchar(x * 4 + y);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 75);
+    const auto page = [&](QRectF placement = {}, int rotate = 0, std::string more = {}) {
+        return test::ImagePage{image, QSizeF(60, 30), placement, std::move(more), {}, rotate, {}, false};
+    };
+    test::ImagePage asJPEG = page();
+    asJPEG.jpeg = jpeg;
+    test::ImagePage inverted = page();
+    inverted.inverted = true;
+    struct Case {
+        const char* name;
+        test::ImagePage page;
+        QImage expected;  // null: none
+    };
+    const std::vector<Case> cases{
+        {"its pixels, compressed", page(), image},
+        {"a JPEG", asJPEG, QImage::fromData(jpeg, "JPG")},
+        {"on a turned page", page({}, 90), image.transformed(QTransform().rotate(90))},
+        {"stored inverted with a decode array", inverted, {}},
+        {"drawn mirrored", page(QRectF(0, 30, 60, -30)), {}},
+        {"with a line beside it", page({}, 0, "0 0 m 10 10 l S\n"), {}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage stored = PDFText::storedPageImage(dir.write("bild.pdf", test::imagePagePDF(c.page)), 0);
+        if (c.expected.isNull()) {
+            EXPECT_TRUE(stored.isNull());
+            continue;
+        }
+        ASSERT_EQ(stored.size(), c.expected.size());
+        EXPECT_EQ(stored.convertToFormat(QImage::Format_Grayscale8),
+                  c.expected.convertToFormat(QImage::Format_Grayscale8));
+    }
 }
