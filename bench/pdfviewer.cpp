@@ -10,8 +10,6 @@
 #include "ui/detail/PDFViewer.h"
 
 #include <poppler-qt6.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -82,27 +80,6 @@ bool makeDocument(const QString& path, const QString& folder) {
     return true;
 }
 
-// The CPU seconds of this process and of its children, those still running (the PDF readers, read from
-// /proc) and those ended.
-double cpuWithChildren() {
-    rusage ended{};
-    getrusage(RUSAGE_CHILDREN, &ended);
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    double cpu = bench::cpuSeconds() + seconds(ended.ru_utime) + seconds(ended.ru_stime);
-    const QByteArray self = QByteArray::number(qint64(::getpid()));
-    const double ticks = double(::sysconf(_SC_CLK_TCK));
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat("/proc/" + entry + "/stat");
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        // After the command's closing parenthesis: state, parent, …, user time (field 14), system time.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 12 && fields[1] == self)
-            cpu += (fields[11].toDouble() + fields[12].toDouble()) / ticks;
-    }
-    return cpu;
-}
-
 double pdftoppm(const QString& input, int lastPage, const QString& folder) {
     const double start = bench::now();
     QProcess run;
@@ -136,12 +113,12 @@ int measure(QApplication& app, const QString& path) {
     };
 
     const double memoryBefore = bench::residentMemoryMiB();
-    const double cpuStart = cpuWithChildren();
+    const double cpuStart = bench::cpuSecondsWithChildren();
     const double start = bench::now();
     viewer.showFile(path);
     paintedOnceThere(0);
     const double first = bench::now() - start;
-    const double cpuFirst = cpuWithChildren() - cpuStart;
+    const double cpuFirst = bench::cpuSecondsWithChildren() - cpuStart;
     double slowest = 0;
     for (int page = 1; page < pagesScrolled; ++page) {
         const double step = bench::now();
@@ -150,7 +127,7 @@ int measure(QApplication& app, const QString& path) {
         slowest = std::max(slowest, bench::now() - step);
     }
     const double scroll = bench::now() - start;
-    const double cpuScroll = cpuWithChildren() - cpuStart;
+    const double cpuScroll = bench::cpuSecondsWithChildren() - cpuStart;
     std::printf("%f %f %f %f %f %f %f\n", first * 1000, scroll * 1000, slowest * 1000, memoryBefore,
                 bench::residentMemoryMiB(), cpuFirst * 1000, cpuScroll * 1000);
     return 0;

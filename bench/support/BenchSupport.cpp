@@ -127,6 +127,46 @@ double cpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+double cpuSecondsWithChildren() {
+    rusage ended{};
+    getrusage(RUSAGE_CHILDREN, &ended);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    double cpu = cpuSeconds() + seconds(ended.ru_utime) + seconds(ended.ru_stime);
+    for (const ChildProcess& child : childProcesses()) cpu += child.cpuSeconds;
+    return cpu;
+}
+
+std::vector<ChildProcess> childProcesses() {
+    std::vector<ChildProcess> children;
+    const QByteArray self = QByteArray::number(qint64(::getpid()));
+    const double ticks = double(::sysconf(_SC_CLK_TCK));
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // The command in parentheses, then state, parent, …, user time (field 14), system time.
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() <= 12 || fields[1] != self) continue;
+        ChildProcess child;
+        child.pid = entry.toLongLong();
+        child.command = QString::fromUtf8(line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1));
+        child.cpuSeconds = (fields[11].toDouble() + fields[12].toDouble()) / ticks;
+        QFile status("/proc/" + entry + "/status");
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& field : status.readAll().split('\n'))
+                if (field.startsWith("VmHWM:"))
+                    child.peakMemoryMiB = field.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+        children.push_back(child);
+    }
+    return children;
+}
+
+void resetPeakMemory() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
 double peakMemoryMiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

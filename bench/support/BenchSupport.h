@@ -32,6 +32,19 @@ void printLoad(const char* name, const char* when);
 double now();
 // Processor time used by all threads of this process so far (user and system), in seconds.
 double cpuSeconds();
+// Processor time of this process and of its children so far: those that ended and were waited for
+// (with their own waited-for children), and those still running (read from /proc).
+double cpuSecondsWithChildren();
+// A child process of this one that is still running, as /proc tells it.
+struct ChildProcess {
+    qint64 pid = 0;
+    QString command;  // its name as the system keeps it (at most 15 characters)
+    double cpuSeconds = 0;
+    double peakMemoryMiB = 0;  // VmHWM
+};
+std::vector<ChildProcess> childProcesses();
+// Starts this process's peak resident set size (VmHWM, statusMemoryMiB) anew from its present size.
+void resetPeakMemory();
 // Peak resident set size of this process in MiB.
 double peakMemoryMiB();
 // Resident set size of this process now, in MiB.

@@ -10,6 +10,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tessora::InvisibleText {
@@ -231,30 +232,54 @@ std::string widthArray() {
 
 // A baseline steeper than this is not taken for a line's skew: the line is placed by its box.
 constexpr double steepestSlope = 0.5;
+// The share of the font size that the standard reach spans.
+constexpr double standardSpan = (ascender + descender) / 1000.0;
+// A word whose box needs a reach within this many thousandths of the standard one keeps the standard font.
+constexpr int reachTolerance = 60;
+// Reaches are rounded to this many thousandths, so that a page needs few fonts; readers take one of
+// three font sizes or more for none.
+constexpr int reachStep = 10;
+constexpr int longestReach = 2990;
 
-// Where a line's type sits on the page, in points: its height across its baseline, and the baseline's
-// height at each x. A line with the recogniser's baseline follows it, so that on a skewed scan each
-// word sits on its own part of the sloping line; its type is the box's height less the rise of the
-// baseline from one end of the box to the other. A line without one stands on its box's bottom.
+// Where a line's type sits on the page, in points: its size, how far it reaches above and below its
+// baseline, and the baseline's height at each x. A line with the recogniser's baseline follows it, so
+// that on a skewed scan each word is known at its own part of the sloping line. The type's reach is the
+// recogniser's measure across the line where it has one, else the box's height less the rise of the
+// baseline from one end of the box to the other. A line without a baseline stands on its box's bottom.
 class LinePlacement {
 public:
     LinePlacement(const OCRTextLine& line, QSizeF page)
-        : y_(line.box.y() * page.height()), height_(line.box.height() * page.height()), typeHeight_(height_) {
-        if (line.baseline.isNull()) return;
-        const double dx = line.baseline.dx() * page.width(), dy = line.baseline.dy() * page.height();
-        if (!(dx > 0) || !(std::abs(dy) <= dx * steepestSlope)) return;
-        slope_ = dy / dx;
-        startX_ = line.baseline.x1() * page.width();
-        startY_ = line.baseline.y1() * page.height();
-        // The box of a line of type `h` high, `w` long, turned by a: w sin a + h cos a high and
-        // w cos a + h sin a wide.
-        const double angle = std::atan(std::abs(*slope_));
-        const double width = line.box.width() * page.width();
-        typeHeight_ = std::clamp((height_ - width * std::tan(angle)) * std::cos(angle) / std::cos(2 * angle),
-                                 0.0, height_);
+        : y_(line.box.y() * page.height()), height_(line.box.height() * page.height()) {
+        double typeHeight = height_;
+        if (!line.baseline.isNull()) {
+            const double dx = line.baseline.dx() * page.width(), dy = line.baseline.dy() * page.height();
+            if (dx > 0 && std::abs(dy) <= dx * steepestSlope) {
+                slope_ = dy / dx;
+                startX_ = line.baseline.x1() * page.width();
+                startY_ = line.baseline.y1() * page.height();
+                // The box of a line of type `h` high, `w` long, turned by a: w sin a + h cos a high and
+                // w cos a + h sin a wide.
+                const double angle = std::atan(std::abs(*slope_));
+                const double width = line.box.width() * page.width();
+                typeHeight =
+                    std::clamp((height_ - width * std::tan(angle)) * std::cos(angle) / std::cos(2 * angle),
+                               0.0, height_);
+            }
+        }
+        if (line.ascent > 0 && line.descent >= 0) {
+            above_ = line.ascent * page.height();
+            below_ = line.descent * page.height();
+            size_ = std::max((above_ + below_) / standardSpan, 4.0);
+        } else {
+            size_ = std::max(typeHeight * 0.78, 4.0);
+            above_ = size_ * ascender / 1000;
+            below_ = size_ * descender / 1000;
+        }
     }
 
-    double typeHeight() const { return typeHeight_; }
+    double size() const { return size_; }
+    double above() const { return above_; }
+    double below() const { return below_; }
     // The baseline's height at `x` for type of the given size.
     double baselineAt(double x, double size) const {
         if (slope_) return startY_ + *slope_ * (x - startX_);
@@ -262,10 +287,53 @@ public:
     }
 
 private:
-    double y_, height_, typeHeight_;
+    double y_, height_;
+    double size_ = 4, above_ = 0, below_ = 0;
     std::optional<double> slope_;
     double startX_ = 0, startY_ = 0;
 };
+
+// One word of a line laid out: from `left` to `right`, its own baseline (on the scanned line) at `base`.
+struct PlacedWord {
+    double left, right, base;
+};
+
+// The runs of a line's words that can share one horizontal baseline, as [first, last) indices with that
+// baseline. A word's box reaches from its place on the scanned line to the shared baseline; its middle
+// stays on the word while the word stands no further than `up` above the baseline and `down` below it.
+std::vector<std::tuple<size_t, size_t, double>> sharedBaselines(const std::vector<PlacedWord>& words,
+                                                                double up, double down) {
+    std::vector<std::tuple<size_t, size_t, double>> runs;
+    for (size_t first = 0; first < words.size();) {
+        double lowest = words[first].base, highest = lowest;
+        size_t last = first + 1;
+        for (; last < words.size(); ++last) {
+            const double base = words[last].base;
+            if (std::max(highest, base) - std::min(lowest, base) > up + down) break;
+            lowest = std::min(lowest, base);
+            highest = std::max(highest, base);
+        }
+        runs.emplace_back(first, last, std::clamp((lowest + highest) / 2, highest - up, lowest + down));
+        first = last;
+    }
+    return runs;
+}
+
+// The reach that takes a word's box from its own type, `above` its baseline `own` and `below` it, to the
+// shared baseline `base` as well, at the given size; the standard one when that is close.
+GlyphReach reachOf(double own, double base, double above, double below, double size) {
+    const auto thousandths = [&](double points) {
+        const int units = int(std::lround(points / size * 1000 / reachStep)) * reachStep;
+        return std::clamp(units, reachStep, longestReach);
+    };
+    const GlyphReach reach{thousandths(std::max(own + above, base) - base),
+                           thousandths(base - std::min(own - below, base))};
+    const GlyphReach standard;
+    if (std::abs(reach.ascent - standard.ascent) <= reachTolerance &&
+        std::abs(reach.descent - standard.descent) <= reachTolerance)
+        return standard;
+    return reach;
+}
 
 }  // namespace
 
@@ -277,52 +345,85 @@ double measure(const QString& text, double fontSize) {
 
 double descent(double fontSize) { return descender * fontSize / 1000.0; }
 
-QByteArray content(const std::vector<OCRTextLine>& lines, QSizeF pageSize, const QByteArray& fontName) {
+QByteArray fontNameFor(const QByteArray& fontName, GlyphReach reach) {
+    if (reach == GlyphReach()) return fontName;
+    return fontName + '_' + QByteArray::number(reach.ascent) + '_' + QByteArray::number(reach.descent);
+}
+
+QByteArray content(const std::vector<OCRTextLine>& lines, QSizeF pageSize, const QByteArray& fontName,
+                   std::set<GlyphReach>* reaches) {
     constexpr double maximumSpread = 3.0;
     if (lines.empty()) return {};
     const double pageWidth = pageSize.width(), pageHeight = pageSize.height();
     QByteArray out = "q\nBT\n3 Tr\n";
+    const auto font = [&](GlyphReach reach, double size) {
+        if (reaches) reaches->insert(reach);
+        return '/' + fontNameFor(fontName, reach) + ' ' + number(size) + " Tf\n";
+    };
     for (const OCRTextLine& line : lines) {
         const double x = line.box.x() * pageWidth;
         const double width = line.box.width() * pageWidth, height = line.box.height() * pageHeight;
         if (width < 2 || height < 2) continue;
         const LinePlacement placement(line, pageSize);
-        double size = std::max(placement.typeHeight() * 0.78, 4.0);
+        double size = placement.size();
+        // A size taken from the line's height alone, or for one run of the whole line, is shrunk to the
+        // box where the line's text would be wider than it; each word is spread to its own box.
+        const bool measuredType = line.ascent > 0 && line.descent >= 0;
         const double measured = measure(line.text, size);
-        if (measured > 0 && measured > width * 1.02) size = std::max(size * width / measured, 3.0);
-        const QByteArray font = '/' + fontName + ' ' + number(size) + " Tf\n";
-        // A run of text from `left` to `right` (its middle standing on the baseline), `spread` % wide.
-        const auto run = [&](double spread, double left, double right, const QString& text) {
-            out += number(spread) + " Tz\n" + font;
-            out += "1 0 0 1 " + number(left) + ' ' + number(placement.baselineAt((left + right) / 2, size)) +
-                   " Tm\n<" + hexCodes(text) + "> Tj\n";
-        };
+        if ((!measuredType || line.words.empty()) && measured > 0 && measured > width * 1.02)
+            size = std::max(size * width / measured, 3.0);
         if (line.words.empty()) {
             // The line as one run. A narrower one than its box keeps its size and is spread
             // horizontally to the box, so that search marks and selections cover the scanned words;
             // spread further than three times, the blanks grow so wide that readers take them for
             // several.
-            run(measured > 0 && measured < width ? 100 * std::min(width / measured, maximumSpread) : 100, x,
-                x + width, line.text);
+            const double spread =
+                measured > 0 && measured < width ? 100 * std::min(width / measured, maximumSpread) : 100;
+            out += number(spread) + " Tz\n" + font(GlyphReach(), size);
+            out += "1 0 0 1 " + number(x) + ' ' + number(placement.baselineAt(x + width / 2, size)) +
+                   " Tm\n<" + hexCodes(line.text) + "> Tj\n";
             continue;
         }
-        // Each word over its own box, on the line's baseline, scaled horizontally to the box's width;
-        // after each but the last one blank that spans the gap to the next word, so that readers find
-        // exactly one blank there and the words of a line stay one run of text. Where boxes touch or
-        // overlap, the blank keeps a small width and the next word starts after it: a word drawn over
-        // the blank would be joined to the one before it.
-        const double blank = measure(QStringLiteral(" "), size);
+        // Each word over its own box, scaled horizontally to the box's width; after each but the last
+        // one blank that spans the gap to the next word, so that readers find exactly one blank there and
+        // the words of a line stay one run of text. Where boxes touch or overlap, the blank keeps a small
+        // width and the next word starts after it: a word drawn over the blank would be joined to the one
+        // before it.
+        std::vector<PlacedWord> placed;
         double pen = x;
         for (size_t i = 0; i < line.words.size(); ++i) {
             const OCRTextWord& word = line.words[i];
             const double left = std::max(word.box.x() * pageWidth, pen);
             const double right = std::max((word.box.x() + word.box.width()) * pageWidth, left);
-            const double natural = measure(word.text, size);
-            run(natural > 0 ? 100 * (right - left) / natural : 100, left, right, word.text);
-            if (i + 1 == line.words.size()) break;
-            const double gap = std::max(line.words[i + 1].box.x() * pageWidth - right, minimumBlank * size);
-            out += number(100 * gap / blank) + " Tz\n<0020> Tj\n";
-            pen = right + gap;
+            placed.push_back({left, right, placement.baselineAt((left + right) / 2, size)});
+            if (i + 1 < line.words.size())
+                pen = right + std::max(line.words[i + 1].box.x() * pageWidth - right, minimumBlank * size);
+        }
+        const double above = placement.above(), below = placement.below();
+        const double margin = 0.1 * (above + below);
+        const double blank = measure(QStringLiteral(" "), size);
+        for (const auto& [first, last, base] :
+             sharedBaselines(placed, above + 2 * below - 2 * margin, 2 * above + below - 2 * margin)) {
+            std::optional<GlyphReach> current;
+            for (size_t i = first; i < last; ++i) {
+                const OCRTextWord& word = line.words[i];
+                const PlacedWord& at = placed[i];
+                const GlyphReach reach = reachOf(at.base, base, above, below, size);
+                const double natural = measure(word.text, size);
+                const QByteArray spread =
+                    number(natural > 0 ? 100 * (at.right - at.left) / natural : 100) + " Tz\n";
+                if (!current) {
+                    out += spread + font(reach, size) + "1 0 0 1 " + number(at.left) + ' ' + number(base) +
+                           " Tm\n";
+                } else {
+                    if (reach != *current) out += font(reach, size);
+                    out += spread;
+                }
+                current = reach;
+                out += '<' + hexCodes(word.text) + "> Tj\n";
+                if (i + 1 < line.words.size())
+                    out += number(100 * (placed[i + 1].left - at.right) / blank) + " Tz\n<0020> Tj\n";
+            }
         }
     }
     out += "ET\nQ\n";
@@ -356,7 +457,7 @@ QPDFObjectHandle makeFont(QPDF& pdf) {
     cidFont.replaceKey("/BaseFont", QPDFObjectHandle::newName(name));
     cidFont.replaceKey("/FontDescriptor", descriptor);
     cidFont.replaceKey("/DW", QPDFObjectHandle::newInteger(fallbackWidth));
-    cidFont.replaceKey("/W", QPDFObjectHandle::parse(widthArray()));
+    cidFont.replaceKey("/W", pdf.makeIndirectObject(QPDFObjectHandle::parse(widthArray())));
     cidFont.replaceKey("/CIDToGIDMap", pdf.newStream(cidToGlyphMap()));
 
     QPDFObjectHandle font = pdf.makeIndirectObject(
@@ -365,6 +466,22 @@ QPDFObjectHandle makeFont(QPDF& pdf) {
     font.replaceKey("/DescendantFonts", QPDFObjectHandle::newArray({cidFont}));
     font.replaceKey("/ToUnicode", pdf.newStream(toUnicodeMap({})));
     return font;
+}
+
+QPDFObjectHandle makeFont(QPDF& pdf, QPDFObjectHandle font, GlyphReach reach) {
+    QPDFObjectHandle cidFont = font.getKey("/DescendantFonts").getArrayItem(0);
+    QPDFObjectHandle descriptor = cidFont.getKey("/FontDescriptor").shallowCopy();
+    descriptor.replaceKey("/Ascent", QPDFObjectHandle::newInteger(reach.ascent));
+    descriptor.replaceKey("/Descent", QPDFObjectHandle::newInteger(-reach.descent));
+    descriptor.replaceKey(
+        "/FontBBox", QPDFObjectHandle::newArray(
+                         {QPDFObjectHandle::newInteger(0), QPDFObjectHandle::newInteger(-reach.descent),
+                          QPDFObjectHandle::newInteger(1000), QPDFObjectHandle::newInteger(reach.ascent)}));
+    QPDFObjectHandle reaching = cidFont.shallowCopy();
+    reaching.replaceKey("/FontDescriptor", pdf.makeIndirectObject(descriptor));
+    QPDFObjectHandle shaped = font.shallowCopy();
+    shaped.replaceKey("/DescendantFonts", QPDFObjectHandle::newArray({pdf.makeIndirectObject(reaching)}));
+    return pdf.makeIndirectObject(shaped);
 }
 
 void mapCodes(QPDFObjectHandle font, const std::set<char16_t>& codes) {

@@ -30,6 +30,11 @@ struct OCRTextLine {
     // recogniser reports it (a null line otherwise). On a skewed scan it slopes, and the box, which
     // holds the whole sloping line, is taller than the line's type.
     QLineF baseline = {};
+    // How far the line's type reaches above its baseline (the tops of its capitals and ascenders) and
+    // below it (the feet of its descenders), measured across the line so that skew does not change it,
+    // normalised like the box's height; 0 when the recogniser does not measure it.
+    double ascent = 0;
+    double descent = 0;
 };
 
 // The recognised text of one page image.

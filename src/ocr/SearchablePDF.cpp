@@ -13,17 +13,15 @@
 #include <memory>
 #include <optional>
 #include <qpdf/QPDF.hh>
-#include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFMatrix.hh>
-#include <qpdf/QPDFNameTreeObjectHelper.hh>
-#include <qpdf/QPDFOutlineDocumentHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <set>
 #include <utility>
 
+#include "ocr/DocumentCarryOver.h"
 #include "ocr/InvisibleText.h"
 #include "ocr/VisionOCR.h"
 #include "platform/PDFText.h"
@@ -32,28 +30,23 @@
 
 namespace tessora::SearchablePDF {
 
-namespace {
+using detail::copiedValue;
+using detail::Destinations;
+using detail::normalised;
+using detail::PageGeometry;
+using detail::PageMap;
+using detail::Rectangle;
 
-using Rectangle = QPDFObjectHandle::Rectangle;
+namespace {
 
 // A page with fewer characters of its own text than this is recognised.
 constexpr qsizetype recognitionThreshold = 20;
 // Rendering: at most this many pixels on the longer side, at most 300 pixels per inch.
 constexpr double maximumPixels = 5000;
 constexpr double maximumScale = 300.0 / 72.0;
-// Outline levels below the root that are carried over.
-constexpr int outlineDepthLimit = 32;
-
 // Resource names on the new pages.
 const std::string pageFormName = "TessoraPage";
 const std::string fontName = "TessoraOCR";
-
-// How a source page lands on its new page: upright, with its media box from (0, 0).
-struct PageGeometry {
-    QPDFMatrix matrix;  // source user space → new page
-    double width = 0;   // new page size in points
-    double height = 0;
-};
 
 int normalisedRotation(long long rotation) {
     long long r = rotation % 360;
@@ -89,11 +82,6 @@ PageGeometry geometryOf(const Rectangle& media, int rotation) {
     return g;
 }
 
-Rectangle normalised(const Rectangle& r) {
-    return Rectangle(std::min(r.llx, r.urx), std::min(r.lly, r.ury), std::max(r.llx, r.urx),
-                     std::max(r.lly, r.ury));
-}
-
 Rectangle intersection(const Rectangle& a, const Rectangle& b) {
     Rectangle r(std::max(a.llx, b.llx), std::max(a.lly, b.lly), std::min(a.urx, b.urx),
                 std::min(a.ury, b.ury));
@@ -111,359 +99,29 @@ std::unique_ptr<QPDF> openSource(const QString& path) {
     return pdf;
 }
 
-// The new page of each source page, by the source page's object.
-using PageMap = std::map<QPDFObjGen, QPDFObjectHandle>;
-
-// A value of the source as a value of `out`. Indirect objects go through qpdf's copy, which leaves
-// references to the source's pages and page tree inside them null, as those are not part of `out`; a
-// direct reference to a page becomes its new page (null when it has none), one to a node of the page
-// tree becomes null; direct arrays and dictionaries are rebuilt around their copied items.
-// A node of the page tree never reaches qpdf's copy: it answers one with no object at all, which the
-// writer cannot write and the document cannot even free, and later copies that refer to the node get
-// that same nothing.
-QPDFObjectHandle copiedValue(QPDF& out, QPDFObjectHandle value, const PageMap& pages = {}) {
-    if (value.isIndirect()) {
-        if (value.isPageObject()) {
-            const auto found = pages.find(value.getObjGen());
-            return found == pages.end() ? QPDFObjectHandle::newNull() : found->second;
-        }
-        if (value.isPagesObject()) return QPDFObjectHandle::newNull();
-        QPDFObjectHandle copy = out.copyForeignObject(value);
-        return copy.isInitialized() ? copy : QPDFObjectHandle::newNull();
-    }
-    if (value.isArray()) {
-        std::vector<QPDFObjectHandle> items;
-        for (QPDFObjectHandle item : value.aitems()) items.push_back(copiedValue(out, item, pages));
-        return QPDFObjectHandle::newArray(items);
-    }
-    if (value.isDictionary()) {
-        QPDFObjectHandle copy = QPDFObjectHandle::newDictionary();
-        for (const auto& [key, item] : value.ditems()) copy.replaceKey(key, copiedValue(out, item, pages));
-        return copy;
-    }
-    return value.unsafeShallowCopy();
-}
-
-// --- destinations, for outline items and links ---
-
-std::optional<double> numberOf(QPDFObjectHandle value) {
-    if (value.isNumber()) return value.getNumericValue();
-    return std::nullopt;
-}
-
-QPDFObjectHandle numberOrNull(std::optional<double> value) {
-    return value ? QPDFObjectHandle::newReal(*value, 4, true) : QPDFObjectHandle::newNull();
-}
-
-// A point through an axis-aligned matrix, where either coordinate may be unspecified.
-std::pair<std::optional<double>, std::optional<double>> transformPoint(const QPDFMatrix& m,
-                                                                       std::optional<double> x,
-                                                                       std::optional<double> y) {
-    const bool swapped = m.a == 0;
-    std::optional<double> nx, ny;
-    if (swapped) {
-        if (y) nx = m.c * *y + m.e;
-        if (x) ny = m.b * *x + m.f;
-    } else {
-        if (x) nx = m.a * *x + m.e;
-        if (y) ny = m.d * *y + m.f;
-    }
-    return {nx, ny};
-}
-
-class Destinations {
-public:
-    Destinations(QPDF& source, std::vector<QPDFObjectHandle>& newPages,
-                 const std::vector<PageGeometry>& geometry)
-        : outlines_(source), newPages_(newPages), geometry_(geometry) {
-        int index = 0;
-        for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(source).getAllPages())
-            pageIndex_.emplace(page.getObjectHandle().getObjGen(), index++);
-    }
-
-    QPDFOutlineDocumentHelper& outlines() { return outlines_; }
-
-    // The explicit destination of a /Dest value or a go-to action, on the new pages; null when it
-    // has none or its page is not among them.
-    QPDFObjectHandle translate(QPDFObjectHandle dest) {
-        if (dest.isName() || dest.isString()) dest = outlines_.resolveNamedDest(dest);
-        if (dest.isDictionary()) dest = dest.getKey("/D");
-        if (!dest.isArray() || dest.getArrayNItems() < 2) return QPDFObjectHandle::newNull();
-        QPDFObjectHandle page = dest.getArrayItem(0);
-        if (!page.isIndirect()) return QPDFObjectHandle::newNull();
-        const auto found = pageIndex_.find(page.getObjGen());
-        if (found == pageIndex_.end() || found->second >= int(newPages_.size()))
-            return QPDFObjectHandle::newNull();
-        const QPDFMatrix& m = geometry_[size_t(found->second)].matrix;
-        const bool swapped = m.a == 0;
-        QPDFObjectHandle kind = dest.getArrayItem(1);
-        const std::string type = kind.isName() ? kind.getName() : "/Fit";
-        auto arg = [&](int i) { return numberOf(dest.getArrayItem(i)); };
-        std::vector<QPDFObjectHandle> items{newPages_[size_t(found->second)]};
-        if (type == "/XYZ") {
-            const auto [x, y] = transformPoint(m, arg(2), arg(3));
-            items.push_back(QPDFObjectHandle::newName("/XYZ"));
-            items.push_back(numberOrNull(x));
-            items.push_back(numberOrNull(y));
-            items.push_back(dest.getArrayNItems() > 4 && dest.getArrayItem(4).isNumber()
-                                ? dest.getArrayItem(4)
-                                : QPDFObjectHandle::newNull());
-        } else if (type == "/FitH" || type == "/FitBH" || type == "/FitV" || type == "/FitBV") {
-            const bool bounded = type.size() == 6;
-            const bool horizontal = type.back() == 'H';
-            const auto [x, y] = horizontal ? transformPoint(m, std::nullopt, arg(2))
-                                           : transformPoint(m, arg(2), std::nullopt);
-            const bool nowHorizontal = horizontal != swapped;
-            items.push_back(QPDFObjectHandle::newName(std::string(bounded ? "/FitB" : "/Fit") +
-                                                      (nowHorizontal ? "H" : "V")));
-            items.push_back(numberOrNull(nowHorizontal ? y : x));
-        } else if (type == "/FitR" && dest.getArrayNItems() >= 6 && arg(2) && arg(3) && arg(4) && arg(5)) {
-            const Rectangle r =
-                normalised(m.transformRectangle(Rectangle(*arg(2), *arg(3), *arg(4), *arg(5))));
-            items.push_back(QPDFObjectHandle::newName("/FitR"));
-            for (double v : {r.llx, r.lly, r.urx, r.ury})
-                items.push_back(QPDFObjectHandle::newReal(v, 4, true));
-        } else {
-            items.push_back(QPDFObjectHandle::newName(type == "/FitB" ? "/FitB" : "/Fit"));
-        }
-        return QPDFObjectHandle::newArray(items);
-    }
-
-    // The destination of an outline item or link annotation (/Dest, else a go-to action's /D).
-    QPDFObjectHandle of(QPDFObjectHandle item) {
-        if (item.hasKey("/Dest")) return translate(item.getKey("/Dest"));
-        QPDFObjectHandle action = item.getKey("/A");
-        if (action.isDictionary() && action.getKey("/S").isNameAndEquals("/GoTo"))
-            return translate(action.getKey("/D"));
-        return QPDFObjectHandle::newNull();
-    }
-
-private:
-    QPDFOutlineDocumentHelper outlines_;
-    std::vector<QPDFObjectHandle>& newPages_;
-    const std::vector<PageGeometry>& geometry_;
-    std::map<QPDFObjGen, int> pageIndex_;
-};
-
-// --- outline ---
-
-class OutlineCopier {
-public:
-    OutlineCopier(QPDF& out, Destinations& destinations) : out_(out), destinations_(destinations) {}
-
-    // Copies the children of `source` below `parent`, up to the depth limit; an item met a second
-    // time (a loop through /Next or /First) ends its chain. Returns the number of copied items that
-    // show when `parent` is open.
-    int copyChildren(QPDFObjectHandle source, QPDFObjectHandle parent, int depth) {
-        if (depth >= outlineDepthLimit) return 0;
-        int visible = 0;
-        QPDFObjectHandle last;
-        for (QPDFObjectHandle child = source.getKey("/First"); child.isDictionary();
-             child = child.getKey("/Next")) {
-            if (child.isIndirect() && !visited_.insert(child.getObjGen()).second) break;
-            QPDFObjectHandle item = out_.makeIndirectObject(QPDFObjectHandle::newDictionary());
-            QPDFObjectHandle title = child.getKey("/Title");
-            item.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(
-                                          title.isString() ? title.getUTF8Value() : std::string()));
-            QPDFObjectHandle dest = destinations_.of(child);
-            if (!dest.isNull()) item.replaceKey("/Dest", dest);
-            item.replaceKey("/Parent", parent);
-            if (last.isInitialized()) {
-                last.replaceKey("/Next", item);
-                item.replaceKey("/Prev", last);
-            } else {
-                parent.replaceKey("/First", item);
-            }
-            parent.replaceKey("/Last", item);
-            last = item;
-            QPDFObjectHandle count = child.getKey("/Count");
-            const bool open = count.isInteger() && count.getIntValue() > 0;
-            const int below = copyChildren(child, item, depth + 1);
-            if (below > 0) item.replaceKey("/Count", QPDFObjectHandle::newInteger(open ? below : -below));
-            visible += 1 + (open ? below : 0);
-        }
-        return visible;
-    }
-
-private:
-    QPDF& out_;
-    Destinations& destinations_;
-    std::set<QPDFObjGen> visited_;
-};
-
-// --- annotations ---
-
-void transformCoordinates(QPDFObjectHandle annotation, const char* key, const QPDFMatrix& m) {
-    QPDFObjectHandle values = annotation.getKey(key);
-    if (!values.isArray()) return;
-    std::vector<QPDFObjectHandle> items = values.getArrayAsVector();
-    for (size_t i = 0; i + 1 < items.size(); i += 2) {
-        if (!items[i].isNumber() || !items[i + 1].isNumber()) return;
-        double x = 0, y = 0;
-        m.transform(items[i].getNumericValue(), items[i + 1].getNumericValue(), x, y);
-        items[i] = QPDFObjectHandle::newReal(x, 4, true);
-        items[i + 1] = QPDFObjectHandle::newReal(y, 4, true);
-    }
-    annotation.replaceKey(key, QPDFObjectHandle::newArray(items));
-}
-
-void copyAnnotations(QPDF& source, QPDF& out, std::vector<QPDFObjectHandle>& newPages,
-                     const std::vector<PageGeometry>& geometry, Destinations& destinations) {
-    QPDFAcroFormDocumentHelper sourceForms(source);
-    QPDFAcroFormDocumentHelper outForms(out);
-    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(source).getAllPages();
-    const size_t count = std::min(pages.size(), newPages.size());
-    for (size_t i = 0; i < count; ++i) {
-        QPDFObjectHandle listed = pages[i].getObjectHandle().getKey("/Annots");
-        if (!listed.isArray()) continue;
-        // Only annotations: a list that names a page or the page tree would have qpdf copy it.
-        std::vector<QPDFObjectHandle> kept;
-        for (QPDFObjectHandle item : listed.aitems())
-            if (item.isDictionary() && !item.isPageObject() && !item.isPagesObject()) kept.push_back(item);
-        if (kept.empty()) continue;
-        QPDFObjectHandle oldAnnotations = QPDFObjectHandle::newArray(kept);
-        std::vector<QPDFObjectHandle> newAnnotations, newFields;
-        std::set<QPDFObjGen> oldFields;
-        outForms.transformAnnotations(oldAnnotations, newAnnotations, newFields, oldFields,
-                                      geometry[i].matrix, &source, &sourceForms);
-        std::vector<QPDFObjectHandle> old = oldAnnotations.getArrayAsVector();
-        for (size_t k = 0; k < newAnnotations.size(); ++k) {
-            QPDFObjectHandle annotation = newAnnotations[k];
-            annotation.replaceKey("/P", newPages[i]);
-            for (const char* key : {"/QuadPoints", "/Vertices", "/L", "/CL"})
-                transformCoordinates(annotation, key, geometry[i].matrix);
-            QPDFObjectHandle ink = annotation.getKey("/InkList");
-            if (ink.isArray()) {
-                std::vector<QPDFObjectHandle> paths;
-                for (QPDFObjectHandle path : ink.aitems()) {
-                    QPDFObjectHandle holder = QPDFObjectHandle::newDictionary();
-                    holder.replaceKey("/Path", path);
-                    transformCoordinates(holder, "/Path", geometry[i].matrix);
-                    paths.push_back(holder.getKey("/Path"));
-                }
-                annotation.replaceKey("/InkList", QPDFObjectHandle::newArray(paths));
-            }
-            // Links point into the new pages, at the transformed place.
-            if (k < old.size() && old[k].isDictionary() &&
-                annotation.getKey("/Subtype").isNameAndEquals("/Link")) {
-                QPDFObjectHandle dest = destinations.of(old[k]);
-                const bool wasGoTo = !old[k].hasKey("/Dest") && old[k].getKey("/A").isDictionary() &&
-                                     old[k].getKey("/A").getKey("/S").isNameAndEquals("/GoTo");
-                if (old[k].hasKey("/Dest") || wasGoTo) {
-                    annotation.removeKey("/A");
-                    annotation.removeKey("/Dest");
-                    if (!dest.isNull()) annotation.replaceKey("/Dest", dest);
-                }
-            }
-        }
-        newPages[i].replaceKey("/Annots", QPDFObjectHandle::newArray(newAnnotations));
-        if (!newFields.empty()) outForms.addAndRenameFormFields(newFields);
-    }
-}
-
-void copyDocumentAttributes(QPDF& source, QPDF& out) {
-    QPDFObjectHandle info = source.getTrailer().getKey("/Info");
-    if (!info.isDictionary()) return;
-    QPDFObjectHandle copy = QPDFObjectHandle::newDictionary();
-    for (const auto& [key, value] : info.ditems()) {
-        QPDFObjectHandle v = value;
-        if (v.isString() || v.isName() || v.isNumber() || v.isBool())
-            copy.replaceKey(key, v.unsafeShallowCopy());
-    }
-    out.getTrailer().replaceKey("/Info", out.makeIndirectObject(copy));
-}
-
-void copyOutline(QPDF& source, QPDF& out, Destinations& destinations) {
-    QPDFObjectHandle root = source.getRoot().getKey("/Outlines");
-    if (!root.isDictionary() || !root.getKey("/First").isDictionary()) return;
-    QPDFObjectHandle newRoot = out.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines >>"));
-    OutlineCopier copier(out, destinations);
-    const int visible = copier.copyChildren(root, newRoot, 0);
-    if (!newRoot.hasKey("/First")) return;
-    newRoot.replaceKey("/Count", QPDFObjectHandle::newInteger(visible));
-    out.getRoot().replaceKey("/Outlines", newRoot);
-}
-
-// --- document-level entries ---
-
-// Catalog entries that are built for the new pages (page tree, outline, form, names, destinations), and
-// those that describe the source's own pages and content streams and would be wrong on the new ones:
-// the structure tree with its marked-content claim, article threads and the signatures' permissions.
-const std::set<std::string>& rebuiltEntries() {
-    static const std::set<std::string> entries = {"/Type",     "/Pages",   "/Outlines",   "/AcroForm",
-                                                  "/Names",    "/Dests",   "/OpenAction", "/StructTreeRoot",
-                                                  "/MarkInfo", "/Threads", "/Perms",      "/Legal"};
-    return entries;
-}
-
-// A name tree of destinations with each destination moved onto the new pages; one whose page is gone
-// is left out.
-QPDFObjectHandle translatedDestinationTree(QPDF& source, QPDF& out, QPDFObjectHandle tree,
-                                           Destinations& destinations) {
-    QPDFNameTreeObjectHelper translated = QPDFNameTreeObjectHelper::newEmpty(out);
-    for (const auto& [name, dest] : QPDFNameTreeObjectHelper(tree, source)) {
-        QPDFObjectHandle moved = destinations.translate(dest);
-        if (!moved.isNull()) translated.insert(name, moved);
-    }
-    return out.makeIndirectObject(translated.getObjectHandle());
-}
-
-// Carries the source catalog's entries over that the new document can still use: embedded files and
-// every other name tree, page labels (the pages keep their order), XMP metadata, the language,
-// viewer preferences, optional content, the form's own entries beside its fields, and the named and
-// opening destinations, moved onto the new pages.
-void copyDocumentEntries(QPDF& source, QPDF& out, Destinations& destinations, const PageMap& pages) {
-    QPDFObjectHandle from = source.getRoot();
-    QPDFObjectHandle to = out.getRoot();
-    for (const auto& [key, value] : from.ditems())
-        if (!rebuiltEntries().count(key)) to.replaceKey(key, copiedValue(out, value, pages));
-
-    QPDFObjectHandle names = from.getKey("/Names");
-    if (names.isDictionary()) {
-        QPDFObjectHandle copy = QPDFObjectHandle::newDictionary();
-        for (const auto& [key, value] : names.ditems()) {
-            copy.replaceKey(key, key == "/Dests" ? translatedDestinationTree(source, out, value, destinations)
-                                                 : copiedValue(out, value, pages));
-        }
-        to.replaceKey("/Names", copy);
-    }
-    QPDFObjectHandle dests = from.getKey("/Dests");
-    if (dests.isDictionary()) {
-        QPDFObjectHandle copy = QPDFObjectHandle::newDictionary();
-        for (const auto& [key, value] : dests.ditems()) {
-            QPDFObjectHandle moved = destinations.translate(value);
-            if (!moved.isNull()) copy.replaceKey(key, moved);
-        }
-        to.replaceKey("/Dests", out.makeIndirectObject(copy));
-    }
-    QPDFObjectHandle opening = from.getKey("/OpenAction");
-    if (opening.isArray()) {
-        QPDFObjectHandle moved = destinations.translate(opening);
-        if (!moved.isNull()) to.replaceKey("/OpenAction", moved);
-    } else if (opening.isDictionary()) {
-        if (opening.getKey("/S").isNameAndEquals("/GoTo")) {
-            QPDFObjectHandle moved = destinations.translate(opening.getKey("/D"));
-            if (!moved.isNull()) {
-                QPDFObjectHandle action = QPDFObjectHandle::parse("<< /S /GoTo >>");
-                action.replaceKey("/D", moved);
-                to.replaceKey("/OpenAction", action);
-            }
-        } else {
-            to.replaceKey("/OpenAction", copiedValue(out, opening, pages));
-        }
-    }
-
-    // The fields came over with their widgets; the form's defaults (resources, appearance) follow.
-    QPDFObjectHandle form = from.getKey("/AcroForm");
-    if (form.isDictionary()) {
-        QPDFObjectHandle newForm = to.getKey("/AcroForm");
-        if (!newForm.isDictionary()) {
-            newForm = out.makeIndirectObject(QPDFObjectHandle::parse("<< /Fields [] >>"));
-            to.replaceKey("/AcroForm", newForm);
-        }
-        for (const auto& [key, value] : form.ditems())
-            if (key != "/Fields" && key != "/CO" && !newForm.hasKey(key))
-                newForm.replaceKey(key, copiedValue(out, value, pages));
+// Whether the file's encryption locks nothing but its embedded files: its streams and strings in the
+// clear (crypt filter /Identity, also where none is named), its embedded files' filter another. The
+// encryption dictionary is read without a password: its own entries are never encrypted.
+bool encryptsAttachmentsOnly(const QString& path) {
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        // A key taken as given is not checked against the file; nothing else is decrypted with it here.
+        pdf.setPasswordIsHexKey(true);
+        pdf.processFile(QFile::encodeName(path).constData(), "00");
+        QPDFObjectHandle encryption = pdf.getTrailer().getKey("/Encrypt");
+        if (!encryption.isDictionary()) return false;
+        // Before version 4 the whole file is encrypted with one key.
+        QPDFObjectHandle version = encryption.getKey("/V");
+        if (!version.isInteger() || version.getIntValue() < 4) return false;
+        const auto inTheClear = [&](const char* key) {
+            QPDFObjectHandle filter = encryption.getKey(key);
+            return filter.isNull() || filter.isNameAndEquals("/Identity");
+        };
+        QPDFObjectHandle files = encryption.getKey("/EFF");
+        return inTheClear("/StmF") && inTheClear("/StrF") && files.isName() && !inTheClear("/EFF");
+    } catch (const std::exception&) {
+        return false;
     }
 }
 
@@ -481,37 +139,113 @@ void readWithinLimits(PDFReading::Outcome outcome) {
     }
 }
 
-// The shown part of the page (its crop box, upright) at `scale` pixels per point, annotations hidden,
-// drawn by the PDF reader (PDFReading.h), so that a page built to blow up ends the document within the
-// reader's limits rather than taking this process's time and memory. `stopWanted` as for
-// PDFReading::draw.
-QImage render(const QString& path, int pageIndex, const Rectangle& shown, double scale,
-              const std::function<bool()>& stopWanted = {}) {
+// How one page is drawn for the recogniser: the part of the new page that the drawing covers, the request
+// to the PDF reader and the resolution the recogniser is told.
+struct PageDrawing {
+    Rectangle covered;
     PDFDrawing drawing;
-    drawing.page = pageIndex;
-    drawing.look = PDFDrawing::Look::recognition;
-    drawing.dpi = 72.0 * scale;
-    drawing.area =
-        QRect(0, 0, int(pixels(shown.urx - shown.llx, scale)), int(pixels(shown.ury - shown.lly, scale)));
-    QImage image;
-    readWithinLimits(PDFReading::draw(path, drawing, image, PDFReading::defaultLimits(), stopWanted));
-    if (image.isNull()) throw OCRError::writeFailed();
-    const int dotsPerMetre = int(std::lround(72.0 * scale / 0.0254));
-    image.setDotsPerMeterX(dotsPerMetre);
-    image.setDotsPerMeterY(dotsPerMetre);
-    return image;
-}
+    double dpiX = 300, dpiY = 300;
+};
 
 // What the OCR does with one page: its geometry on the new page, the part of it that is shown, and
-// whether it is recognised (it has too little text of its own) and at what scale.
+// whether it is recognised (it has too little text of its own) and how it is drawn for that. `ownText`
+// holds the boxes of the page's own words, in points from the shown page's top left.
 struct PagePlan {
     Rectangle media, shown;
     PageGeometry g;
     bool recognised = false;
-    double scale = 1.0;
+    PageDrawing drawing;
+    std::vector<QRectF> ownText;
 };
 
-PagePlan planOf(const Poppler::Document& document, std::vector<QPDFPageObjectHelper>& sourcePages, int i) {
+// The page drawn by the PDF reader as the plan says, annotations hidden, so that a page built to blow up
+// ends the document within the reader's limits rather than taking this process's time and memory.
+// `stopWanted` as for PDFReading::draw.
+QImage render(const QString& path, const PageDrawing& page, const std::function<bool()>& stopWanted = {}) {
+    QImage image;
+    readWithinLimits(PDFReading::draw(path, page.drawing, image, PDFReading::defaultLimits(), stopWanted));
+    if (image.isNull()) throw OCRError::writeFailed();
+    image.setDotsPerMeterX(int(std::lround(page.dpiX / 0.0254)));
+    image.setDotsPerMeterY(int(std::lround(page.dpiY / 0.0254)));
+    return image;
+}
+
+// The shown part of the page (its crop box, upright) at `scale` pixels per point.
+PageDrawing rendering(int pageIndex, const Rectangle& shown, double scale) {
+    PageDrawing page;
+    page.covered = shown;
+    page.drawing.page = pageIndex;
+    page.drawing.look = PDFDrawing::Look::recognition;
+    page.drawing.dpi = page.dpiX = page.dpiY = 72.0 * scale;
+    page.drawing.area =
+        QRect(0, 0, int(pixels(shown.urx - shown.llx, scale)), int(pixels(shown.ury - shown.lly, scale)));
+    return page;
+}
+
+// An image of fewer pixels per inch than this is recognised from the page drawn at 300 instead: the
+// recogniser reads small type better enlarged.
+constexpr double leastImageResolution = 200;
+
+// The page's one image (PDFText::pageImages) drawn pixel for pixel as the file holds it, where its pixels
+// are square and fine enough: the part of it that is shown, at the image's own resolution. Poppler draws
+// an image of n pixels that spans n device pixels onto n + 1 of them, blending its pixels; spanning a
+// quarter of a pixel less it puts each of the image's pixels onto one pixel of its own.
+std::optional<PageDrawing> imageDrawing(int pageIndex, const PDFText::PageImage& image, const PagePlan& plan,
+                                        int rotation) {
+    const Rectangle area = normalised(plan.g.matrix.transformRectangle(
+        Rectangle(image.area.left(), image.area.top(), image.area.right(), image.area.bottom())));
+    const QSize grid = rotation % 180 == 0 ? image.pixels : image.pixels.transposed();
+    const double width = area.urx - area.llx, height = area.ury - area.lly;
+    const Rectangle& shown = plan.shown;
+    const Rectangle covered(std::max(area.llx, shown.llx), std::max(area.lly, shown.lly),
+                            std::min(area.urx, shown.urx), std::min(area.ury, shown.ury));
+    if (!(width > 0) || !(height > 0) || covered.urx <= covered.llx || covered.ury <= covered.lly)
+        return std::nullopt;
+    const double dpiX = 72.0 * grid.width() / width, dpiY = 72.0 * grid.height() / height;
+    if (std::min(dpiX, dpiY) < leastImageResolution || std::abs(dpiX / dpiY - 1) > 0.01) return std::nullopt;
+    PageDrawing page;
+    page.covered = covered;
+    page.dpiX = dpiX;
+    page.dpiY = dpiY;
+    page.drawing.page = pageIndex;
+    page.drawing.look = PDFDrawing::Look::recognition;
+    page.drawing.dpi = 72.0 * (grid.width() - 0.25) / width;
+    page.drawing.dpiY = 72.0 * (grid.height() - 0.25) / height;
+    // The part shown, in whole pixels of the image (a quarter pixel is given for rounding).
+    const double perPointX = page.drawing.dpi / 72, perPointY = page.drawing.dpiY / 72;
+    const int across =
+        std::min(grid.width(), int(std::lround((covered.urx - covered.llx) * perPointX + 0.25)));
+    const int down =
+        std::min(grid.height(), int(std::lround((covered.ury - covered.lly) * perPointY + 0.25)));
+    if (across <= 0 || down <= 0 || std::max(across, down) > maximumPixels) return std::nullopt;
+    page.drawing.area = QRect(int(std::lround((covered.llx - shown.llx) * perPointX)),
+                              int(std::lround((shown.ury - covered.ury) * perPointY)), across, down);
+    // Where the part shown is the whole image, the reader takes it as the file holds it where it can.
+    page.drawing.asStored = page.drawing.area == QRect(QPoint(0, 0), grid);
+    return page;
+}
+
+// The pages' one images, asked of the PDF reader when a page first needs them.
+class PageImages {
+public:
+    explicit PageImages(const QString& path) : path_(path) {}
+
+    std::optional<PDFText::PageImage> of(int pageIndex) {
+        if (!images_) {
+            images_.emplace();
+            // A file whose pages the reader does not get through is drawn at 300 dpi as any other.
+            if (PDFReading::pageImages(path_, *images_) != PDFReading::Outcome::read) images_->clear();
+        }
+        return size_t(pageIndex) < images_->size() ? (*images_)[size_t(pageIndex)] : std::nullopt;
+    }
+
+private:
+    QString path_;
+    std::optional<std::vector<std::optional<PDFText::PageImage>>> images_;
+};
+
+PagePlan planOf(const Poppler::Document& document, std::vector<QPDFPageObjectHelper>& sourcePages,
+                PageImages& images, int i) {
     const std::unique_ptr<Poppler::Page> page = document.page(i);
     if (!page || size_t(i) >= sourcePages.size()) throw OCRError::pageUnavailable(i);
     QPDFPageObjectHelper& sourcePage = sourcePages[size_t(i)];
@@ -534,8 +268,17 @@ PagePlan planOf(const Poppler::Document& document, std::vector<QPDFPageObjectHel
     // coordinates and miss text on turned pages and those not based at (0, 0).
     const QString ownText = PDFText::pageText(*page).trimmed();
     plan.recognised = unicode::graphemeCount(ownText) < recognitionThreshold;
+    if (!plan.recognised) return plan;
+    if (!ownText.isEmpty())
+        for (const std::unique_ptr<Poppler::TextBox>& word : page->textList())
+            plan.ownText.push_back(word->boundingBox());
+    std::optional<PageDrawing> drawing;
+    if (const std::optional<PDFText::PageImage> image = images.of(i))
+        drawing = imageDrawing(i, *image, plan, rotation);
     const double longer = std::max(plan.g.width, plan.g.height);
-    plan.scale = longer > 0 ? std::min(maximumPixels / longer, maximumScale) : 1.0;
+    plan.drawing =
+        drawing ? *drawing
+                : rendering(i, plan.shown, longer > 0 ? std::min(maximumPixels / longer, maximumScale) : 1.0);
     return plan;
 }
 
@@ -576,9 +319,25 @@ QPDFObjectHandle pageResources(QPDF& out, QPDFPageObjectHelper& sourcePage) {
     return resources;
 }
 
+// The invisible text's fonts of the new document, one for each reach its words need, made when a page
+// first needs it, and the code units drawn in them.
+struct InvisibleFonts {
+    QPDFObjectHandle standard;
+    std::map<InvisibleText::GlyphReach, QPDFObjectHandle> reaching;
+    std::set<char16_t> codes;
+
+    QPDFObjectHandle of(QPDF& out, InvisibleText::GlyphReach reach) {
+        if (!standard.isInitialized()) standard = InvisibleText::makeFont(out);
+        if (reach == InvisibleText::GlyphReach()) return standard;
+        QPDFObjectHandle& font = reaching[reach];
+        if (!font.isInitialized()) font = InvisibleText::makeFont(out, standard, reach);
+        return font;
+    }
+};
+
 QPDFObjectHandle makePage(QPDF& out, QPDFPageObjectHelper& sourcePage, const Rectangle& media,
                           const PageGeometry& geometry, const std::vector<OCRTextLine>& lines,
-                          QPDFObjectHandle& font, std::set<char16_t>& codes) {
+                          InvisibleFonts& fonts) {
     QPDFObjectHandle form = sourcePage.getFormXObjectForPage(false);
     form.getDict().replaceKey("/BBox", QPDFObjectHandle::newFromRectangle(media));
     form.getDict().removeKey("/Matrix");
@@ -591,12 +350,16 @@ QPDFObjectHandle makePage(QPDF& out, QPDFPageObjectHelper& sourcePage, const Rec
 
     std::string content = "q\n";
     content.append(geometry.matrix.unparse()).append(" cm\n/").append(pageFormName).append(" Do\nQ\n");
+    std::set<InvisibleText::GlyphReach> reaches;
     const QByteArray text = InvisibleText::content(lines, QSizeF(geometry.width, geometry.height),
-                                                   QByteArray::fromStdString(fontName));
+                                                   QByteArray::fromStdString(fontName), &reaches);
     if (!text.isEmpty()) {
-        if (!font.isInitialized()) font = InvisibleText::makeFont(out);
-        InvisibleText::addCodes(lines, codes);
-        subDictionary(resources, "/Font").replaceKey(std::string(1, '/').append(fontName), font);
+        InvisibleText::addCodes(lines, fonts.codes);
+        QPDFObjectHandle pageFonts = subDictionary(resources, "/Font");
+        for (const InvisibleText::GlyphReach reach : reaches)
+            pageFonts.replaceKey(
+                '/' + InvisibleText::fontNameFor(QByteArray::fromStdString(fontName), reach).toStdString(),
+                fonts.of(out, reach));
         content.append(text.constData(), size_t(text.size()));
     }
 
@@ -612,24 +375,72 @@ QPDFObjectHandle makePage(QPDF& out, QPDFPageObjectHelper& sourcePage, const Rec
     return helper.getObjectHandle();
 }
 
-// The lines' and words' boxes, normalised to the shown part of the page, normalised to the whole new page.
-std::vector<OCRTextLine> onPage(std::vector<OCRTextLine> lines, const Rectangle& shown,
+// The lines' and words' boxes, normalised to the part of the new page that the recognised image covers,
+// normalised to the whole new page.
+std::vector<OCRTextLine> onPage(std::vector<OCRTextLine> lines, const Rectangle& covered,
                                 const PageGeometry& g) {
-    const double sw = shown.urx - shown.llx, sh = shown.ury - shown.lly;
+    const double cw = covered.urx - covered.llx, ch = covered.ury - covered.lly;
     const auto point = [&](QPointF p) {
-        return QPointF((shown.llx + p.x() * sw) / g.width, (shown.lly + p.y() * sh) / g.height);
+        return QPointF((covered.llx + p.x() * cw) / g.width, (covered.lly + p.y() * ch) / g.height);
     };
     const auto place = [&](QRectF& b) {
-        b = QRectF((shown.llx + b.x() * sw) / g.width, (shown.lly + b.y() * sh) / g.height,
-                   b.width() * sw / g.width, b.height() * sh / g.height);
+        b = QRectF((covered.llx + b.x() * cw) / g.width, (covered.lly + b.y() * ch) / g.height,
+                   b.width() * cw / g.width, b.height() * ch / g.height);
     };
     for (OCRTextLine& line : lines) {
         place(line.box);
         for (OCRTextWord& word : line.words) place(word.box);
         if (!line.baseline.isNull())
             line.baseline = QLineF(point(line.baseline.p1()), point(line.baseline.p2()));
+        line.ascent *= ch / g.height;
+        line.descent *= ch / g.height;
     }
     return lines;
+}
+
+// A recognised word lies on a word of the page's own text where at least this share of the smaller of
+// the two boxes is covered by both.
+constexpr double sharedShare = 0.5;
+
+// The lines (normalised to the new page) less the words that lie on the page's own words (`ownText`, in
+// points from the shown page's top left): what the page holds as text already is not laid over it a
+// second time. A line without words is taken as one word; a line left without any goes.
+std::vector<OCRTextLine> withoutOwnText(std::vector<OCRTextLine> lines, const std::vector<QRectF>& ownText,
+                                        const Rectangle& shown, const PageGeometry& g) {
+    if (ownText.empty()) return lines;
+    std::vector<QRectF> own;
+    for (const QRectF& b : ownText)
+        own.emplace_back((shown.llx + b.x()) / g.width, (shown.ury - b.bottom()) / g.height,
+                         b.width() / g.width, b.height() / g.height);
+    const auto onOwnText = [&](const QRectF& box) {
+        const double area = box.width() * box.height();
+        return std::any_of(own.begin(), own.end(), [&](const QRectF& word) {
+            const QRectF both = box.intersected(word);
+            return both.width() * both.height() >= sharedShare * std::min(area, word.width() * word.height());
+        });
+    };
+    std::vector<OCRTextLine> kept;
+    for (OCRTextLine& line : lines) {
+        if (line.words.empty()) {
+            if (!onOwnText(line.box)) kept.push_back(std::move(line));
+            continue;
+        }
+        const size_t before = line.words.size();
+        std::erase_if(line.words, [&](const OCRTextWord& word) { return onOwnText(word.box); });
+        if (line.words.empty()) continue;
+        if (line.words.size() < before) {
+            QStringList texts;
+            QRectF box;
+            for (const OCRTextWord& word : line.words) {
+                texts << word.text;
+                box = box.united(word.box);
+            }
+            line.text = texts.join(u' ');
+            line.box = box;
+        }
+        kept.push_back(std::move(line));
+    }
+    return kept;
 }
 
 }  // namespace
@@ -659,9 +470,12 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
         source = openSource(path);
         sourcePages = QPDFPageDocumentHelper(*source).getAllPages();
     } catch (const QPDFExc& error) {
-        // Poppler opened the file without a password, so what qpdf cannot decrypt without one is what
-        // poppler does not read: the embedded files (a file encrypted for its attachments only).
-        if (error.getErrorCode() == qpdf_e_password) throw OCRError::attachmentsLocked();
+        // Poppler opened the file without a password. What qpdf cannot decrypt without one is either what
+        // poppler does not read, the embedded files of a file encrypted for its attachments only, or the
+        // whole file, which poppler then read as empty pages.
+        if (error.getErrorCode() == qpdf_e_password)
+            throw encryptsAttachmentsOnly(path) ? OCRError::attachmentsLocked()
+                                                : OCRError::passwordProtected();
         throw OCRError::unreadablePDF();
     } catch (const std::exception&) {
         throw OCRError::unreadablePDF();
@@ -675,8 +489,7 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
         QPDF out;
         out.emptyPDF();
         out.setSuppressWarnings(true);
-        QPDFObjectHandle font;
-        std::set<char16_t> codes;  // the code units drawn in the font
+        InvisibleFonts fonts;
         std::vector<QPDFObjectHandle> newPages;
         std::vector<PageGeometry> geometry;
         QStringList recognizedTexts;
@@ -696,27 +509,32 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
             std::atomic<bool>& unwanted;
             ~EndOfLoop() { unwanted = true; }
         } endOfLoop{aheadUnwanted};
+        PageImages images(path);
         for (int i = 0; i < pageCount; ++i) {
             if (isCancelled && isCancelled()) throw OCRError::cancelled();
-            const PagePlan plan = next ? *std::exchange(next, std::nullopt) : planOf(*document, sourcePages, i);
+            const PagePlan plan =
+                next ? *std::exchange(next, std::nullopt) : planOf(*document, sourcePages, images, i);
             std::vector<OCRTextLine> lines;
             if (plan.recognised) {
-                ++pagesWithoutText;
-                const QImage image =
-                    drawnAhead.valid() ? drawnAhead.get() : render(path, i, plan.shown, plan.scale);
-                if (shared && i + 1 < pageCount && (next = planOf(*document, sourcePages, i + 1))->recognised)
-                    drawnAhead = std::async(std::launch::async, [&, page = i + 1, plan = *next] {
+                const QImage image = drawnAhead.valid() ? drawnAhead.get() : render(path, plan.drawing);
+                if (shared && i + 1 < pageCount &&
+                    (next = planOf(*document, sourcePages, images, i + 1))->recognised)
+                    drawnAhead = std::async(std::launch::async, [&, drawing = next->drawing] {
                         const PDFReading::SharedReader::Use use(*shared);
-                        return render(path, page, plan.shown, plan.scale, [&] { return aheadUnwanted.load(); });
+                        return render(path, drawing, [&] { return aheadUnwanted.load(); });
                     });
-                const OCRPageText recognized = recognize(image, languages);
+                OCRPageText recognized = recognize(image, languages);
+                lines = withoutOwnText(onPage(std::move(recognized.lines), plan.drawing.covered, plan.g),
+                                       plan.ownText, plan.shown, plan.g);
+                if (!plan.ownText.empty()) recognized = VisionOCR::pageText(lines);
+                // A page whose own text is all the recogniser finds has its text.
+                if (plan.ownText.empty() || !lines.empty()) ++pagesWithoutText;
                 if (!recognized.text.isEmpty()) {
                     recognizedTexts << recognized.text;
                     confidenceSum += recognized.confidence;
                 }
-                lines = onPage(recognized.lines, plan.shown, plan.g);
             }
-            newPages.push_back(makePage(out, sourcePages[size_t(i)], plan.media, plan.g, lines, font, codes));
+            newPages.push_back(makePage(out, sourcePages[size_t(i)], plan.media, plan.g, lines, fonts));
             geometry.push_back(plan.g);
             if (progress) progress(i + 1, pageCount);
         }
@@ -731,12 +549,12 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
             result.duration = double(clock.nsecsElapsed()) / 1e9;
             return result;
         };
-        if (!font.isInitialized()) {
+        if (!fonts.standard.isInitialized()) {
             // No page received a text layer: there is nothing to write, the file stays as it is.
             result.pageCount = pageCount;
             return finished(*document);
         }
-        InvisibleText::mapCodes(font, codes);
+        InvisibleText::mapCodes(fonts.standard, fonts.codes);
 
         copyDocumentAttributes(*source, out);
         Destinations destinations(*source, newPages, geometry);

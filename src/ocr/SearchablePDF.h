@@ -20,7 +20,8 @@ struct SearchablePDFResult {
     int pageCount = 0;
     // The number of pages that were recognised and gave text.
     int recognizedPages = 0;
-    // The number of pages whose own text was too short, so that they were rendered and recognised.
+    // The number of pages whose own text was too short, so that they were rendered and recognised, less
+    // those on which the recogniser found nothing but the page's own text.
     int pagesWithoutText = 0;
     // The mean of the recognised pages' confidences, 0 to 1; 0 when no page was recognised.
     double confidence = 0;
@@ -39,13 +40,14 @@ using Progress = std::function<void(int done, int total)>;
 using IsCancelled = std::function<bool()>;
 
 // Reads the PDF at `path` and builds a new one in which every page is redrawn unrotated from
-// (0, 0), and every page whose own text holds fewer than 20 characters is rendered, recognised
+// (0, 0), and every page whose own text holds fewer than 20 characters is rendered (a page that shows
+// one image and nothing else from that image at its own resolution), recognised
 // (VisionOCR::recognize with `languages`) and overlaid with the recognised lines as invisible,
-// searchable text. Each new page keeps the source page's boxes and user unit, so it shows what the
-// source page showed. Document attributes, annotations, up to 32 levels of outline and the catalog's
-// entries that still apply (embedded files, form, page labels, metadata, language, named
-// destinations) are carried over. The file is only read. Throws OCRError or VisionOCRError; both callbacks
-// run on the caller's thread.
+// searchable text, less the words that lie on the page's own text. Each new page keeps the source
+// page's boxes and user unit, so it shows what the source page showed. Document attributes,
+// annotations, up to 32 levels of outline and the catalog's entries that still apply (embedded files,
+// form, page labels, metadata, language, named destinations) are carried over. The file is only read.
+// Throws OCRError or VisionOCRError; both callbacks run on the caller's thread.
 SearchablePDFResult makeSearchable(const QString& path, const QStringList& languages,
                                    const Progress& progress, const IsCancelled& isCancelled);
 

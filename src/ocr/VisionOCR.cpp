@@ -6,11 +6,16 @@
 
 #include <QDir>
 #include <QHash>
+#include <QLineF>
+#include <QPolygonF>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "ocr/PageSkew.h"
 
 namespace tessora::VisionOCR {
 
@@ -120,6 +125,38 @@ QLineF baselineAt(const tesseract::ResultIterator& it, QSize image) {
     return QLineF(x1 / width, (height - y1) / height, x2 / width, (height - y2) / height);
 }
 
+// How far the type of the line the iterator is at reaches above and below its baseline, in pixels, as the
+// recogniser measures its row; none when the measures do not fit the line's box of `height` pixels.
+std::optional<std::pair<double, double>> typeReach(const tesseract::ResultIterator& it, double height) {
+    float rowHeight = 0, descenders = 0, ascenders = 0;
+    it.RowAttributes(&rowHeight, &descenders, &ascenders);
+    // The row's height runs from the descenders' feet to the ascenders' tops; descenders count downwards.
+    const double above = double(rowHeight) + double(descenders), below = -double(descenders);
+    if (!(above > 0) || !(below >= 0) || above + below > 2 * height) return std::nullopt;
+    return std::pair(above, below);
+}
+
+// The line, read from an image of `from` pixels, normalised to it, placed through `onImage` (a point of
+// that image, in pixels from the top left, on the page image) onto the page image of `to` pixels.
+void place(OCRTextLine& line, QSize from, QSize to, const std::function<QPointF(QPointF)>& onImage) {
+    const double fw = from.width(), fh = from.height(), tw = to.width(), th = to.height();
+    const auto point = [&](QPointF p) {
+        const QPointF q = onImage(QPointF(p.x() * fw, (1 - p.y()) * fh));
+        return QPointF(q.x() / tw, 1 - q.y() / th);
+    };
+    const auto box = [&](QRectF& b) {
+        QPolygonF corners;
+        for (const QPointF& corner : {b.topLeft(), b.topRight(), b.bottomLeft(), b.bottomRight()})
+            corners << point(corner);
+        b = corners.boundingRect();
+    };
+    box(line.box);
+    for (OCRTextWord& word : line.words) box(word.box);
+    if (!line.baseline.isNull()) line.baseline = QLineF(point(line.baseline.p1()), point(line.baseline.p2()));
+    line.ascent *= fh / th;
+    line.descent *= fh / th;
+}
+
 // The words of the line the iterator is at, in the line's order.
 std::vector<OCRTextWord> wordsOfLine(const tesseract::ResultIterator& line, QSize image) {
     std::vector<OCRTextWord> words;
@@ -206,8 +243,12 @@ OCRPageText recognize(const QImage& image, const QStringList& languages) {
     tesseract::TessBaseAPI& engine = engineFor(data);
 
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    const PageSkew::Straightened page = PageSkew::straightened(grey);
+    if (!page.pix())
+        throw VisionOCRError::requestFailed(
+            QStringLiteral("Tesseract konnte das Seitenbild nicht erkennen."));
     engine.SetPageSegMode(tesseract::PSM_AUTO);
-    engine.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
+    engine.SetImage(page.pix());
     const int dpi = int(std::lround(image.dotsPerMeterX() * 0.0254));
     if (dpi > 0) engine.SetSourceResolution(dpi);
     if (engine.Recognize(nullptr) != 0) {
@@ -216,19 +257,28 @@ OCRPageText recognize(const QImage& image, const QStringList& languages) {
             QStringLiteral("Tesseract konnte das Seitenbild nicht erkennen."));
     }
 
+    // The lines as read from the straightened image, in its reading order, then put onto the page image.
+    const QSize read = page.size();
     std::vector<OCRTextLine> lines;
     std::unique_ptr<tesseract::ResultIterator> it(engine.GetIterator());
     if (it) {
         do {
-            std::optional<OCRTextWord> line = textAt(*it, tesseract::RIL_TEXTLINE, grey.size());
+            std::optional<OCRTextWord> line = textAt(*it, tesseract::RIL_TEXTLINE, read);
             if (!line || line->box.height() < minimumTextHeight) continue;
             const float confidence = std::clamp(it->Confidence(tesseract::RIL_TEXTLINE) / 100.0f, 0.0f, 1.0f);
-            lines.push_back({line->text, line->box, confidence, wordsOfLine(*it, grey.size()),
-                             baselineAt(*it, grey.size())});
+            lines.push_back(
+                {line->text, line->box, confidence, wordsOfLine(*it, read), baselineAt(*it, read)});
+            if (const auto reach = typeReach(*it, line->box.height() * read.height())) {
+                lines.back().ascent = reach->first / read.height();
+                lines.back().descent = reach->second / read.height();
+            }
         } while (it->Next(tesseract::RIL_TEXTLINE));
     }
     engine.Clear();
     sortIntoReadingOrder(lines);
+    if (page.degrees() != 0)
+        for (OCRTextLine& line : lines)
+            place(line, read, grey.size(), [&](QPointF p) { return page.onPage(p); });
     return pageText(std::move(lines));
 }
 

@@ -4,14 +4,20 @@
 
 #include <QFile>
 #include <QStringList>
+#include <QTransform>
 #include <QVariant>
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <set>
+#include <stdexcept>
+#include <string>
 
 #include "platform/Paths.h"
 #include "platform/Unicode.h"
@@ -21,6 +27,163 @@ namespace tessora::PDFText {
 namespace {
 
 void dropMessage(const QString&, const QVariant&) {}
+
+// The pages of the file at `path`, read into `pdf` by qpdf, each holding the entries it inherits.
+std::vector<QPDFPageObjectHelper> pagesOf(QPDF& pdf, const QString& path) {
+    pdf.setSuppressWarnings(true);
+    pdf.processFile(paths::native(path).constData());
+    QPDFPageDocumentHelper pages(pdf);
+    pages.pushInheritedAttributesToPage();
+    return pages.getAllPages();
+}
+
+// The operators a page may use beside drawing its one image and still show nothing but that image:
+// graphics state, colours, paths that only clip, marked content and text state without text.
+const std::set<std::string>& harmlessOperators() {
+    static const std::set<std::string> operators = {
+        "q",   "Q",  "cm",  "gs", "w",  "J",  "j",  "M",  "d",  "ri",  "i",   "CS",  "cs", "SC",
+        "SCN", "sc", "scn", "G",  "g",  "RG", "rg", "K",  "k",  "m",   "l",   "c",   "v",  "y",
+        "h",   "re", "W",   "W*", "n",  "BX", "EX", "MP", "DP", "BMC", "BDC", "EMC", "BT", "ET",
+        "Tf",  "Td", "TD",  "Tm", "T*", "Tc", "Tw", "Tz", "TL", "Tr",  "Ts"};
+    return operators;
+}
+
+// Follows a page's content for the one image it draws: the image's matrix at the moment it is drawn,
+// its size in pixels; nothing once the content paints anything else, or a second image.
+class OneImage : public QPDFObjectHandle::ParserCallbacks {
+public:
+    explicit OneImage(QPDFObjectHandle resources)
+        : images_(resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle::newNull()) {}
+
+    // The image drawn: its matrix at that moment, its size in pixels and its stream.
+    struct Drawn {
+        QTransform matrix;
+        QSize pixels;
+        QPDFObjectHandle stream;
+    };
+    std::optional<Drawn> image() const {
+        if (failed_ || !image_) return std::nullopt;
+        return image_;
+    }
+
+    void handleObject(QPDFObjectHandle object) override {
+        if (failed_) return;
+        if (!object.isOperator()) {
+            operands_.push_back(object);
+            // No operator of those allowed takes more.
+            if (operands_.size() > 32) fail();
+            return;
+        }
+        const std::string op = object.getOperatorValue();
+        if (op == "q") {
+            if (saved_.size() > 64) return fail();
+            saved_.push_back(matrix_);
+        } else if (op == "Q") {
+            if (!saved_.empty()) {
+                matrix_ = saved_.back();
+                saved_.pop_back();
+            }
+        } else if (op == "cm") {
+            if (operands_.size() != 6) return fail();
+            double m[6];
+            for (int i = 0; i < 6; ++i) {
+                if (!operands_[size_t(i)].isNumber()) return fail();
+                m[i] = operands_[size_t(i)].getNumericValue();
+            }
+            matrix_ = QTransform(m[0], m[1], m[2], m[3], m[4], m[5]) * matrix_;
+        } else if (op == "Do") {
+            if (image_ || operands_.size() != 1 || !operands_[0].isName() || !images_.isDictionary())
+                return fail();
+            QPDFObjectHandle xobject = images_.getKey(operands_[0].getName());
+            if (!xobject.isStream()) return fail();
+            QPDFObjectHandle dict = xobject.getDict();
+            QPDFObjectHandle width = dict.getKey("/Width"), height = dict.getKey("/Height");
+            if (!dict.getKey("/Subtype").isNameAndEquals("/Image") || !width.isInteger() ||
+                !height.isInteger() || width.getIntValue() <= 0 || height.getIntValue() <= 0 ||
+                width.getIntValue() > 1'000'000 || height.getIntValue() > 1'000'000)
+                return fail();
+            image_ = Drawn{matrix_, QSize(int(width.getIntValue()), int(height.getIntValue())), xobject};
+        } else if (!harmlessOperators().count(op)) {
+            return fail();
+        }
+        operands_.clear();
+    }
+
+    void handleEOF() override {}
+
+private:
+    void fail() {
+        failed_ = true;
+        terminateParsing();
+    }
+
+    QPDFObjectHandle images_;
+    std::vector<QPDFObjectHandle> operands_;
+    QTransform matrix_;
+    std::vector<QTransform> saved_;
+    std::optional<Drawn> image_;
+    bool failed_ = false;
+};
+
+// The one image the page draws and nothing else (OneImage); none where qpdf cannot read its content.
+std::optional<OneImage::Drawn> oneImageOf(QPDFPageObjectHelper& page) {
+    try {
+        OneImage content(page.getObjectHandle().getKey("/Resources"));
+        page.parseContents(&content);
+        return content.image();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Takes a stream's decoded bytes up to a bound, and throws beyond it: an image's data that inflates to
+// more than its pixels is not held whole.
+class BoundedBuffer : public Pipeline {
+public:
+    explicit BoundedBuffer(size_t bound) : Pipeline("bounded", nullptr), bound_(bound) {}
+    void write(const unsigned char* data, size_t length) override {
+        if (length > bound_ - bytes.size()) throw std::length_error("more data than pixels");
+        bytes.append(reinterpret_cast<const char*>(data), length);
+    }
+    void finish() override {}
+    std::string bytes;
+
+private:
+    size_t bound_;
+};
+
+// The pixels of an image XObject of `size` pixels where the file holds them plainly: unfiltered,
+// Flate-compressed or a JPEG, in DeviceGray or DeviceRGB with 8 bits per component, without a decode
+// array, a mask or a soft mask; a null image otherwise, which only drawing the page shows as it is.
+QImage plainPixels(QPDFObjectHandle stream, QSize size) {
+    QPDFObjectHandle dict = stream.getDict();
+    for (const char* key : {"/Decode", "/Mask", "/SMask", "/SMaskInData", "/DecodeParms"})
+        if (!dict.getKey(key).isNull()) return {};
+    if (dict.getKey("/ImageMask").isBool() && dict.getKey("/ImageMask").getBoolValue()) return {};
+    QPDFObjectHandle bits = dict.getKey("/BitsPerComponent"), space = dict.getKey("/ColorSpace");
+    const bool grey = space.isNameAndEquals("/DeviceGray");
+    if (!bits.isInteger() || bits.getIntValue() != 8 || (!grey && !space.isNameAndEquals("/DeviceRGB")))
+        return {};
+    QPDFObjectHandle filter = dict.getKey("/Filter");
+    if (filter.isArray() && filter.getArrayNItems() == 1) filter = filter.getArrayItem(0);
+    if (filter.isNameAndEquals("/DCTDecode")) {
+        const std::shared_ptr<Buffer> data = stream.getRawStreamData();
+        const QImage image = QImage::fromData(data->getBuffer(), int(data->getSize()), "JPG");
+        const QImage::Format format = grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32;
+        return image.size() == size && image.format() == format ? image : QImage();
+    }
+    if (!filter.isNull() && !filter.isNameAndEquals("/FlateDecode")) return {};
+    const size_t row = size_t(size.width()) * (grey ? 1 : 3);
+    BoundedBuffer data(row * size_t(size.height()));
+    if (!stream.pipeStreamData(&data, 0, qpdf_dl_generalized, true) ||
+        data.bytes.size() < row * size_t(size.height()))
+        return {};
+    QImage image(size, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    if (image.isNull()) return {};
+    for (int y = 0; y < size.height(); ++y)
+        std::memcpy(image.scanLine(y), data.bytes.data() + row * size_t(y), row);
+    return image;
+}
 
 std::unique_ptr<Poppler::Document> unlessLocked(std::unique_ptr<Poppler::Document> document) {
     if (document && document->isLocked()) return nullptr;
@@ -81,11 +244,7 @@ std::unique_ptr<Poppler::Document> openReadable(const QString& path) {
     if (!document || !needsRewrite(*document)) return document;
     try {
         QPDF pdf;
-        pdf.setSuppressWarnings(true);
-        pdf.processFile(paths::native(path).constData());
-        QPDFPageDocumentHelper pages(pdf);
-        pages.pushInheritedAttributesToPage();
-        const std::vector<QPDFPageObjectHelper> all = pages.getAllPages();
+        const std::vector<QPDFPageObjectHelper> all = pagesOf(pdf, path);
         if (all.empty()) return document;
         // One flat page tree that counts the pages qpdf found (their inherited entries are on them now).
         QPDFObjectHandle tree = pdf.getRoot().getKey("/Pages");
@@ -164,6 +323,50 @@ std::vector<QRectF> cropBoxes(const QString& path) {
         boxes.clear();
     }
     return boxes;
+}
+
+std::vector<std::optional<PageImage>> pageImages(const QString& path) {
+    std::vector<std::optional<PageImage>> images;
+    try {
+        QPDF pdf;
+        for (QPDFPageObjectHelper& page : pagesOf(pdf, path)) {
+            std::optional<PageImage> found;
+            if (const std::optional<OneImage::Drawn> image = oneImageOf(page)) {
+                const QTransform& matrix = image->matrix;
+                // The image's own axes lie along the page's (mirrored or not), or turned by a quarter.
+                const bool straight = matrix.m12() == 0 && matrix.m21() == 0;
+                const bool turned = matrix.m11() == 0 && matrix.m22() == 0;
+                if (straight || turned)
+                    found = PageImage{turned ? image->pixels.transposed() : image->pixels,
+                                      matrix.mapRect(QRectF(0, 0, 1, 1)).normalized()};
+            }
+            images.push_back(found);
+        }
+    } catch (const std::exception&) {
+        images.clear();
+    }
+    return images;
+}
+
+QImage storedPageImage(const QString& path, int pageIndex) {
+    try {
+        QPDF pdf;
+        std::vector<QPDFPageObjectHelper> pages = pagesOf(pdf, path);
+        if (pageIndex < 0 || size_t(pageIndex) >= pages.size()) return {};
+        QPDFPageObjectHelper& page = pages[size_t(pageIndex)];
+        const std::optional<OneImage::Drawn> image = oneImageOf(page);
+        // Upright: its first row at the top, its first column on the left.
+        if (!image || image->matrix.m12() != 0 || image->matrix.m21() != 0 || !(image->matrix.m11() > 0) ||
+            !(image->matrix.m22() > 0))
+            return {};
+        const QImage pixels = plainPixels(image->stream, image->pixels);
+        QPDFObjectHandle rotate = page.getObjectHandle().getKey("/Rotate");
+        const long long turn = rotate.isInteger() ? (rotate.getIntValue() % 360 + 360) % 360 : 0;
+        if (pixels.isNull() || turn % 90 != 0) return {};
+        return turn == 0 ? pixels : pixels.transformed(QTransform().rotate(double(turn)));
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 QString pageText(const Poppler::Page& page) {

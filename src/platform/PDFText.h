@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -34,6 +36,26 @@ std::optional<int> lockedPageCount(const QString& path);
 // corner). A page without a usable box gives an empty rectangle; empty when qpdf cannot read the file.
 // qpdf reads the whole file, as long as it takes: only the PDF reader calls it on a stored file.
 std::vector<QRectF> cropBoxes(const QString& path);
+
+// The one image a page shows and nothing else: its pixels along the page's x and y axes (turned with
+// the image where it is drawn turned by a quarter) and the rectangle it covers in the page's own
+// coordinates (x, y its lower left corner).
+struct PageImage {
+    QSize pixels;
+    QRectF area;
+};
+// For every page of the PDF at `path`, in page order, its one image, read with qpdf: where the page's
+// content does nothing but draw one image XObject with its axes along the page's (besides setting the
+// graphics state, clipping and marking content); nothing for any other page. Empty when qpdf cannot read
+// the file. qpdf reads each page's content, as long as that takes: only the PDF reader calls it.
+std::vector<std::optional<PageImage>> pageImages(const QString& path);
+
+// The page's one image (as pageImages() finds it), drawn upright, with the pixels the file holds: where
+// they are stored plainly (unfiltered, Flate-compressed or a JPEG, grey or RGB with 8 bits, without a
+// decode array or mask), turned as the page's /Rotate shows them; a null image otherwise, and for every
+// other page. What a viewer draws of such an image at its own resolution is these pixels. qpdf reads the
+// page's content, as long as that takes: only the PDF reader calls it.
+QImage storedPageImage(const QString& path, int pageIndex);
 
 // The text layer of one page, read across the whole page as it is shown (also when it is turned or
 // its media box does not start at the origin).

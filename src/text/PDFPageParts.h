@@ -39,8 +39,14 @@ struct PDFDrawing {
     // Drawn this many pixels wide (the resolution follows from the page's width); 0: at `dpi`.
     int pixelWidth = 0;
     double dpi = 72;
+    // The vertical resolution where it is not `dpi`; 0: `dpi`.
+    double dpiY = 0;
     // The part drawn, in pixels at that resolution from the shown page's top left; null: the whole page.
     QRect area;
+    // The page shows one image and nothing else, and the part drawn is that image, pixel for pixel: where
+    // the file holds its pixels plainly (PDFText::storedPageImage) they are taken as they are, as drawing
+    // them would give them, without drawing.
+    bool asStored = false;
 };
 
 }  // namespace tessora

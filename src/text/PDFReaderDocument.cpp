@@ -91,6 +91,22 @@ int answerBoxes(const QString& path) {
     return writeAnswer(answer + "end\n");
 }
 
+int answerImages(const QString& path) {
+    const std::vector<std::optional<PDFText::PageImage>> images = PDFText::pageImages(path);
+    QByteArray answer = "images " + QByteArray::number(qsizetype(images.size())) + '\n';
+    for (const std::optional<PDFText::PageImage>& image : images) {
+        if (!image) {
+            answer += "-\n";
+            continue;
+        }
+        const QRectF& area = image->area;
+        answer += QByteArray::number(image->pixels.width()) + ' ' +
+                  QByteArray::number(image->pixels.height()) + ' ' + number(area.x()) + ' ' +
+                  number(area.y()) + ' ' + number(area.width()) + ' ' + number(area.height()) + '\n';
+    }
+    return writeAnswer(answer + "end\n");
+}
+
 void setLook(Poppler::Document& document, PDFDrawing::Look look) {
     const bool viewer = look == PDFDrawing::Look::viewer;
     document.setRenderHint(Poppler::Document::Antialiasing, true);
@@ -101,19 +117,23 @@ void setLook(Poppler::Document& document, PDFDrawing::Look look) {
 }
 
 QImage drawn(const QString& path, const PDFDrawing& drawing) {
+    if (drawing.asStored && drawing.area.topLeft() == QPoint(0, 0)) {
+        QImage stored = PDFText::storedPageImage(path, drawing.page);
+        if (!stored.isNull() && stored.size() == drawing.area.size()) return stored;
+    }
     Poppler::Document* document = documentAt(path, false);
     const std::unique_ptr<Poppler::Page> page = document ? document->page(drawing.page) : nullptr;
     if (!page) return {};
     setLook(*document, drawing.look);
-    double dpi = drawing.dpi;
+    double dpi = drawing.dpi, dpiY = drawing.dpiY > 0 ? drawing.dpiY : drawing.dpi;
     if (drawing.pixelWidth > 0) {
         const double width = page->pageSizeF().width();
         if (!(width > 0)) return {};
-        dpi = 72.0 * drawing.pixelWidth / width;
+        dpi = dpiY = 72.0 * drawing.pixelWidth / width;
     }
     const QRect& area = drawing.area;
-    return area.isNull() ? page->renderToImage(dpi, dpi)
-                         : page->renderToImage(dpi, dpi, area.x(), area.y(), area.width(), area.height());
+    return area.isNull() ? page->renderToImage(dpi, dpiY)
+                         : page->renderToImage(dpi, dpiY, area.x(), area.y(), area.width(), area.height());
 }
 
 // The memory shared with the program for images (setSharedMemory); -1 when there is none.
@@ -277,12 +297,14 @@ int answerDocumentRequest(const QList<QByteArray>& request) {
     const QByteArray& kind = request.value(0);
     if (kind == "warm") return request.size() == 1 ? answerWarm() : 2;
     if (kind == "put") return request.size() == 2 ? answerPut(request[1]) : 2;
-    if (kind != "shapes" && kind != "boxes" && kind != "draw" && kind != "words" && kind != "search")
+    if (kind != "shapes" && kind != "boxes" && kind != "images" && kind != "draw" && kind != "words" &&
+        kind != "search")
         return -1;
     if (request.size() < 2) return 2;
     const QString path = decodedPath(request[1]);
     if (kind == "shapes") return request.size() == 2 ? answerShapes(path) : 2;
     if (kind == "boxes") return request.size() == 2 ? answerBoxes(path) : 2;
+    if (kind == "images") return request.size() == 2 ? answerImages(path) : 2;
     bool ok = false;
     const int page = request.value(2).toInt(&ok);
     if (!ok) return 2;
@@ -293,13 +315,15 @@ int answerDocumentRequest(const QList<QByteArray>& request) {
             stream << (found ? found->search(term, Poppler::Page::IgnoreCase) : QList<QRectF>());
         });
     }
-    if (kind != "draw" || request.size() != 10) return 2;
+    if (kind != "draw" || request.size() != 12) return 2;
     PDFDrawing drawing;
     drawing.page = page;
     drawing.look = request[3] == "1" ? PDFDrawing::Look::recognition : PDFDrawing::Look::viewer;
     drawing.pixelWidth = request[4].toInt();
     drawing.dpi = request[5].toDouble();
-    drawing.area = QRect(request[6].toInt(), request[7].toInt(), request[8].toInt(), request[9].toInt());
+    drawing.dpiY = request[6].toDouble();
+    drawing.area = QRect(request[7].toInt(), request[8].toInt(), request[9].toInt(), request[10].toInt());
+    drawing.asStored = request[11] == "1";
     return answerDrawing(path, drawing);
 }
 

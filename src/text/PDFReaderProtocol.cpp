@@ -131,13 +131,16 @@ QByteArray shapesRequest(const QString& path) { return "shapes " + encodedPath(p
 
 QByteArray boxesRequest(const QString& path) { return "boxes " + encodedPath(path) + '\n'; }
 
+QByteArray imagesRequest(const QString& path) { return "images " + encodedPath(path) + '\n'; }
+
 QByteArray drawRequest(const QString& path, const PDFDrawing& drawing) {
     const QRect& area = drawing.area;
     return "draw " + encodedPath(path) + ' ' + QByteArray::number(drawing.page) + ' ' +
            (drawing.look == PDFDrawing::Look::recognition ? "1 " : "0 ") +
            QByteArray::number(drawing.pixelWidth) + ' ' + QByteArray::number(drawing.dpi, 'g', 17) + ' ' +
-           QByteArray::number(area.x()) + ' ' + QByteArray::number(area.y()) + ' ' +
-           QByteArray::number(area.width()) + ' ' + QByteArray::number(area.height()) + '\n';
+           QByteArray::number(drawing.dpiY, 'g', 17) + ' ' + QByteArray::number(area.x()) + ' ' +
+           QByteArray::number(area.y()) + ' ' + QByteArray::number(area.width()) + ' ' +
+           QByteArray::number(area.height()) + (drawing.asStored ? " 1" : " 0") + '\n';
 }
 
 QByteArray wordsRequest(const QString& path, int page) {
@@ -217,6 +220,27 @@ std::vector<QRectF> parseBoxes(const QByteArray& output) {
         return true;
     });
     return boxes;
+}
+
+std::vector<std::optional<PDFText::PageImage>> parseImages(const QByteArray& output) {
+    std::vector<std::optional<PDFText::PageImage>> images;
+    forEachLine(output, [&](const QByteArray& key, const QByteArray& value, qsizetype) {
+        if (key == "images" || key == "end") return true;
+        const QList<QByteArray> values = (key + ' ' + value).split(' ');
+        if (values.size() != 6) {
+            images.emplace_back();
+            return true;
+        }
+        const PDFText::PageImage image{
+            QSize(values[0].toInt(), values[1].toInt()),
+            QRectF(values[2].toDouble(), values[3].toDouble(), values[4].toDouble(), values[5].toDouble())};
+        if (image.pixels.isEmpty() || !image.area.isValid())
+            images.emplace_back();
+        else
+            images.push_back(image);
+        return true;
+    });
+    return images;
 }
 
 QImage parseImage(QByteArray output) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/PDFText.h"
 #include "text/ExtractedText.h"
 #include "text/PDFPageParts.h"
 
@@ -29,8 +30,12 @@
 //   "boxes <path>": "boxes <n>", then "<x> <y> <width> <height>" for each page (its crop box as qpdf
 //     reads it, PDFText::cropBoxes; all 0 for a page without one), then "end" ("boxes 0" for a file
 //     qpdf cannot read);
-//   "draw <path> <page> <look> <pixelWidth> <dpi> <x> <y> <width> <height>" (PDFDrawing: look 0 for the
-//     viewer's, 1 for the OCR's; the part drawn, all 0 for the whole page): "image <width> <height>
+//   "images <path>": "images <n>", then for each page its one image (PDFText::pageImages) as "<pixels
+//     across> <pixels down> <x> <y> <width> <height>", or "-" for a page that shows more, then "end"
+//     ("images 0" for a file qpdf cannot read);
+//   "draw <path> <page> <look> <pixelWidth> <dpi> <dpiY> <x> <y> <width> <height> <asStored>" (PDFDrawing:
+//     look 0 for the viewer's, 1 for the OCR's; the part drawn, all 0 for the whole page; asStored 1 for
+//     an image taken as the file holds it where it can be, else 0): "image <width> <height>
 //     <bytesPerLine> <QImage::Format> <bytes>", the image's bytes, "end"; only "end" for a page that
 //     cannot be drawn;
 //     a reader started with "serve <descriptor>" keeps the image and answers "drawn <width> <height>
@@ -48,6 +53,7 @@ QByteArray textRequest(const QString& path, qsizetype maxCharacters);
 QByteArray pagesRequest(const QString& path);
 QByteArray shapesRequest(const QString& path);
 QByteArray boxesRequest(const QString& path);
+QByteArray imagesRequest(const QString& path);
 QByteArray drawRequest(const QString& path, const PDFDrawing& drawing);
 QByteArray wordsRequest(const QString& path, int page);
 QByteArray searchRequest(const QString& path, int page, const QString& term);
@@ -81,6 +87,7 @@ struct PagesAnswer {
 PagesAnswer parsePages(const QByteArray& output);
 std::vector<PDFPageShape> parseShapes(const QByteArray& output);
 std::vector<QRectF> parseBoxes(const QByteArray& output);
+std::vector<std::optional<PDFText::PageImage>> parseImages(const QByteArray& output);
 // The image holds the answer's bytes (no copy); null for a page that could not be drawn.
 QImage parseImage(QByteArray output);
 std::vector<PDFWord> parseWords(const QByteArray& output);

@@ -192,6 +192,19 @@ Outcome draw(const QString& path, const PDFDrawing& drawing, QImage& image, cons
     return Outcome::read;
 }
 
+Outcome pageImages(const QString& path, std::vector<std::optional<PDFText::PageImage>>& images,
+                   const Limits& limits) {
+    images.clear();
+    const QString program = readerProgram(limits);
+    if (program.isEmpty()) return Outcome::notStarted;
+    const BoundedProcess::Outcome served =
+        answered(program, PDFReaderProtocol::imagesRequest(path), detail::dataAnswerBytes, limits);
+    if (served.failedToStart) return Outcome::notStarted;
+    if (!served.succeeded) return Outcome::beyondLimits;
+    images = PDFReaderProtocol::parseImages(served.output);
+    return Outcome::read;
+}
+
 Outcome detail::judgedOpening(const BoundedProcess::Outcome& outcome, const QString& hash) {
     // An answer that does not fit its bound is no answer to this request.
     const Outcome ended = judged(outcome.cutOff ? BoundedProcess::Outcome{} : outcome, hash);

@@ -5,7 +5,10 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include "platform/PDFText.h"
 #include "text/ExtractedText.h"
 #include "text/PDFPageParts.h"
 
@@ -70,6 +73,13 @@ bool opensWithinLimits(const QString& path, const Limits& limits = defaultLimits
 // the draw ends at once without an image, as `beyondLimits` (nothing goes to the verdicts).
 Outcome draw(const QString& path, const PDFDrawing& drawing, QImage& image,
              const Limits& limits = defaultLimits(), const std::function<bool()>& stopWanted = {});
+
+// The one image each page of a file found to open within the limits shows and nothing else
+// (PDFText::pageImages), read by the reader: `read` with one entry per page (none at all for a file qpdf
+// cannot read); `beyondLimits` or `notStarted` as for `draw`, with none. Goes to the thread's reader and
+// blocks as `draw` does.
+Outcome pageImages(const QString& path, std::vector<std::optional<PDFText::PageImage>>& images,
+                   const Limits& limits = defaultLimits());
 
 // While one lives, the reads and checks of the thread that made it go to one reader that stays and
 // reads file after file, as an import of many files or an OCR run does: starting the reader takes far

@@ -7,13 +7,14 @@
 #include <QFile>
 #include <QUuid>
 
+#include "GermanData.h"
 #include "storage/FileStore.h"
-#include "storage/Library.h"
 #include "storage/FileStoreError.h"
+#include "storage/Library.h"
 #include "support/PDFFixtures.h"
-#include "text/PDFVerdicts.h"
 #include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
+#include "text/PDFVerdicts.h"
 
 using namespace tessora;
 
@@ -264,6 +265,29 @@ TEST_F(OCRServiceTest, WithoutAnyTextLayerTheFileStaysAsItWasAndTheDocumentIsDon
     EXPECT_EQ(d.charCount, column(id, "text").size());
     EXPECT_EQ(column(id, "text_source"), "pdf");
     EXPECT_FALSE(library->features(id).empty());
+}
+
+// A page with a few characters of its own is recognised, and what the recogniser reads there is that
+// text: the file gets no second copy of it, the text holds it once, and the document counts as one whose
+// pages have their text, not as made searchable.
+TEST_F(OCRServiceTest, APageWithAFewCharactersOfItsOwnKeepsThemOnce) {
+    REQUIRE_GERMAN_DATA();
+    test::TextPage page;
+    page.lines = {"Kurz."};
+    page.fontPoints = 24;
+    page.start = QPointF(40, 100);
+    const QByteArray pdf = test::textPagesPDF({page});
+    const qint64 id = addStored(pdf);
+    OCRService service(library);
+    try {
+        service.process(id, {"de-DE"}, false, {}, {});
+        FAIL() << "the page's own text counts as recognised";
+    } catch (const OCRError& e) {
+        EXPECT_EQ(e.kind(), OCRError::Kind::noPageWithoutText);
+    }
+    EXPECT_EQ(readAll(stored(id)), pdf);
+    EXPECT_EQ(doc(id).ocrStatus, "done");
+    EXPECT_EQ(column(id, "text"), "Kurz.");
 }
 
 // A reader that failed on the file once says little (the machine may have been busy): the failure is

@@ -4,11 +4,9 @@
 #include <poppler-qt6.h>
 
 #include <QElapsedTimer>
-#include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <optional>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
@@ -22,6 +20,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "GermanData.h"
+#include "OtherReaders.h"
 #include "ocr/InvisibleText.h"
 #include "ocr/VisionOCR.h"
 #include "platform/PDFText.h"
@@ -661,31 +660,10 @@ TEST(SearchablePDF, CroppedPageIsRenderedByItsCropBoxAndItsLinesPlacedOnTheWhole
         << pageContent(pages[0]);
 }
 
-namespace {
-
-// The text another PDF reader extracts from a file, as its non-empty lines with their blanks
-// simplified.
-QStringList extractedBy(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
-    QStringList lines;
-    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split('\n'))
-        if (!line.simplified().isEmpty()) lines << line.simplified();
-    return lines;
-}
-
-}  // namespace
-
 // The invisible layer reads alike in poppler, MuPDF and Ghostscript: no blanks inside words from
 // widths that disagree with the font, and every character mapped back to itself.
 TEST(SearchablePDF, OtherReadersExtractTheSameText) {
-    for (const char* program : {"pdftotext", "mutool", "gs"})
-        if (QStandardPaths::findExecutable(program).isEmpty())
-            GTEST_SKIP() << program
-                         << " is not installed: the readers pdftotext (poppler-utils), mutool (mupdf-tools) "
-                            "and gs (ghostscript) come with scripts/install-deps";
+    REQUIRE_OTHER_READERS();
     test::TempDir dir;
     const QString path =
         dir.write("blank.pdf", test::scannedPDF({test::ScanPage{QSizeF(500, 300), {}, 20, 0}}));
@@ -713,10 +691,10 @@ TEST(SearchablePDF, OtherReadersExtractTheSameText) {
         const QString written = dir.write("written.pdf", run(path, fake.function()).data);
 
         const std::pair<const char*, QStringList> readers[] = {
-            {"pdftotext", extractedBy("pdftotext", {"-enc", "UTF-8", written, "-"})},
-            {"mutool", extractedBy("mutool", {"draw", "-q", "-F", "txt", "-o", "-", written})},
-            {"gs", extractedBy("gs", {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=txtwrite",
-                                      "-sOutputFile=-", written})},
+            {"pdftotext", test::extractedBy("pdftotext", {"-enc", "UTF-8", written, "-"})},
+            {"mutool", test::extractedBy("mutool", {"draw", "-q", "-F", "txt", "-o", "-", written})},
+            {"gs", test::extractedBy("gs", {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=txtwrite",
+                                            "-sOutputFile=-", written})},
         };
         for (const auto& [reader, lines] : readers)
             EXPECT_EQ(lines.join('\n').toStdString(), texts.join('\n').toStdString())
@@ -900,6 +878,21 @@ TEST(SearchablePDF, FilesTheOCRCannotWorkOnEndWithTheirError) {
                                      true);
     writer.write();
     auto locked = writer.getBufferSharedPointer();
+    // The whole file encrypted by qpdf (AES, revision 4) under the user password "geheim", its strings
+    // marked as in the clear: poppler then opens it without a password and reads empty pages, while
+    // qpdf asks for the password (the two entries changed keep the dictionary's length).
+    QPDF wholePDF;
+    wholePDF.processMemoryFile("plain", plain.constData(), size_t(plain.size()));
+    QPDFWriter wholeWriter(wholePDF);
+    wholeWriter.setOutputMemory();
+    wholeWriter.setR4EncryptionParametersInsecure("geheim", "eigner", true, true, true, true, true, true,
+                                                  qpdf_r3p_full, true, true);
+    wholeWriter.write();
+    auto wholeBuffer = wholeWriter.getBufferSharedPointer();
+    QByteArray whole(reinterpret_cast<const char*>(wholeBuffer->getBuffer()),
+                     qsizetype(wholeBuffer->getSize()));
+    ASSERT_TRUE(whole.contains("/AuthEvent /DocOpen ") && whole.contains("/StrF /StdCF"));
+    whole.replace("/AuthEvent /DocOpen ", QByteArray(17, ' ')).replace("/StrF /StdCF", "/StrF /Identity");
 
     const std::vector<std::tuple<const char*, QByteArray, OCRError::Kind>> cases{
         {"locked.pdf",
@@ -908,6 +901,7 @@ TEST(SearchablePDF, FilesTheOCRCannotWorkOnEndWithTheirError) {
         {"endless.pdf", test::duplicateKidsPDF(), OCRError::Kind::beyondLimits},
         {"zeichnung.pdf", test::endlessImagePDF(), OCRError::Kind::beyondLimits},
         {"anhang.pdf", attachmentsOnlyEncryptedPDF(), OCRError::Kind::attachmentsLocked},
+        {"ganz.pdf", whole, OCRError::Kind::passwordProtected},
     };
     FakeRecognizer fake;
     const test::ReaderTimeLimit shortTime;

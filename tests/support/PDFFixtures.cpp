@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QTransform>
 #include <algorithm>
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -76,8 +77,10 @@ QImage drawScan(const ScanPage& page) {
 
 namespace {
 
-// A page of the given size in points that the image covers whole, in greyscale.
-QPDFObjectHandle imagePage(QPDF& pdf, const QImage& greyscale, double width, double height) {
+// A page of the given size in points that shows the image, in greyscale, over `placement` (the whole page
+// where it is null), then draws `moreContent`.
+QPDFObjectHandle imagePage(QPDF& pdf, const QImage& greyscale, double width, double height,
+                           const QRectF& placement = {}, const std::string& moreContent = {}) {
     const QImage image = greyscale.convertToFormat(QImage::Format_Grayscale8);
     std::string pixels;
     for (int y = 0; y < image.height(); ++y)
@@ -91,12 +94,38 @@ QPDFObjectHandle imagePage(QPDF& pdf, const QImage& greyscale, double width, dou
     xobject.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
     QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /XObject << >> >>");
     resources.getKey("/XObject").replaceKey("/Im0", xobject);
-    const std::string content =
-        "q " + std::to_string(width) + " 0 0 " + std::to_string(height) + " 0 0 cm /Im0 Do Q\n";
+    const QRectF at = placement.isNull() ? QRectF(0, 0, width, height) : placement;
+    const std::string content = "q " + std::to_string(at.width()) + " 0 0 " + std::to_string(at.height()) +
+                                ' ' + std::to_string(at.x()) + ' ' + std::to_string(at.y()) +
+                                " cm /Im0 Do Q\n" + moreContent;
     return newPage(pdf, width, height, content, resources);
 }
 
 }  // namespace
+
+QByteArray imagePagePDF(const ImagePage& page) {
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFObjectHandle added =
+        imagePage(pdf, page.image, page.size.width(), page.size.height(), page.placement, page.moreContent);
+    if (page.cropBox)
+        added.replaceKey("/CropBox",
+                         QPDFObjectHandle::newFromRectangle({page.cropBox->left(), page.cropBox->top(),
+                                                             page.cropBox->right(), page.cropBox->bottom()}));
+    if (page.rotate != 0) added.replaceKey("/Rotate", QPDFObjectHandle::newInteger(page.rotate));
+    QPDFObjectHandle image = added.getKey("/Resources").getKey("/XObject").getKey("/Im0");
+    if (!page.jpeg.isEmpty()) {
+        image.replaceStreamData(page.jpeg.toStdString(), QPDFObjectHandle::newName("/DCTDecode"),
+                                QPDFObjectHandle::newNull());
+    } else if (page.inverted) {
+        const std::shared_ptr<Buffer> data = image.getStreamData();
+        std::string pixels(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+        for (char& pixel : pixels) pixel = char(255 - uchar(pixel));
+        image.replaceStreamData(pixels, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        image.getDict().replaceKey("/Decode", QPDFObjectHandle::parse("[1 0]"));
+    }
+    return written(pdf);
+}
 
 QByteArray scannedPDF(const std::vector<ScanPage>& pages) {
     QPDF pdf;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QPDF;
@@ -31,6 +32,20 @@ QImage drawScan(const ScanPage& page);
 QByteArray scannedPDF(const std::vector<ScanPage>& pages);
 // A one-page PDF of the given size in points that the image covers whole, stored in greyscale.
 QByteArray scannedPDF(const QImage& image, QSizeF size);
+
+// One page of the given size in points that shows the image, stored in greyscale, over `placement` (x, y
+// its lower left corner; the whole media box where it is null), then draws `moreContent`.
+struct ImagePage {
+    QImage image;
+    QSizeF size;
+    QRectF placement;
+    std::string moreContent;
+    std::optional<QRectF> cropBox;  // x, y its lower left corner
+    int rotate = 0;                 // the page's /Rotate
+    QByteArray jpeg;                // stored as this JPEG of the image (DCTDecode) instead of its pixels
+    bool inverted = false;          // its pixels stored inverted, with a decode array that turns them back
+};
+QByteArray imagePagePDF(const ImagePage& page);
 
 // One page of a text fixture: lines drawn in Helvetica (WinAnsi), the first one's baseline starting at
 // `start` in the page's own coordinates, each further line 1.5 font sizes lower. Boxes are given as

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QTransform>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "Fixtures.h"
+#include "platform/PDFText.h"
 #include "support/PDFFixtures.h"
 #include "support/ReaderTimeLimit.h"
 #include "support/TempDir.h"
@@ -189,5 +196,119 @@ TEST(PDFReading, AFailureIsRecordedWhenAFreshReaderFailsAgainInALaterRun) {
         PDFReading::read(pdf, 1000, limits, &outcome);
         EXPECT_EQ(outcome, PDFReading::Outcome::beyondLimits);
         EXPECT_EQ(runs(dir, c.name), 2);
+    }
+}
+
+namespace {
+
+// A PDF of one page of 200 × 100 points per content stream, each with the same resources: the image
+// /Im0 of 40 × 20 pixels, the form /Fm0 and the font /F1.
+QByteArray pagesDrawing(const std::vector<std::string>& contents) {
+    const int count = int(contents.size());
+    QByteArray kids;
+    for (int i = 0; i < count; ++i) kids += QByteArray::number(6 + 2 * i) + " 0 R ";
+    std::vector<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>",
+        "<< /Type /XObject /Subtype /Image /Width 40 /Height 20 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+        "/Length 800 >>\nstream\n" +
+            QByteArray(800, '\x80') + "\nendstream",
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 15 >>\nstream\n0 0 m 10 10 l "
+        "S\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    for (int i = 0; i < count; ++i) {
+        objects.push_back(
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents " +
+            QByteArray::number(7 + 2 * i) +
+            " 0 R /Resources << /XObject << /Im0 3 0 R /Fm0 4 0 R >> /Font << /F1 5 0 R >> >> >>");
+        objects.push_back(test::streamObject(QByteArray::fromStdString(contents[size_t(i)])));
+    }
+    return test::handWrittenPDF(objects);
+}
+
+}  // namespace
+
+// The reader names the one image of each page that draws nothing else, with its pixels along the page's
+// axes and the rectangle it covers; a page that paints anything more, or draws its image askew, has none.
+TEST(PDFReading, PageImagesAreThoseOfPagesShowingOneImageAndNothingElse) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::optional<PDFText::PageImage> image;
+    };
+    const std::vector<Case> cases{
+        {"the whole page", "q 200 0 0 100 0 0 cm /Im0 Do Q", PDFText::PageImage{{40, 20}, {0, 0, 200, 100}}},
+        {"turned by a quarter", "q 0 100 -200 0 200 0 cm /Im0 Do Q",
+         PDFText::PageImage{{20, 40}, {0, 0, 200, 100}}},
+        {"moved, then scaled, clipped, in marked content",
+         "/Artifact BMC q 1 0 0 1 10 10 cm 0 0 100 50 re W n q 100 0 0 50 0 0 cm /Im0 Do Q Q EMC",
+         PDFText::PageImage{{40, 20}, {10, 10, 100, 50}}},
+        {"askew", "q 173.2 100 -50 86.6 50 0 cm /Im0 Do Q", std::nullopt},
+        {"twice", "q 100 0 0 50 0 0 cm /Im0 Do Q q 100 0 0 50 100 50 cm /Im0 Do Q", std::nullopt},
+        {"with a line", "0 0 m 10 10 l S q 200 0 0 100 0 0 cm /Im0 Do Q", std::nullopt},
+        {"with text", "BT /F1 12 Tf 10 10 Td (Text) Tj ET q 200 0 0 100 0 0 cm /Im0 Do Q", std::nullopt},
+        {"a form", "/Fm0 Do", std::nullopt},
+        {"nothing", "", std::nullopt},
+    };
+    TempDir dir;
+    std::vector<std::string> contents;
+    for (const Case& c : cases) contents.push_back(c.content);
+    std::vector<std::optional<PDFText::PageImage>> images;
+    ASSERT_EQ(PDFReading::pageImages(dir.write("bilder.pdf", pagesDrawing(contents)), images),
+              PDFReading::Outcome::read);
+    ASSERT_EQ(images.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_EQ(images[i].has_value(), cases[i].image.has_value());
+        if (!images[i]) continue;
+        EXPECT_EQ(images[i]->pixels, cases[i].image->pixels);
+        EXPECT_EQ(images[i]->area, cases[i].image->area);
+    }
+    EXPECT_EQ(PDFReading::pageImages(dir.write("kein.pdf", "kein PDF"), images), PDFReading::Outcome::read);
+    EXPECT_TRUE(images.empty());
+}
+
+// The reader takes a page's one image as the file holds it where it is stored plainly and drawn upright,
+// turned as the page shows it; any other image only drawing shows as it is.
+TEST(PDFReading, AStoredPageImageIsTakenAsTheFileHoldsItWhereItIsPlain) {
+    QImage image(60, 30, QImage::Format_Grayscale8);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) image.scanLine(y)[x] = uchar(x * 4 + y);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 75);
+    const auto page = [&](QRectF placement = {}, int rotate = 0, std::string more = {}) {
+        return test::ImagePage{image, QSizeF(60, 30), placement, std::move(more), {}, rotate, {}, false};
+    };
+    test::ImagePage asJPEG = page();
+    asJPEG.jpeg = jpeg;
+    test::ImagePage inverted = page();
+    inverted.inverted = true;
+    struct Case {
+        const char* name;
+        test::ImagePage page;
+        QImage expected;  // null: none
+    };
+    const std::vector<Case> cases{
+        {"its pixels, compressed", page(), image},
+        {"a JPEG", asJPEG, QImage::fromData(jpeg, "JPG")},
+        {"on a turned page", page({}, 90), image.transformed(QTransform().rotate(90))},
+        {"stored inverted with a decode array", inverted, {}},
+        {"drawn mirrored", page(QRectF(0, 30, 60, -30)), {}},
+        {"with a line beside it", page({}, 0, "0 0 m 10 10 l S\n"), {}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage stored = PDFText::storedPageImage(dir.write("bild.pdf", test::imagePagePDF(c.page)), 0);
+        if (c.expected.isNull()) {
+            EXPECT_TRUE(stored.isNull());
+            continue;
+        }
+        ASSERT_EQ(stored.size(), c.expected.size());
+        EXPECT_EQ(stored.convertToFormat(QImage::Format_Grayscale8),
+                  c.expected.convertToFormat(QImage::Format_Grayscale8));
     }
 }
