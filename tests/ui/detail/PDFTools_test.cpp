@@ -284,9 +284,14 @@ protected:
     }
     ~PDFToolsOCRTest() override { recognition.release(); }
 
-    // A page whose three words are too few to count as text: the OCR recognises it.
+    // A page whose three words are too few to count as text: the OCR recognises it. They stand at the
+    // page's foot, below the line the fake recogniser reads, since recognised words that lie on the
+    // page's own text are left out of the layer.
     qint64 addShortPDF(const QString& name) {
-        return addDocument({.name = name, .file = test::textPDF({"Kurz notiert hier"}), .pageCount = 1});
+        test::TextPage page;
+        page.lines = QStringList{"Kurz notiert hier"};
+        page.start = QPointF(20, 20);
+        return addDocument({.name = name, .file = test::textPagesPDF({page}), .pageCount = 1});
     }
 
     test::FakeRecognition recognition;
