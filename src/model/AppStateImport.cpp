@@ -432,7 +432,7 @@ void AppState::runFolderTree(const QString& path) {
 }
 
 // The alert that names the files a run could not import and why, then the warnings about files it took
-// (all of them in its details). An automatic scan does not show again what its last alert showed: a
+// (all of them in its details); with warnings alone it is a notice. An automatic scan does not show again what its last alert showed: a
 // file that fails in the import folder fails at every scan.
 void AppState::reportImportFailures(const ImportReport& report, bool automatic) {
     const QStringList failures = report.failureLines();
@@ -446,7 +446,12 @@ void AppState::reportImportFailures(const ImportReport& report, bool automatic) 
     QString message = lines.front();
     if (lines.size() > 1)
         message += QStringLiteral("\n\n") + reportedInDetails(failures.size(), report.warnings.size());
-    showError(message, lines.size() > 1 ? lines.join(QLatin1Char('\n')) : QString());
+    // Files taken with a remark only are a result that holds: a notice, not an error.
+    const QString details = lines.size() > 1 ? lines.join(QLatin1Char('\n')) : QString();
+    if (failures.isEmpty())
+        showNotice(message, details);
+    else
+        showError(message, details);
 }
 
 // Hands the files that a run of chosen or handed-in files deferred in again after deferredRescan, as a

@@ -55,6 +55,7 @@ TEST_F(AppStateImportRetryTest, AChosenFileWithoutItsEndComesInByItselfAndItsWar
     EXPECT_EQ(documents().front().state, DocumentState::inbox);
     EXPECT_EQ(model->errorMessage(),
               "„rechnung.pdf“ ist keine PDF-Datei, sondern eine Webseite (HTML)," + downloadAdvice);
+    EXPECT_TRUE(model->errorIsNotice());
 
     // Once in, it is not taken up again.
     QTest::qWait(int(3 * model->timings().deferredRescan.count()));
@@ -223,6 +224,8 @@ TEST_F(AppStateImportRetryTest, TheAlertNamesTheFailuresThenTheWarnings) {
         EXPECT_EQ(model->errorMessage(),
                   c.message.isEmpty() ? lines.front() : lines.front() + "\n\n" + c.message);
         EXPECT_EQ(model->errorDetails(), lines.size() > 1 ? lines.join('\n') : QString());
+        // Files taken with a warning are a result that holds; a file not taken makes it an error.
+        EXPECT_EQ(model->errorIsNotice(), c.failed.empty());
     }
 }
 
