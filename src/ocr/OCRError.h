@@ -21,7 +21,8 @@ public:
         beyondLimits,
         attachmentsLocked,
         beyondLimitsForNow,
-        writtenMeanwhile
+        writtenMeanwhile,
+        damagedPDF
     };
 
     // `pageIndex` is zero-based; the text names the page from 1.
@@ -46,6 +47,10 @@ public:
     // made from the file as it was before, would drop that write, so it is not put in place and the
     // document is to be recognised again.
     static OCRError writtenMeanwhile() { return OCRError(Kind::writtenMeanwhile); }
+    // The file is there and the PDF reader got through it, but neither poppler nor qpdf reads it as a
+    // PDF with pages (a web page or an archive under a .pdf name, a damaged file): another attempt ends
+    // the same.
+    static OCRError damagedPDF() { return OCRError(Kind::damagedPDF); }
 
     Kind kind() const noexcept { return kind_; }
     // The zero-based page index of pageUnavailable, else -1.
@@ -91,6 +96,9 @@ private:
             case Kind::writtenMeanwhile:
                 return QStringLiteral(
                     "Das Dokument wurde während der Texterkennung geändert. Sie beginnt von vorn.");
+            case Kind::damagedPDF:
+                return QStringLiteral(
+                    "Die Datei lässt sich nicht als PDF lesen: Sie ist beschädigt oder gar kein PDF.");
         }
         return {};
     }

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -462,8 +463,10 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
     readWithinLimits(PDFReading::checkOpening(path));
     const std::unique_ptr<Poppler::Document> document = PDFText::openReadable(path);
     if (!document && PDFText::lockedPageCount(path)) throw OCRError::passwordProtected();
-    // Its pages are read here for their text only; the reader draws them.
-    if (!document || document->numPages() <= 0) throw OCRError::unreadablePDF();
+    // Its pages are read here for their text only; the reader draws them. What is not there may come
+    // back; what is there and no PDF with pages stays so.
+    if (!document || document->numPages() <= 0)
+        throw QFileInfo(path).isFile() ? OCRError::damagedPDF() : OCRError::unreadablePDF();
     std::unique_ptr<QPDF> source;
     std::vector<QPDFPageObjectHelper> sourcePages;
     try {
@@ -476,14 +479,14 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
         if (error.getErrorCode() == qpdf_e_password)
             throw encryptsAttachmentsOnly(path) ? OCRError::attachmentsLocked()
                                                 : OCRError::passwordProtected();
-        throw OCRError::unreadablePDF();
+        throw OCRError::damagedPDF();
     } catch (const std::exception&) {
-        throw OCRError::unreadablePDF();
+        throw OCRError::damagedPDF();
     }
     const int pageCount = document->numPages();
     // A damaged page tree (a wrong /Count) makes the two readers see different pages: writing the
     // pages of one while walking those of the other would drop pages.
-    if (sourcePages.size() != size_t(pageCount)) throw OCRError::unreadablePDF();
+    if (sourcePages.size() != size_t(pageCount)) throw OCRError::damagedPDF();
 
     try {
         QPDF out;

@@ -171,7 +171,7 @@ TEST_F(OCRQueueTest, EachRunEndsWithItsCountsInTheToast) {
         }
         for (const qint64 id : unreadable) {
             EXPECT_EQ(status(id), "failed");
-            EXPECT_EQ(document(id).ocrError, "Das PDF konnte nicht geöffnet werden.");
+            EXPECT_EQ(document(id).ocrError, OCRError::damagedPDF().errorDescription());
         }
         EXPECT_FALSE(model->ocrTask());
         EXPECT_FALSE(model->ocrFlag());

@@ -146,6 +146,8 @@ TEST(SearchablePDF, ErrorTexts) {
         {OCRError::pageUnavailable(41), OCRError::Kind::pageUnavailable,
          "Seite 42 des PDFs konnte nicht gelesen werden."},
         {OCRError::unreadablePDF(), OCRError::Kind::unreadablePDF, "Das PDF konnte nicht geöffnet werden."},
+        {OCRError::damagedPDF(), OCRError::Kind::damagedPDF,
+         "Die Datei lässt sich nicht als PDF lesen: Sie ist beschädigt oder gar kein PDF."},
         {OCRError::cancelled(), OCRError::Kind::cancelled, "OCR wurde abgebrochen."},
         {OCRError::noTextFound(), OCRError::Kind::noTextFound,
          "Es wurde kein Text erkannt. Der Scan ist möglicherweise leer oder zu schlecht aufgelöst."},
@@ -471,13 +473,16 @@ TEST(SearchablePDF, UnreadableFilesAreRefused) {
     for (const auto& [name, bytes] : cases) {
         const QString path =
             std::string(name) == "missing" ? dir.file("missing.pdf") : dir.write(name, bytes);
-        bool refused = false;
+        // A file that is not there may come back; one that is there and no PDF with pages stays so.
+        const OCRError::Kind expected = std::string(name) == "missing" ? OCRError::Kind::unreadablePDF
+                                                                       : OCRError::Kind::damagedPDF;
+        std::optional<OCRError::Kind> refused;
         try {
             run(path, fake.function());
         } catch (const OCRError& error) {
-            refused = error.kind() == OCRError::Kind::unreadablePDF;
+            refused = error.kind();
         }
-        EXPECT_TRUE(refused) << name;
+        EXPECT_EQ(refused, expected) << name;
     }
 }
 

@@ -33,7 +33,8 @@ bool failedForGood(const LibraryDocument& document) {
     if (document.ocrStatus != failed) return false;
     static const QStringList reasons = {OCRError::beyondLimits().errorDescription(),
                                         OCRError::attachmentsLocked().errorDescription(),
-                                        OCRError::passwordProtected().errorDescription()};
+                                        OCRError::passwordProtected().errorDescription(),
+                                        OCRError::damagedPDF().errorDescription()};
     return reasons.contains(document.ocrError);
 }
 

@@ -108,7 +108,10 @@ TEST_F(ScanBannerTest, AFailureInTheFileItselfIsSaidWithoutARetry) {
         {OCRError::beyondLimitsForNow().errorDescription(), false},
         {OCRError::attachmentsLocked().errorDescription(), true},
         {OCRError::passwordProtected().errorDescription(), true},
+        // The file may come back.
         {OCRError::unreadablePDF().errorDescription(), false},
+        // An HTML page under a .pdf name, a damaged file.
+        {OCRError::damagedPDF().errorDescription(), true},
         {OCRError::writeFailed().errorDescription(), false},
         {InterruptedOCR::reason(), false},
     };
