@@ -122,7 +122,9 @@ int main(int argc, char** argv) {
         panels->chosen = fresh("backup");
         backupModel.push_back(timed([&] {
             model.createBackup();
-            while (model.backupInProgress()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            // Waits as the window does, asleep until the result comes: a loop that polls would take one
+            // of the two cores from the copy and its check.
+            while (model.backupInProgress()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }));
         if (model.errorMessage()) {
             std::printf("backup failed: %s\n", qPrintable(*model.errorMessage()));

@@ -160,9 +160,8 @@ int main(int argc, char** argv) {
             model.setMissingFileCount(-1);
             const double start = bench::now();
             model.reloadAll();
-            while (model.missingFileCount() < 0) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            }
+            // Asleep until the answer comes, as the window waits: polling would take a core from the test.
+            while (model.missingFileCount() < 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             runs.push_back(bench::now() - start);
         }
         printRead("reloadAll() until the missing-file count", bench::percentile(runs, 50));

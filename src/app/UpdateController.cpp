@@ -8,6 +8,8 @@
 #include <QNetworkRequest>
 #include <algorithm>
 
+#include "storage/SettingsWrites.h"
+
 namespace tessora {
 
 namespace {
@@ -60,6 +62,7 @@ bool UpdateController::automaticallyChecksForUpdates() const {
 void UpdateController::setAutomaticallyChecksForUpdates(bool value) {
     if (value == automaticallyChecksForUpdates()) return;
     store_->setValue(automaticKey, value);
+    SettingsWrites::instance().changed(*store_);
     emit automaticallyChecksForUpdatesChanged();
     scheduleAutomaticCheck();
 }
@@ -127,6 +130,7 @@ void UpdateController::finishCheck() {
             throw UpdateFeedError(QStringLiteral("Der Update-Server ist nicht erreichbar."));
         const UpdateOffer feed = UpdateFeed::read(reply->readAll(), publicKey_);
         store_->setValue(lastCheckKey, double(now_().toMSecsSinceEpoch()) / 1000.0);
+        SettingsWrites::instance().changed(*store_);
         emit lastUpdateCheckDateChanged();
         if (UpdateFeed::isNewer(feed.version, currentVersion_)) {
             result.outcome = UpdateCheckResult::Outcome::updateAvailable;

@@ -6,6 +6,8 @@
 
 #include "model/CountText.h"
 #include "model/ModelTasks.h"
+#include "platform/Paths.h"
+#include "storage/SettingsWrites.h"
 
 namespace tessora {
 
@@ -25,6 +27,13 @@ AppState::AppState(Dependencies dependencies, QObject* parent)
       ocrQueueState_{.recognizePage = std::move(dependencies.recognizePage)},
       migration_{.script = std::move(dependencies.migrationScript)} {
     Q_ASSERT(panels_);
+    // Said once per file: the changes stay in effect until the end of the run.
+    connect(&SettingsWrites::instance(), &SettingsWrites::notSaved, this, [this](const QString& file) {
+        setErrorMessage(QStringLiteral("Die Einstellungen konnten nicht in „") + paths::abbreviatedHome(file) +
+                        QStringLiteral("“ gespeichert werden. Geänderte Einstellungen gelten nur, bis tessora "
+                                       "beendet wird. Bitte prüfen Sie, ob die Datei und ihr Ordner "
+                                       "beschreibbar sind."));
+    });
 }
 
 AppState::~AppState() {

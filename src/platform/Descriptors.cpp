@@ -1,9 +1,10 @@
 #include "platform/Descriptors.h"
 
+#include <sys/sendfile.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
+#include <memory>
 
 namespace tessora::descriptors {
 
@@ -21,15 +22,28 @@ int writeAll(int fd, const char* data, std::size_t size) {
 }
 
 int copyContents(int from, int to) {
-    std::vector<char> buffer(1024 * 1024);
+    // The kernel copies the pages itself, with no buffer of ours in between: a whole file in one call
+    // most of the time. Where it cannot (a pipe, a descriptor opened for appending, a file system
+    // without it), the rest goes through a buffer.
+    constexpr std::size_t mostPerCall = std::size_t(1) << 30;
     while (true) {
-        const ssize_t count = ::read(from, buffer.data(), buffer.size());
+        const ssize_t sent = ::sendfile(to, from, nullptr, mostPerCall);
+        if (sent > 0) continue;
+        if (sent == 0) return 0;
+        if (errno == EINTR) continue;
+        if (errno == EINVAL || errno == ENOSYS) break;
+        return errno;
+    }
+    constexpr std::size_t bufferSize = 1024 * 1024;
+    const std::unique_ptr<char[]> buffer(new char[bufferSize]);
+    while (true) {
+        const ssize_t count = ::read(from, buffer.get(), bufferSize);
         if (count < 0) {
             if (errno == EINTR) continue;
             return errno;
         }
         if (count == 0) return 0;
-        if (const int error = writeAll(to, buffer.data(), std::size_t(count)); error != 0) return error;
+        if (const int error = writeAll(to, buffer.get(), std::size_t(count)); error != 0) return error;
     }
 }
 

@@ -19,9 +19,10 @@ namespace tessora::leftovers {
 //
 // Working folders (WorkFolder) hold the marker file `markerName` from their first moment, and each one
 // is noted in the user's list of working folders (a symbolic link named like the folder, in
-// "work-folders" of the application's local data) from before it exists until it is gone; the start's
-// sweep of that list removes the notes and only those folders that are named as a working folder here
-// and hold the marker (or nothing at all).
+// "work-folders" of the application's local data) from before it exists until it is gone. Both of
+// their sweeps (beside a new working folder, and the start's sweep of that list, which also removes the
+// notes) remove only those folders that are named as a working folder here and hold the marker (or
+// nothing at all). A folder loses its marker only once it has its final name.
 
 enum class Shape { folder, file };
 

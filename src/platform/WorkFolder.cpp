@@ -32,18 +32,25 @@ bool isOwnName(const QString& name, const QString& prefix) {
 }
 
 // Removes an existing entry of the kind that no running process holds locked, and then `note` unless
-// the entry is still there; nothing when it is missing, not of the kind or held. With `markedOnly`, a
-// folder goes whole only when it holds the marker file; an empty one goes too (it holds nothing to
-// lose), any other stays, and its note is dropped.
-void removeIfAbandoned(const QString& path, bool folder, const QString& note = {}, bool markedOnly = false) {
+// the entry is still there; nothing when it is missing or held. A folder goes whole only when it holds
+// the marker file; an empty one goes too (it holds nothing to lose), any other stays, and so does
+// anything that is not of the kind (a link, a file where a folder was made); the note of either is
+// dropped, as it leads to nothing of the program's.
+void removeIfAbandoned(const QString& path, bool folder, const QString& note = {}) {
+    const auto dropNote = [&note] {
+        if (!note.isEmpty()) ::unlink(native(note).constData());
+    };
     struct stat info {};
     if (::lstat(native(path).constData(), &info) != 0) return;
-    if (folder ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode)) return;
+    if (folder ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode)) {
+        dropNote();
+        return;
+    }
     const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return;
     const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
     bool ours = true;
-    if (!held && markedOnly) {
+    if (!held && folder) {
         struct stat marker {};
         ours = ::fstatat(fd, leftovers::markerName, &marker, AT_SYMLINK_NOFOLLOW) == 0 &&
                S_ISREG(marker.st_mode);
@@ -55,7 +62,7 @@ void removeIfAbandoned(const QString& path, bool folder, const QString& note = {
             ::rmdir(native(path).constData());  // refused unless empty
     }
     ::close(fd);
-    if (!note.isEmpty() && !held && (!ours || !paths::existsAt(path))) ::unlink(native(note).constData());
+    if (!held && (!ours || !paths::existsAt(path))) dropNote();
 }
 
 // Creates the marker in the folder open at `folder`; its descriptor, or -1 with errno set.
@@ -113,7 +120,7 @@ void WorkFolder::removeAbandonedListed() {
             ::unlink(native(note).constData());
             continue;
         }
-        removeIfAbandoned(folder, true, note, true);
+        removeIfAbandoned(folder, true, note);
     }
 }
 
@@ -160,15 +167,15 @@ WorkFolder::~WorkFolder() {
 }
 
 int WorkFolder::moveTo(const QString& target) {
-    // The marker stays behind: what takes its final name is no working folder any more.
-    ::unlinkat(lock_, leftovers::markerName, 0);
+    // The marker goes only once the folder has its final name, through the descriptor that still holds
+    // it there: a kill before the rename leaves a marked working folder, which the sweeps remove; a kill
+    // after it leaves the complete folder under its name, at most with the marker beside its content.
+    // Without its marker, a folder under a working folder's name would be left for ever.
     const int error = paths::renameWithoutReplacing(path_, target);
-    if (error == 0) {
-        moved_ = true;
-    } else if (const int marker = createMarker(lock_); marker >= 0) {
-        ::close(marker);
-    }
-    return error;
+    if (error != 0) return error;
+    moved_ = true;
+    ::unlinkat(lock_, leftovers::markerName, 0);
+    return 0;
 }
 
 void WorkFolder::removeAbandoned(const QString& parent, const leftovers::Kind& kind) {

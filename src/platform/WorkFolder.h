@@ -27,16 +27,17 @@ public:
     WorkFolder& operator=(const WorkFolder&) = delete;
 
     const QString& path() const { return path_; }
-    // Renames the folder to `target`, never over anything there, without the marker; 0, or the errno
-    // value of the failure. Afterwards the folder is no longer removed (the lock stays until the object
-    // goes).
+    // Renames the folder to `target`, never over anything there, and then removes the marker from it;
+    // 0, or the errno value of the failure (the folder then stays as it was, marker included).
+    // Afterwards the folder is no longer removed (the lock stays until the object goes).
     int moveTo(const QString& target);
 
     // What removeAbandoned removes: folders of this class, or TemporaryFile files.
     enum class Kind { folders, files };
     // Removes every entry of `parent` of that kind named `prefix`, a UUID and possibly a suffix starting
-    // with "." that no running process holds locked. Nothing else is touched; a folder that cannot be
-    // listed is left alone.
+    // with "." that no running process holds locked; a folder only when it holds the marker file or
+    // nothing, as the start's sweep does, so that a folder of the user's that carries such a name stays.
+    // Nothing else is touched; a folder that cannot be listed is left alone.
     static void removeAbandoned(const QString& parent, const QString& prefix, Kind kind = Kind::folders);
     // The same for every name of a kind of leftover, its former name included.
     static void removeAbandoned(const QString& parent, const leftovers::Kind& kind);
@@ -44,7 +45,8 @@ public:
     // are gone; a note whose folder's parent cannot be reached (an unmounted drive) stays. A folder is
     // only removed when the note's target is an absolute, clean path whose last component is the note's
     // own name and a working folder's name (leftovers::Sweep::besideAndListed), and when the folder is
-    // empty or holds the marker file; the note of any other target is dropped and its folder stays.
+    // empty or holds the marker file; the note of any other target (also a link or a file) is dropped
+    // and its target stays.
     // Best effort; takes as long as the removals, so never on the GUI thread.
     static void removeAbandonedListed();
     // Where the notes live: "work-folders" in the application's local data folder.

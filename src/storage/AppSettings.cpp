@@ -6,6 +6,7 @@
 
 #include "storage/ImportFolder.h"
 #include "storage/LibraryLocation.h"
+#include "storage/SettingsWrites.h"
 
 namespace tessora {
 
@@ -85,11 +86,20 @@ bool AppSettings::holds(const QString& name, const QVariant& value) const {
     return held.isValid() && held.convert(value.metaType()) && held == value;
 }
 
+// Changes the store and has its file written, which tells when it cannot be.
+void AppSettings::write(const QString& name, const QVariant& value) {
+    if (value.isValid())
+        defaults_->setValue(name, value);
+    else
+        defaults_->remove(name);
+    SettingsWrites::instance().changed(*defaults_);
+}
+
 template <typename T>
 void AppSettings::assign(T& field, const T& value, const QString& name, void (AppSettings::*changed)()) {
     const bool isChange = !(field == value);
     field = value;
-    if (!holds(name, QVariant::fromValue(value))) defaults_->setValue(name, value);
+    if (!holds(name, QVariant::fromValue(value))) write(name, QVariant::fromValue(value));
     if (isChange) emit(this->*changed)();
 }
 
@@ -142,9 +152,9 @@ void AppSettings::setLastImportAt(std::optional<double> value) {
     // While a library of this run only is open, the time stays in memory.
     if (runtimeLibraryRootPath_) return;
     if (value) {
-        if (!holds(key::lastImportAt, *value)) defaults_->setValue(key::lastImportAt, *value);
+        if (!holds(key::lastImportAt, *value)) write(key::lastImportAt, *value);
     } else if (defaults_->contains(key::lastImportAt)) {
-        defaults_->remove(key::lastImportAt);
+        write(key::lastImportAt, QVariant());
     }
 }
 

@@ -13,8 +13,8 @@ namespace tessora {
 // The user's settings for the whole application, kept in a settings store, plus the library folder
 // given for this run only. Defaults live here and are never written to the store; every setter writes
 // its value to the store unless the store already holds it, and each property signals only when its value
-// really changed. Used from the
-// GUI thread only.
+// really changed. A store whose file cannot be written is told of through SettingsWrites. Used from
+// the GUI thread only.
 class AppSettings : public QObject {
     Q_OBJECT
     Q_PROPERTY(
@@ -129,6 +129,8 @@ private:
     template <typename T>
     void assign(T& field, const T& value, const QString& key, void (AppSettings::*changed)());
     QVariant read(const QString& key) const;
+    // Stores the value under the key, or removes the key for an invalid value.
+    void write(const QString& key, const QVariant& value);
     bool holds(const QString& key, const QVariant& value) const;
 
     std::unique_ptr<QSettings> defaults_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QHash>
 #include <QSignalSpy>
 #include <QTest>
@@ -10,6 +11,7 @@
 
 #include "FeedServer.h"
 #include "FeedSigner.h"
+#include "storage/SettingsWrites.h"
 #include "support/Printers.h"
 #include "support/TempDir.h"
 
@@ -222,6 +224,21 @@ TEST_F(UpdaterModelTest, ThePreferenceIsKeptAndReadBack) {
     EXPECT_EQ(changed.count(), 1);
     EXPECT_TRUE(updater->automaticallyChecksForUpdates());
     EXPECT_TRUE(model(server.url("/feed.txt"))->automaticallyChecksForUpdates());
+}
+
+// The preference lost to a settings file that cannot be written is told as every setting's is.
+TEST_F(UpdaterModelTest, APreferenceThatCannotBeSavedIsTold) {
+    const QString file = dir.file("Ordner.ini");
+    ASSERT_TRUE(QDir().mkpath(file));
+    UpdaterModel updater(values({{"version", "2.3"},
+                                 {"updateFeedURL", server.url("/feed.txt").toString()},
+                                 {"updatePublicKey", signer.publicKey()}}),
+                         std::make_unique<QSettings>(file, QSettings::IniFormat), {}, [this] { return now; });
+    QSignalSpy told(&SettingsWrites::instance(), &SettingsWrites::notSaved);
+    updater.setAutomaticallyChecksForUpdates(true);
+    ASSERT_TRUE(told.wait(5000));
+    EXPECT_EQ(told.front().front().toString(), file);
+    EXPECT_TRUE(updater.automaticallyChecksForUpdates());
 }
 
 TEST_F(UpdaterModelTest, OnceStartedItChecksByItselfWhileThePreferenceIsOnAndTheLastCheckIsOld) {

@@ -5,6 +5,7 @@
 
 #include "model/support/CommandsSupport.h"
 #include "model/support/ModelFixture.h"
+#include "platform/Leftovers.h"
 #include "platform/Paths.h"
 #include "platform/Uuid.h"
 
@@ -299,7 +300,9 @@ TEST_F(AppStateBackupTest, ARestoredCopyBesideTheBackupBecomesTheLibrary) {
 
     // Restored into the folder that holds the backup: the copy lies beside it. What a restore cut short
     // left there goes.
-    dir.write("Sicherungen/.tessora-restore-" + uuid::newText() + "/Bibliothek/tessora.sqlite", "halb");
+    const QString cutShort = "Sicherungen/.tessora-restore-" + uuid::newText();
+    dir.write(cutShort + "/Bibliothek/tessora.sqlite", "halb");
+    dir.write(cutShort + "/" + leftovers::markerName, "");
     panels->openAnswers = {{backup}, {dir.file("Sicherungen")}};
     model->restoreBackup();
     ASSERT_TRUE(openingEnds());

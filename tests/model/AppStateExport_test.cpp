@@ -9,6 +9,7 @@
 #include "model/DatedFolderName.h"
 #include "model/support/CommandsSupport.h"
 #include "model/support/ModelFixture.h"
+#include "platform/Leftovers.h"
 #include "platform/Uuid.h"
 
 namespace tessora::test {
@@ -174,7 +175,9 @@ TEST_F(AppStateExportTest, TheFirstCopyThatFailsStopsTheExportAndLeavesNothing) 
     openLibraryWhoseExportFails();
 
     const QString chosen = folder("Exporte");
-    dir.write("Exporte/.tessora-export-" + uuid::newText() + "/Posteingang/Halb.pdf", "%PDF");
+    const QString cutShort = "Exporte/.tessora-export-" + uuid::newText();
+    dir.write(cutShort + "/Posteingang/Halb.pdf", "%PDF");
+    dir.write(cutShort + "/" + leftovers::markerName, "");
     EXPECT_TRUE(exportInto(chosen).isEmpty());
     EXPECT_TRUE(message().startsWith("Export fehlgeschlagen: Der Ordner „")) << message().toStdString();
     EXPECT_FALSE(model->toast());

@@ -9,6 +9,7 @@
 
 #include "model/ModelTasks.h"
 #include "model/support/ModelFixture.h"
+#include "platform/Leftovers.h"
 #include "platform/Paths.h"
 #include "platform/Uuid.h"
 #include "support/Printers.h"
@@ -221,7 +222,9 @@ TEST_F(AppStateSetupTest, AdoptionCopiesTheOldLibraryAndOpensTheCopy) {
     QDir().mkpath(target + "/Import");
     dir.write("Ziel/tessora.sqlite-wal", "alter Rest");
     // What an adoption cut short left beside the target goes.
-    dir.write(".tessora-adoption-" + uuid::newText() + "/tessora.sqlite", "halb");
+    const QString cutShort = ".tessora-adoption-" + uuid::newText();
+    dir.write(cutShort + "/tessora.sqlite", "halb");
+    dir.write(cutShort + "/" + leftovers::markerName, "");
     propose(target);
     model->adoptLegacyLibraryAtSetupPath();
     EXPECT_EQ(model->setupMessage(), "Die bestehende Bibliothek wird übernommen …");

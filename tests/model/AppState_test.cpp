@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -140,6 +142,31 @@ TEST_F(AppStateTest, ClearingTheErrorAnnouncesOnlyAnError) {
     model->clearError();
     EXPECT_EQ(spy.count(), 2);
     EXPECT_FALSE(model->errorMessage());
+}
+
+// A change of a setting that its file cannot keep is told once, in German, with the file's place; the
+// settings keep the change for the run.
+TEST_F(AppStateTest, ASettingThatCannotBeSavedIsToldOnceWithTheFile) {
+    const QString file = QDir::homePath() + "/.config/tessora-" + uuid::newText() + "/tessora.ini";
+    // A folder where the file would be: not even the superuser writes that.
+    ASSERT_TRUE(QDir().mkpath(file));
+    model = makeModel(testTimings(), [&](AppState::Dependencies& dependencies) {
+        dependencies.settings =
+            std::make_unique<AppSettings>(std::make_unique<QSettings>(file, QSettings::IniFormat));
+    });
+    model->settings()->setKeepOCROriginal(false);
+    ASSERT_TRUE(waitUntil([&] { return model->errorMessage().has_value(); }));
+    EXPECT_EQ(*model->errorMessage(),
+              "Die Einstellungen konnten nicht in „~/.config/" + QFileInfo(file).dir().dirName() +
+                  "/tessora.ini“ gespeichert werden. Geänderte Einstellungen gelten nur, bis tessora beendet "
+                  "wird. Bitte prüfen Sie, ob die Datei und ihr Ordner beschreibbar sind.");
+    EXPECT_FALSE(model->settings()->keepOCROriginal());
+
+    model->clearError();
+    model->settings()->setAutoFileEnabled(true);
+    QTest::qWait(50);
+    EXPECT_FALSE(model->errorMessage());
+    QDir(QFileInfo(file).path()).removeRecursively();
 }
 
 TEST_F(AppStateTest, MigrationProgressIsAFractionCappedAtOne) {

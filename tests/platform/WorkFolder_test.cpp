@@ -22,36 +22,49 @@
 
 using namespace tessora;
 
-// What a run cut short left goes; what a running one holds, and every name not of the pattern, stays.
+// What a run cut short left goes; what a running one holds, and every name not of the pattern, stays. A
+// folder of the pattern goes only when it holds the marker or nothing: one of the user's that happens to
+// carry such a name stays with what it holds.
 TEST(WorkFolderTest, OnlyAbandonedEntriesOfThePatternAreRemoved) {
     test::TempDir dir;
     const QString prefix = ".tessora-export-";
+    const QString marker = QString::fromLatin1(leftovers::markerName);
     const QString uuid = uuid::newText();
     const WorkFolder running(dir.path(), prefix);
     dir.write(QFileInfo(running.path()).fileName() + "/Teil.pdf", "x");
     TemporaryFile writing(dir.path(), prefix + uuid::newText() + ".pdf");
     using Kind = WorkFolder::Kind;
     struct Entry {
-        QString name;
+        QStringList files;
         std::optional<Kind> removedBy;
     };
+    const QString abandoned = prefix + uuid::newText(), users = prefix + uuid::newText();
     const std::vector<Entry> entries = {
-        {prefix + uuid::newText() + "/Posteingang/Brief.pdf", Kind::folders},  // an abandoned folder
-        {prefix + uuid::newText(), Kind::files},                               // an abandoned file
-        {prefix + uuid::newText() + ".pdf", Kind::files},                      // the same with a suffix
-        {prefix + "Urlaub.pdf", std::nullopt},
-        {prefix + uuid + "x", std::nullopt},
-        {"tessora-Export-1.2.25, 10-00/metadaten.csv", std::nullopt},
-        {"Mein" + prefix + uuid::newText(), std::nullopt},
+        {{abandoned + "/" + marker, abandoned + "/Posteingang/Brief.pdf"}, Kind::folders},
+        {{prefix + uuid::newText() + "/"}, Kind::folders},      // an empty one
+        {{users + "/Brief.pdf", users + "/Ablage/Rechnung.pdf"}, std::nullopt},
+        {{prefix + uuid::newText()}, Kind::files},              // an abandoned file
+        {{prefix + uuid::newText() + ".pdf"}, Kind::files},     // the same with a suffix
+        {{prefix + "Urlaub.pdf"}, std::nullopt},
+        {{prefix + uuid + "x"}, std::nullopt},
+        {{"tessora-Export-1.2.25, 10-00/metadaten.csv"}, std::nullopt},
+        {{"Mein" + prefix + uuid::newText()}, std::nullopt},
     };
-    for (const Entry& entry : entries) ASSERT_FALSE(dir.write(entry.name, "x").isEmpty());
+    for (const Entry& entry : entries)
+        for (const QString& file : entry.files)
+            ASSERT_TRUE(file.endsWith('/') ? QDir().mkpath(dir.file(file)) : !dir.write(file, "x").isEmpty());
 
     for (const Kind kind : {Kind::folders, Kind::files}) {
         WorkFolder::removeAbandoned(dir.path(), prefix, kind);
         for (const Entry& entry : entries) {
             const bool gone = entry.removedBy && (*entry.removedBy == Kind::folders || kind == Kind::files);
-            EXPECT_EQ(QFileInfo::exists(dir.file(entry.name.section('/', 0, 0))), !gone)
-                << entry.name.toStdString() << " after the sweep of " << int(kind);
+            const QString& first = entry.files.front();
+            EXPECT_EQ(QFileInfo::exists(dir.file(first.section('/', 0, 0))), !gone)
+                << first.toStdString() << " after the sweep of " << int(kind);
+            if (!gone) {
+                for (const QString& file : entry.files)
+                    EXPECT_TRUE(QFileInfo::exists(dir.file(file))) << file.toStdString();
+            }
         }
     }
     EXPECT_TRUE(QFileInfo::exists(running.path() + "/Teil.pdf"));
@@ -71,8 +84,10 @@ TEST(WorkFolderTest, AFolderMovesToItsNameOrGoes) {
         EXPECT_EQ(work.moveTo(dir.file("Sicherung")), 0);
     }
     EXPECT_TRUE(QFileInfo(dir.file("Sicherung")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(dir.file("Sicherung/") + leftovers::markerName));
     const QString abandoned = dir.file(".tessora-backup-" + uuid::newText());
     ASSERT_TRUE(QDir().mkpath(abandoned + "/Teil"));
+    dir.write(QFileInfo(abandoned).fileName() + "/" + leftovers::markerName, "");
     {
         const WorkFolder unfinished(dir.path(), ".tessora-backup-");
         EXPECT_FALSE(QFileInfo::exists(abandoned));
@@ -130,10 +145,13 @@ TEST(WorkFolderTest, TheListFindsAbandonedFoldersAnywhere) {
 // The list's notes are only ever the program's own: a note that an earlier release's copied library,
 // an edit or damage made to point elsewhere leads the sweep nowhere. A folder goes only when the note's
 // absolute, clean target carries the note's name, which is a working folder's, and holds the marker
-// (or nothing); the notes of all other targets are dropped.
+// (or nothing); the notes of all other targets are dropped, also of a target that is a link or a file,
+// which the next start would otherwise look at again.
 TEST(WorkFolderTest, TheListLeadsOnlyToWorkingFoldersThatCarryTheMarker) {
     test::TempDir dir;
     const QString marker = QString::fromLatin1(leftovers::markerName);
+    // What stands at the note's target.
+    enum class Made { folder, linkToFolder, file };
     struct Case {
         const char* what;
         QString note;    // the note's name
@@ -141,6 +159,7 @@ TEST(WorkFolderTest, TheListLeadsOnlyToWorkingFoldersThatCarryTheMarker) {
         QString folder;  // the folder it reaches, relative to the test's folder
         QStringList files;
         bool removed;
+        Made made = Made::folder;
     };
     const auto named = [](const char* prefix) { return QString::fromLatin1(prefix) + uuid::newText(); };
     const QString marked = named(".tessora-backup-"), empty = named(".tessora-export-");
@@ -148,6 +167,7 @@ TEST(WorkFolderTest, TheListLeadsOnlyToWorkingFoldersThatCarryTheMarker) {
     const QString relative = named(".tessora-backup-"), unclean = named(".tessora-probe-");
     const QString other = named(".tessora-export-"), otherTarget = named(".tessora-export-");
     const QString foreign = named(".tessora-table-");
+    const QString linked = named(".tessora-backup-"), file = named(".tessora-export-");
     const std::vector<Case> cases = {
         {"a working folder with the marker", marked, dir.file(marked), marked, {marker, "Teil/x"}, true},
         {"an empty working folder", empty, dir.file(empty), empty, {}, true},
@@ -179,13 +199,28 @@ TEST(WorkFolderTest, TheListLeadsOnlyToWorkingFoldersThatCarryTheMarker) {
         {"a path through \"..\"", unclean, dir.file("Ablage/../" + unclean), unclean, {marker}, false},
         {"another working folder's name", other, dir.file(otherTarget), otherTarget, {marker}, false},
         {"a temporary file's name", foreign, dir.file(foreign), foreign, {marker}, false},
+        {"a link to a marked folder under the right name",
+         linked,
+         dir.file(linked),
+         "Ablage",
+         {marker, "Brief.pdf"},
+         false,
+         Made::linkToFolder},
+        {"a file under the right name", file, dir.file(file), file, {}, false, Made::file},
     };
     QDir().mkpath(WorkFolder::registryFolder());
     std::vector<QString> reached;
     for (const Case& c : cases) {
         const QString& folder = c.folder;
-        QDir().mkpath(dir.file(folder));
-        for (const QString& file : c.files) dir.write(folder + "/" + file, "x");
+        if (c.made == Made::file) {
+            dir.write(folder, "Brief");
+        } else {
+            QDir().mkpath(dir.file(folder));
+            for (const QString& file : c.files) dir.write(folder + "/" + file, "x");
+        }
+        if (c.made == Made::linkToFolder) {
+            ASSERT_TRUE(QFile::link(dir.file(folder), c.target)) << c.what;
+        }
         reached.push_back(dir.file(folder));
         ASSERT_TRUE(QFile::link(c.target, WorkFolder::registryFolder() + "/" + c.note)) << c.what;
     }
@@ -257,6 +292,54 @@ TEST(WorkFolderTest, AKillWhileTheFolderIsMadeLeavesNothingTheStartKeeps) {
              QDir(WorkFolder::registryFolder())
                  .entryInfoList(QDir::System | QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot))
             EXPECT_FALSE(note.symLinkTarget().startsWith(dir.path())) << step.what;
+    }
+}
+
+// Wherever a run is killed while its complete folder takes its final name, the next start leaves either
+// nothing or the whole folder under that name: never a hidden copy that no sweep removes.
+TEST(WorkFolderTest, AKillWhileTheFolderTakesItsNameLeavesNothingHidden) {
+    struct Step {
+        const char* what;
+        std::vector<long> calls;
+    };
+    std::vector<Step> steps = {{"at the rename", {SYS_renameat2, SYS_renameat}},
+                               {"at the removal of the marker", {SYS_unlinkat}}};
+#ifdef SYS_rename
+    steps[0].calls.push_back(SYS_rename);
+    steps[1].calls.push_back(SYS_unlink);
+#endif
+    const QStringList content = {"tessora.sqlite", "Files/AB/Brief.pdf", "Import/Scan.pdf"};
+    QDir().mkpath(WorkFolder::registryFolder());
+    for (const Step& step : steps) {
+        test::TempDir dir;
+        const QString target = dir.file("tessora-Sicherung-1.2.25, 10-00");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            WorkFolder killed(dir.path(), ".tessora-backup-");
+            for (const QString& file : content) {
+                const QString path = killed.path() + "/" + file;
+                QDir().mkpath(QFileInfo(path).path());
+                QFile written(path);
+                if (!written.open(QIODevice::WriteOnly) || written.write("x") != 1) ::_exit(4);
+                written.close();
+            }
+            if (!dieAtSystemCalls(step.calls)) ::_exit(3);
+            killed.moveTo(target);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "no system call filter here";
+        ASSERT_TRUE(WIFSIGNALED(status)) << step.what << ", status " << status;
+
+        WorkFolder::removeAbandonedListed();
+        const QStringList left =
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        if (left.isEmpty()) continue;
+        EXPECT_EQ(left.join(" | "), QFileInfo(target).fileName()) << step.what;
+        for (const QString& file : content)
+            EXPECT_TRUE(QFileInfo::exists(target + "/" + file)) << step.what << ": " << file.toStdString();
     }
 }
 #endif

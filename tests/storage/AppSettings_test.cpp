@@ -5,11 +5,17 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QSignalSpy>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <vector>
 
 #include "platform/Paths.h"
 #include "storage/LibraryLocation.h"
+#include "storage/SettingsWrites.h"
 #include "support/TempDir.h"
 
 using namespace tessora;
@@ -267,4 +273,50 @@ TEST_F(AppSettingsTest, TheStandardStoreIsAnIniFileInTheConfigurationFolder) {
     const auto standard = AppSettings::standardStore();
     EXPECT_EQ(standard->format(), QSettings::IniFormat);
     EXPECT_EQ(standard->fileName(), qEnvironmentVariable("XDG_CONFIG_HOME") + "/tessora/tessora.ini");
+}
+
+// A settings file that cannot be written is named once, soon after the first change that it loses; the
+// changes stay in effect for the run. What stands in the file's way: a folder of its name, a file where
+// its folder would be, and (for a user who is not the superuser) a file without write permission.
+TEST_F(AppSettingsTest, AFileThatCannotBeWrittenIsToldOnce) {
+    struct Case {
+        const char* what;
+        QString file;
+        std::function<void()> make;
+    };
+    std::vector<Case> cases = {
+        {"a folder in its place", dir.file("Ordner.ini"), [&] { QDir().mkpath(dir.file("Ordner.ini")); }},
+        {"a file in place of its folder", dir.file("Datei/settings.ini"), [&] { dir.write("Datei", "x"); }},
+    };
+    if (::geteuid() != 0)
+        cases.push_back({"a read-only file", dir.file("fest.ini"), [&] {
+                             ::chmod(QFile::encodeName(dir.write("fest.ini", "")).constData(), 0444);
+                         }});
+    for (const Case& c : cases) {
+        c.make();
+        QSignalSpy told(&SettingsWrites::instance(), &SettingsWrites::notSaved);
+        AppSettings settings(std::make_unique<QSettings>(c.file, QSettings::IniFormat));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(told.count(), 0) << c.what << ": nothing changed yet";
+
+        settings.setAutoOCREnabled(false);
+        settings.setAutoFileThreshold(0.9);
+        EXPECT_TRUE(told.wait(5000)) << c.what;
+        ASSERT_EQ(told.count(), 1) << c.what;
+        EXPECT_EQ(told.front().front().toString(), c.file) << c.what;
+        EXPECT_FALSE(settings.autoOCREnabled()) << c.what;
+        EXPECT_DOUBLE_EQ(settings.autoFileThreshold(), 0.9) << c.what;
+
+        settings.setOcrOnLaunch(false);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(told.count(), 1) << c.what << ": told once";
+    }
+
+    // A file that can be written is never named.
+    QSignalSpy told(&SettingsWrites::instance(), &SettingsWrites::notSaved);
+    auto settings = open();
+    settings->setAutoOCREnabled(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told.count(), 0);
+    EXPECT_EQ(QSettings(file, QSettings::IniFormat).value("autoOCREnabled").toBool(), false);
 }

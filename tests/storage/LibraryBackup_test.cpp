@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/FileSystemError.h"
+#include "platform/Leftovers.h"
 #include "platform/Uuid.h"
 #include "storage/Library.h"
 #include "support/TempDir.h"
@@ -179,16 +180,18 @@ TEST_F(LibraryBackupTest, ATargetWithoutItsParentFailsAtTheCopy) {
     EXPECT_FALSE(QFileInfo::exists(dir.file("fehlt")));
 }
 
-// A backup cut short leaves its working folder beside the target; the next backup into that folder
-// removes it, but never a running backup's folder or anything that is not of its kind.
+// A backup cut short leaves its working folder, with its marker, beside the target; the next backup into
+// that folder removes it, but never a running backup's folder, a folder of that name without the marker
+// or anything that is not of its kind.
 TEST_F(LibraryBackupTest, StaleWorkingFoldersOfBackupsCutShortGo) {
     add();
     const QString stale = dir.file("Ziel/.tessora-backup-" + uuid::newText());
     const QString running = dir.file("Ziel/.tessora-backup-" + uuid::newText());
     dir.write(QDir(dir.path()).relativeFilePath(stale) + "/tessora.sqlite", "halb");
+    dir.write(QDir(dir.path()).relativeFilePath(stale) + "/" + leftovers::markerName, "");
     dir.write(QDir(dir.path()).relativeFilePath(running) + "/tessora.sqlite", "halb");
     const QStringList others = {".tessora-backup-kein-uuid", ".tessora-backup-" + uuid::newText() + "-x",
-                                "Eigene Sicherung"};
+                                ".tessora-backup-" + uuid::newText(), "Eigene Sicherung"};
     for (const QString& name : others) dir.write("Ziel/" + name + "/inhalt", "vom Benutzer");
     dir.write("Ziel/.tessora-backup-" + uuid::newText(), "eine Datei");
     const int held = ::open(QFile::encodeName(running).constData(), O_RDONLY | O_DIRECTORY);
@@ -202,5 +205,5 @@ TEST_F(LibraryBackupTest, StaleWorkingFoldersOfBackupsCutShortGo) {
     for (const QString& name : others) EXPECT_TRUE(QFileInfo::exists(dir.file("Ziel/" + name + "/inhalt")));
     QStringList left = entries(dir.file("Ziel"));
     left.removeIf([](const QString& name) { return !name.startsWith(".tessora-backup-"); });
-    EXPECT_EQ(left.size(), 4);  // the running one, the two that are no working folders, the file
+    EXPECT_EQ(left.size(), 5);  // the running one, the three that are no working folders, the file
 }

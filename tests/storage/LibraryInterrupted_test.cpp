@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/Leftovers.h"
 #include "platform/RegularFile.h"
 #include "platform/Uuid.h"
 #include "storage/FileStoreError.h"
@@ -123,7 +124,8 @@ TEST_F(InterruptedTest, AnImportCutShortNeverMakesTheLibraryRefuseToOpen) {
 // process go at the next opening; nothing else in the folder is touched.
 TEST_F(InterruptedTest, WorkingFilesOfRunsCutShortGoAtTheNextOpening) {
     add();
-    const QStringList left = {root + "/.tessora-probe-" + uuid::newText() + "/probe.sqlite",
+    const QString probe = root + "/.tessora-probe-" + uuid::newText();
+    const QStringList left = {probe + "/probe.sqlite", probe + "/" + leftovers::markerName,
                               files() + "/.tessora-work/.tessora-annotation-" + uuid::newText() + ".pdf"};
     const QStringList kept = {root + "/.tessora-probe-Notizen/x", root + "/Eigenes/.tessora-probe-x"};
     library.reset();

@@ -178,6 +178,14 @@ QByteArray textPagesPDF(const std::vector<TextPage>& pages) {
     return written(pdf);
 }
 
+TextPage letterPage(const QStringList& lines) {
+    TextPage page;
+    page.mediaBox = QRectF(0, 0, 595, 842);
+    page.start = QPointF(60, 760);
+    page.lines = lines;
+    return page;
+}
+
 QByteArray textPDF(const QStringList& pageTexts) {
     std::vector<TextPage> pages;
     for (const QString& text : pageTexts) {

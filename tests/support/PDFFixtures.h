@@ -61,6 +61,9 @@ struct TextPage {
 
 QByteArray textPagesPDF(const std::vector<TextPage>& pages);
 
+// An A4 page whose lines start near its top left corner, as a letter's.
+TextPage letterPage(const QStringList& lines);
+
 // A PDF with one page of 200 × 200 points per text, each drawn in Helvetica (WinAnsi).
 QByteArray textPDF(const QStringList& pageTexts);
 

@@ -1,7 +1,9 @@
 // The model is made once and never deleted before the windows that borrow it: the windows of the other
 // layers (settings, help, licences) are single windows that may still be open when the event loop ends,
 // so every window goes first, then the model. Closing the library is the model's own answer to the
-// application's end (aboutToQuit), before any of that.
+// application's end (aboutToQuit), before any of that. The system's requests to end (SIGTERM at a logout,
+// SIGINT, SIGHUP) end the program the same way as "Beenden"; so does the end of a desktop session, which
+// the session manager's "die" brings as the application's quit event that closes every window.
 #include "app/main/Entry.h"
 
 #include <QApplication>
@@ -15,6 +17,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/SingleInstance.h"
+#include "app/TerminationSignals.h"
 #include "app/UpdatePrompts.h"
 #include "app/UpdateSettingsSection.h"
 #include "app/WidgetPanels.h"
@@ -110,6 +113,7 @@ int runApplication(int argc, char** argv, const CompanionFactory& makeCompanion)
     QApplication::setDesktopFileName(QStringLiteral("tessora"));
     QApplication::setWindowIcon(applicationIcon());
     Symbols::installIconTheme();
+    const TerminationSignals terminationSignals(TessoraCommands::quitApplication);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Gescannte Dokumente ablegen, durchsuchen und ordnen"));

@@ -9,6 +9,8 @@
 #include "app/main/endtoend/ScenarioWidgets.h"
 #include "app/main/endtoend/ScriptedScenario.h"
 #include "app/main/endtoend/ScriptedScenarios.h"
+#include "ui/detail/DocumentDetailView.h"
+#include "ui/detail/DocumentInfoView.h"
 #include "ui/window/DocumentListView.h"
 #include "ui/window/LibraryWindow.h"
 
@@ -100,6 +102,43 @@ bool whileBusy(ScriptedScenario& s, const QString& name) {
             s.say(QStringLiteral("found ") + name + QStringLiteral(" after ") + titles->join(QLatin1Char('|')));
             s.quitByKeyboard();
         });
+    return true;
+}
+
+bool renameUnsaved(ScriptedScenario& s, const QString& name) {
+    if (name.isEmpty()) return false;
+    sayReadyOnceShown(s);
+    const auto previous = std::make_shared<QString>();
+    s.addStep(
+        "a listed document", [&s] { return !s.listedNames().isEmpty(); },
+        [&s, previous] {
+            s.window().activateWindow();
+            *previous = s.listedNames().front();
+            clickRow(s, *previous);
+        });
+    s.addStep(
+        "its inspector",
+        [&s, previous] {
+            const DocumentDetailView* pane = shownPane(s);
+            return active(&s.window()) && pane && pane->document().name == *previous &&
+                   shown<QLineEdit>(pane->inspector(), "name");
+        },
+        [&s, name, previous] {
+            DocumentInfoView& inspector = *shownPane(s)->inspector();
+            auto* field = shown<QLineEdit>(&inspector, "name");
+            inspector.ensureWidgetVisible(field);
+            click(field);
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            type(field, name);
+        });
+    s.addStep(
+        "the name typed",
+        [&s, name] {
+            const DocumentDetailView* pane = shownPane(s);
+            const auto* field = pane ? shown<QLineEdit>(pane->inspector(), "name") : nullptr;
+            return field && field->text() == name;
+        },
+        [&s, previous] { s.say(QStringLiteral("typed over ") + *previous); });
     return true;
 }
 

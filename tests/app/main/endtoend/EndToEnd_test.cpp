@@ -19,12 +19,9 @@ TEST(EndToEndTest, ImportSearchQuitAndOpenAgain) {
     ASSERT_FALSE(qEnvironmentVariable("DISPLAY").isEmpty()) << "run under xvfb-run";
     TempDir dir;
     const QString library = dir.file("Bibliothek");
-    TextPage page;
-    page.mediaBox = QRectF(0, 0, 595, 842);
-    page.start = QPointF(60, 760);
-    page.lines = QStringList{"Stromrechnung der Stadtwerke fuer das Jahr 2024", "Kundennummer 4711",
-                             "Jahresverbrauch 2300 Kilowattstunden", "Abschlag monatlich 62 Euro"};
-    const QByteArray pdf = textPagesPDF({page});
+    const QByteArray pdf =
+        textPagesPDF({letterPage({"Stromrechnung der Stadtwerke fuer das Jahr 2024", "Kundennummer 4711",
+                                  "Jahresverbrauch 2300 Kilowattstunden", "Abschlag monatlich 62 Euro"})});
 
     {
         Program first(library, "import-and-search:Jahresverbrauch");

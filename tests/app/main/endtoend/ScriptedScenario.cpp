@@ -28,6 +28,7 @@ constexpr Named scenarios[] = {
     {"import-and-search", ScriptedScenarios::importAndSearch},
     {"expect", ScriptedScenarios::expect},
     {"while-busy", ScriptedScenarios::whileBusy},
+    {"rename-unsaved", ScriptedScenarios::renameUnsaved},
     {"first-paint", ScriptedScenarios::firstPaint},
     {"first-day", ScriptedScenarios::firstDay},
     {"second-day", ScriptedScenarios::secondDay},

@@ -23,8 +23,8 @@ class MainWindow;
 // program (ScenarioMain.cpp) is the program with one of them, chosen with
 // --test-scenario=<name>[:<argument>]. A scenario drives the windows as a user would (keys, clicks and
 // drops through QTest and posted events), reports its steps as lines on standard output and ends the
-// application: by Strg+Q once every step happened, or with exit code 3 and a line on standard
-// error when a step did not happen within its time. The scenarios themselves are in ScriptedScenarios.h.
+// application: by Strg+Q once every step happened (unless it leaves the end to the one who started
+// it), or with exit code 3 and a line on standard error when a step did not happen within its time. The scenarios themselves are in ScriptedScenarios.h.
 // GUI thread only.
 class ScriptedScenario : public QObject, public RunCompanion {
     Q_OBJECT

@@ -22,6 +22,11 @@ bool expect(ScriptedScenario& s, const QString& name);
 //                             "found <name> after <titles>", the titles of every run seen, joined by "|",
 //                             then Strg+Q.
 bool whileBusy(ScriptedScenario& s, const QString& name);
+//   rename-unsaved:<name>     "ready <import folder>" once the library window shows; once the list shows a
+//                             document, selects the first and types <name> over its name in the
+//                             inspector, without saving it: "typed over <the name it had>". Then it
+//                             waits for the program's end, which it leaves to others (a signal).
+bool renameUnsaved(ScriptedScenario& s, const QString& name);
 //   first-paint               "painted" once the library window's document list column has been
 //                             drawn, then the application quits.
 //   first-paint:window        the same once the main window has first been drawn, whatever it shows
