@@ -37,7 +37,8 @@ BoundedProcess::Outcome servedWith(const Serve& serve) {
         none.failedToStart = true;
         return none;
     }
-    return PDFReading::detail::servedByKeptReader([&](bool& fresh) { return serve(program, limits, fresh); });
+    return PDFReading::detail::servedByKeptReader(
+        limits, [&](const PDFReading::Limits& within, bool& fresh) { return serve(program, within, fresh); });
 }
 
 BoundedProcess::Outcome servedBy(KeptReader& reader, const QByteArray& request, qint64 maxBytes,

@@ -20,14 +20,15 @@ struct KeptReader;
 // A PDF reader (PDFReading.h) of the thread that made it, for a viewer: it keeps the file it opened and
 // answers what the viewer asks of it, the pages' shapes and crop boxes, a page's drawing, its words,
 // the search of a page, so that neither poppler nor qpdf reads a file for it in this process. Every
-// request has PDFReading's time limit (defaultLimits() when it is made) and the reader its address space. A
-// reader that runs out of either, or ends in any other way, is killed and the request is answered as failed;
-// the next request starts a new reader, which opens the file again. The reader's CPU time (BoundedProcess.h)
-// counts over its whole life, so a reader that ended other than by its time after answering earlier requests
-// is replaced and the request asked once more of the new one (PDFReading::ReaderSession does the same): only
-// what a fresh reader fails on counts against a file or a page. An opening that fails so goes to the verdicts
-// as PDFReading::read does. Not thread-safe: the thread that made it uses it; it blocks that thread for up to
-// the time limit (twice, see above) per request.
+// request has PDFReading's time limit (defaultLimits() when it is made), and a CPU time to match, however
+// long the reader ran before (BoundedProcess.h), and the reader its address space. A reader that runs out of
+// either, or ends in any other way, is killed and the request is answered as failed; the next request starts
+// a new reader, which opens the file again. A reader that ended other than by its time after answering
+// earlier requests (out of memory with what they left, say) is replaced and the request asked once more of
+// the new one for the rest of its time (PDFReading::ReaderSession does the same): only what a fresh reader
+// fails on counts against a file or a page. An opening that fails so goes to the verdicts as PDFReading::read
+// does. Not thread-safe: the thread that made it uses it; it blocks that thread for up to the time limit per
+// request.
 class PDFDocumentReader {
 public:
     // Asked every few milliseconds while a request waits: once it says yes, the reader is stopped and

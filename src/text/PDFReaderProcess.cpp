@@ -65,10 +65,12 @@ bool KeptReader::start(const QString& readerPath, const Limits& limits) {
     if (!arena) arena = PDFPageArena::make();
     const int sharedMemory = arena ? arena->descriptor() : -1;
     // Kept from every other child; this one inherits it.
-    BoundedProcess::limitChild(*process, limits.addressSpaceBytes, BoundedProcess::cpuTimeFor(limits.time),
-                               [sharedMemory] {
-                                   if (sharedMemory >= 0) ::fcntl(sharedMemory, F_SETFD, 0);
-                               });
+    BoundedProcess::limitChild(
+        *process, limits.addressSpaceBytes, BoundedProcess::cpuTimeFor(limits.time),
+        [sharedMemory] {
+            if (sharedMemory >= 0) ::fcntl(sharedMemory, F_SETFD, 0);
+        },
+        BoundedProcess::CPUTimeCount::perRequest);
     QStringList arguments{QStringLiteral("serve")};
     if (sharedMemory >= 0) arguments << QString::number(sharedMemory);
     process->start(readerPath, arguments);
@@ -91,6 +93,8 @@ BoundedProcess::Outcome KeptReader::serve(const QString& readerPath, const QByte
         return outcome;
     }
     fresh = !answeredBefore;
+    // What the reader used before (its start, earlier requests) does not count against this request.
+    BoundedProcess::renewCPUTime(*process, BoundedProcess::cpuTimeFor(limits.time));
     outcome = BoundedProcess::exchange(*process, request, PDFReaderProtocol::answerEnd, maxBytes, limits.time,
                                        stopWanted);
     if (!outcome.succeeded) {

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QProcess>
 #include <QString>
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -68,16 +70,23 @@ struct KeptReader {
 };
 
 // A kept reader's answer, asked again of a fresh reader when a reader that had answered before ended on
-// it other than by its time, its output or its caller (out of CPU time over its life, out of memory with
-// what earlier requests left, crashed): only what a fresh reader fails on counts against the request.
+// it other than by its time, its output or its caller (out of memory with what earlier requests left,
+// crashed): only what a fresh reader fails on counts against the request. `serve(limits, fresh)` asks
+// under `limits`; the fresh reader has what is left of the request's time, so that the request ends
+// within its time limit either way.
 template <typename Serve>
-BoundedProcess::Outcome servedByKeptReader(const Serve& serve) {
+BoundedProcess::Outcome servedByKeptReader(const Limits& limits, const Serve& serve) {
     bool fresh = false;
-    BoundedProcess::Outcome outcome = serve(fresh);
+    const auto start = std::chrono::steady_clock::now();
+    BoundedProcess::Outcome outcome = serve(limits, fresh);
     const bool ended = !outcome.succeeded && !outcome.cutOff && !outcome.timedOut && !outcome.failedToStart &&
                        !outcome.stopped;
-    if (ended && !fresh) outcome = serve(fresh);
-    return outcome;
+    if (!ended || fresh) return outcome;
+    Limits rest = limits;
+    const auto spent =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    rest.time = std::max(limits.time - spent, std::chrono::milliseconds(1));
+    return serve(rest, fresh);
 }
 
 }  // namespace tessora::PDFReading::detail

@@ -122,6 +122,33 @@ TEST(PDFReading, ASessionKeepsOneReaderAndStartsAnotherAfterALimit) {
     EXPECT_FALSE(PDFReading::opensWithinLimits(endless, limits));
 }
 
+// However long a session's reader has read before, the next file has the whole CPU time of its limit: a
+// reader that has used more than that over its life still reads the next file, without a second reader.
+TEST(PDFReading, AKeptReaderHasTheWholeCPUTimeForEachFile) {
+    TempDir dir;
+    // A reader that takes 0.4 s of CPU time for each answer: nine of them take more than the 3 s of CPU
+    // time that go with a time limit of 2 s, and each far less than 2 s.
+    const QString answering = dir.write("busy.pl",
+                                        "$| = 1;\n"
+                                        "while (<STDIN>) {\n"
+                                        "    my $start = (times)[0] + (times)[1];\n"
+                                        "    1 while (times)[0] + (times)[1] - $start < 0.4;\n"
+                                        "    print \"source pdf\\npages 1\\ntext 5\\nHalloend\\n\";\n"
+                                        "}\n");
+    PDFReading::Limits limits;
+    limits.time = std::chrono::seconds(2);
+    limits.program = standIn(dir, "busy", "exec perl '" + answering.toUtf8() + "'");
+    const QString pdf = dir.write("brief.pdf", test::textPDF({"Hallo"}));
+
+    const PDFReading::ReaderSession session;
+    for (int file = 0; file < 9; ++file) {
+        PDFReading::Outcome outcome = PDFReading::Outcome::notStarted;
+        EXPECT_EQ(PDFReading::read(pdf, 1000, limits, &outcome).text, "Hallo") << file;
+        EXPECT_EQ(outcome, PDFReading::Outcome::read) << file;
+    }
+    EXPECT_EQ(runs(dir, "busy"), 1);
+}
+
 // A reader that cannot be started says nothing about the file: nothing is remembered, and the next read
 // with a reader that starts gives the whole text.
 TEST(PDFReading, AReaderThatCannotStartLeavesNothingBehind) {
