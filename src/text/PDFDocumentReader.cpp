@@ -65,7 +65,7 @@ void PDFDocumentReader::start() {
 
 PDFDocumentReader::Opening PDFDocumentReader::open(const QString& path) {
     Opening opening;
-    const QString hash = PDFReading::detail::contentHash(path);
+    const QString hash = PDFVerdicts::contentHash(path);
     if (PDFVerdicts::isBeyondLimits(hash)) {
         opening.outcome = PDFReading::Outcome::beyondLimits;
         return opening;

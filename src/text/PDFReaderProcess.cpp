@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include "storage/FileStore.h"
 #include "text/PDFReaderProtocol.h"
 #include "text/PDFVerdicts.h"
 
@@ -31,14 +30,6 @@ QString readerProgram(const Limits& limits) {
         if (QFileInfo(candidate).isExecutable()) return candidate;
     }
     return {};
-}
-
-QString contentHash(const QString& path) {
-    try {
-        return FileStore::hash(path);
-    } catch (const std::exception&) {
-        return {};
-    }
 }
 
 Outcome judged(const BoundedProcess::Outcome& outcome, const QString& hash) {

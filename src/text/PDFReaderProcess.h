@@ -27,10 +27,6 @@ constexpr qint64 drawingAnswerBytes = 64 * 1024 + 512LL * 1024 * 1024;
 // The reader program to start under `limits`; empty when none is installed.
 QString readerProgram(const Limits& limits);
 
-// The content's SHA-256, by which the verdicts know it; empty when the file cannot be read (the reader
-// then finds nothing either, and nothing is remembered).
-QString contentHash(const QString& path);
-
 // What a reader's outcome on a whole file says of its content, told to the verdicts.
 Outcome judged(const BoundedProcess::Outcome& outcome, const QString& hash);
 

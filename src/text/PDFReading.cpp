@@ -14,7 +14,7 @@
 
 namespace tessora::PDFReading {
 
-using detail::contentHash;
+using PDFVerdicts::contentHash;
 using detail::judged;
 using detail::readerProgram;
 using detail::servedByKeptReader;

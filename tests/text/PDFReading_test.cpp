@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QThread>
 #include <QTransform>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,8 +17,10 @@
 #include "Fixtures.h"
 #include "platform/PDFText.h"
 #include "support/PDFFixtures.h"
+#include "support/ProcessIO.h"
 #include "support/ReaderTimeLimit.h"
 #include "support/TempDir.h"
+#include "text/PDFDocumentReader.h"
 #include "text/PDFVerdicts.h"
 #include "text/TextExtractor.h"
 
@@ -190,6 +194,53 @@ TEST(PDFReading, AVerdictFollowsTheContentNotThePlace) {
     ASSERT_TRUE(rewritten.open(QIODevice::ReadWrite));
     ASSERT_TRUE(rewritten.setFileTime(written, QFileDevice::FileModificationTime));
     rewritten.close();
+    EXPECT_EQ(PDFReading::read(pdf, 1000).text.trimmed(), "Seite B");
+}
+
+// The hash by which the verdicts know a file is taken once per run while the file stays as it is: the
+// checks, reads and openings after the first read none of its bytes in this process. A file written
+// anew in place, with as many bytes and its time of modification put back, is hashed anew: what a
+// reader crashed on before says nothing of what it holds now.
+TEST(PDFReading, AFileIsHashedOncePerRunWhileItStaysAsItIs) {
+    TempDir dir;
+    const qint64 size = 16 * 1024 * 1024;
+    const QString pdf = dir.write("gross.pdf", test::paddedPDF("Seite A", size));
+    // Not hashed in the moment it was written, when a change right after would not show in its times.
+    QThread::msleep(200);
+    EXPECT_TRUE(PDFReading::opensWithinLimits(pdf));
+
+    PDFDocumentReader viewer;
+    const PDFReading::ReaderSession session;
+    struct Way {
+        const char* name;
+        std::function<void()> read;
+    };
+    const Way ways[] = {
+        {"check", [&] { EXPECT_TRUE(PDFReading::opensWithinLimits(pdf)); }},
+        {"text", [&] { EXPECT_EQ(PDFReading::read(pdf, 1000).text.trimmed(), "Seite A"); }},
+        {"viewer", [&] { EXPECT_EQ(viewer.open(pdf).pageCount, 1); }},
+        {"viewer again", [&] { EXPECT_EQ(viewer.open(pdf).pageCount, 1); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const qint64 before = test::bytesReadHere();
+        way.read();
+        EXPECT_LT(test::bytesReadHere() - before, size / 4);
+    }
+
+    PDFReading::Limits crashing;
+    crashing.program = standIn(dir, "crashing", "kill -SEGV $$");
+    PDFReading::Outcome outcome = PDFReading::Outcome::read;
+    PDFReading::read(pdf, 1000, crashing, &outcome);
+    EXPECT_EQ(outcome, PDFReading::Outcome::beyondLimits);
+    const QDateTime written = QFileInfo(pdf).lastModified();
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QByteArray other = test::paddedPDF("Seite B", size);
+    ASSERT_EQ(file.size(), other.size());
+    ASSERT_EQ(file.write(other), other.size());
+    ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
+    file.close();
     EXPECT_EQ(PDFReading::read(pdf, 1000).text.trimmed(), "Seite B");
 }
 
