@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QtGlobal>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -76,6 +77,8 @@ private:
     qint64 toReady_ = 0;
     bool readying_ = false;
     bool stopping_ = false;
+    // Set as the arena ends, read by the range being readied.
+    std::atomic<bool> ending_{false};
     std::condition_variable changed_;
     std::thread readier_;
 };

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QDeadlineTimer>
+#include <thread>
+
 #include "support/PDFFixtures.h"
+#include "support/ProcessIO.h"
 #include "support/TempDir.h"
 #include "text/PDFReaderProcess.h"
 #include "text/PDFReaderProtocol.h"
@@ -49,6 +53,22 @@ TEST(PDFPageArena, AnImageIsTheArenasMemoryAndHoldsItsRangeUntilItsLastCopyGoes)
     const PDFPageArena::Range small = arena->take(4096);
     EXPECT_TRUE(PDFPageArena::lend(arena, small, 100, 100, 400, QImage::Format_RGB32).isNull());
     EXPECT_EQ(arena->take(4096).offset, small.offset);
+}
+
+// The arena ends where its last image goes, the GUI thread among others: it does not wait there until a
+// large range it is readying has been written whole.
+TEST(PDFPageArena, AnArenaEndsWithoutWaitingForARangeBeingReadied) {
+    const qint64 range = 256LL * 1024 * 1024;
+    const qint64 before = test::bytesWrittenHere();
+    {
+        const std::shared_ptr<PDFPageArena> arena = PDFPageArena::make();
+        ASSERT_TRUE(arena);
+        arena->prepare(range);
+        // Once the readying has begun.
+        const QDeadlineTimer patience(10000);
+        while (test::bytesWrittenHere() == before && !patience.hasExpired()) std::this_thread::yield();
+    }
+    EXPECT_LT(test::bytesWrittenHere() - before, range / 2);
 }
 
 // A page drawn by a kept reader lies in the memory shared with it while the image lives; where that
