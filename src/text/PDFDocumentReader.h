@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QString>
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -54,11 +55,16 @@ public:
         // The reader was stopped before it answered (nothing is known of the file).
         bool stopped = false;
     };
-    // Opens the file anew (also the one open now) and goes through its pages within the limits; a
-    // content the verdicts know to be beyond them is not given to the reader.
+    // Opens the file anew (also the one open now) and its first page within the limits; a content the
+    // verdicts know to be beyond them is not given to the reader. Where this run has not hashed the
+    // file yet (PDFVerdicts::contentHash), the hash is taken meanwhile on a thread of its own, and the
+    // reader is stopped once it shows such a content. An opening that fails goes to the verdicts; one
+    // that goes through is judged by `shapes`.
     Opening open(const QString& path);
 
-    // The pages of the file as shown, each in page order.
+    // The pages of the file as shown, each in page order: poppler goes through every page of it, and
+    // what it does there goes to the verdicts as PDFReading::checkOpening's check does (`failed` for a
+    // content beyond the limits).
     Answer shapes(const QString& path, std::vector<PDFPageShape>& shapes);
     // The crop box of every page in page order, as PDFText::cropBoxes reads it (in the reader: qpdf
     // goes through the whole file); empty when the file cannot be read so.
@@ -77,6 +83,9 @@ private:
 
     std::function<bool()> stopWanted_;
     std::unique_ptr<PDFReading::detail::KeptReader> reader_;
+    // The content hash of the file opened last (PDFVerdicts.h), taken beside its opening.
+    QString hashedPath_;
+    std::shared_future<QString> hash_;
 };
 
 }  // namespace tessora

@@ -127,6 +127,12 @@ void PDFPageArena::giveBack(Range range) {
     if (range.valid()) release(range);
 }
 
+PDFPageArena::Range PDFPageArena::trim(Range range, qint64 bytes) {
+    const qint64 kept = std::min(range.bytes, roundedUp(std::max<qint64>(bytes, 1)));
+    if (range.valid() && kept < range.bytes) release({range.offset + kept, range.bytes - kept});
+    return {range.offset, range.valid() ? kept : 0};
+}
+
 void PDFPageArena::release(Range range) {
     const std::lock_guard lock(mutex_);
     taken_ -= range.bytes;

@@ -44,6 +44,9 @@ public:
     Range take(qint64 bytes);
     // A range taken and not lent, given back.
     void giveBack(Range range);
+    // Gives back what lies beyond the first `bytes` of a range taken and not lent (whole pages of it);
+    // the part that stays taken.
+    Range trim(Range range, qint64 bytes);
     // The image the reader wrote into `range`, holding the range until it goes; null (and the range
     // given back) when the shape does not fit the range.
     static QImage lend(const std::shared_ptr<PDFPageArena>& arena, Range range, int width, int height,

@@ -45,6 +45,9 @@ struct KeptReader {
     // processes started one after the other; null where it could not be made (the pages come through
     // the pipe then).
     std::shared_ptr<PDFPageArena> arena;
+    // The size of the last image that went through the shared memory (or of the first one to expect):
+    // the room given with the next drawing.
+    qint64 imageBytes = 0;
 
     ~KeptReader() { stop(); }
 
@@ -57,12 +60,12 @@ struct KeptReader {
     BoundedProcess::Outcome serve(const QString& readerPath, const QByteArray& request, qint64 maxBytes,
                                   const Limits& limits, bool& fresh,
                                   const std::function<bool()>& stopWanted = {});
-    // A page drawn by the kept process, as `serve`: the image lies in the shared memory where it has
-    // room (lent from there, no copy), else it comes through the pipe; null when the page could not be
-    // drawn.
-    BoundedProcess::Outcome serveDrawing(const QString& readerPath, const QByteArray& request,
-                                         const Limits& limits, bool& fresh, QImage& image,
-                                         const std::function<bool()>& stopWanted = {});
+    // A page of the file at `path` drawn by the kept process, as `serve`: the image lies in the shared
+    // memory where it has room (lent from there, no copy), else it comes through the pipe; null when the
+    // page could not be drawn.
+    BoundedProcess::Outcome serveDrawing(const QString& readerPath, const QString& path,
+                                         const PDFDrawing& drawing, const Limits& limits, bool& fresh,
+                                         QImage& image, const std::function<bool()>& stopWanted = {});
 };
 
 // A kept reader's answer, asked again of a fresh reader when a reader that had answered before ended on

@@ -182,10 +182,9 @@ Outcome draw(const QString& path, const PDFDrawing& drawing, QImage& image, cons
     image = QImage();
     const QString program = readerProgram(limits);
     if (program.isEmpty()) return Outcome::notStarted;
-    const QByteArray request = PDFReaderProtocol::drawRequest(path, drawing);
     const BoundedProcess::Outcome served =
         servedOnThread(limits, [&](detail::KeptReader& reader, const Limits& within, bool& fresh) {
-            return reader.serveDrawing(program, request, within, fresh, image, stopWanted);
+            return reader.serveDrawing(program, path, drawing, within, fresh, image, stopWanted);
         });
     if (served.failedToStart) return Outcome::notStarted;
     if (!served.succeeded) {

@@ -91,8 +91,7 @@ TEST(PDFPageArena, ADrawnPageIsLentFromTheSharedMemoryOrComesThroughThePipe) {
         ASSERT_TRUE(reader.arena);
         bool fresh = false;
         QImage& image = images[room ? 0 : 1];
-        const BoundedProcess::Outcome outcome =
-            reader.serveDrawing(program, PDFReaderProtocol::drawRequest(path, drawing), limits, fresh, image);
+        const BoundedProcess::Outcome outcome = reader.serveDrawing(program, path, drawing, limits, fresh, image);
         ASSERT_TRUE(outcome.succeeded);
         ASSERT_EQ(image.width(), 300);
         EXPECT_EQ(reader.arena->takenBytes() >= image.sizeInBytes(), room);
@@ -105,4 +104,39 @@ TEST(PDFPageArena, ADrawnPageIsLentFromTheSharedMemoryOrComesThroughThePipe) {
         }
     }
     EXPECT_EQ(images[0], images[1]);
+}
+
+// The pages drawn one after the other by a kept reader each lie in the shared memory, as drawn: a page
+// as large as the one before goes into the room given with the request, a larger one, and the first,
+// once the reader has told its size, and a smaller one gives back what it does not need.
+TEST(PDFPageArena, PagesOfAnySizeAreLentOneAfterTheOther) {
+    TempDir dir;
+    const QString path = dir.write("seiten.pdf", test::textPDF({"Erste Seite", "Zweite Seite"}));
+    const PDFReading::Limits limits = PDFReading::defaultLimits();
+    const QString program = PDFReading::detail::readerProgram(limits);
+    ASSERT_FALSE(program.isEmpty());
+    PDFReading::detail::KeptReader shared, piped;
+    shared.arena = PDFPageArena::make();
+    piped.arena = PDFPageArena::make(4096);
+    ASSERT_TRUE(shared.arena && piped.arena);
+
+    std::vector<QImage> kept;
+    qint64 bytes = 0;
+    for (const auto& [page, width] : {std::pair{0, 300}, {1, 300}, {0, 600}, {1, 150}, {0, 150}}) {
+        SCOPED_TRACE(QStringLiteral("page %1, %2 pixels wide").arg(page).arg(width).toStdString());
+        PDFDrawing drawing;
+        drawing.page = page;
+        drawing.pixelWidth = width;
+        bool fresh = false;
+        QImage image, throughThePipe;
+        ASSERT_TRUE(shared.serveDrawing(program, path, drawing, limits, fresh, image).succeeded);
+        ASSERT_TRUE(piped.serveDrawing(program, path, drawing, limits, fresh, throughThePipe).succeeded);
+        ASSERT_EQ(image.width(), width);
+        EXPECT_EQ(image, throughThePipe);
+        bytes += (image.sizeInBytes() + 4095) / 4096 * 4096;
+        kept.push_back(image);
+        EXPECT_EQ(shared.arena->takenBytes(), bytes);
+    }
+    kept.clear();
+    EXPECT_EQ(shared.arena->takenBytes(), 0);
 }

@@ -390,3 +390,37 @@ TEST(PDFReading, AStoredPageImageIsTakenAsTheFileHoldsItWhereItIsPlain) {
                   c.expected.convertToFormat(QImage::Format_Grayscale8));
     }
 }
+
+// The viewer's reader opens a file with its first page alone; a page that poppler cuts down to nothing
+// (its crop box outside its media box) shows its media box all the same, whether it is the first page,
+// found as the file opens, or a later one, found where the pages' shapes are read.
+TEST(PDFDocumentReader, APageCutDownToNothingShowsItsMediaBoxWhereverItIs) {
+    for (const int cut : {0, 1}) {
+        SCOPED_TRACE(cut);
+        TempDir dir;
+        std::vector<test::TextPage> pages(3);
+        for (size_t index = 0; index < pages.size(); ++index) {
+            pages[index].mediaBox = QRectF(0, 0, 200 + 10 * double(index), 300);
+            pages[index].lines = {QStringLiteral("Seite %1").arg(index + 1)};
+        }
+        pages[size_t(cut)].cropBox = QRectF(400, 400, 100, 100);
+        const QString pdf = dir.write("beschnitten.pdf", test::textPagesPDF(pages));
+
+        PDFDocumentReader viewer;
+        const PDFDocumentReader::Opening opening = viewer.open(pdf);
+        ASSERT_EQ(opening.outcome, PDFReading::Outcome::read);
+        EXPECT_EQ(opening.pageCount, 3);
+        EXPECT_EQ(opening.first.size, QSizeF(200, 300));
+        std::vector<PDFPageShape> shapes;
+        ASSERT_EQ(viewer.shapes(pdf, shapes), PDFDocumentReader::Answer::done);
+        ASSERT_EQ(shapes.size(), 3u);
+        for (size_t index = 0; index < shapes.size(); ++index)
+            EXPECT_EQ(shapes[index].size, QSizeF(200 + 10 * double(index), 300)) << index;
+        QImage image;
+        PDFDrawing drawing;
+        drawing.page = cut;
+        drawing.pixelWidth = 100;
+        ASSERT_EQ(viewer.draw(pdf, drawing, image), PDFDocumentReader::Answer::done);
+        EXPECT_EQ(image.width(), 100);
+    }
+}
