@@ -6,7 +6,9 @@
 // sizes and words. Beside them, without a ratio, poppler's pdftoppm at 96 dpi as a peer whose times
 // hold its process start and the writing of its image files. Each side runs in a process of its own, so
 // that poppler starts as cold in each; the three take turns run by run. Both the viewer and its floor
-// tell their CPU time as well as the time on the clock: the viewer's with that of its PDF readers.
+// tell their CPU time as well as the time on the clock: the viewer's with that of its PDF readers. The
+// viewer and its floor run once more beside a fixed CPU load on the same cores (three busy processes
+// for each core the benchmark may use), as on a desktop where other programs work.
 #include "ui/detail/PDFViewer.h"
 
 #include <poppler-qt6.h>
@@ -37,7 +39,9 @@ namespace {
 constexpr int pagesWanted = 500;
 constexpr int pagesScrolled = 50;
 constexpr double a4Width = 595.276;
-constexpr int runs = 5;
+constexpr int runs = 7;
+// The busy processes beside each core the benchmark may use in its loaded runs.
+constexpr int loadPerCore = 3;
 // The width of the viewer's pages in pixels: an A4 page at 96 dpi.
 const int pixelWidth = int(a4Width * 96 / 72 + 0.5);
 
@@ -100,9 +104,10 @@ int measure(QApplication& app, const QString& path) {
     // An A4 page 96 dpi wide, with the viewer's margins.
     viewer.resize(viewer.width() - viewer.viewport()->width() + pixelWidth + 24, 1000);
     // In the program the viewer is made with the window, well before a first file is shown: its PDF
-    // reader has started by then, as the floor's process has loaded poppler before its clock starts.
+    // reader has started by then, as the floor's process has loaded poppler before its clock starts
+    // (beside the load too, where the reader's start takes longer).
     QEventLoop settling;
-    QTimer::singleShot(1000, &settling, &QEventLoop::quit);
+    QTimer::singleShot(2500, &settling, &QEventLoop::quit);
     settling.exec();
 
     QSet<int> rendered;
@@ -172,6 +177,68 @@ QList<QByteArray> childRun(const QStringList& arguments, qsizetype expected) {
 
 double median(std::vector<double> values) { return bench::percentile(std::move(values), 50); }
 
+// The medians of the runs under one condition.
+struct Figures {
+    std::vector<double> first, scroll, slowest, before, after, cpuFirst, cpuScroll;
+    std::vector<double> floorFirst, floorScroll, floorCPUFirst, floorCPUScroll, popplerFirst, popplerScroll;
+    bool withPdftoppm = true;
+};
+
+// The runs under one condition: each measures the viewer, then its floor (then pdftoppm on the same
+// pages when `withPdftoppm`), so that a load that changes during the runs weighs on all sides alike.
+// False when a side failed.
+bool measureRuns(const QString& path, QTemporaryDir& dir, Figures& figures) {
+    for (int run = 0; run < runs; ++run) {
+        const QList<QByteArray> values = childRun({"--measure", path}, 7);
+        if (values.isEmpty()) return false;
+        figures.first.push_back(values[0].toDouble());
+        figures.scroll.push_back(values[1].toDouble());
+        figures.slowest.push_back(values[2].toDouble());
+        figures.before.push_back(values[3].toDouble());
+        figures.after.push_back(values[4].toDouble());
+        figures.cpuFirst.push_back(values[5].toDouble());
+        figures.cpuScroll.push_back(values[6].toDouble());
+        const QList<QByteArray> floor = childRun({"--floor", path}, 4);
+        if (floor.isEmpty()) {
+            std::printf("floor: poppler could not render the pages\n");
+            return false;
+        }
+        figures.floorFirst.push_back(floor[0].toDouble());
+        figures.floorScroll.push_back(floor[1].toDouble());
+        figures.floorCPUFirst.push_back(floor[2].toDouble());
+        figures.floorCPUScroll.push_back(floor[3].toDouble());
+        if (!figures.withPdftoppm) continue;
+        const QString out = dir.filePath(QString("run%1").arg(run));
+        QDir().mkpath(out + "/first");
+        QDir().mkpath(out + "/scroll");
+        figures.popplerFirst.push_back(pdftoppm(path, 1, out + "/first"));
+        figures.popplerScroll.push_back(pdftoppm(path, pagesScrolled, out + "/scroll"));
+        QDir(out).removeRecursively();
+        if (figures.popplerFirst.back() < 0 || figures.popplerScroll.back() < 0) figures.withPdftoppm = false;
+    }
+    return true;
+}
+
+// The figures of one condition, each line starting with `condition`.
+void printFigures(const char* condition, const Figures& f) {
+    std::printf(
+        "%s: tessora: first page painted after %.0f ms; %d pages gone through and painted after %.0f ms "
+        "(%.1f ms a page, slowest step %.0f ms)\n",
+        condition, median(f.first), pagesScrolled, median(f.scroll), median(f.scroll) / pagesScrolled,
+        median(f.slowest));
+    std::printf("%s: tessora: resident memory %.0f MiB before opening, %.0f MiB after the scroll\n", condition,
+                median(f.before), median(f.after));
+    std::printf("%s: floor, poppler renderToImage called directly: first page %.0f ms, %d pages %.0f ms\n",
+                condition, median(f.floorFirst), pagesScrolled, median(f.floorScroll));
+    std::printf("%s: ratio tessora / floor: first page %.2f, %d pages %.2f\n", condition,
+                median(f.first) / median(f.floorFirst), pagesScrolled, median(f.scroll) / median(f.floorScroll));
+    std::printf(
+        "%s: CPU time, tessora with its PDF readers: first page %.0f ms, %d pages %.0f ms; floor: first "
+        "page %.0f ms, %d pages %.0f ms\n",
+        condition, median(f.cpuFirst), pagesScrolled, median(f.cpuScroll), median(f.floorCPUFirst),
+        pagesScrolled, median(f.floorCPUScroll));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,6 +247,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && QByteArray(argv[1]) == "--measure") return measure(app, QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && QByteArray(argv[1]) == "--floor") return renderDirectly(QString::fromLocal8Bit(argv[2]));
 
+    bench::printLoad("pdfviewer", "start");
     QTemporaryDir dir(QDir::tempPath() + "/tessora-bench-XXXXXX");
     const QString path = dir.filePath("manuals.pdf");
     if (!makeDocument(path, dir.path())) {
@@ -189,62 +257,31 @@ int main(int argc, char** argv) {
     std::printf("document: %d A4 pages of manual pages set by groff, %.1f MiB; medians of %d runs\n",
                 pagesWanted, double(QFileInfo(path).size()) / (1024.0 * 1024.0), runs);
 
-    // Each run measures the viewer, then its floor, then pdftoppm on the same pages, so that a load that
-    // changes during the runs weighs on all sides alike.
-    std::vector<double> first, scroll, slowest, before, after, cpuFirst, cpuScroll;
-    std::vector<double> floorFirst, floorScroll, floorCPUFirst, floorCPUScroll, popplerFirst, popplerScroll;
-    bool withPdftoppm = true;
-    for (int run = 0; run < runs; ++run) {
-        const QList<QByteArray> values = childRun({"--measure", path}, 7);
-        if (values.isEmpty()) return 1;
-        first.push_back(values[0].toDouble());
-        scroll.push_back(values[1].toDouble());
-        slowest.push_back(values[2].toDouble());
-        before.push_back(values[3].toDouble());
-        after.push_back(values[4].toDouble());
-        cpuFirst.push_back(values[5].toDouble());
-        cpuScroll.push_back(values[6].toDouble());
-        const QList<QByteArray> floor = childRun({"--floor", path}, 4);
-        if (floor.isEmpty()) {
-            std::printf("floor: poppler could not render the pages\n");
-            return 1;
-        }
-        floorFirst.push_back(floor[0].toDouble());
-        floorScroll.push_back(floor[1].toDouble());
-        floorCPUFirst.push_back(floor[2].toDouble());
-        floorCPUScroll.push_back(floor[3].toDouble());
-        if (!withPdftoppm) continue;
-        const QString out = dir.filePath(QString("run%1").arg(run));
-        QDir().mkpath(out + "/first");
-        QDir().mkpath(out + "/scroll");
-        popplerFirst.push_back(pdftoppm(path, 1, out + "/first"));
-        popplerScroll.push_back(pdftoppm(path, pagesScrolled, out + "/scroll"));
-        QDir(out).removeRecursively();
-        if (popplerFirst.back() < 0 || popplerScroll.back() < 0) withPdftoppm = false;
-    }
-    std::printf(
-        "tessora: first page painted after %.0f ms; %d pages gone through and painted after %.0f ms "
-        "(%.1f ms a page, slowest step %.0f ms)\n",
-        median(first), pagesScrolled, median(scroll), median(scroll) / pagesScrolled, median(slowest));
-    std::printf("tessora: resident memory %.0f MiB before opening, %.0f MiB after the scroll\n",
-                median(before), median(after));
-    std::printf("floor, poppler renderToImage called directly: first page %.0f ms, %d pages %.0f ms\n",
-                median(floorFirst), pagesScrolled, median(floorScroll));
-    std::printf("ratio tessora / floor: first page %.2f, %d pages %.2f\n", median(first) / median(floorFirst),
-                pagesScrolled, median(scroll) / median(floorScroll));
-    std::printf(
-        "CPU time, tessora with its PDF readers: first page %.0f ms, %d pages %.0f ms; floor: first page "
-        "%.0f ms, "
-        "%d pages %.0f ms\n",
-        median(cpuFirst), pagesScrolled, median(cpuScroll), median(floorCPUFirst), pagesScrolled,
-        median(floorCPUScroll));
-    if (!withPdftoppm) {
+    Figures quiet;
+    if (!measureRuns(path, dir, quiet)) return 1;
+    printFigures("quiet", quiet);
+    if (!quiet.withPdftoppm) {
         std::printf("pdftoppm: not installed (scripts/install-deps --bench installs it), no comparison\n");
-        return 0;
+    } else {
+        std::printf(
+            "quiet: peer, pdftoppm -r 96 (process start and image files, no ratio): first page %.0f ms, %d "
+            "pages %.0f ms\n",
+            median(quiet.popplerFirst), pagesScrolled, median(quiet.popplerScroll));
     }
-    std::printf(
-        "peer, pdftoppm -r 96 (process start and image files, no ratio): first page %.0f ms, %d pages %.0f "
-        "ms\n",
-        median(popplerFirst), pagesScrolled, median(popplerScroll));
+
+    // The same beside a fixed load on the same cores, as on a desktop where other programs work: both
+    // sides share the cores with the same number of busy processes.
+    Figures loaded;
+    loaded.withPdftoppm = false;
+    int busy = 0;
+    {
+        const bench::CPULoad load(loadPerCore);
+        busy = load.processes();
+        if (!measureRuns(path, dir, loaded)) return 1;
+    }
+    const QByteArray condition = QByteArray("loaded (") + QByteArray::number(busy) + " busy processes on " +
+                                 QByteArray::number(bench::coresAllowed()) + " cores)";
+    printFigures(condition.constData(), loaded);
+    bench::printLoad("pdfviewer", "end");
     return 0;
 }

@@ -1,6 +1,10 @@
 #include "BenchSupport.h"
 
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -136,11 +140,30 @@ double cpuSecondsWithChildren() {
     return cpu;
 }
 
+namespace {
+
+// The processes that may be children of this one: those the system lists as children of its threads,
+// read in a moment even on a busy machine; every process where the system keeps no such list.
+QStringList possibleChildren() {
+    QStringList found;
+    bool listed = false;
+    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children("/proc/self/task/" + task + "/children");
+        if (!children.open(QIODevice::ReadOnly)) continue;
+        listed = true;
+        for (const QByteArray& child : children.readAll().simplified().split(' '))
+            if (!child.isEmpty()) found << QString::fromLatin1(child);
+    }
+    return listed ? found : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+}  // namespace
+
 std::vector<ChildProcess> childProcesses() {
     std::vector<ChildProcess> children;
     const QByteArray self = QByteArray::number(qint64(::getpid()));
     const double ticks = double(::sysconf(_SC_CLK_TCK));
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString& entry : possibleChildren()) {
         QFile stat("/proc/" + entry + "/stat");
         if (!stat.open(QIODevice::ReadOnly)) continue;
         // The command in parentheses, then state, parent, …, user time (field 14), system time.
@@ -165,6 +188,33 @@ std::vector<ChildProcess> childProcesses() {
 void resetPeakMemory() {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
+int coresAllowed() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
+    return std::max(1, CPU_COUNT(&cores));
+}
+
+CPULoad::CPULoad(int perCore) {
+    const pid_t parent = getpid();
+    for (int i = 0; i < perCore * coresAllowed(); ++i) {
+        const pid_t child = fork();
+        if (child == 0) {
+            // Only what is safe after a fork in a program with threads.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent) _exit(0);
+            volatile unsigned long spin = 0;
+            while (true) spin = spin + 1;
+        }
+        if (child > 0) children_.push_back(child);
+    }
+}
+
+CPULoad::~CPULoad() {
+    for (const int child : children_) kill(child, SIGKILL);
+    for (const int child : children_) waitpid(child, nullptr, 0);
 }
 
 double peakMemoryMiB() {

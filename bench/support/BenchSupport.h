@@ -54,4 +54,23 @@ double statusMemoryMiB(const char* field);
 // The p-th percentile (0..100) of a list of values (copied and sorted).
 double percentile(std::vector<double> values, double p);
 
+// The cores this process may run on (its affinity, as taskset sets it).
+int coresAllowed();
+
+// A fixed CPU load beside a benchmark while the object lives: `perCore` processes for each core this
+// process may run on, each spinning without end on those cores (they inherit the affinity), as other
+// programs on a busy desktop take their turns. They end with the object, and with this process.
+class CPULoad {
+public:
+    explicit CPULoad(int perCore);
+    ~CPULoad();
+    CPULoad(const CPULoad&) = delete;
+    CPULoad& operator=(const CPULoad&) = delete;
+
+    int processes() const { return int(children_.size()); }
+
+private:
+    std::vector<int> children_;
+};
+
 }  // namespace tessora::bench

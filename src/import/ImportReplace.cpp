@@ -11,6 +11,7 @@
 #include "storage/FileStore.h"
 #include "storage/FileStoreError.h"
 #include "storage/Library.h"
+#include "text/PDFVerdicts.h"
 #include "text/TextExtractor.h"
 #include "text/Tokenizer.h"
 
@@ -72,6 +73,8 @@ ReplaceOutcome ImportService::replaceContent(qint64 documentID, const QString& s
     }
 
     const QString hash = FileStore::hash(staged);
+    // The text extraction need not hash it again.
+    PDFVerdicts::rememberContentHash(staged, hash);
     if (document->contentHash && *document->contentHash == hash) return ReplaceOutcome::unchanged;
     const auto others = library.db().scalarInt(
         QStringLiteral(

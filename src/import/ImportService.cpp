@@ -15,6 +15,7 @@
 #include "storage/Library.h"
 #include "storage/SQLiteError.h"
 #include "text/PDFReading.h"
+#include "text/PDFVerdicts.h"
 #include "text/TextExtractor.h"
 #include "text/Tokenizer.h"
 
@@ -110,6 +111,8 @@ ImportFileResult ImportService::importOne(const QString& path, const ImportMetad
             proven = false;
         }
         if (!proven) throw FileStoreError::unstable(filename);
+        // The text extraction, and whatever reads the stored file in this run, need not hash it again.
+        PDFVerdicts::rememberContentHash(store.url(uuid, filename), hash);
 
         ExtractedText extracted;
         TextExtractor::Outcome read = TextExtractor::Outcome::read;

@@ -35,12 +35,9 @@ bool contains(const AppState::IDList& ids, qint64 id) {
 // The user asked for the document: a failure of the PDF reader on its file in this run does not keep
 // the file from another attempt (PDFVerdicts::retry).
 void retryReader(Library& library, const StoredDocumentFile& stored) {
-    try {
-        if (const auto path = library.files().existingFile(stored.uuid, stored.filename))
-            PDFVerdicts::retry(FileStore::hash(*path));
-    } catch (const std::exception&) {
-        // unreadable: the OCR finds that out itself
-    }
+    // An unreadable file has no hash: the OCR finds that out itself.
+    if (const auto path = library.files().existingFile(stored.uuid, stored.filename))
+        PDFVerdicts::retry(PDFVerdicts::contentHash(*path));
 }
 
 // One statement on the document's OCR columns; a failure is ignored: the status is shown, not relied

@@ -75,11 +75,8 @@ struct Reextraction {
 Reextraction reextract(Library& library, DocumentClaims& claims, const LibraryDocument& document,
                        const QString& path) {
     if (!claims.claimForExtraction(document.id)) return {Reextraction::Outcome::busy, {}, {}};
-    try {
-        PDFVerdicts::forget(FileStore::hash(path));
-    } catch (const std::exception&) {
-        // unreadable: the extraction finds nothing either
-    }
+    // An unreadable file has no hash: the extraction finds nothing either.
+    PDFVerdicts::forget(PDFVerdicts::contentHash(path));
     Reextraction ended;
     TextExtractor::Outcome read = TextExtractor::Outcome::read;
     const ExtractedText extracted = TextExtractor::extract(path, &read);

@@ -13,13 +13,7 @@ namespace tessora {
 namespace {
 
 // Whether the verdicts know of a single failure of the PDF reader on the file, no more.
-bool failedOnlyOnce(const QString& path) {
-    try {
-        return PDFVerdicts::failedOnlyOnce(FileStore::hash(path));
-    } catch (const std::exception&) {
-        return false;
-    }
-}
+bool failedOnlyOnce(const QString& path) { return PDFVerdicts::failedOnlyOnce(PDFVerdicts::contentHash(path)); }
 
 OCRDocumentResult outcomeOf(qint64 documentID, const SearchablePDFResult& result) {
     OCRDocumentResult outcome;

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -77,22 +78,41 @@ std::chrono::seconds cpuTimeFor(std::chrono::milliseconds time) {
 }
 
 void limitChild(QProcess& process, qint64 addressSpaceBytes, std::chrono::seconds cpuTime,
-                std::function<void()> alsoInChild) {
+                std::function<void()> alsoInChild, CPUTimeCount count) {
     process.setChildProcessModifier([parent = ::getpid(), bytes = rlim_t(addressSpaceBytes),
                                      seconds = rlim_t(std::max<qint64>(1, cpuTime.count())),
+                                     perRequest = count == CPUTimeCount::perRequest,
                                      alsoInChild = std::move(alsoInChild)] {
         // Only calls that are safe between fork and exec.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         // The parent may have died before the signal was asked for: then no signal comes.
         if (::getppid() != parent) ::_exit(127);
-        const rlimit cpu{seconds, seconds};
+        // Over its life the kernel kills the child at the hard limit. Per request the parent raises the
+        // soft limit before each request (renewCPUTime), which it may do only below an open hard limit:
+        // the child then ends by SIGXCPU, whose core file it is not given room for.
+        const rlimit cpu{seconds, perRequest ? RLIM_INFINITY : seconds};
         ::setrlimit(RLIMIT_CPU, &cpu);
+        if (perRequest) {
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+        }
         if (bytes > 0) {
             const rlimit memory{bytes, bytes};
             ::setrlimit(RLIMIT_AS, &memory);
         }
         if (alsoInChild) alsoInChild();
     });
+}
+
+void renewCPUTime(const QProcess& process, std::chrono::seconds cpuTime) {
+    const pid_t child = pid_t(process.processId());
+    clockid_t clock{};
+    timespec used{};
+    if (child <= 0 || ::clock_getcpuclockid(child, &clock) != 0 || ::clock_gettime(clock, &used) != 0) return;
+    const rlim_t seconds =
+        rlim_t(used.tv_sec) + (used.tv_nsec > 0 ? 1 : 0) + rlim_t(std::max<qint64>(1, cpuTime.count()));
+    const rlimit cpu{seconds, RLIM_INFINITY};
+    ::prlimit(child, RLIMIT_CPU, &cpu, nullptr);
 }
 
 Outcome exchange(QProcess& process, const QByteArray& request, const AnswerEnd& answerEnd,

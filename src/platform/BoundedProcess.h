@@ -42,12 +42,25 @@ struct Outcome {
 // no parent watches any longer.
 std::chrono::seconds cpuTimeFor(std::chrono::milliseconds time);
 
+// How a child's CPU time is held to its bound: over its whole life, as for a child that does one thing
+// and ends; or per request, as for a kept child (exchange): before each request renewCPUTime gives it
+// what it has used so far and the bound once more, so that a child that served many requests has as
+// much for the next one as a fresh child.
+enum class CPUTimeCount { overLife, perRequest };
+
 // Sets the child up as it is started: it is killed when the thread that starts it ends
 // (PR_SET_PDEATHSIG, set race-free: a child whose parent is already gone ends at once), its CPU time
-// (RLIMIT_CPU) is at most `cpuTime` and, unless `addressSpaceBytes` is 0, its address space (RLIMIT_AS)
-// at most that. Replaces the process's child modifier; `alsoInChild` runs in the child after these.
+// (RLIMIT_CPU) is at most `cpuTime`, counted as `count` says (a child counted per request that runs over
+// it ends by SIGXCPU, without a core file), and, unless `addressSpaceBytes` is 0, its address space
+// (RLIMIT_AS) at most that. Replaces the process's child modifier; `alsoInChild` runs in the child after
+// these.
 void limitChild(QProcess& process, qint64 addressSpaceBytes, std::chrono::seconds cpuTime,
-                std::function<void()> alsoInChild = {});
+                std::function<void()> alsoInChild = {}, CPUTimeCount count = CPUTimeCount::overLife);
+
+// Gives a running child counted per request (CPUTimeCount::perRequest) the CPU time it has used so far,
+// rounded up to whole seconds, and `cpuTime` more: called while it waits for its next request, it has
+// `cpuTime` for that request however long it ran before. Nothing changes where the system refuses.
+void renewCPUTime(const QProcess& process, std::chrono::seconds cpuTime);
 
 // Where a framed answer ends in the output read so far (the bytes after it are not part of it);
 // -1 while it is incomplete.

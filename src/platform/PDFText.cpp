@@ -213,17 +213,6 @@ void silencePoppler() {
     });
 }
 
-// Whether poppler sees no page, or a page of no size.
-bool needsRewrite(const Poppler::Document& document) {
-    const int pages = document.numPages();
-    if (pages <= 0) return true;
-    for (int index = 0; index < pages; ++index) {
-        const std::unique_ptr<Poppler::Page> page = document.page(index);
-        if (page && page->pageSizeF().isEmpty()) return true;
-    }
-    return false;
-}
-
 // A box as a rectangle with its corners ordered; null when it is no rectangle.
 QRectF ordered(QPDFObjectHandle box) {
     if (!box.isRectangle()) return {};
@@ -275,6 +264,16 @@ std::unique_ptr<Poppler::Document> openReadable(const QString& path) {
     } catch (const std::exception&) {
         return document;
     }
+}
+
+bool needsRewrite(const Poppler::Document& document, int pages) {
+    const int count = document.numPages();
+    if (count <= 0) return true;
+    for (int index = 0; index < (pages < 0 ? count : std::min(count, pages)); ++index) {
+        const std::unique_ptr<Poppler::Page> page = document.page(index);
+        if (page && page->pageSizeF().isEmpty()) return true;
+    }
+    return false;
 }
 
 std::unique_ptr<Poppler::Document> openData(const QByteArray& data) {

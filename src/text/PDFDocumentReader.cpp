@@ -1,5 +1,9 @@
 #include "text/PDFDocumentReader.h"
 
+#include <chrono>
+#include <future>
+#include <optional>
+
 #include "storage/FileStore.h"
 #include "text/PDFReaderProcess.h"
 #include "text/PDFReaderProtocol.h"
@@ -11,8 +15,9 @@ using PDFReading::detail::KeptReader;
 
 namespace {
 
-// The memory set up for the first pages drawn: two A4 pages 96 dpi wide.
+// The memory set up for the first pages drawn: two A4 pages 96 dpi wide, each given with its request.
 constexpr qint64 firstPagesBytes = 8 * 1024 * 1024;
+constexpr qint64 firstPageBytes = firstPagesBytes / 2;
 
 // The size poppler gives a page it cannot read: US Letter.
 const PDFPageShape letter{0, QSizeF(612, 792)};
@@ -37,7 +42,8 @@ BoundedProcess::Outcome servedWith(const Serve& serve) {
         none.failedToStart = true;
         return none;
     }
-    return PDFReading::detail::servedByKeptReader([&](bool& fresh) { return serve(program, limits, fresh); });
+    return PDFReading::detail::servedByKeptReader(
+        limits, [&](const PDFReading::Limits& within, bool& fresh) { return serve(program, within, fresh); });
 }
 
 BoundedProcess::Outcome servedBy(KeptReader& reader, const QByteArray& request, qint64 maxBytes,
@@ -59,23 +65,49 @@ void PDFDocumentReader::start() {
     reader_->serve(program, PDFReaderProtocol::warmRequest(), PDFReading::detail::headerBytes, limits, fresh,
                    stopWanted_);
     FileStore::prepareHashing();
-    if (reader_->arena) reader_->arena->prepare(firstPagesBytes);
+    if (reader_->arena) {
+        reader_->arena->prepare(firstPagesBytes);
+        reader_->imageBytes = firstPageBytes;
+    }
 }
 
 PDFDocumentReader::Opening PDFDocumentReader::open(const QString& path) {
     Opening opening;
-    const QString hash = PDFReading::detail::contentHash(path);
-    if (PDFVerdicts::isBeyondLimits(hash)) {
+    // The hash by which the verdicts know the content, when this run has taken it; else it is taken
+    // beside the opening rather than before it, so that the first page of a large file does not wait
+    // for it, and a content the verdicts know to be beyond the limits stops the reader once it is there.
+    hashedPath_ = path;
+    if (const std::optional<QString> known = PDFVerdicts::rememberedContentHash(path)) {
+        std::promise<QString> given;
+        given.set_value(*known);
+        hash_ = given.get_future().share();
+    } else {
+        hash_ = std::async(std::launch::async, [path] { return PDFVerdicts::contentHash(path); }).share();
+    }
+    const auto knownBeyond = [this] {
+        return hash_.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
+               PDFVerdicts::isBeyondLimits(hash_.get());
+    };
+    bool beyond = knownBeyond();
+    const BoundedProcess::Outcome served =
+        beyond ? BoundedProcess::Outcome{}
+               : servedBy(*reader_, PDFReaderProtocol::openRequest(path), PDFReading::detail::headerBytes, [&] {
+                     if (stopWanted_ && stopWanted_()) return true;
+                     beyond = knownBeyond();
+                     return beyond;
+                 });
+    if (beyond) {
         opening.outcome = PDFReading::Outcome::beyondLimits;
         return opening;
     }
-    const BoundedProcess::Outcome served = servedBy(*reader_, PDFReaderProtocol::pagesRequest(path),
-                                                    PDFReading::detail::headerBytes, stopWanted_);
     if (served.stopped) {
         opening.stopped = true;
         return opening;
     }
-    opening.outcome = PDFReading::detail::judgedOpening(served, hash);
+    // An opening that went through says nothing of the pages after the first: the content is judged
+    // by the pages' shapes, which go through all of them.
+    opening.outcome = served.succeeded ? PDFReading::Outcome::read
+                                       : PDFReading::detail::judgedOpening(served, hash_.get());
     if (opening.outcome != PDFReading::Outcome::read) return opening;
     const PDFReaderProtocol::PagesAnswer answer = PDFReaderProtocol::parsePages(served.output);
     opening.opened = answer.opened;
@@ -95,7 +127,15 @@ PDFDocumentReader::Answer PDFDocumentReader::answered(const QByteArray& request,
 }
 
 PDFDocumentReader::Answer PDFDocumentReader::shapes(const QString& path, std::vector<PDFPageShape>& shapes) {
-    return answered(PDFReaderProtocol::shapesRequest(path), shapes, PDFReaderProtocol::parseShapes);
+    const BoundedProcess::Outcome served = servedBy(*reader_, PDFReaderProtocol::shapesRequest(path),
+                                                    PDFReading::detail::dataAnswerBytes, stopWanted_);
+    shapes = PDFReaderProtocol::parseShapes(served.succeeded ? served.output : QByteArray());
+    if (served.stopped) return Answer::stopped;
+    // Poppler has been through every page of the file, or has not within the limits: what the verdicts
+    // know of its content, as PDFReading::checkOpening.
+    const QString hash = path == hashedPath_ && hash_.valid() ? hash_.get() : PDFVerdicts::contentHash(path);
+    const bool within = PDFReading::detail::judgedOpening(served, hash) == PDFReading::Outcome::read;
+    return served.succeeded && within ? Answer::done : Answer::failed;
 }
 
 PDFDocumentReader::Answer PDFDocumentReader::cropBoxes(const QString& path, std::vector<QRectF>& boxes) {
@@ -105,10 +145,9 @@ PDFDocumentReader::Answer PDFDocumentReader::cropBoxes(const QString& path, std:
 PDFDocumentReader::Answer PDFDocumentReader::draw(const QString& path, const PDFDrawing& drawing,
                                                   QImage& image) {
     image = QImage();
-    const QByteArray request = PDFReaderProtocol::drawRequest(path, drawing);
     const BoundedProcess::Outcome served =
         servedWith([&](const QString& program, const PDFReading::Limits& limits, bool& fresh) {
-            return reader_->serveDrawing(program, request, limits, fresh, image, stopWanted_);
+            return reader_->serveDrawing(program, path, drawing, limits, fresh, image, stopWanted_);
         });
     if (served.stopped) return Answer::stopped;
     return served.succeeded ? Answer::done : Answer::failed;

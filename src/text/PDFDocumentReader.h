@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QString>
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -20,14 +21,15 @@ struct KeptReader;
 // A PDF reader (PDFReading.h) of the thread that made it, for a viewer: it keeps the file it opened and
 // answers what the viewer asks of it, the pages' shapes and crop boxes, a page's drawing, its words,
 // the search of a page, so that neither poppler nor qpdf reads a file for it in this process. Every
-// request has PDFReading's time limit (defaultLimits() when it is made) and the reader its address space. A
-// reader that runs out of either, or ends in any other way, is killed and the request is answered as failed;
-// the next request starts a new reader, which opens the file again. The reader's CPU time (BoundedProcess.h)
-// counts over its whole life, so a reader that ended other than by its time after answering earlier requests
-// is replaced and the request asked once more of the new one (PDFReading::ReaderSession does the same): only
-// what a fresh reader fails on counts against a file or a page. An opening that fails so goes to the verdicts
-// as PDFReading::read does. Not thread-safe: the thread that made it uses it; it blocks that thread for up to
-// the time limit (twice, see above) per request.
+// request has PDFReading's time limit (defaultLimits() when it is made), and a CPU time to match, however
+// long the reader ran before (BoundedProcess.h), and the reader its address space. A reader that runs out of
+// either, or ends in any other way, is killed and the request is answered as failed; the next request starts
+// a new reader, which opens the file again. A reader that ended other than by its time after answering
+// earlier requests (out of memory with what they left, say) is replaced and the request asked once more of
+// the new one for the rest of its time (PDFReading::ReaderSession does the same): only what a fresh reader
+// fails on counts against a file or a page. An opening that fails so goes to the verdicts as PDFReading::read
+// does. Not thread-safe: the thread that made it uses it; it blocks that thread for up to the time limit per
+// request.
 class PDFDocumentReader {
 public:
     // Asked every few milliseconds while a request waits: once it says yes, the reader is stopped and
@@ -53,11 +55,16 @@ public:
         // The reader was stopped before it answered (nothing is known of the file).
         bool stopped = false;
     };
-    // Opens the file anew (also the one open now) and goes through its pages within the limits; a
-    // content the verdicts know to be beyond them is not given to the reader.
+    // Opens the file anew (also the one open now) and its first page within the limits; a content the
+    // verdicts know to be beyond them is not given to the reader. Where this run has not hashed the
+    // file yet (PDFVerdicts::contentHash), the hash is taken meanwhile on a thread of its own, and the
+    // reader is stopped once it shows such a content. An opening that fails goes to the verdicts; one
+    // that goes through is judged by `shapes`.
     Opening open(const QString& path);
 
-    // The pages of the file as shown, each in page order.
+    // The pages of the file as shown, each in page order: poppler goes through every page of it, and
+    // what it does there goes to the verdicts as PDFReading::checkOpening's check does (`failed` for a
+    // content beyond the limits).
     Answer shapes(const QString& path, std::vector<PDFPageShape>& shapes);
     // The crop box of every page in page order, as PDFText::cropBoxes reads it (in the reader: qpdf
     // goes through the whole file); empty when the file cannot be read so.
@@ -76,6 +83,9 @@ private:
 
     std::function<bool()> stopWanted_;
     std::unique_ptr<PDFReading::detail::KeptReader> reader_;
+    // The content hash of the file opened last (PDFVerdicts.h), taken beside its opening.
+    QString hashedPath_;
+    std::shared_future<QString> hash_;
 };
 
 }  // namespace tessora

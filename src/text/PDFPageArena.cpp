@@ -47,6 +47,7 @@ PDFPageArena::PDFPageArena(int descriptor, uchar* mapped, qint64 capacity)
 }
 
 PDFPageArena::~PDFPageArena() {
+    ending_ = true;
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -87,15 +88,19 @@ void PDFPageArena::readyRanges() {
         if (from >= end) continue;
         readying_ = true;
         lock.unlock();
-        // Written by the system, then read here once a page: both sides then find it in memory.
-        for (qint64 at = from; at < end; at += qint64(sizeof zeros))
-            if (::pwrite(descriptor_, zeros, size_t(std::min<qint64>(sizeof zeros, end - at)), off_t(at)) < 0)
-                break;
-        volatile uchar sum = 0;
-        for (qint64 at = from; at < end; at += pageBytes) sum = sum + mapped_[at];
+        // Written by the system, then read here once a page: both sides then find it in memory. A piece
+        // at a time, so that the arena's end (on whatever thread the last image goes) never waits for a
+        // whole large range.
+        qint64 readied = from;
+        for (; readied < end && !ending_; readied += qint64(sizeof zeros)) {
+            const qint64 piece = std::min<qint64>(sizeof zeros, end - readied);
+            if (::pwrite(descriptor_, zeros, size_t(piece), off_t(readied)) < 0) break;
+            volatile uchar sum = 0;
+            for (qint64 at = readied; at < readied + piece; at += pageBytes) sum = sum + mapped_[at];
+        }
         lock.lock();
         readying_ = false;
-        readyEnd_ = std::max(readyEnd_, end);
+        if (readied >= end) readyEnd_ = std::max(readyEnd_, end);
         changed_.notify_all();
     }
 }
@@ -120,6 +125,12 @@ PDFPageArena::Range PDFPageArena::take(qint64 bytes) {
 
 void PDFPageArena::giveBack(Range range) {
     if (range.valid()) release(range);
+}
+
+PDFPageArena::Range PDFPageArena::trim(Range range, qint64 bytes) {
+    const qint64 kept = std::min(range.bytes, roundedUp(std::max<qint64>(bytes, 1)));
+    if (range.valid() && kept < range.bytes) release({range.offset + kept, range.bytes - kept});
+    return {range.offset, range.valid() ? kept : 0};
 }
 
 void PDFPageArena::release(Range range) {

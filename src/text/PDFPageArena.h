@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QtGlobal>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -43,6 +44,9 @@ public:
     Range take(qint64 bytes);
     // A range taken and not lent, given back.
     void giveBack(Range range);
+    // Gives back what lies beyond the first `bytes` of a range taken and not lent (whole pages of it);
+    // the part that stays taken.
+    Range trim(Range range, qint64 bytes);
     // The image the reader wrote into `range`, holding the range until it goes; null (and the range
     // given back) when the shape does not fit the range.
     static QImage lend(const std::shared_ptr<PDFPageArena>& arena, Range range, int width, int height,
@@ -76,6 +80,8 @@ private:
     qint64 toReady_ = 0;
     bool readying_ = false;
     bool stopping_ = false;
+    // Set as the arena ends, read by the range being readied.
+    std::atomic<bool> ending_{false};
     std::condition_variable changed_;
     std::thread readier_;
 };

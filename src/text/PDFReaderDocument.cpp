@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QImage>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,8 @@ struct Kept {
     QString path;
     qint64 size = -1;
     QDateTime modified;
+    // Every page has been looked at for what PDFText::openReadable mends; else only the first.
+    bool everyPageSeen = true;
 };
 
 Kept& kept() {
@@ -38,13 +41,17 @@ Kept& kept() {
 }
 
 // The document at `path`: the kept one while the file is as it was, else the file opened anew (and
-// kept); null when poppler cannot open it.
-Poppler::Document* documentAt(const QString& path, bool anew) {
+// kept); null when poppler cannot open it. Opened as PDFText::openReadable opens it, unless
+// `firstPageOnly`: then the file as it is where poppler sees its first page with a size, the others
+// being looked at later (answerShapes), so that a long document's first page need not wait for them.
+Poppler::Document* documentAt(const QString& path, bool anew, bool firstPageOnly = false) {
     Kept& k = kept();
     const QFileInfo file(path);
     if (!anew && k.path == path && k.size == file.size() && k.modified == file.lastModified())
         return k.document.get();
-    k.document = PDFText::openReadable(path);
+    k.document = firstPageOnly ? PDFText::open(path) : nullptr;
+    k.everyPageSeen = !k.document || PDFText::needsRewrite(*k.document, 1);
+    if (k.everyPageSeen) k.document = PDFText::openReadable(path);
     k.path = path;
     k.size = file.size();
     k.modified = file.lastModified();
@@ -76,6 +83,14 @@ QByteArray shapeLine(const Poppler::Page* page) {
 
 int answerShapes(const QString& path) {
     Poppler::Document* document = documentAt(path, false);
+    // The pages after the first not looked at yet: the file is opened as PDFText::openReadable opens it
+    // where poppler sees one of them without a size.
+    Kept& k = kept();
+    if (document && !k.everyPageSeen && PDFText::needsRewrite(*document)) {
+        k.document = PDFText::openReadable(path);
+        document = k.document.get();
+    }
+    k.everyPageSeen = true;
     const int pages = document ? document->numPages() : 0;
     QByteArray answer = "shapes " + QByteArray::number(pages) + '\n';
     for (int index = 0; index < pages; ++index) answer += shapeLine(document->page(index).get());
@@ -179,10 +194,13 @@ bool written(const QImage& image, qint64 offset) {
     return true;
 }
 
-int answerDrawing(const QString& path, const PDFDrawing& drawing) {
+// The page drawn, written at `offset` of the shared memory when it fits the `room` there.
+int answerDrawing(const QString& path, const PDFDrawing& drawing, qint64 offset, qint64 room) {
     QImage image = drawn(path, drawing);
     if (image.isNull()) return writeAnswer("end\n");
     if (sharedMemory() < 0) return answerThroughPipe(image);
+    if (offset >= 0 && image.sizeInBytes() <= room && written(image, offset))
+        return writeAnswer("shared " + shapeOf(image) + "\nend\n");
     // The program finds room for it in the shared memory, then says where (answerPut).
     const QByteArray answer = "drawn " + shapeOf(image) + "\nend\n";
     keptImage() = std::move(image);
@@ -277,13 +295,13 @@ int writeAnswer(const QByteArray& bytes) {
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-int answerPages(const QString& path, bool framed, bool keep) {
+int answerPages(const QString& path, bool framed, bool keep, bool everyPage) {
     std::unique_ptr<Poppler::Document> opened;
     Poppler::Document* document =
-        keep ? documentAt(path, true) : (opened = PDFText::openReadable(path)).get();
+        keep ? documentAt(path, true, !everyPage) : (opened = PDFText::openReadable(path)).get();
     const int pages = document ? document->numPages() : 0;
     QByteArray first;
-    for (int index = 0; index < pages; ++index) {
+    for (int index = 0; index < (everyPage ? pages : std::min(pages, 1)); ++index) {
         const std::unique_ptr<Poppler::Page> page = document->page(index);
         if (index > 0) continue;
         if (page) page->annotations();
@@ -315,7 +333,7 @@ int answerDocumentRequest(const QList<QByteArray>& request) {
             stream << (found ? found->search(term, Poppler::Page::IgnoreCase) : QList<QRectF>());
         });
     }
-    if (kind != "draw" || request.size() != 12) return 2;
+    if (kind != "draw" || (request.size() != 12 && request.size() != 14)) return 2;
     PDFDrawing drawing;
     drawing.page = page;
     drawing.look = request[3] == "1" ? PDFDrawing::Look::recognition : PDFDrawing::Look::viewer;
@@ -324,7 +342,9 @@ int answerDocumentRequest(const QList<QByteArray>& request) {
     drawing.dpiY = request[6].toDouble();
     drawing.area = QRect(request[7].toInt(), request[8].toInt(), request[9].toInt(), request[10].toInt());
     drawing.asStored = request[11] == "1";
-    return answerDrawing(path, drawing);
+    bool placed = request.size() == 14;
+    const qint64 offset = placed ? request[12].toLongLong(&placed) : -1;
+    return answerDrawing(path, drawing, placed ? offset : -1, placed ? request[13].toLongLong() : 0);
 }
 
 }  // namespace tessora::PDFReaderDocument

@@ -21,9 +21,10 @@ QString decodedPath(const QByteArray& encoded);
 int writeAnswer(const QByteArray& bytes);
 
 // The answer to a pages request: the file opened anew and kept (when `keep`), every page the viewer or
-// the OCR may ask for opened, and the annotations of the first, as poppler builds the document's form
-// fields with them. Framed with "end" when `framed`. 0, or 1 when the output failed.
-int answerPages(const QString& path, bool framed, bool keep);
+// the OCR may ask for opened (or only the first, unless `everyPage`), and the annotations of the first,
+// as poppler builds the document's form fields with them. Framed with "end" when `framed`. 0, or 1 when
+// the output failed.
+int answerPages(const QString& path, bool framed, bool keep, bool everyPage);
 
 // The answer to one of the other document requests, to "put" (where the page drawn last goes) or to
 // "warm" (poppler set up before a first file), split at its blanks (its first word names it);

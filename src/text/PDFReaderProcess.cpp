@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include "storage/FileStore.h"
 #include "text/PDFReaderProtocol.h"
 #include "text/PDFVerdicts.h"
 
@@ -33,14 +32,6 @@ QString readerProgram(const Limits& limits) {
     return {};
 }
 
-QString contentHash(const QString& path) {
-    try {
-        return FileStore::hash(path);
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
 Outcome judged(const BoundedProcess::Outcome& outcome, const QString& hash) {
     if (outcome.failedToStart) return Outcome::notStarted;
     if (!outcome.succeeded && !outcome.cutOff) {
@@ -65,10 +56,12 @@ bool KeptReader::start(const QString& readerPath, const Limits& limits) {
     if (!arena) arena = PDFPageArena::make();
     const int sharedMemory = arena ? arena->descriptor() : -1;
     // Kept from every other child; this one inherits it.
-    BoundedProcess::limitChild(*process, limits.addressSpaceBytes, BoundedProcess::cpuTimeFor(limits.time),
-                               [sharedMemory] {
-                                   if (sharedMemory >= 0) ::fcntl(sharedMemory, F_SETFD, 0);
-                               });
+    BoundedProcess::limitChild(
+        *process, limits.addressSpaceBytes, BoundedProcess::cpuTimeFor(limits.time),
+        [sharedMemory] {
+            if (sharedMemory >= 0) ::fcntl(sharedMemory, F_SETFD, 0);
+        },
+        BoundedProcess::CPUTimeCount::perRequest);
     QStringList arguments{QStringLiteral("serve")};
     if (sharedMemory >= 0) arguments << QString::number(sharedMemory);
     process->start(readerPath, arguments);
@@ -91,6 +84,8 @@ BoundedProcess::Outcome KeptReader::serve(const QString& readerPath, const QByte
         return outcome;
     }
     fresh = !answeredBefore;
+    // What the reader used before (its start, earlier requests) does not count against this request.
+    BoundedProcess::renewCPUTime(*process, BoundedProcess::cpuTimeFor(limits.time));
     outcome = BoundedProcess::exchange(*process, request, PDFReaderProtocol::answerEnd, maxBytes, limits.time,
                                        stopWanted);
     if (!outcome.succeeded) {
@@ -101,12 +96,32 @@ BoundedProcess::Outcome KeptReader::serve(const QString& readerPath, const QByte
     return outcome;
 }
 
-BoundedProcess::Outcome KeptReader::serveDrawing(const QString& readerPath, const QByteArray& request,
-                                                 const Limits& limits, bool& fresh, QImage& image,
-                                                 const std::function<bool()>& stopWanted) {
+BoundedProcess::Outcome KeptReader::serveDrawing(const QString& readerPath, const QString& path,
+                                                 const PDFDrawing& drawing, const Limits& limits, bool& fresh,
+                                                 QImage& image, const std::function<bool()>& stopWanted) {
     image = QImage();
-    BoundedProcess::Outcome outcome = serve(readerPath, request, headerBytes, limits, fresh, stopWanted);
-    if (!outcome.succeeded) return outcome;
+    BoundedProcess::Outcome outcome;
+    // The image as the answer says the reader wrote it into `room`, lent from there; false (and the room
+    // given back) for another answer.
+    const auto lentFrom = [&](PDFPageArena::Range room) {
+        const std::optional<PDFReaderProtocol::ImageShape> shared =
+            outcome.succeeded ? PDFReaderProtocol::parseShape(outcome.output, "shared") : std::nullopt;
+        if (!shared || !room.valid() || shared->bytes > room.bytes) {
+            if (arena) arena->giveBack(room);
+            return false;
+        }
+        imageBytes = shared->bytes;
+        image = PDFPageArena::lend(arena, arena->trim(room, shared->bytes), shared->width, shared->height,
+                                   shared->bytesPerLine, shared->format);
+        return true;
+    };
+    // Room for the image as large as the last one, given with the request: an image that fits goes there
+    // as it is drawn, without a second request. The room for the page after it is readied meanwhile.
+    const PDFPageArena::Range room = arena && imageBytes > 0 ? arena->take(imageBytes) : PDFPageArena::Range{};
+    if (room.valid()) arena->prepare(imageBytes);
+    outcome = serve(readerPath, PDFReaderProtocol::drawRequest(path, drawing, room.offset, room.bytes),
+                    headerBytes, limits, fresh, stopWanted);
+    if (lentFrom(room) || !outcome.succeeded) return outcome;
     const std::optional<PDFReaderProtocol::ImageShape> drawn =
         PDFReaderProtocol::parseShape(outcome.output, "drawn");
     // Drawn by a process without shared memory, or not drawn at all.
@@ -121,21 +136,16 @@ BoundedProcess::Outcome KeptReader::serveDrawing(const QString& readerPath, cons
         outcome.cutOff = true;
         return outcome;
     }
-    const PDFPageArena::Range room = arena ? arena->take(drawn->bytes) : PDFPageArena::Range{};
+    const PDFPageArena::Range put = arena ? arena->take(drawn->bytes) : PDFPageArena::Range{};
     bool putFresh = false;
-    outcome = serve(readerPath, PDFReaderProtocol::putRequest(room.offset), drawingAnswerBytes, limits,
-                    putFresh, stopWanted);
-    const std::optional<PDFReaderProtocol::ImageShape> shared =
-        outcome.succeeded ? PDFReaderProtocol::parseShape(outcome.output, "shared") : std::nullopt;
-    if (shared && room.valid() && shared->bytes <= room.bytes) {
-        image = PDFPageArena::lend(arena, room, shared->width, shared->height, shared->bytesPerLine,
-                                   shared->format);
+    outcome = serve(readerPath, PDFReaderProtocol::putRequest(put.offset), drawingAnswerBytes, limits, putFresh,
+                    stopWanted);
+    if (lentFrom(put)) {
         // The next page is likely as large.
-        arena->prepare(shared->bytes);
-        return outcome;
+        arena->prepare(imageBytes);
+    } else if (outcome.succeeded) {
+        image = PDFReaderProtocol::parseImage(std::move(outcome.output));
     }
-    if (arena) arena->giveBack(room);
-    if (outcome.succeeded) image = PDFReaderProtocol::parseImage(std::move(outcome.output));
     return outcome;
 }
 

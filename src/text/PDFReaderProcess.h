@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QProcess>
 #include <QString>
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -25,10 +27,6 @@ constexpr qint64 drawingAnswerBytes = 64 * 1024 + 512LL * 1024 * 1024;
 // The reader program to start under `limits`; empty when none is installed.
 QString readerProgram(const Limits& limits);
 
-// The content's SHA-256, by which the verdicts know it; empty when the file cannot be read (the reader
-// then finds nothing either, and nothing is remembered).
-QString contentHash(const QString& path);
-
 // What a reader's outcome on a whole file says of its content, told to the verdicts.
 Outcome judged(const BoundedProcess::Outcome& outcome, const QString& hash);
 
@@ -47,6 +45,9 @@ struct KeptReader {
     // processes started one after the other; null where it could not be made (the pages come through
     // the pipe then).
     std::shared_ptr<PDFPageArena> arena;
+    // The size of the last image that went through the shared memory (or of the first one to expect):
+    // the room given with the next drawing.
+    qint64 imageBytes = 0;
 
     ~KeptReader() { stop(); }
 
@@ -59,25 +60,32 @@ struct KeptReader {
     BoundedProcess::Outcome serve(const QString& readerPath, const QByteArray& request, qint64 maxBytes,
                                   const Limits& limits, bool& fresh,
                                   const std::function<bool()>& stopWanted = {});
-    // A page drawn by the kept process, as `serve`: the image lies in the shared memory where it has
-    // room (lent from there, no copy), else it comes through the pipe; null when the page could not be
-    // drawn.
-    BoundedProcess::Outcome serveDrawing(const QString& readerPath, const QByteArray& request,
-                                         const Limits& limits, bool& fresh, QImage& image,
-                                         const std::function<bool()>& stopWanted = {});
+    // A page of the file at `path` drawn by the kept process, as `serve`: the image lies in the shared
+    // memory where it has room (lent from there, no copy), else it comes through the pipe; null when the
+    // page could not be drawn.
+    BoundedProcess::Outcome serveDrawing(const QString& readerPath, const QString& path,
+                                         const PDFDrawing& drawing, const Limits& limits, bool& fresh,
+                                         QImage& image, const std::function<bool()>& stopWanted = {});
 };
 
 // A kept reader's answer, asked again of a fresh reader when a reader that had answered before ended on
-// it other than by its time, its output or its caller (out of CPU time over its life, out of memory with
-// what earlier requests left, crashed): only what a fresh reader fails on counts against the request.
+// it other than by its time, its output or its caller (out of memory with what earlier requests left,
+// crashed): only what a fresh reader fails on counts against the request. `serve(limits, fresh)` asks
+// under `limits`; the fresh reader has what is left of the request's time, so that the request ends
+// within its time limit either way.
 template <typename Serve>
-BoundedProcess::Outcome servedByKeptReader(const Serve& serve) {
+BoundedProcess::Outcome servedByKeptReader(const Limits& limits, const Serve& serve) {
     bool fresh = false;
-    BoundedProcess::Outcome outcome = serve(fresh);
+    const auto start = std::chrono::steady_clock::now();
+    BoundedProcess::Outcome outcome = serve(limits, fresh);
     const bool ended = !outcome.succeeded && !outcome.cutOff && !outcome.timedOut && !outcome.failedToStart &&
                        !outcome.stopped;
-    if (ended && !fresh) outcome = serve(fresh);
-    return outcome;
+    if (!ended || fresh) return outcome;
+    Limits rest = limits;
+    const auto spent =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    rest.time = std::max(limits.time - spent, std::chrono::milliseconds(1));
+    return serve(rest, fresh);
 }
 
 }  // namespace tessora::PDFReading::detail

@@ -110,8 +110,8 @@ bool readData(const QByteArray& output, const Read& read) {
 // One request of a serving reader; 2 for a malformed one.
 int answerRequest(const QByteArray& line) {
     const QList<QByteArray> request = line.trimmed().split(' ');
-    if (request.size() == 2 && request[0] == "pages")
-        return PDFReaderDocument::answerPages(decodedPath(request[1]), true, true);
+    if (request.size() == 2 && (request[0] == "pages" || request[0] == "open"))
+        return PDFReaderDocument::answerPages(decodedPath(request[1]), true, true, request[0] == "pages");
     if (const int status = PDFReaderDocument::answerDocumentRequest(request); status >= 0) return status;
     bool ok = false;
     const qsizetype maxCharacters = request.size() == 3 ? request[1].toLongLong(&ok) : -1;
@@ -127,20 +127,24 @@ QByteArray textRequest(const QString& path, qsizetype maxCharacters) {
 
 QByteArray pagesRequest(const QString& path) { return "pages " + encodedPath(path) + '\n'; }
 
+QByteArray openRequest(const QString& path) { return "open " + encodedPath(path) + '\n'; }
+
 QByteArray shapesRequest(const QString& path) { return "shapes " + encodedPath(path) + '\n'; }
 
 QByteArray boxesRequest(const QString& path) { return "boxes " + encodedPath(path) + '\n'; }
 
 QByteArray imagesRequest(const QString& path) { return "images " + encodedPath(path) + '\n'; }
 
-QByteArray drawRequest(const QString& path, const PDFDrawing& drawing) {
+QByteArray drawRequest(const QString& path, const PDFDrawing& drawing, qint64 offset, qint64 room) {
     const QRect& area = drawing.area;
     return "draw " + encodedPath(path) + ' ' + QByteArray::number(drawing.page) + ' ' +
            (drawing.look == PDFDrawing::Look::recognition ? "1 " : "0 ") +
            QByteArray::number(drawing.pixelWidth) + ' ' + QByteArray::number(drawing.dpi, 'g', 17) + ' ' +
            QByteArray::number(drawing.dpiY, 'g', 17) + ' ' + QByteArray::number(area.x()) + ' ' +
            QByteArray::number(area.y()) + ' ' + QByteArray::number(area.width()) + ' ' +
-           QByteArray::number(area.height()) + (drawing.asStored ? " 1" : " 0") + '\n';
+           QByteArray::number(area.height()) + (drawing.asStored ? " 1" : " 0") +
+           (offset >= 0 ? ' ' + QByteArray::number(offset) + ' ' + QByteArray::number(room) : QByteArray()) +
+           '\n';
 }
 
 QByteArray wordsRequest(const QString& path, int page) {
@@ -309,7 +313,7 @@ int readerMain(int argc, char** argv) {
         return answerText(arguments[2], maxCharacters);
     }
     if (arguments.size() == 2 && arguments[0] == u"pages")
-        return PDFReaderDocument::answerPages(arguments[1], false, false);
+        return PDFReaderDocument::answerPages(arguments[1], false, false, true);
     bool sharing = false;
     const int shared = arguments.size() == 2 ? arguments[1].toInt(&sharing) : -1;
     if (sharing) PDFReaderDocument::setSharedMemory(shared);

@@ -26,6 +26,8 @@
 //     one) or "unopened" (poppler cannot open the file), then "end". The file stays open for the
 //     requests below, which name it again: one that names another file, or the same file changed,
 //     opens that one (without going through its pages first).
+//   "open <path in base64>": the same for the viewer, which asks for the other pages as it shows them:
+//     of the pages only the first is opened (with its annotations);
 //   "shapes <path>": "shapes <n>", then "<rotation> <width> <height>" for each page, then "end";
 //   "boxes <path>": "boxes <n>", then "<x> <y> <width> <height>" for each page (its crop box as qpdf
 //     reads it, PDFText::cropBoxes; all 0 for a page without one), then "end" ("boxes 0" for a file
@@ -41,7 +43,9 @@
 //     a reader started with "serve <descriptor>" keeps the image and answers "drawn <width> <height>
 //     <bytesPerLine> <QImage::Format> <bytes>", "end" instead; "put <offset>" then writes its bytes at
 //     that offset of that memory and answers "shared" with the same numbers, "end" ("put -", or a
-//     write that fails, sends them through the pipe as "image" does);
+//     write that fails, sends them through the pipe as "image" does). A draw request that ends in
+//     "<offset> <room>" gives it room there at once: an image of at most `room` bytes is written at
+//     that offset and answered as "shared" without a "put", a larger one as "drawn";
 //   "warm": sets poppler up for a first page, "end";
 //   "words <path> <page>", "search <path> <page> <term in base64>": "data <bytes>", the page's words or
 //     the matches of the term (QDataStream, Qt 6.0), "end"; only "end" for a file that does not open.
@@ -51,10 +55,12 @@ namespace tessora::PDFReaderProtocol {
 
 QByteArray textRequest(const QString& path, qsizetype maxCharacters);
 QByteArray pagesRequest(const QString& path);
+QByteArray openRequest(const QString& path);
 QByteArray shapesRequest(const QString& path);
 QByteArray boxesRequest(const QString& path);
 QByteArray imagesRequest(const QString& path);
-QByteArray drawRequest(const QString& path, const PDFDrawing& drawing);
+// With `room` bytes at `offset` of the shared memory for the image, unless `offset` is negative.
+QByteArray drawRequest(const QString& path, const PDFDrawing& drawing, qint64 offset = -1, qint64 room = 0);
 QByteArray wordsRequest(const QString& path, int page);
 QByteArray searchRequest(const QString& path, int page, const QString& term);
 

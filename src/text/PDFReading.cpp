@@ -14,7 +14,7 @@
 
 namespace tessora::PDFReading {
 
-using detail::contentHash;
+using PDFVerdicts::contentHash;
 using detail::judged;
 using detail::readerProgram;
 using detail::servedByKeptReader;
@@ -72,28 +72,30 @@ struct SharedReader::Keeper {
 
 namespace {
 
-// What `serve(reader, fresh)` gets of the thread's shared reader (on the shared reader's thread), its
-// session's reader, or a reader of its own.
+// What `serve(reader, limits, fresh)` gets of the thread's shared reader (on the shared reader's thread),
+// its session's reader, or a reader of its own, under `limits`.
 template <typename Serve>
-BoundedProcess::Outcome servedOnThread(const Serve& serve) {
+BoundedProcess::Outcome servedOnThread(const Limits& limits, const Serve& serve) {
     if (sharedReader) {
         SharedReader::Keeper& keeper = sharedReader->keeper();
-        return servedByKeptReader([&](bool& fresh) {
+        return servedByKeptReader(limits, [&](const Limits& within, bool& fresh) {
             BoundedProcess::Outcome outcome;
-            keeper.run([&] { outcome = serve(keeper.reader, fresh); });
+            keeper.run([&] { outcome = serve(keeper.reader, within, fresh); });
             return outcome;
         });
     }
-    if (sessionReader) return servedByKeptReader([&](bool& fresh) { return serve(*sessionReader, fresh); });
+    if (sessionReader)
+        return servedByKeptReader(
+            limits, [&](const Limits& within, bool& fresh) { return serve(*sessionReader, within, fresh); });
     bool fresh = false;
     ReaderSession::Reader single;
-    return serve(single, fresh);
+    return serve(single, limits, fresh);
 }
 
 BoundedProcess::Outcome answered(const QString& program, const QByteArray& request, qint64 maxBytes,
                                  const Limits& limits) {
-    return servedOnThread([&](detail::KeptReader& reader, bool& fresh) {
-        return reader.serve(program, request, maxBytes, limits, fresh);
+    return servedOnThread(limits, [&](detail::KeptReader& reader, const Limits& within, bool& fresh) {
+        return reader.serve(program, request, maxBytes, within, fresh);
     });
 }
 
@@ -180,10 +182,10 @@ Outcome draw(const QString& path, const PDFDrawing& drawing, QImage& image, cons
     image = QImage();
     const QString program = readerProgram(limits);
     if (program.isEmpty()) return Outcome::notStarted;
-    const QByteArray request = PDFReaderProtocol::drawRequest(path, drawing);
-    const BoundedProcess::Outcome served = servedOnThread([&](detail::KeptReader& reader, bool& fresh) {
-        return reader.serveDrawing(program, request, limits, fresh, image, stopWanted);
-    });
+    const BoundedProcess::Outcome served =
+        servedOnThread(limits, [&](detail::KeptReader& reader, const Limits& within, bool& fresh) {
+            return reader.serveDrawing(program, path, drawing, within, fresh, image, stopWanted);
+        });
     if (served.failedToStart) return Outcome::notStarted;
     if (!served.succeeded) {
         image = QImage();

@@ -51,7 +51,7 @@ ExtractedText readInProcess(const QString& path, qsizetype maxCharacters);
 // content (PDFVerdicts.h), which then keep it from the reader for this run, and for good when it failed
 // in an earlier run too. A reader that cannot be started gives the empty result and reports nothing.
 // `outcome`, when given, tells which of these happened. Blocks the calling thread (any thread but the
-// GUI thread) for up to the time limit, twice when a kept reader ended (see ReaderSession).
+// GUI thread) for up to the time limit.
 ExtractedText read(const QString& path, qsizetype maxCharacters, const Limits& limits = defaultLimits(),
                    Outcome* outcome = nullptr);
 
@@ -83,10 +83,11 @@ Outcome pageImages(const QString& path, std::vector<std::optional<PDFText::PageI
 
 // While one lives, the reads and checks of the thread that made it go to one reader that stays and
 // reads file after file, as an import of many files or an OCR run does: starting the reader takes far
-// longer than reading a short PDF. Each file keeps its own time limit; a reader that runs out of time
-// or memory (or ends in any other way) is stopped and the next file gets a new one. A file that ends a
-// reader that had read other files before (other than by its time) is read once more by a new reader
-// before it is judged, so that what the earlier files left in the reader's memory never counts
+// longer than reading a short PDF. Each file keeps its own time limit, and its own CPU time to match
+// however many files the reader read before; a reader that runs out of time or memory (or ends in any
+// other way) is stopped and the next file gets a new one. A file that ends a reader that had read other
+// files before (other than by its time) is read once more by a new reader, for what is left of its
+// time, before it is judged, so that what the earlier files left in the reader's memory never counts
 // against it. A session must go on the thread that made it; a session made while another lives on
 // that thread leaves the other's reader in use.
 class ReaderSession {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 // What is known of PDF contents that the bounded PDF reader (PDFReading.h) did not get through,
 // keyed by the content's SHA-256 (lower-case hex, as the file store writes it), so that a file renamed,
@@ -18,9 +19,31 @@
 // form, such as those of earlier versions, which named files by path, size and time, are ignored and
 // dropped at the next change.
 //
+// The key is the hash of the very bytes a reader is given, never a document row's content hash: the
+// row keeps the hash the file had when it was stored, while the OCR's rewrite and the PDF highlights and
+// notes change the stored file's bytes and not the row. So a file is hashed, but once per run: a hash
+// is remembered for the file it was taken of as long as that stays as it was (contentHash), and the
+// import hands on the hash it proved its copy by (rememberContentHash).
+//
 // All functions may be called on any thread; they never throw (a record that cannot be written keeps
 // what is known for this run).
 namespace tessora::PDFVerdicts {
+
+// The SHA-256 of the content of the file at `path` (lower-case hex, as the file store writes it), by
+// which the verdicts know it; empty when the file cannot be read (a reader then finds nothing either,
+// and nothing is remembered). Read once per run: the hash of a file whose device, inode, size and times
+// of modification and status change are as they were when it was hashed is given again without a read,
+// unless the file had changed just before it was hashed (a write within the same tick of the file
+// system's clock would then not show in its times).
+QString contentHash(const QString& path);
+
+// The hash contentHash gives without reading the file, when it has one; absent otherwise.
+std::optional<QString> rememberedContentHash(const QString& path);
+
+// The caller has just hashed the file at `path` as it is now, and nothing writes it in place (the file
+// store's files are written whole and put in place): contentHash gives `contentHash` for it while it
+// stays as it is.
+void rememberContentHash(const QString& path, const QString& contentHash);
 
 // Whether the content is known to be beyond the limits: recorded for good, or a fresh reader failed on
 // it in this run.

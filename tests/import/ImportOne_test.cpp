@@ -18,6 +18,8 @@
 #include "storage/SQLiteError.h"
 #include "support/Printers.h"
 #include "support/PermissionsHold.h"
+#include "support/ProcessIO.h"
+#include "text/PDFReading.h"
 
 using namespace tessora;
 using test::ImportFixture;
@@ -209,6 +211,21 @@ TEST_F(ImportOneTest, DuplicatesAndHiddenFilesStoreNothing) {
     library->trash(imported.documentID);
     EXPECT_EQ(importFile(again).kind, ImportFileResult::Kind::imported);
     EXPECT_EQ(documentCount(), 3);
+}
+
+// The import hashes the file it stores and proves its copy by that hash: neither its text extraction nor
+// what opens the stored file later in the run (the OCR's check, the viewer) hashes the copy again.
+TEST_F(ImportOneTest, TheStoredCopyIsNotHashedAgain) {
+    const qint64 size = 16 * 1024 * 1024;
+    const auto imported = importFile(dir.write("Import/gross.pdf", test::paddedPDF("Seite", size)));
+    ASSERT_EQ(imported.kind, ImportFileResult::Kind::imported);
+    const auto document = library->document(imported.documentID);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->pageCount, 1);
+
+    const qint64 before = test::bytesReadHere();
+    EXPECT_TRUE(PDFReading::opensWithinLimits(storedPath(*document)));
+    EXPECT_LT(test::bytesReadHere() - before, size / 4);
 }
 
 TEST_F(ImportOneTest, FailedInsertLeavesNeitherFileNorRow) {

@@ -93,6 +93,44 @@ TEST(BoundedProcess, EveryChildHasACpuTimeBesideItsMemory) {
     }
 }
 
+// A kept child counted per request has its CPU time for each request however much it used before, and
+// one that runs over it within a request still ends, long before the time on the clock would end it.
+TEST(BoundedProcess, AKeptChildHasItsCPUTimeForEachRequest) {
+    // Each answer takes `cost` seconds of CPU time.
+    const QString script = QStringLiteral(
+        "$| = 1; my $cost = shift;\n"
+        "while (<STDIN>) {\n"
+        "    my $start = (times)[0] + (times)[1];\n"
+        "    1 while (times)[0] + (times)[1] - $start < $cost;\n"
+        "    print \"end\\n\";\n"
+        "}\n");
+    const auto frame = [](const QByteArray& output) { return output.endsWith("end\n") ? output.size() : -1; };
+    const std::chrono::seconds cpuTime(1);
+    QProcess answering;
+    BoundedProcess::limitChild(answering, 0, cpuTime, {}, BoundedProcess::CPUTimeCount::perRequest);
+    answering.start(QStringLiteral("perl"), {QStringLiteral("-e"), script, QStringLiteral("0.3")});
+    ASSERT_TRUE(answering.waitForStarted());
+    for (int request = 0; request < 5; ++request) {
+        BoundedProcess::renewCPUTime(answering, cpuTime);
+        const BoundedProcess::Outcome answered =
+            BoundedProcess::exchange(answering, "request\n", frame, 1024, std::chrono::seconds(60));
+        EXPECT_TRUE(answered.succeeded) << request;
+    }
+    answering.kill();
+    answering.waitForFinished();
+
+    QProcess endless;
+    BoundedProcess::limitChild(endless, 0, cpuTime, {}, BoundedProcess::CPUTimeCount::perRequest);
+    endless.start(QStringLiteral("perl"), {QStringLiteral("-e"), script, QStringLiteral("3600")});
+    ASSERT_TRUE(endless.waitForStarted());
+    BoundedProcess::renewCPUTime(endless, cpuTime);
+    const BoundedProcess::Outcome ended =
+        BoundedProcess::exchange(endless, "request\n", frame, 1024, std::chrono::seconds(60));
+    EXPECT_FALSE(ended.succeeded);
+    EXPECT_FALSE(ended.timedOut);
+    EXPECT_EQ(endless.exitStatus(), QProcess::CrashExit);
+}
+
 // A kept child's answer ends where the frame says, within its time and output; a child that does not
 // answer is killed at its limits, one that ends first gives neither.
 TEST(BoundedProcess, AKeptChildAnswersWithinItsLimitsOrIsKilled) {

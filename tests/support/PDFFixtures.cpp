@@ -40,6 +40,18 @@ QByteArray streamObject(const QByteArray& bytes) {
     return "<< /Length " + QByteArray::number(bytes.size()) + " >>\nstream\n" + bytes + "\nendstream";
 }
 
+QByteArray paddedPDF(const QByteArray& line, qint64 bytes) {
+    return handWrittenPDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R >> >> >>",
+        streamObject("BT /F1 10 Tf 20 150 Td (" + line + ") Tj ET"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        streamObject(QByteArray(qsizetype(bytes), 'x')),
+    });
+}
+
 namespace {
 
 QPDFObjectHandle newPage(QPDF& pdf, double width, double height, const std::string& content,

@@ -75,6 +75,10 @@ QByteArray handWrittenPDF(const std::vector<QByteArray>& objects);
 // A stream object of handWrittenPDF holding the bytes.
 QByteArray streamObject(const QByteArray& bytes);
 
+// A one-page PDF of 200 × 200 points with the line in Helvetica, of at least `bytes` bytes: most of them
+// a stream that nothing uses, which poppler never reads, while a hash of the file reads them all.
+QByteArray paddedPDF(const QByteArray& line, qint64 bytes);
+
 // A valid one-page PDF whose form-field tree lists the same kid twice on each of `levels` levels, so
 // that a walk over every path visits 2^levels fields; poppler does not get through it.
 QByteArray duplicateKidsPDF(int levels = 30);

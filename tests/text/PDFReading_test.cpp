@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QThread>
 #include <QTransform>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,8 +17,10 @@
 #include "Fixtures.h"
 #include "platform/PDFText.h"
 #include "support/PDFFixtures.h"
+#include "support/ProcessIO.h"
 #include "support/ReaderTimeLimit.h"
 #include "support/TempDir.h"
+#include "text/PDFDocumentReader.h"
 #include "text/PDFVerdicts.h"
 #include "text/TextExtractor.h"
 
@@ -122,6 +126,33 @@ TEST(PDFReading, ASessionKeepsOneReaderAndStartsAnotherAfterALimit) {
     EXPECT_FALSE(PDFReading::opensWithinLimits(endless, limits));
 }
 
+// However long a session's reader has read before, the next file has the whole CPU time of its limit: a
+// reader that has used more than that over its life still reads the next file, without a second reader.
+TEST(PDFReading, AKeptReaderHasTheWholeCPUTimeForEachFile) {
+    TempDir dir;
+    // A reader that takes 0.4 s of CPU time for each answer: nine of them take more than the 3 s of CPU
+    // time that go with a time limit of 2 s, and each far less than 2 s.
+    const QString answering = dir.write("busy.pl",
+                                        "$| = 1;\n"
+                                        "while (<STDIN>) {\n"
+                                        "    my $start = (times)[0] + (times)[1];\n"
+                                        "    1 while (times)[0] + (times)[1] - $start < 0.4;\n"
+                                        "    print \"source pdf\\npages 1\\ntext 5\\nHalloend\\n\";\n"
+                                        "}\n");
+    PDFReading::Limits limits;
+    limits.time = std::chrono::seconds(2);
+    limits.program = standIn(dir, "busy", "exec perl '" + answering.toUtf8() + "'");
+    const QString pdf = dir.write("brief.pdf", test::textPDF({"Hallo"}));
+
+    const PDFReading::ReaderSession session;
+    for (int file = 0; file < 9; ++file) {
+        PDFReading::Outcome outcome = PDFReading::Outcome::notStarted;
+        EXPECT_EQ(PDFReading::read(pdf, 1000, limits, &outcome).text, "Hallo") << file;
+        EXPECT_EQ(outcome, PDFReading::Outcome::read) << file;
+    }
+    EXPECT_EQ(runs(dir, "busy"), 1);
+}
+
 // A reader that cannot be started says nothing about the file: nothing is remembered, and the next read
 // with a reader that starts gives the whole text.
 TEST(PDFReading, AReaderThatCannotStartLeavesNothingBehind) {
@@ -163,6 +194,53 @@ TEST(PDFReading, AVerdictFollowsTheContentNotThePlace) {
     ASSERT_TRUE(rewritten.open(QIODevice::ReadWrite));
     ASSERT_TRUE(rewritten.setFileTime(written, QFileDevice::FileModificationTime));
     rewritten.close();
+    EXPECT_EQ(PDFReading::read(pdf, 1000).text.trimmed(), "Seite B");
+}
+
+// The hash by which the verdicts know a file is taken once per run while the file stays as it is: the
+// checks, reads and openings after the first read none of its bytes in this process. A file written
+// anew in place, with as many bytes and its time of modification put back, is hashed anew: what a
+// reader crashed on before says nothing of what it holds now.
+TEST(PDFReading, AFileIsHashedOncePerRunWhileItStaysAsItIs) {
+    TempDir dir;
+    const qint64 size = 16 * 1024 * 1024;
+    const QString pdf = dir.write("gross.pdf", test::paddedPDF("Seite A", size));
+    // Not hashed in the moment it was written, when a change right after would not show in its times.
+    QThread::msleep(200);
+    EXPECT_TRUE(PDFReading::opensWithinLimits(pdf));
+
+    PDFDocumentReader viewer;
+    const PDFReading::ReaderSession session;
+    struct Way {
+        const char* name;
+        std::function<void()> read;
+    };
+    const Way ways[] = {
+        {"check", [&] { EXPECT_TRUE(PDFReading::opensWithinLimits(pdf)); }},
+        {"text", [&] { EXPECT_EQ(PDFReading::read(pdf, 1000).text.trimmed(), "Seite A"); }},
+        {"viewer", [&] { EXPECT_EQ(viewer.open(pdf).pageCount, 1); }},
+        {"viewer again", [&] { EXPECT_EQ(viewer.open(pdf).pageCount, 1); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const qint64 before = test::bytesReadHere();
+        way.read();
+        EXPECT_LT(test::bytesReadHere() - before, size / 4);
+    }
+
+    PDFReading::Limits crashing;
+    crashing.program = standIn(dir, "crashing", "kill -SEGV $$");
+    PDFReading::Outcome outcome = PDFReading::Outcome::read;
+    PDFReading::read(pdf, 1000, crashing, &outcome);
+    EXPECT_EQ(outcome, PDFReading::Outcome::beyondLimits);
+    const QDateTime written = QFileInfo(pdf).lastModified();
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QByteArray other = test::paddedPDF("Seite B", size);
+    ASSERT_EQ(file.size(), other.size());
+    ASSERT_EQ(file.write(other), other.size());
+    ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
+    file.close();
     EXPECT_EQ(PDFReading::read(pdf, 1000).text.trimmed(), "Seite B");
 }
 
@@ -310,5 +388,39 @@ TEST(PDFReading, AStoredPageImageIsTakenAsTheFileHoldsItWhereItIsPlain) {
         ASSERT_EQ(stored.size(), c.expected.size());
         EXPECT_EQ(stored.convertToFormat(QImage::Format_Grayscale8),
                   c.expected.convertToFormat(QImage::Format_Grayscale8));
+    }
+}
+
+// The viewer's reader opens a file with its first page alone; a page that poppler cuts down to nothing
+// (its crop box outside its media box) shows its media box all the same, whether it is the first page,
+// found as the file opens, or a later one, found where the pages' shapes are read.
+TEST(PDFDocumentReader, APageCutDownToNothingShowsItsMediaBoxWhereverItIs) {
+    for (const int cut : {0, 1}) {
+        SCOPED_TRACE(cut);
+        TempDir dir;
+        std::vector<test::TextPage> pages(3);
+        for (size_t index = 0; index < pages.size(); ++index) {
+            pages[index].mediaBox = QRectF(0, 0, 200 + 10 * double(index), 300);
+            pages[index].lines = {QStringLiteral("Seite %1").arg(index + 1)};
+        }
+        pages[size_t(cut)].cropBox = QRectF(400, 400, 100, 100);
+        const QString pdf = dir.write("beschnitten.pdf", test::textPagesPDF(pages));
+
+        PDFDocumentReader viewer;
+        const PDFDocumentReader::Opening opening = viewer.open(pdf);
+        ASSERT_EQ(opening.outcome, PDFReading::Outcome::read);
+        EXPECT_EQ(opening.pageCount, 3);
+        EXPECT_EQ(opening.first.size, QSizeF(200, 300));
+        std::vector<PDFPageShape> shapes;
+        ASSERT_EQ(viewer.shapes(pdf, shapes), PDFDocumentReader::Answer::done);
+        ASSERT_EQ(shapes.size(), 3u);
+        for (size_t index = 0; index < shapes.size(); ++index)
+            EXPECT_EQ(shapes[index].size, QSizeF(200 + 10 * double(index), 300)) << index;
+        QImage image;
+        PDFDrawing drawing;
+        drawing.page = cut;
+        drawing.pixelWidth = 100;
+        ASSERT_EQ(viewer.draw(pdf, drawing, image), PDFDocumentReader::Answer::done);
+        EXPECT_EQ(image.width(), 100);
     }
 }

@@ -44,11 +44,26 @@ const QString notPDFText = QStringLiteral("Diese Datei kann nicht als PDF angeze
 const QString beyondLimitsText =
     QStringLiteral("Das PDF konnte innerhalb der Grenzen des Programms nicht gelesen werden.");
 
-void drawShadow(QPainter& painter, const QRectF& page) {
-    painter.setPen(Qt::NoPen);
-    for (int step = 1; step <= 4; ++step) {
-        painter.setBrush(QColor(0, 0, 0, 28 - 6 * step));
-        painter.drawRect(page.adjusted(-step, -step + 1, step, step + 1));
+// The page's shadow on the background `base`: four steps about it, one pixel each and a pixel lower
+// than wide, darker towards the page, as four translucent black rectangles under the page would give
+// it. Each step is filled opaque where it shows, beside the page: a translucent fill of many lines Qt
+// blends on threads of its own and waits for, which on a busy machine holds every paint.
+void drawShadow(QPainter& painter, const QRectF& page, const QColor& base) {
+    const auto stepRect = [&page](int step) { return page.adjusted(-step, -step + 1, step, step + 1); };
+    // What of the background shows through the steps from the outermost to this one.
+    double through = 1;
+    for (int step = 4; step >= 1; --step) {
+        through *= 1 - (28 - 6 * step) / 255.0;
+        const QColor shade = QColor::fromRgbF(float(base.redF() * through), float(base.greenF() * through),
+                                              float(base.blueF() * through));
+        const QRectF outer = stepRect(step);
+        const QRectF inner = step > 1 ? stepRect(step - 1) : page;
+        painter.fillRect(QRectF(outer.left(), outer.top(), outer.width(), inner.top() - outer.top()), shade);
+        painter.fillRect(QRectF(outer.left(), inner.bottom(), outer.width(), outer.bottom() - inner.bottom()),
+                         shade);
+        painter.fillRect(QRectF(outer.left(), inner.top(), inner.left() - outer.left(), inner.height()), shade);
+        painter.fillRect(QRectF(inner.right(), inner.top(), outer.right() - inner.right(), inner.height()),
+                         shade);
     }
 }
 
@@ -520,7 +535,7 @@ void PDFViewer::paintEvent(QPaintEvent* event) {
     for (int page = first; page <= last; ++page) {
         const QRectF rect = pageRect(page).translated(-offset);
         if (!rect.intersects(event->rect().adjusted(-8, -8, 8, 8))) continue;
-        drawShadow(painter, rect);
+        drawShadow(painter, rect, palette().color(QPalette::Base));
         const PDFPageCache::Entry* entry = cache_.find(page);
         if (entry && !entry->image.isNull()) {
             cache_.touch(page);
