@@ -61,14 +61,13 @@ QString lastComponent(const QString& path) {
     return QFileInfo(trimmed).fileName();
 }
 
-QString quoted(const QString& path) { return QStringLiteral("„%1“").arg(paths::abbreviatedHome(path)); }
 
 FileSystemError notRead(const QString& path, int code) {
-    return {QStringLiteral("Die Datei %1 konnte nicht gelesen werden").arg(quoted(path)), code};
+    return {QStringLiteral("Die Datei %1 konnte nicht gelesen werden").arg(paths::quoted(path)), code};
 }
 
 FileSystemError notCopied(const QString& path, int code) {
-    return {QStringLiteral("Die Datei %1 konnte nicht kopiert werden").arg(quoted(path)), code};
+    return {QStringLiteral("Die Datei %1 konnte nicht kopiert werden").arg(paths::quoted(path)), code};
 }
 
 // Thrown inside the store's own steps and turned into the operation's error by its caller.
@@ -592,7 +591,8 @@ void FileStore::prepareHashing() {
     if (context) EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr);
 }
 
-QString FileStore::hash(const RegularFile& input, const QString& path) {
+QString FileStore::hash(const RegularFile& input, const QString& path,
+                        const std::function<bool()>& stopWanted) {
     if (!input.isOpen()) throw notRead(path, input.error());
     if (::lseek(input.descriptor(), 0, SEEK_SET) != 0) throw notRead(path, errno);
 
@@ -600,6 +600,7 @@ QString FileStore::hash(const RegularFile& input, const QString& path) {
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) throw notRead(path, ENOMEM);
     std::vector<unsigned char> buffer(chunkSize);
     while (true) {
+        if (stopWanted && stopWanted()) throw notRead(path, EINTR);
         const ssize_t count = ::read(input.descriptor(), buffer.data(), buffer.size());
         if (count < 0) {
             if (errno == EINTR) continue;

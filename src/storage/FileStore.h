@@ -129,8 +129,10 @@ public:
     // Sets up the digest ahead of a first hash, which would otherwise wait for the crypto library's
     // own set-up. Any thread.
     static void prepareHashing();
-    // The same for a file the caller has opened, read from its start; errors name `path`.
-    static QString hash(const RegularFile& file, const QString& path);
+    // The same for a file the caller has opened, read from its start; errors name `path`. Once
+    // `stopWanted` says yes (asked between pieces of 64 KiB) the reading ends with a FileSystemError.
+    static QString hash(const RegularFile& file, const QString& path,
+                        const std::function<bool()>& stopWanted = {});
     // The cleaned file name: bytes of a name that was not valid UTF-8 become U+FFFD (paths::readable),
     // control characters, "/" and ":" become "-", blanks around go, nothing (or
     // "." or "..") becomes "Dokument"; at most 200 characters and at most 246 bytes of UTF-8 (so that

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <future>
 #include <optional>
+#include <system_error>
 
 #include "storage/FileStore.h"
 #include "text/PDFReaderProcess.h"
@@ -27,7 +28,37 @@ const PDFPageShape letter{0, QSizeF(612, 792)};
 PDFDocumentReader::PDFDocumentReader(std::function<bool()> stopWanted)
     : stopWanted_(std::move(stopWanted)), reader_(std::make_unique<KeptReader>()) {}
 
-PDFDocumentReader::~PDFDocumentReader() = default;
+PDFDocumentReader::~PDFDocumentReader() { abandonHash(); }
+
+void PDFDocumentReader::abandonHash() {
+    // The hash's thread ends at its next piece; its future, the last one, then waits no longer than that.
+    if (hashStop_) hashStop_->store(true);
+    hash_ = {};
+    hashStop_.reset();
+    hashedPath_.clear();
+}
+
+std::shared_future<QString> PDFDocumentReader::hashBeside(const QString& path) {
+    if (const std::optional<QString> known = PDFVerdicts::rememberedContentHash(path)) {
+        std::promise<QString> given;
+        given.set_value(*known);
+        return given.get_future().share();
+    }
+    const auto stop = std::make_shared<std::atomic<bool>>(false);
+    try {
+        std::shared_future<QString> hash =
+            std::async(std::launch::async, [path, stop] {
+                return PDFVerdicts::contentHash(path, [&] { return stop->load(); });
+            }).share();
+        hashStop_ = stop;
+        return hash;
+    } catch (const std::system_error&) {
+        // No thread to be had: taken here, before the opening.
+        std::promise<QString> taken;
+        taken.set_value(PDFVerdicts::contentHash(path));
+        return taken.get_future().share();
+    }
+}
 
 namespace {
 
@@ -76,14 +107,9 @@ PDFDocumentReader::Opening PDFDocumentReader::open(const QString& path) {
     // The hash by which the verdicts know the content, when this run has taken it; else it is taken
     // beside the opening rather than before it, so that the first page of a large file does not wait
     // for it, and a content the verdicts know to be beyond the limits stops the reader once it is there.
+    abandonHash();
+    hash_ = hashBeside(path);
     hashedPath_ = path;
-    if (const std::optional<QString> known = PDFVerdicts::rememberedContentHash(path)) {
-        std::promise<QString> given;
-        given.set_value(*known);
-        hash_ = given.get_future().share();
-    } else {
-        hash_ = std::async(std::launch::async, [path] { return PDFVerdicts::contentHash(path); }).share();
-    }
     const auto knownBeyond = [this] {
         return hash_.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
                PDFVerdicts::isBeyondLimits(hash_.get());

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <future>
 #include <memory>
@@ -81,11 +82,17 @@ private:
     template <typename Result, typename Parse>
     Answer answered(const QByteArray& request, Result& result, const Parse& parse);
 
+    // The hash of `path` taken beside its opening (or the one this run has), and what stops it.
+    std::shared_future<QString> hashBeside(const QString& path);
+    // Stops the hash of the file opened last, if it is still being taken, and forgets it.
+    void abandonHash();
+
     std::function<bool()> stopWanted_;
     std::unique_ptr<PDFReading::detail::KeptReader> reader_;
     // The content hash of the file opened last (PDFVerdicts.h), taken beside its opening.
     QString hashedPath_;
     std::shared_future<QString> hash_;
+    std::shared_ptr<std::atomic<bool>> hashStop_;
 };
 
 }  // namespace tessora

@@ -128,7 +128,7 @@ std::optional<QString> remembered(const struct stat& status) {
 
 }  // namespace
 
-QString contentHash(const QString& path) {
+QString contentHash(const QString& path, const std::function<bool()>& stopWanted) {
     const RegularFile file(path);
     if (!file.isOpen()) return {};
     const struct stat& before = file.status();
@@ -137,14 +137,14 @@ QString contentHash(const QString& path) {
     ::clock_gettime(CLOCK_REALTIME, &start);
     QString hash;
     try {
-        hash = FileStore::hash(file, path);
+        hash = FileStore::hash(file, path, stopWanted);
     } catch (const std::exception&) {
         return {};
     }
     // Remembered only for a file that did not change while it was read, nor just before.
     struct stat after {};
     const qint64 settled = nanoseconds(start) - settledNanoseconds;
-    if (::fstat(file.descriptor(), &after) == 0 && after.st_ino == before.st_ino &&
+    if (::fstat(file.descriptor(), &after) == 0 &&
         sameFile(after, {before.st_size, before.st_mtim, before.st_ctim, {}}) &&
         nanoseconds(before.st_mtim) < settled && nanoseconds(before.st_ctim) < settled)
         remember(before, hash);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 // What is known of PDF contents that the bounded PDF reader (PDFReading.h) did not get through,
@@ -35,7 +36,8 @@ namespace tessora::PDFVerdicts {
 // of modification and status change are as they were when it was hashed is given again without a read,
 // unless the file had changed just before it was hashed (a write within the same tick of the file
 // system's clock would then not show in its times).
-QString contentHash(const QString& path);
+// Ends without a hash (empty, nothing remembered) once `stopWanted` says yes.
+QString contentHash(const QString& path, const std::function<bool()>& stopWanted = {});
 
 // The hash contentHash gives without reading the file, when it has one; absent otherwise.
 std::optional<QString> rememberedContentHash(const QString& path);

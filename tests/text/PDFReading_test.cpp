@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -423,4 +424,35 @@ TEST(PDFDocumentReader, APageCutDownToNothingShowsItsMediaBoxWhereverItIs) {
         ASSERT_EQ(viewer.draw(pdf, drawing, image), PDFDocumentReader::Answer::done);
         EXPECT_EQ(image.width(), 100);
     }
+}
+
+// The hash taken beside an opening is given up once it is no longer wanted: neither the next opening nor
+// the reader's end waits for the hash of a large file opened before. The large file is a one-page PDF
+// followed by 64 GiB of nothing (a hole, so it takes no room) and its trailer, whose hash takes minutes.
+TEST(PDFDocumentReader, AFileStillBeingHashedHoldsNeitherTheNextOpeningNorTheEnd) {
+    TempDir dir;
+    const QByteArray small = test::textPDF({"Klein"});
+    const qsizetype trailer = small.lastIndexOf("startxref");
+    ASSERT_GT(trailer, 0);
+    const QString large = dir.write("gross.pdf", small);
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const qint64 hole = qint64(64) * 1024 * 1024 * 1024;
+        if (!file.resize(hole)) GTEST_SKIP() << "the file system here makes no file of 64 GiB";
+        ASSERT_TRUE(file.seek(hole));
+        ASSERT_GT(file.write(small.mid(trailer)), 0);
+    }
+    const QString next = dir.write("klein.pdf", small);
+
+    QElapsedTimer clock;
+    clock.start();
+    {
+        PDFDocumentReader viewer;
+        ASSERT_EQ(viewer.open(large).pageCount, 1);
+        EXPECT_EQ(viewer.open(next).pageCount, 1);
+        EXPECT_LT(clock.elapsed(), 20000);
+        viewer.open(large);
+    }
+    EXPECT_LT(clock.elapsed(), 30000);
 }
