@@ -13,7 +13,6 @@ QString withReason(const QString& sentence, int code) {
     return QStringLiteral("%1 (%2).").arg(sentence, FileSystemError::reason(code));
 }
 
-QString quoted(const QString& path) { return QStringLiteral("„%1“").arg(paths::abbreviatedHome(path)); }
 
 }  // namespace
 
@@ -102,24 +101,24 @@ bool FileSystemError::isDiskFull() const noexcept { return code_ == ENOSPC || co
 FileSystemError FileSystemError::targetFull(const QString& folder, const QString& what) {
     return {QStringLiteral("Am Ziel %1 ist nicht genügend freier Speicherplatz für %2. Bitte geben Sie dort "
                            "Speicherplatz frei oder wählen Sie ein anderes Ziel.")
-                .arg(quoted(folder), what),
+                .arg(paths::quoted(folder), what),
             ENOSPC, WholeText{}};
 }
 
 FileSystemError FileSystemError::folderNotCreated(const QString& path, int code) {
-    return {QStringLiteral("Der Ordner %1 konnte nicht angelegt werden").arg(quoted(path)), code};
+    return {QStringLiteral("Der Ordner %1 konnte nicht angelegt werden").arg(paths::quoted(path)), code};
 }
 
 FileSystemError FileSystemError::folderNotRead(const QString& path, int code) {
-    return {QStringLiteral("Der Ordner %1 konnte nicht gelesen werden").arg(quoted(path)), code};
+    return {QStringLiteral("Der Ordner %1 konnte nicht gelesen werden").arg(paths::quoted(path)), code};
 }
 
 FileSystemError FileSystemError::notCopied(const QString& path, int code) {
-    return {QStringLiteral("%1 konnte nicht kopiert werden").arg(quoted(path)), code};
+    return {QStringLiteral("%1 konnte nicht kopiert werden").arg(paths::quoted(path)), code};
 }
 
 FileSystemError FileSystemError::notWritten(const QString& path, int code) {
-    return {QStringLiteral("Die Datei %1 konnte nicht geschrieben werden").arg(quoted(path)), code};
+    return {QStringLiteral("Die Datei %1 konnte nicht geschrieben werden").arg(paths::quoted(path)), code};
 }
 
 }  // namespace tessora

@@ -164,6 +164,8 @@ QString abbreviatedHome(const QString& path) {
     return path;
 }
 
+QString quoted(const QString& path) { return QStringLiteral("„%1“").arg(abbreviatedHome(path)); }
+
 bool isSameOrInside(const QString& path, const QString& folder) {
     if (folder.isEmpty()) return false;
     if (path == folder) return true;

@@ -37,6 +37,8 @@ QString resolved(const QString& path);
 
 // The path with the home folder written as "~" ("/home/anna/Dokumente" -> "~/Dokumente").
 QString abbreviatedHome(const QString& path);
+// The path so abbreviated in German quotes, as a message names it ("„~/Dokumente“").
+QString quoted(const QString& path);
 
 // True when `path` equals `folder` or lies below it (compared component by component).
 bool isSameOrInside(const QString& path, const QString& folder);

@@ -21,7 +21,6 @@ namespace {
 
 const QString importName = QStringLiteral("Import");
 
-QString quoted(const QString& path) { return QStringLiteral("„%1“").arg(paths::abbreviatedHome(path)); }
 
 // Where a symbolic link points, as written in it; empty when it cannot be read.
 QString linkTarget(const QString& link) {
@@ -44,12 +43,12 @@ QString inPlaceOfFolder(const QString& folder) {
     struct stat target {};
     if (::stat(path.constData(), &target) == 0)
         return QStringLiteral("An seiner Stelle liegt eine Verknüpfung, deren Ziel %1 kein Ordner ist")
-            .arg(quoted(linkTarget(folder)));
+            .arg(paths::quoted(linkTarget(folder)));
     if (errno == ELOOP)
         return QStringLiteral(
             "An seiner Stelle liegt eine Verknüpfung, die im Kreis auf sich selbst verweist");
     return QStringLiteral("An seiner Stelle liegt eine Verknüpfung, deren Ziel %1 es nicht gibt")
-        .arg(quoted(linkTarget(folder)));
+        .arg(paths::quoted(linkTarget(folder)));
 }
 
 UserError unusable(const QString& folder, int code) {
@@ -67,7 +66,7 @@ UserError unusable(const QString& folder, int code) {
                              "dann neu an.");
     return UserError(QStringLiteral("Der Importordner %1 ist nicht verwendbar: %2. Alles andere in der "
                                     "Bibliothek funktioniert weiter. %3")
-                         .arg(quoted(folder), why, remedy));
+                         .arg(paths::quoted(folder), why, remedy));
 }
 
 }  // namespace
@@ -82,7 +81,7 @@ QString ImportFolder::ensure(const QString& root, std::optional<mode_t> mode) {
     if (!paths::isDirectory(root))
         throw UserError(QStringLiteral("Der Importordner %1 kann nicht angelegt werden: Der "
                                        "Bibliotheksordner %2 ist nicht da.")
-                            .arg(quoted(folder), quoted(root)));
+                            .arg(paths::quoted(folder), paths::quoted(root)));
     const QByteArray path = paths::native(folder);
     if (::mkdir(path.constData(), mode.value_or(0777)) != 0) {
         const int code = errno;

@@ -5,12 +5,6 @@
 
 namespace tessora {
 
-namespace {
-
-QString quoted(const QString& path) { return QStringLiteral("„%1“").arg(paths::abbreviatedHome(path)); }
-
-}  // namespace
-
 LibraryOpeningError::LibraryOpeningError(const SQLiteError& cause, const QString& folder,
                                          const QString& original)
     : LibraryOpeningError(cause, kindOf(cause), folder, original) {}
@@ -25,8 +19,8 @@ LibraryOpeningError::Kind LibraryOpeningError::kindOf(const SQLiteError& error) 
 
 QString LibraryOpeningError::text(const SQLiteError& cause, Kind kind, const QString& folder,
                                   const QString& original) {
-    const QString library = quoted(folder);
-    const QString file = quoted(original + QStringLiteral("/tessora.sqlite"));
+    const QString library = paths::quoted(folder);
+    const QString file = paths::quoted(original + QStringLiteral("/tessora.sqlite"));
     switch (kind) {
         case Kind::diskFull:
             return QStringLiteral(
@@ -38,7 +32,7 @@ QString LibraryOpeningError::text(const SQLiteError& cause, Kind kind, const QSt
             return QStringLiteral(
                        "Die Datenbank der Bibliothek %1 ist beschädigt. %2 Die beschädigte Datei "
                        "bleibt als %3 erhalten.")
-                .arg(quoted(original), restoreABackup(), file);
+                .arg(paths::quoted(original), restoreABackup(), file);
         case Kind::notADatabase:
             return QStringLiteral(
                        "Die Datei %1 ist keine lesbare Datenbank: Sie ist beschädigt oder wurde "
@@ -48,11 +42,11 @@ QString LibraryOpeningError::text(const SQLiteError& cause, Kind kind, const QSt
             return QStringLiteral("Im Ordner %1 liegt keine tessora-Bibliothek: Die Datei „tessora.sqlite“ "
                                   "gehört zu einem anderen Programm. Bitte wählen Sie den Ordner einer "
                                   "tessora-Bibliothek.")
-                .arg(quoted(original));
+                .arg(paths::quoted(original));
         case Kind::newerVersion:
             return QStringLiteral("Die Bibliothek %1 wurde mit einer neueren Version von tessora erstellt. Bitte "
                                   "öffnen Sie sie mit dieser oder einer neueren Version.")
-                .arg(quoted(original));
+                .arg(paths::quoted(original));
         case Kind::readOnly:
             return QStringLiteral("Die Bibliothek %1 ist schreibgeschützt: tessora darf ihre Dateien nicht "
                                   "ändern. Bitte prüfen Sie die Zugriffsrechte des Ordners und seiner Dateien "

@@ -22,6 +22,7 @@
 #include "ui/detail/TextFilePreview.h"
 #include "ui/detail/UnsupportedPreview.h"
 #include "ui/window/Color.h"
+#include "ui/window/DocumentContextMenu.h"
 #include "ui/window/DocumentIcon.h"
 #include "ui/window/Symbols.h"
 #include "ui/window/TagChips.h"
@@ -337,16 +338,7 @@ void DocumentDetailView::toggleFlag() {
     state_.reloadOnPool();
 }
 
-void DocumentDetailView::restore() {
-    if (const auto& library = state_.library()) {
-        try {
-            library->restore(document_.id);
-        } catch (const UserError& error) {
-            state_.setErrorMessage(error.errorDescription());
-        }
-    }
-    state_.reloadOnPool();
-}
+void DocumentDetailView::restore() { DocumentContextMenu::restore(state_, document_.id); }
 
 void DocumentDetailView::refreshHeader() {
     const bool inTrash = document_.state == DocumentState::trash;

@@ -18,12 +18,6 @@
 
 namespace tessora {
 
-namespace {
-
-QString description(const std::exception& error) { return describe(error); }
-
-}  // namespace
-
 void DocumentInfoView::connectCopies() {
     const auto edited = [this](auto change) {
         return [this, change](auto&&... value) {
@@ -101,7 +95,7 @@ bool DocumentInfoView::writeName(const LibraryDocument& document, const Target& 
         try {
             target.library->rename(document.id, name);
         } catch (const std::exception& error) {
-            state_.setErrorMessage(description(error));
+            state_.setErrorMessage(describe(error));
             return false;
         }
     }
@@ -117,7 +111,7 @@ bool DocumentInfoView::writeTags(const LibraryDocument& document, const Target& 
         try {
             library.db().transaction([&] { library.setTags(document.id, tags); });
         } catch (const std::exception& error) {
-            state_.setErrorMessage(description(error));
+            state_.setErrorMessage(describe(error));
             return false;
         }
     }
@@ -134,7 +128,7 @@ bool DocumentInfoView::writeDocumentData(const LibraryDocument& document, const 
                                  {SQLValue(copies.chosenDate()), copies.correspondent, copies.documentType,
                                   FieldCopies::now(), document.id});
     } catch (const std::exception& error) {
-        state_.setErrorMessage(description(error));
+        state_.setErrorMessage(describe(error));
         return false;
     }
     return true;
