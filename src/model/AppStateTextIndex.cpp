@@ -39,25 +39,34 @@ void storeReadText(Library& library, const LibraryDocument& document, const Extr
 // How readAgain() ended for a document.
 enum class ReadAgain { stored, unread, skipped };
 
-// Reads the text of the document's stored file and stores it when the read went through (storeReadText()),
-// while no one else holds the document: one under OCR or being replaced is left to them, as the text they
-// store comes from the file they put in place. `skipped` for those, for a missing file and for a failed
-// write, all without a message.
-ReadAgain readAgain(Library& library, DocumentClaims& claims, const LibraryDocument& document) {
-    const auto path = library.files().existingFile(document.uuid, document.filename);
-    if (!path || !claims.claimForExtraction(document.id)) return ReadAgain::skipped;
-    ReadAgain ended = ReadAgain::unread;
-    TextExtractor::Outcome read = TextExtractor::Outcome::read;
-    const ExtractedText extracted = TextExtractor::extract(*path, &read);
-    if (read == TextExtractor::Outcome::read) {
-        try {
-            storeReadText(library, document, extracted);
-            ended = ReadAgain::stored;
-        } catch (const std::exception&) {
-            ended = ReadAgain::skipped;
+// Reads the text of the listed document's stored file and stores it when the read went through
+// (storeReadText()), while no one else holds the document: one under OCR or being replaced is left to them,
+// as the text they store comes from the file they put in place. The list may be older than what they
+// did: once claimed, the document is taken as its row is now, and with `onlyUnread` it is left when its
+// text is no longer to be read again (Library::hasUnreadText()), stored meanwhile by one of them.
+// `skipped` for those, for a document gone, a missing file and a failed write, all without a message.
+ReadAgain readAgain(Library& library, DocumentClaims& claims, const LibraryDocument& listed,
+                    bool onlyUnread) {
+    if (!claims.claimForExtraction(listed.id)) return ReadAgain::skipped;
+    ReadAgain ended = ReadAgain::skipped;
+    const std::optional<LibraryDocument> document = library.document(listed.id);
+    const auto path = document && (!onlyUnread || library.hasUnreadText(listed.id))
+                          ? library.files().existingFile(document->uuid, document->filename)
+                          : std::nullopt;
+    if (path) {
+        TextExtractor::Outcome read = TextExtractor::Outcome::read;
+        const ExtractedText extracted = TextExtractor::extract(*path, &read);
+        ended = ReadAgain::unread;
+        if (read == TextExtractor::Outcome::read) {
+            try {
+                storeReadText(library, *document, extracted);
+                ended = ReadAgain::stored;
+            } catch (const std::exception&) {
+                ended = ReadAgain::skipped;
+            }
         }
     }
-    claims.endExtraction(document.id);
+    claims.endExtraction(listed.id);
     return ended;
 }
 
@@ -92,7 +101,8 @@ Reextraction reextract(Library& library, DocumentClaims& claims, const LibraryDo
             break;
         case TextExtractor::Outcome::read:
             try {
-                storeReadText(library, document, extracted);
+                // The row as it is now: the listed document may have been renamed since.
+                storeReadText(library, library.document(document.id).value_or(document), extracted);
                 ended.document = library.document(document.id);
                 ended.outcome = Reextraction::Outcome::stored;
             } catch (const std::exception& error) {
@@ -209,7 +219,8 @@ void AppState::rebuildTextIndex() {
             for (size_t i = 0; i < documents.size(); ++i) {
                 if (flag->cancelled()) break;
                 const LibraryDocument& document = documents[i];
-                if (readAgain(*library, *claims, document) == ReadAgain::unread) unread << document.name;
+                if (readAgain(*library, *claims, document, false) == ReadAgain::unread)
+                    unread << document.name;
                 // The total is the list's, which may differ from the count by a change in between.
                 progress(qint64(i + 1), qint64(documents.size()), document.name);
             }
@@ -254,7 +265,7 @@ void AppState::readUnreadTexts() {
             const PDFReading::ReaderSession readers;
             for (const LibraryDocument& document : documents) {
                 if (task.isCancelled()) break;
-                stored |= readAgain(*library, *claims, document) == ReadAgain::stored;
+                stored |= readAgain(*library, *claims, document, true) == ReadAgain::stored;
             }
             return stored;
         },

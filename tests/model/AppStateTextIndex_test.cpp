@@ -18,6 +18,7 @@
 #include "support/TempDir.h"
 #include "text/PDFReading.h"
 #include "text/PDFVerdicts.h"
+#include "text/Tokenizer.h"
 
 namespace tessora::test {
 namespace {
@@ -34,6 +35,40 @@ struct AppStateTextIndexTest : ModelFixture {
     void waitForRun() {
         ASSERT_TRUE(waitUntil([&] { return !model->importState(); }));
     }
+    // The terms of the document's stored features.
+    QStringList terms(qint64 id) {
+        const std::vector<QString> rows = library->db().query(
+            "SELECT t.term FROM features f JOIN terms t ON t.id = f.term_id WHERE f.document_id = ?", {id},
+            [](const SQLiteStatement& s) { return s.columnText(0); });
+        return QStringList(rows.begin(), rows.end());
+    }
+
+    // Makes the document's stored file a pipe: a read of it waits until the test writes to it (a read
+    // still waiting when the test ends gets the pipe's end).
+    QString storeAsPipe(qint64 id) {
+        const QString path = storedPath(id);
+        QDir().mkpath(QFileInfo(path).path());
+        EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        pipes << path;
+        return path;
+    }
+    // The pipe's end for writing, open once a read has opened the pipe (the read is inside its document
+    // then); -1 when none did in time.
+    static int writerOnceRead(const QString& pipe) {
+        int writer = -1;
+        waitUntil([&] {
+            writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            return writer >= 0;
+        });
+        return writer;
+    }
+    ~AppStateTextIndexTest() override {
+        for (const QString& pipe : pipes) {
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    QStringList pipes;
 };
 
 TEST_F(AppStateTextIndexTest, EveryDocumentOutsideTheTrashIsExtractedAgainFromItsStoredFile) {
@@ -196,14 +231,7 @@ TEST_F(AppStateTextIndexTest, ACancelledRebuildStopsBeforeTheNextDocumentAndSays
     // The newest document's stored file is a pipe: its extraction waits until the test writes to it.
     const qint64 pipe =
         addDocument({.name = "Rohr", .text = "alt", .addedAt = 200, .ext = "txt", .storedFile = false});
-    const QString pipePath = storedPath(pipe);
-    QDir().mkpath(QFileInfo(pipePath).path());
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipePath).constData(), 0600), 0);
-    // Whatever happens below, a run still waiting at the pipe reads its end and goes on.
-    const std::shared_ptr<void> release(nullptr, [&](void*) {
-        const int fd = ::open(QFile::encodeName(pipePath).constData(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) ::close(fd);
-    });
+    const QString pipePath = storeAsPipe(pipe);
 
     qint64 handled = 0;
     QObject::connect(model.get(), &AppState::importStateChanged, [&] {
@@ -211,12 +239,8 @@ TEST_F(AppStateTextIndexTest, ACancelledRebuildStopsBeforeTheNextDocumentAndSays
     });
     model->rebuildTextIndex();
     ASSERT_TRUE(model->importFlag());
-    // The pipe opens for writing once the run has opened it for reading: the run is inside the document.
-    int writer = -1;
-    ASSERT_TRUE(waitUntil([&] {
-        writer = ::open(QFile::encodeName(pipePath).constData(), O_WRONLY | O_NONBLOCK);
-        return writer >= 0;
-    }));
+    const int writer = writerOnceRead(pipePath);
+    ASSERT_GE(writer, 0);
     model->importFlag()->cancel();
     ASSERT_EQ(::write(writer, "Hallo", 5), 5);
     ::close(writer);
@@ -226,6 +250,40 @@ TEST_F(AppStateTextIndexTest, ACancelledRebuildStopsBeforeTheNextDocumentAndSays
     EXPECT_EQ(handled, 1);
     EXPECT_EQ(library->documentText(pipe), "Hallo");
     EXPECT_EQ(library->documentText(older), "alt");
+}
+
+// The activation's reading of the texts not read before lists them once, then reads one after the
+// other: a text another road stored meanwhile (the OCR's, a replacement's) stays, and a document renamed
+// meanwhile takes its features from its name of now.
+TEST_F(AppStateTextIndexTest, TheReadingOfUnreadTextsLeavesWhatWasStoredMeanwhile) {
+    openLibrary();
+    const qint64 first = addDocument({.name = "Rohr", .ext = "txt", .storedFile = false});
+    const QString pipe = storeAsPipe(first);
+    const qint64 scan = addDocument({.name = "Scan", .text = "alt", .file = textPDF({"Textebene"})});
+    const qint64 renamed = addDocument({.name = "Entwurf", .ext = "txt"});
+    storeContent(renamed, "Wasserzähler Stand");
+    library->db().run("UPDATE documents SET text_source = ?", {Library::unreadTextSource()});
+    ASSERT_EQ(library->documentsWithUnreadText().size(), 3u);
+
+    model->readUnreadTexts();
+    const int writer = writerOnceRead(pipe);
+    ASSERT_GE(writer, 0);
+    // While the first document is read, the OCR stores what it recognised and the user renames one.
+    const FeatureMap recognised = Tokenizer::features("erkannter Text", "Scan");
+    library->finishOCR(scan, "erkannter Text", "vision-ocr", recognised.terms, recognised.tokenCount, 1,
+                       QFileInfo(storedPath(scan)).size(), 90);
+    library->rename(renamed, "Zählerstand");
+    ASSERT_EQ(::write(writer, "Hallo", 5), 5);
+    ::close(writer);
+
+    // The last one of the list read: the run is past the others.
+    ASSERT_TRUE(waitUntil([&] { return library->documentText(renamed).trimmed() == "Wasserzähler Stand"; }));
+    EXPECT_EQ(library->documentText(first), "Hallo");
+    EXPECT_EQ(library->documentText(scan), "erkannter Text");
+    EXPECT_EQ(textSource(scan), "vision-ocr");
+    EXPECT_TRUE(terms(renamed).contains("zählerstand")) << terms(renamed).join(' ').toStdString();
+    EXPECT_FALSE(terms(renamed).contains("entwurf"));
+    EXPECT_TRUE(library->documentsWithUnreadText().empty());
 }
 
 TEST_F(AppStateTextIndexTest, ADocumentUnderOCRIsLeftToIt) {
@@ -299,6 +357,22 @@ TEST_F(AppStateTextIndexTest, ReextractionReadsOffTheGuiThread) {
     EXPECT_EQ(toastText(), "Text wurde neu extrahiert.");
     EXPECT_EQ(model->documentText(document(id)).trimmed(), "Zahlungserinnerung");
     EXPECT_EQ(model->documents().front().tokenCount, document(id).tokenCount);
+}
+
+// The features of a text extracted again take the document's name as it is when the text is stored, also
+// when the list that asked for it still showed an older one.
+TEST_F(AppStateTextIndexTest, AReextractedTextTakesTheNameOfNow) {
+    openLibrary();
+    const qint64 id =
+        addDocument({.name = "Entwurf", .text = "alt", .file = textPDF({"Wasserzähler Stand"})});
+    const LibraryDocument listed = document(id);
+    library->rename(id, "Zählerstand");
+
+    model->reextractText(listed);
+    ASSERT_TRUE(waitUntil([&] { return !toastText().isEmpty(); }));
+    EXPECT_EQ(toastText(), "Text wurde neu extrahiert.");
+    EXPECT_TRUE(terms(id).contains("zählerstand")) << terms(id).join(' ').toStdString();
+    EXPECT_FALSE(terms(id).contains("entwurf"));
 }
 
 // A text read through after one that failed replaces everything that followed from the failed one, in
