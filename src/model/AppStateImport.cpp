@@ -379,7 +379,8 @@ void AppState::runFileImport(const QStringList& files, OptionalID folderID, Docu
 
             if (!silentWhenUnchanged || !report.importedIDs.empty() || !report.failed.empty())
                 showToast(report.summary(), false);
-            reportImportFailures(report, silentWhenUnchanged);
+            // Only the scans of the import folder keep to what their last alert showed.
+            reportImportFailures(report, fromImportFolder && silentWhenUnchanged);
             startFollowUpChecks();
             if (fromImportFolder && !report.deferred.isEmpty()) scheduleDeferredRescan();
             if (!fromImportFolder && !flag->cancelled()) retryDeferredFiles(report);

@@ -190,6 +190,48 @@ TEST_F(AppStateImportRetryTest, ACancelledRunTakesNothingUpAgain) {
     EXPECT_TRUE(documents().empty());
 }
 
+// What the scans of the import folder last showed is theirs alone: a run that takes up a chosen file
+// again shows its own failure, also one that reads as the scans' does, and leaves the next scan silent
+// on the file that fails at every scan.
+TEST_F(AppStateImportRetryTest, ARunThatTakesUpAFileAgainLeavesWhatTheScansShowedAlone) {
+    ASSERT_TRUE(QFile::link(dir.file("weg.pdf"), library->importURL() + "/kaputt.pdf"));
+    const QString gone =
+        "Die Datei „kaputt.pdf“ wurde nicht gefunden: Sie wurde gelöscht, verschoben oder umbenannt.";
+    model->scanImportFolder(true);
+    finishImports();
+    ASSERT_EQ(model->errorMessage(), gone);
+    model->clearError();
+
+    // A chosen file of that name, gone when it is taken up again.
+    const QByteArray cut = textPDF({"Abschlag Strom Januar"}).left(300);
+    const QString vanishing = outside("kaputt.pdf", cut, 20);
+    model->importFiles({vanishing}, std::nullopt, DocumentState::inbox);
+    finishImports();
+    ASSERT_EQ(toasts, (QStringList{"1 fehlgeschlagen", "1 warten auf Abschluss des Schreibvorgangs"}));
+    ASSERT_TRUE(QFile::remove(vanishing));
+    graceOver();
+    ASSERT_TRUE(waitUntil([&] { return toasts.size() == 3; }));
+    finishImports();
+    EXPECT_EQ(toasts.back(), "1 fehlgeschlagen");
+    EXPECT_EQ(model->errorMessage(), gone);
+    model->clearError();
+
+    // One that comes in when it is taken up again.
+    clock->ahead = 60;
+    model->importFiles({outside("Strom.pdf", cut, 20)}, std::nullopt, DocumentState::inbox);
+    finishImports();
+    graceOver();
+    ASSERT_TRUE(waitUntil([&] { return toasts.size() == 5; }));
+    finishImports();
+    EXPECT_EQ(toasts.back(), "1 importiert, 1 Warnungen");
+    model->clearError();
+
+    model->scanImportFolder(true);
+    finishImports();
+    EXPECT_EQ(toasts.back(), "1 fehlgeschlagen");
+    EXPECT_FALSE(model->errorMessage());
+}
+
 // The alert of a run names its first failure or warning and every one in its details.
 TEST_F(AppStateImportRetryTest, TheAlertNamesTheFailuresThenTheWarnings) {
     const ImportReport::Failure failed{"a.pdf", "Die Datei „a.pdf“ konnte nicht gelesen werden."};
