@@ -246,8 +246,6 @@ void AppState::recogniseNextDocument(const OCRRunPtr& run) {
                         if (error.kind() == OCRError::Kind::noPageWithoutText)
                             return {OCRAttempt::Outcome::noPageWithoutText, {}};
                         return {OCRAttempt::Outcome::failed, error.errorDescription()};
-                    } catch (const UserError& error) {
-                        return {OCRAttempt::Outcome::failed, error.errorDescription()};
                     } catch (const std::exception& error) {
                         return {OCRAttempt::Outcome::failed, describe(error)};
                     }
