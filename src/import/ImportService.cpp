@@ -91,7 +91,7 @@ ImportFileResult ImportService::importOne(const QString& path, const ImportMetad
         return ImportFileResult::duplicate();
 
     const QString uuid = uuid::newText();
-    const QString filename = FileStore::sanitize(name);
+    const QString filename = FileStore::portableName(name);
     FileStore& store = library.files();
     qint64 id = 0;
     // Until the row is committed the document folder is marked as unsettled: a kill on the way leaves

@@ -10,9 +10,9 @@
 # ~/.zotero/zotero and then in the Flatpak's ~/.var/app/org.zotero.Zotero/.zotero/zotero. Its
 # preference dataDir counts only while useDataDir is true; otherwise it is ~/Zotero, or the Flatpak's
 # ~/.var/app/org.zotero.Zotero/Zotero when Zotero has no access to the home folder; for the Flatpak's
-# profile its own folder comes first, and ~/Zotero counts only when that holds no database. A Flatpak without
-# that access names its folders as it sees them inside its sandbox, where ~/.var/app/org.zotero.Zotero
-# is the home folder: a folder of its preferences that does not exist is looked for there.
+# profile its own folder comes first, and ~/Zotero counts only when that holds no database. Inside
+# its sandbox a Flatpak without that access has ~/.var/app/org.zotero.Zotero as its home folder, so
+# every path its profile names in the home folder is looked for there first (see reached).
 #
 # Zotero's database is read through SQLite only while Zotero may be using it: one read transaction
 # copies it into the working folder (VACUUM INTO), so the copy is always a state Zotero committed,
@@ -67,34 +67,50 @@ default_profile() {
 }
 
 flatpak="$HOME/.var/app/org.zotero.Zotero"
-profile=""
 sandbox=""  # the Flatpak's folder, where the profile is the Flatpak's
-for root in "$HOME/.zotero/zotero" "$flatpak/.zotero/zotero"; do
-    [ -f "$root/profiles.ini" ] && [ -r "$root/profiles.ini" ] || continue
-    chosen=$(default_profile "$root/profiles.ini") || continue
-    case "$chosen" in
-        /*) profile=$chosen ;;
-        *) profile="$root/$chosen" ;;
-    esac
-    [ "$root" = "$flatpak/.zotero/zotero" ] && sandbox=$flatpak
-    break
-done
 
-# A folder that a preference names, as it is reached from here: a folder below the home folder that
-# does not exist, named by the Flatpak's Zotero, lies in the Flatpak's folder when it exists there.
-outside() {
-    if [ -n "$sandbox" ] && [ ! -e "$1" ]; then
-        case "$1" in
-            "$HOME"/*)
-                if [ -e "$sandbox/${1#"$HOME"/}" ]; then
-                    printf '%s' "$sandbox/${1#"$HOME"/}"
-                    return
+# A path that the profile names, as it is reached from here. "~" stands for the home folder, and a
+# relative path lies in the home folder, where Zotero starts. For the Flatpak's profile a path in the
+# home folder is, inside the sandbox, the one in the Flatpak's folder unless Zotero was given access
+# to the home folder: so it is the Flatpak's when that exists (when $2 is given: holds $2), else the
+# one outside when that does, else the Flatpak's. A path in the Flatpak's folder is the same inside.
+reached() {
+    path=$1
+    case "$path" in
+        "~") path=$HOME ;;
+        "~/"*) path="$HOME/${path#"~/"}" ;;
+        /*) ;;
+        *) path="$HOME/$path" ;;
+    esac
+    if [ -n "$sandbox" ]; then
+        case "$path" in
+            "$sandbox" | "$sandbox"/*) ;;
+            "$HOME" | "$HOME"/*)
+                inner="$sandbox${path#"$HOME"}"
+                if [ -n "${2-}" ] && [ -e "$inner/$2" ]; then
+                    path=$inner
+                elif [ -n "${2-}" ] && [ -e "$path/$2" ]; then
+                    :
+                elif [ -e "$inner" ] || [ ! -e "$path" ]; then
+                    path=$inner
                 fi
                 ;;
         esac
     fi
-    printf '%s' "$1"
+    printf '%s' "$path"
 }
+
+profile=""
+for root in "$HOME/.zotero/zotero" "$flatpak/.zotero/zotero"; do
+    [ -f "$root/profiles.ini" ] && [ -r "$root/profiles.ini" ] || continue
+    chosen=$(default_profile "$root/profiles.ini") || continue
+    [ "$root" = "$flatpak/.zotero/zotero" ] && sandbox=$flatpak
+    case "$chosen" in
+        /*) profile=$(reached "$chosen"; printf x); profile=${profile%x} ;;
+        *) profile="$root/$chosen" ;;
+    esac
+    break
+done
 
 # The value of a preference in the profile's prefs.js (lines user_pref("name", value);), the last one
 # when it is set twice; a string without its quotes and backslash escapes. Fails when it is not set.
@@ -113,7 +129,7 @@ preference() {
 data=""
 if [ "$(preference 'extensions\.zotero\.useDataDir')" = true ]; then
     data=$(preference 'extensions\.zotero\.dataDir') || data=""
-    [ -z "$data" ] || { data=$(outside "$data"; printf x); data=${data%x}; }
+    [ -z "$data" ] || { data=$(reached "$data" zotero.sqlite; printf x); data=${data%x}; }
 fi
 if [ -z "$data" ]; then
     # The Flatpak's Zotero uses its own folder unless it was given access to the home folder (and then
@@ -133,7 +149,7 @@ if [ -z "$data" ]; then
     done
 fi
 base=$(preference 'extensions\.zotero\.baseAttachmentPath') || base=""
-[ -z "$base" ] || { base=$(outside "$base"; printf x); base=${base%x}; }
+[ -z "$base" ] || { base=$(reached "$base"; printf x); base=${base%x}; }
 
 [ -n "$data" ] && [ -d "$data" ] || fail 2 "Kein Zotero-Datenordner gefunden."
 [ -r "$data" ] && [ -x "$data" ] || fail -1743 "Der Zotero-Datenordner darf nicht gelesen werden."
@@ -149,6 +165,47 @@ busy() {
 unreadable() {
     fail 11 "Die Zotero-Datenbank ist beschädigt oder keine SQLite-Datenbank und kann nicht gelesen werden. Bitte lassen Sie Zotero die Datenbank prüfen oder aus seiner Sicherung wiederherstellen und starten Sie die Übernahme erneut."
 }
+not_read() {
+    fail 1 "Die Zotero-Datenbank konnte nicht ausgelesen werden. Bitte lassen Sie Zotero die Datenbank prüfen und starten Sie die Übernahme erneut."
+}
+
+# The copy is made in the working folder, which lies in the folder for temporary files; a copy that
+# fails there says so, since the advice for a damaged database would cost the user the changes made
+# since Zotero's last backup.
+work=$PWD
+temporary=$(dirname "$work")
+case "$temporary" in
+    "$HOME"/*) shown="~/${temporary#"$HOME"/}" ;;
+    *) shown=$temporary ;;
+esac
+no_room() {
+    size=$(($(wc -c <"$database") + $(cat "$database-wal" 2>/dev/null | wc -c)))
+    fail 28 "Im Ordner für temporäre Dateien „$shown“ ist nicht genügend freier Speicherplatz für die Übernahme, die dort eine Kopie der Zotero-Datenbank anlegt (etwa $(((size + 999999) / 1000000)) MB). Bitte geben Sie dort Speicherplatz frei und starten Sie die Übernahme erneut."
+}
+not_copied() {
+    fail 1 "Die Zotero-Datenbank konnte nicht in den Ordner für temporäre Dateien „$shown“ kopiert werden. Bitte prüfen Sie, ob dort geschrieben werden kann, und starten Sie die Übernahme erneut."
+}
+# SQLite's complaint in $problem about a copy it was to make: no room for it, a database it refuses
+# (damaged, or no SQLite database at all), or something else. Returns only for something else.
+room() {
+    case "$problem" in
+        *"disk is full"*) no_room ;;
+    esac
+}
+refused() {
+    room
+    case "$problem" in
+        *"not a database"* | *"malformed"*) unreadable ;;
+    esac
+}
+# A plain copy of a file into the working folder; a failure is told as what it was.
+take() {
+    problem=$(LC_ALL=C cp "$1" "$2" 2>&1) && return 0
+    case "$problem" in
+        *"No space left"* | *"quota exceeded"*) no_room ;;
+    esac
+    not_copied
+}
 
 # A text as an SQL string literal, exactly (trailing line breaks included).
 literal() {
@@ -162,7 +219,6 @@ literal() {
 # both behind, empty, in Zotero's folder; a connection that may write removes them again when it
 # closes (VACUUM INTO writes only its target). A log without its index means that Zotero holds the
 # database in exclusive mode, or that Zotero was ended while it did.
-work=$PWD
 copy() {
     problem=$(sqlite3 -batch -bail -init /dev/null "$@" -cmd '.timeout 5000' "$database" \
         "VACUUM INTO $(literal "$work/zotero.sqlite");" 2>&1 >/dev/null)
@@ -192,15 +248,18 @@ held() {
 # Nobody holds the database, yet it cannot be read where it is: the copy is made from a plain copy
 # of the database with its log or rollback journal, which SQLite completes as Zotero would.
 recover() {
-    mkdir "$work/raw" || unreadable
-    cp "$database" "$work/raw/zotero.sqlite" || unreadable
+    mkdir "$work/raw" || not_copied
+    take "$database" "$work/raw/zotero.sqlite"
     for left in -wal -journal; do
         if [ -e "$database$left" ]; then
-            cp "$database$left" "$work/raw/zotero.sqlite$left" || unreadable
+            take "$database$left" "$work/raw/zotero.sqlite$left"
         fi
     done
-    sqlite3 -batch -bail -init /dev/null "$work/raw/zotero.sqlite" \
-        "VACUUM INTO $(literal "$work/zotero.sqlite");" >/dev/null 2>&1 || unreadable
+    if ! problem=$(sqlite3 -batch -bail -init /dev/null "$work/raw/zotero.sqlite" \
+        "VACUUM INTO $(literal "$work/zotero.sqlite");" 2>&1 >/dev/null); then
+        refused
+        not_read
+    fi
     rm -rf "$work/raw"
 }
 if [ -e "$database-wal" ] && [ ! -e "$database-shm" ]; then
@@ -208,6 +267,7 @@ if [ -e "$database-wal" ] && [ ! -e "$database-shm" ]; then
     recover
 elif ! copy_beside; then
     if locked; then busy; fi
+    room
     rm -f "$work/zotero.sqlite"
     recover
 fi
@@ -216,14 +276,20 @@ sql() {
     sqlite3 -batch -bail -init /dev/null "$work/zotero.sqlite" "$@"
 }
 
-[ "$(sql 'PRAGMA quick_check;' 2>/dev/null)" = ok ] || unreadable
+problem=$(sql 'PRAGMA quick_check;' 2>&1)
+if [ "$problem" != ok ]; then
+    refused
+    unreadable
+fi
 
 # A text column with the exchange file's separators turned into blanks.
 clean() {
     printf "replace(replace(replace(replace(coalesce(%s, ''), char(28), ' '), char(29), ' '), char(30), ' '), char(31), ' ')" "$1"
 }
 
-cat >"$work/export.sql" <<END_OF_SQL
+# The records go straight into the exchange file, whose length in bytes the last statement prints;
+# SQLite's writefile reports no failure of its own, so the file is measured against it.
+written=$(sql 2>&1 <<END_OF_SQL
 CREATE TEMP TABLE place (dataDir TEXT, baseDir TEXT);
 INSERT INTO place VALUES ($(literal "$data"), $(literal "$base"));
 
@@ -299,7 +365,7 @@ CREATE TEMP TABLE record AS
         (SELECT typeName FROM itemTypes WHERE itemTypeID = o.itemTypeID) AS type
     FROM attachment a JOIN items o ON o.itemID = a.ownerID;
 
-SELECT writefile('records', coalesce((SELECT group_concat(line, '') FROM (
+WITH exchange(text) AS MATERIALIZED (SELECT coalesce((SELECT group_concat(line, '') FROM (
     SELECT $(clean id) || char(30) || $(clean name) || char(30)
         || $(clean "substr(relative, length(rtrim(relative, replace(relative, '/', ''))) + 1)") || char(30)
         || CASE WHEN groupName IS NULL THEN coalesce(collection, '')
@@ -308,18 +374,27 @@ SELECT writefile('records', coalesce((SELECT group_concat(line, '') FROM (
         || $(clean comment) || char(30) || $(clean url) || char(30) || coalesce(created, '') || char(30)
         || coalesce(modified, '') || char(30) || $(clean type) || char(30) || '0' || char(29) || char(10)
         AS line
-    FROM record ORDER BY itemID)), ''));
+    FROM record ORDER BY itemID)), ''))
+SELECT 'Bytes ' || length(CAST(text AS BLOB)) || ' ' || coalesce(writefile($(literal "$output"), text), '-')
+FROM exchange;
 END_OF_SQL
+)
+status=$?
 
 # SQLite's own complaint is English and technical; the user reads what it means.
-if ! problem=$(sql <"$work/export.sql" 2>&1 >/dev/null); then
+if [ "$status" -ne 0 ]; then
+    problem=$written
+    room
     case "$problem" in
         *"no such table"* | *"no such column"*)
             fail 1 "Die Zotero-Datenbank hat nicht den Aufbau, den tessora kennt: Sie ist unvollständig oder stammt von einer sehr alten Version von Zotero. Bitte öffnen Sie sie einmal mit einer aktuellen Version von Zotero und starten Sie die Übernahme erneut." ;;
-        *"disk is full"*)
-            fail 1 "Die Zotero-Datenbank konnte nicht ausgelesen werden: Für die Übernahme ist nicht genügend freier Speicherplatz im Ordner für temporäre Dateien. Bitte geben Sie Speicherplatz frei und starten Sie die Übernahme erneut." ;;
-        *)
-            fail 1 "Die Zotero-Datenbank konnte nicht ausgelesen werden. Bitte lassen Sie Zotero die Datenbank prüfen und starten Sie die Übernahme erneut." ;;
     esac
+    not_read
 fi
-cat "$work/records" >"$output" || fail 1 "Die Exportdatei konnte nicht geschrieben werden."
+bytes=${written##*Bytes }
+bytes=${bytes%% *}
+if [ ! -f "$output" ] || [ "$(wc -c <"$output")" != "$bytes" ]; then
+    # Begun but cut short: the folder that holds it has no room left.
+    [ -f "$output" ] && no_room
+    fail 1 "Die Exportdatei konnte nicht geschrieben werden."
+fi

@@ -17,6 +17,7 @@
 #include "platform/RegularFile.h"
 #include "platform/TemporaryFile.h"
 #include "platform/WorkFolder.h"
+#include "storage/FileStore.h"
 
 namespace tessora {
 
@@ -37,7 +38,8 @@ void replaceWithCopy(const QString& stored, const QString& target) {
         copy.copyFrom(source.descriptor());
         copy.commit(target);
     } catch (const FileSystemError& error) {
-        throw FileSystemError::notWritten(target, error.code());
+        throw FileSystemError::refusedName(FileSystemError::notWritten(target, error.code()), target,
+                                           QStringLiteral("Bitte wählen Sie einen anderen Namen."));
     }
 }
 
@@ -259,7 +261,8 @@ void AppState::exportDocument(const LibraryDocument& document) {
     const auto stored = library_->files().existingFile(document.uuid, document.filename);
     if (!stored) return;
     const std::optional<QString> target =
-        panels_->runSavePanel({QStringLiteral("Dokument exportieren"), document.filename, true});
+        panels_->runSavePanel(
+            {QStringLiteral("Dokument exportieren"), FileStore::portableName(document.filename), true});
     if (!target || target->isEmpty()) return;
     // The save panel has asked before an existing file is replaced, so a confirmed name is replaced.
     try {

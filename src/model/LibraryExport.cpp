@@ -94,12 +94,12 @@ QStringList writeInto(Library& library, const QHash<qint64, QString>& folderPath
         if (const auto stored = library.files().existingFile(document.uuid, document.filename)) {
             QString target = into;
             for (const QString& level : grouped ? group.split(pathSeparator) : QStringList{inboxFolder})
-                target += QLatin1Char('/') + FileStore::sanitize(level);
+                target += QLatin1Char('/') + FileStore::portableName(level);
             if (!madeFolders.contains(target)) {
                 paths::createFolders(target);
                 madeFolders.insert(target);
             }
-            const QString written = freeName(target, FileStore::sanitize(document.filename));
+            const QString written = freeName(target, FileStore::portableName(document.filename));
             paths::copyEntry(*stored, written);
             copy = written.mid(into.size() + 1);
         } else {

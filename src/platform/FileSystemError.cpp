@@ -1,8 +1,10 @@
 #include "platform/FileSystemError.h"
 
+#include <QFileInfo>
 #include <cerrno>
 
 #include "platform/Paths.h"
+#include "platform/PortableNames.h"
 
 namespace tessora {
 
@@ -17,7 +19,7 @@ QString withReason(const QString& sentence, int code) {
 }  // namespace
 
 FileSystemError::FileSystemError(const QString& sentence, int code)
-    : UserError(withReason(sentence, code)), code_(code) {}
+    : UserError(withReason(sentence, code)), sentence_(sentence), code_(code) {}
 
 QString FileSystemError::reason(int code) {
     switch (code) {
@@ -97,6 +99,20 @@ QString FileSystemError::reason(int code) {
 FileSystemError::FileSystemError(const QString& text, int code, WholeText) : UserError(text), code_(code) {}
 
 bool FileSystemError::isDiskFull() const noexcept { return code_ == ENOSPC || code_ == EDQUOT; }
+
+FileSystemError FileSystemError::refusedName(const FileSystemError& failure, const QString& target,
+                                             const QString& advice) {
+    const int code = failure.code();
+    if (failure.sentence_.isEmpty() ||
+        (code != ENOENT && code != EINVAL && code != EILSEQ && code != ENAMETOOLONG))
+        return failure;
+    const QString name = QFileInfo(target).fileName();
+    const QString refusal = portableNames::refusal(name);
+    if (refusal.isEmpty() || (code == ENOENT && !paths::isDirectory(QFileInfo(target).path()))) return failure;
+    return {QStringLiteral("%1: Das Dateisystem am Ziel erlaubt den Namen „%2“ nicht, weil %3. %4")
+                .arg(failure.sentence_, paths::readable(name), refusal, advice),
+            code, WholeText{}};
+}
 
 FileSystemError FileSystemError::targetFull(const QString& folder, const QString& what) {
     return {QStringLiteral("Am Ziel %1 ist nicht genügend freier Speicherplatz für %2. Bitte geben Sie dort "

@@ -32,11 +32,19 @@ public:
     static FileSystemError targetFull(const QString& folder, const QString& what);
     // Whether the error is that of a full disk or quota.
     bool isDiskFull() const noexcept;
+    // The failure to make `target` told as what it is when the file system there refused its name:
+    // the failure's sentence, then ": Das Dateisystem am Ziel erlaubt den Namen „<name>“ nicht, weil
+    // <portableNames::refusal>." and `advice`, with the failure's code. The failure unchanged when
+    // its name does not explain it: a name every common file system takes, a code that is none of
+    // theirs for a refused name (ENOENT, EINVAL, EILSEQ, ENAMETOOLONG), or ENOENT for a missing folder.
+    static FileSystemError refusedName(const FileSystemError& failure, const QString& target,
+                                       const QString& advice);
 
 private:
     struct WholeText {};
     FileSystemError(const QString& text, int code, WholeText);
 
+    QString sentence_;  // without its reason; empty for a text given whole
     int code_;
 };
 

@@ -236,19 +236,28 @@ void copyEntry(const QString& from, const QString& to) {
     struct stat info {};
     if (::lstat(source.constData(), &info) != 0) throw FileSystemError::notCopied(from, errno);
 
+    // A name kept from a file system that takes it may be one the target's refuses.
+    const auto notMade = [&](int code) {
+        return FileSystemError::refusedName(
+            FileSystemError::notCopied(from, code), to,
+            QStringLiteral("Bitte wählen Sie ein Ziel mit einem Linux-Dateisystem wie ext4."));
+    };
     if (S_ISLNK(info.st_mode)) {
         QByteArray link(PATH_MAX, Qt::Uninitialized);
         const ssize_t length = ::readlink(source.constData(), link.data(), link.size());
         if (length < 0) throw FileSystemError::notCopied(from, errno);
         link.truncate(length);
-        if (::symlink(link.constData(), target.constData()) != 0)
-            throw FileSystemError::notCopied(from, errno);
+        if (::symlink(link.constData(), target.constData()) != 0) throw notMade(errno);
     } else if (S_ISREG(info.st_mode)) {
-        if (const int error = copyFile(source, target, info.st_mode & 07777); error != 0)
-            throw FileSystemError::notCopied(from, error);
+        if (const int error = copyFile(source, target, info.st_mode & 07777); error != 0) {
+            // Gone meanwhile: no fault of the target.
+            if (error == ENOENT && ::access(source.constData(), F_OK) != 0)
+                throw FileSystemError::notCopied(from, error);
+            throw notMade(error);
+        }
     } else if (S_ISDIR(info.st_mode)) {
         // Writable for the copy until its entries are in; then the source's mode.
-        if (::mkdir(target.constData(), 0700) != 0) throw FileSystemError::notCopied(from, errno);
+        if (::mkdir(target.constData(), 0700) != 0) throw notMade(errno);
         for (const QString& name : entries(from)) {
             const QString child = from + QLatin1Char('/') + name;
             try {

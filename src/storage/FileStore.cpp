@@ -17,6 +17,7 @@
 #include "platform/FileSystemError.h"
 #include "platform/Leftovers.h"
 #include "platform/Paths.h"
+#include "platform/PortableNames.h"
 #include "platform/RegularFile.h"
 #include "platform/TemporaryFile.h"
 #include "platform/Unicode.h"
@@ -205,6 +206,17 @@ QString FileStore::sanitize(const QString& given) {
     if (cut.isEmpty() || cut == QLatin1String(".") || cut == QLatin1String(".."))
         return QStringLiteral("Dokument");
     return cut;
+}
+
+QString FileStore::portableName(const QString& name) {
+    // Until it holds still: what made() drops at the end can uncover white space that sanitize trims,
+    // and a device name's "_" can pass the limits, whose cut can end in a dot again.
+    QString current = sanitize(name);
+    for (;;) {
+        const QString next = sanitize(portableNames::made(current));
+        if (next == current) return current;
+        current = next;
+    }
 }
 
 std::optional<QString> FileStore::documentFolder(const QString& component) const {

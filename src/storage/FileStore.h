@@ -136,8 +136,14 @@ public:
     // The cleaned file name: bytes of a name that was not valid UTF-8 become U+FFFD (paths::readable),
     // control characters, "/" and ":" become "-", blanks around go, nothing (or
     // "." or "..") becomes "Dokument"; at most 200 characters and at most 246 bytes of UTF-8 (so that
-    // "original-" and the name fit one file-system name), the extension kept.
+    // "original-" and the name fit one file-system name), the extension kept. A stored file is found
+    // under the sanitized name of its row's file name (url), so the rule stays what it was for the
+    // files stored before portableName.
     static QString sanitize(const QString& name);
+    // The name the store gives a new file and an export its copy: the sanitized name, made valid on
+    // every file system a library and its copies commonly live on (platform/PortableNames.h), within
+    // the same limits; "Frage?.txt" becomes "Frage-.txt". Its own sanitized name is itself.
+    static QString portableName(const QString& name);
     // True when a two-character folder inside `folder` holds an entry named by a UUID that is a file or a
     // folder with a visible entry and is not marked as unsettled; hidden entries and folders that cannot
     // be listed count as nothing.

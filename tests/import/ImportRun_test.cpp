@@ -79,7 +79,8 @@ TEST_F(ImportRunTest, MixedBatchIsCountedFileByFile) {
 
     const auto named = *library->document(report.importedIDs[0]);
     EXPECT_EQ(named.name, "Rechnung „Müller“ 'Öl' \"2024\"");
-    EXPECT_EQ(named.filename, "Rechnung „Müller“ 'Öl' \"2024\".txt");
+    // The stored file's name is one every common file system takes; the document keeps its own.
+    EXPECT_EQ(named.filename, "Rechnung „Müller“ 'Öl' -2024-.txt");
     EXPECT_EQ(storedBytes(named), "Heizöl Rechnung");
 
     // Without a follow-up list, imported originals went to the trash at once; the rest stayed.

@@ -279,6 +279,12 @@ const Row* byID(const std::vector<Row>& rows, const QString& id) {
     return nullptr;
 }
 
+// The file path of the record with the id; "(no record)" when there is none.
+QString filePathOf(const std::vector<Row>& rows, const QString& id) {
+    const Row* row = byID(rows, id);
+    return row ? row->filePath : QStringLiteral("(no record)");
+}
+
 }  // namespace
 
 TEST_F(ZoteroExportTest, AttachmentsWithFilesOutsideTheTrashBecomeRecords) {
@@ -376,6 +382,7 @@ TEST_F(ZoteroExportTest, TheDataFolderIsTheOneOfZoterosDefaultProfile) {
                            "Path=aaaa.alt\n\n[Profile1]\nName=default\nIsRelative=1\nPath=zzzz.default\n";
     const QByteArray alt = dataDirPrefs(home + "/Alt");
     const QByteArray neu = dataDirPrefs(home + "/Neu");
+    const QByteArray one = "[Profile0]\nName=default\nIsRelative=1\nPath=ab12.default\nDefault=1\n";
     const struct {
         const char* what;
         std::vector<std::pair<QString, QByteArray>> files;
@@ -427,6 +434,31 @@ TEST_F(ZoteroExportTest, TheDataFolderIsTheOneOfZoterosDefaultProfile) {
           {flatpak + "Zotero/.leer", ""}},
          {"Zotero"},
          "Zotero"},
+        // Zotero writes both at its first start; inside the sandbox ~/Zotero is the Flatpak's folder.
+        {"the Flatpak's profile naming ~/Zotero, beside an old ~/Zotero outside",
+         {{flatpak + zotero + "profiles.ini", "[Profile0]\nName=default\nIsRelative=1\nPath=f1.default\n"},
+          {flatpak + zotero + "f1.default/prefs.js", dataDirPrefs(home + "/Zotero")}},
+         {"Zotero", flatpak + "Zotero"},
+         flatpak + "Zotero"},
+        {"the Flatpak's profile with useDataDir false, beside an old ~/Zotero outside",
+         {{flatpak + zotero + "profiles.ini", "[Profile0]\nName=default\nIsRelative=1\nPath=f1.default\n"},
+          {flatpak + zotero + "f1.default/prefs.js",
+           "user_pref(\"extensions.zotero.dataDir\", \"" + prefsString(home + "/Alt") +
+               "\");\nuser_pref(\"extensions.zotero.useDataDir\", false);\n"}},
+         {"Zotero", "Alt", flatpak + "Zotero"},
+         flatpak + "Zotero"},
+        {"a Flatpak with access to the home folder, its data folder only outside",
+         {{flatpak + zotero + "profiles.ini", "[Profile0]\nName=default\nIsRelative=1\nPath=f1.default\n"},
+          {flatpak + zotero + "f1.default/prefs.js", dataDirPrefs(home + "/Neu")}},
+         {"Neu"},
+         "Neu"},
+        {"a profile written with ~", {{zotero + "profiles.ini", one}, {zotero + "ab12.default/prefs.js",
+                                                                         dataDirPrefs("~/Neu")}},
+         {"Zotero", "Neu"}, "Neu"},
+        {"a profile naming a relative folder, which lies in the home folder",
+         {{zotero + "profiles.ini", one}, {zotero + "ab12.default/prefs.js", dataDirPrefs("Neu")}},
+         {"Zotero", "Neu"},
+         "Neu"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -595,12 +627,94 @@ TEST_F(ZoteroExportTest, AFlatpakWithoutHomeAccessFindsTheFoldersItNamesAsItSees
                   prefsString(home + "/Basis") + "\");\n");
 
     const std::vector<Row> rows = exportFor("zotero");
-    const Row* article = byID(rows, "zotero:1:ATTACH01");
-    ASSERT_TRUE(article);
-    EXPECT_EQ(article->filePath, flatpak + "/Zotero/storage/ATTACH01/licht.txt");
-    const Row* based = byID(rows, "zotero:1:BASE0001");
-    ASSERT_TRUE(based);
-    EXPECT_EQ(based->filePath, flatpak + "/Basis/sub/basis.txt");
+    EXPECT_EQ(filePathOf(rows, "zotero:1:ATTACH01"), flatpak + "/Zotero/storage/ATTACH01/licht.txt");
+    EXPECT_EQ(filePathOf(rows, "zotero:1:BASE0001"), flatpak + "/Basis/sub/basis.txt");
+}
+
+// However the Flatpak's profile names its folders (as Zotero writes them, with "~", relative to the
+// home folder, or the profile itself by its absolute path), inside the sandbox they are the
+// Flatpak's, also where folders of those names lie outside it.
+TEST_F(ZoteroExportTest, AFlatpakWithoutHomeAccessNamesEveryFolderAsItsSandboxHasIt) {
+    const QString flatpak = home + "/.var/app/org.zotero.Zotero";
+    const QString profiles = "home/.var/app/org.zotero.Zotero/.zotero/zotero/";
+    const struct {
+        const char* what;
+        QString data, base;  // as the preferences name them
+        bool absoluteProfile;
+        QString baseInside;  // the base folder inside the Flatpak's folder
+    } cases[] = {
+        {"absolute paths in the home folder", home + "/Zotero", home + "/Basis", false, "/Basis"},
+        {"paths written with ~", "~/Zotero", "~/Basis", false, "/Basis"},
+        {"relative paths", "Zotero", "Basis", false, "/Basis"},
+        {"the home folder itself as the base folder", home + "/Zotero", home, false, ""},
+        {"the profile named by its absolute path", home + "/Zotero", "~/Basis", true, "/Basis"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir(home).removeRecursively() && QDir().mkpath(home));
+        // The old folders outside the sandbox, from a Zotero installed before.
+        makeZotero(home + "/Zotero");
+        dir.write("home/Basis/sub/basis.txt", "alt");
+        dir.write("home/sub/basis.txt", "alt");
+        makeZotero(flatpak + "/Zotero");
+        dir.write("home/.var/app/org.zotero.Zotero/Basis/sub/basis.txt", "Basis");
+        dir.write("home/.var/app/org.zotero.Zotero/sub/basis.txt", "Basis");
+        dir.write(profiles + "profiles.ini",
+                  "[Profile0]\nName=default\n" +
+                      QByteArray(c.absoluteProfile ? "IsRelative=0\nPath=" + QFile::encodeName(home) +
+                                                         "/.zotero/zotero/f1.default\n"
+                                                   : "IsRelative=1\nPath=f1.default\n"));
+        dir.write(profiles + "f1.default/prefs.js",
+                  dataDirPrefs(c.data) + "user_pref(\"extensions.zotero.baseAttachmentPath\", \"" +
+                      prefsString(c.base) + "\");\n");
+
+        const std::vector<Row> rows = exportFor("zotero");
+        EXPECT_EQ(filePathOf(rows, "zotero:1:ATTACH01"), flatpak + "/Zotero/storage/ATTACH01/licht.txt");
+        EXPECT_EQ(filePathOf(rows, "zotero:1:BASE0001"), flatpak + c.baseInside + "/sub/basis.txt");
+    }
+}
+
+// Zotero's database is copied into the folder for temporary files; where that has no room, the user is
+// told so, with the folder, rather than that the database is damaged, whose advice would cost the
+// changes made since Zotero's last backup.
+TEST_F(ZoteroExportTest, AFullTemporaryFolderIsToldAsSuchNeverAsADamagedDatabase) {
+    SmallFileSystem disk(4 << 20);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why().toStdString();
+    const QString data = home + "/Zotero";
+    makeZotero(data);
+    // Larger than the room left, as every real library is.
+    Connection(data + "/zotero.sqlite")
+        .exec("CREATE TABLE filler (x); INSERT INTO filler VALUES (randomblob(1500000));");
+    const qint64 megabytes = (QFileInfo(data + "/zotero.sqlite").size() + 999999) / 1000000;
+    const QString expected = QString::fromUtf8(
+        "Die bisherige App meldet einen Fehler (28): Im Ordner für temporäre Dateien „%1“ ist nicht "
+        "genügend freier Speicherplatz für die Übernahme, die dort eine Kopie der Zotero-Datenbank anlegt "
+        "(etwa %2 MB). Bitte geben Sie dort Speicherplatz frei und starten Sie die Übernahme erneut.")
+                                 .arg(disk.path())
+                                 .arg(megabytes);
+    const QByteArray temporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(disk.path()));
+    const struct {
+        const char* what;
+        qint64 free;
+        bool leftLog;  // Zotero left its log behind: the database is copied as it lies, then completed
+    } cases[] = {
+        {"64 KiB, read beside Zotero", 64 << 10, false},
+        {"256 KiB, read beside Zotero", 256 << 10, false},
+        {"64 KiB, copied as it lies", 64 << 10, true},
+        {"256 KiB, copied as it lies", 256 << 10, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.leftLog) dir.write("home/Zotero/zotero.sqlite-wal", "");
+        disk.fillLeaving(c.free);
+        EXPECT_EQ(failure(), expected);
+        disk.empty();
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{});
+    }
+    qputenv("TMPDIR", temporary);
+    EXPECT_EQ(documentCount(), 0);
 }
 
 TEST_F(ZoteroExportTest, ItemsAddedInTheHourThatSummerTimeRepeatsKeepTheirTimes) {

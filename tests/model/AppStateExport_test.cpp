@@ -30,14 +30,6 @@ struct AppStateExportTest : ModelFixture {
         const QStringList made = entriesOf(chosen).filter(exportPrefix);
         return made.size() == 1 ? chosen + "/" + made[0] : QString();
     }
-    // Every file below the folder, relative to it, sorted.
-    static QStringList filesBelow(const QString& root) {
-        QStringList files;
-        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) files << QDir(root).relativeFilePath(it.next());
-        files.sort();
-        return files;
-    }
     static QByteArray read(const QString& path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

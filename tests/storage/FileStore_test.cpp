@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include "platform/FileSystemError.h"
+#include "platform/PortableNames.h"
 #include "platform/Unicode.h"
 #include "support/PermissionsHold.h"
 #include "support/TempDir.h"
@@ -133,6 +134,59 @@ TEST(FileStoreSanitize, EveryResultIsOneUsableFileName) {
         EXPECT_FALSE(name.contains(QChar(QChar::ReplacementCharacter)));  // no surrogate cut in half
     }
     EXPECT_EQ(FileStore::sanitize(QString(199, 'x') + emoji + emoji), QString(199, 'x') + emoji);
+}
+
+// The names the store gives new files: each one taken by ext4, exFAT, FAT32, NTFS and SMB shares, and
+// found again through the row's file name as every stored file is.
+TEST(FileStorePortableName, NewFilesGetNamesEveryCommonFileSystemTakes) {
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x93\x84");
+    const struct {
+        QString input;
+        QString expected;
+    } cases[] = {
+        {"Rechnung März.pdf", "Rechnung März.pdf"},
+        {"Frage?.txt", "Frage-.txt"},
+        {"Stern*.txt", "Stern-.txt"},
+        {"Zitat \"x\".txt", "Zitat -x-.txt"},
+        {"a<b>c.txt", "a-b-c.txt"},
+        {"Rohr|Leitung.txt", "Rohr-Leitung.txt"},
+        {"a\\b/c:d.pdf", "a-b-c-d.pdf"},
+        {"CON.txt", "_CON.txt"},
+        {" nul ", "_nul"},
+        {"Com3.pdf", "_Com3.pdf"},
+        {"Scan.", "Scan"},
+        {"Scan . . ", "Scan"},
+        {"...", "Dokument"},
+        {". ? .", ". -"},
+        {".pdf", ".pdf"},
+        {"", "Dokument"},
+        {"Scan\u3000.", "Scan"},  // white space that the dot hid
+        {QString(199, 'x') + " y", QString(199, 'x')},  // the cut ends in a blank
+        {"CON." + QString(300, 'x'), "_CO." + QString(196, 'x')},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileStore::portableName(c.input), c.expected) << c.input.left(40).toStdString();
+
+    QString emojis;
+    for (int i = 0; i < 150; ++i) emojis += emoji;
+    const QStringList hostile = {QString(300, QChar(0x00E4)) + ".pdf", emojis + "?", QString(250, '?') + ".pdf",
+                                 "a" + QString(300, QChar(0x0301)), QString(240, ' ') + "\n\t/:.",
+                                 QString(198, 'x') + " :.", "LPT\u00B2.tar.gz"};
+    for (const QString& input : hostile) {
+        const QString name = FileStore::portableName(input);
+        SCOPED_TRACE(input.left(20).toStdString() + " -> " + name.toStdString());
+        EXPECT_EQ(portableNames::refusal(name), "");
+        EXPECT_EQ(portableNames::refusal("original-" + name), "");
+        EXPECT_EQ(FileStore::sanitize(name), name);  // where the store looks for it
+        EXPECT_LE(unicode::graphemeCount(name), FileStore::maxNameCharacters);
+        EXPECT_LE(name.toUtf8().size(), FileStore::maxNameBytes);
+    }
+}
+
+TEST(FileStorePortableName, FilesStoredUnderEarlierNamesAreFoundUnderThem) {
+    Store s;
+    const QString earlier = s.dir.write("Bibliothek/Files/0A/" + uuidUpper + "/Frage?.txt", "vorher");
+    EXPECT_EQ(s.store.existingFile(uuidUpper, "Frage?.txt"), earlier);
+    EXPECT_EQ(readAll(s.store.url(uuidUpper, "Frage?.txt")), "vorher");
 }
 
 TEST(FileStorePaths, FolderNamesFromUUIDs) {

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -20,13 +19,8 @@ QString fillName(const QString& root) { return root + QStringLiteral("/.filling"
 }  // namespace
 
 SmallFileSystem::SmallFileSystem(qint64 bytes) {
-    QTemporaryDir dir;
-    dir.setAutoRemove(false);
-    base_ = dir.path();
-    path_ = base_ + QStringLiteral("/disk");
-    QDir().mkpath(path_);
     const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
-    if (::mount("tmpfs", QFile::encodeName(path_).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+    if (::mount("tmpfs", QFile::encodeName(path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
                 options.constData()) == 0) {
         mounted_ = true;
     } else {
@@ -36,12 +30,11 @@ SmallFileSystem::SmallFileSystem(qint64 bytes) {
 }
 
 SmallFileSystem::~SmallFileSystem() {
-    if (mounted_) ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
-    QDir(base_).removeRecursively();
+    if (mounted_) ::umount2(QFile::encodeName(path()).constData(), MNT_DETACH);
 }
 
 void SmallFileSystem::fillLeaving(qint64 bytes) {
-    const QByteArray name = QFile::encodeName(fillName(path_));
+    const QByteArray name = QFile::encodeName(fillName(path()));
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) return;
     const std::vector<char> block(4096, 'x');
@@ -55,10 +48,10 @@ void SmallFileSystem::fillLeaving(qint64 bytes) {
     ::close(fd);
 }
 
-void SmallFileSystem::empty() { QFile::remove(fillName(path_)); }
+void SmallFileSystem::empty() { QFile::remove(fillName(path())); }
 
 bool SmallFileSystem::makeReadOnly() {
-    return mounted_ && ::mount("tmpfs", QFile::encodeName(path_).constData(), "tmpfs",
+    return mounted_ && ::mount("tmpfs", QFile::encodeName(path()).constData(), "tmpfs",
                                MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
 }
 

@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+#include "support/MountPoint.h"
+
 namespace tessora::test {
 
 // A small tmpfs of its own mounted on a new folder, for what a nearly full disk does. Mounting needs
@@ -17,7 +19,7 @@ public:
 
     bool mounted() const { return mounted_; }
     const QString& why() const { return why_; }
-    const QString& path() const { return path_; }
+    const QString& path() const { return folder_.path(); }
 
     // Fills the file system with one file until nothing is left, then gives `bytes` of it back.
     void fillLeaving(qint64 bytes);
@@ -27,8 +29,7 @@ public:
     bool makeReadOnly();
 
 private:
-    QString base_;
-    QString path_;
+    MountPoint folder_{QStringLiteral("disk")};
     QString why_;
     bool mounted_ = false;
 };

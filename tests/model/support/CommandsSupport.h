@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -55,6 +56,15 @@ inline void expectPrompt(const PlatformPanels::TextPrompt& asked,
 inline QStringList entriesOf(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                   QDir::Name);
+}
+
+// Every file below the folder, hidden ones included, relative to it, sorted.
+inline QStringList filesBelow(const QString& root) {
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) files << QDir(root).relativeFilePath(it.next());
+    files.sort();
+    return files;
 }
 
 }  // namespace tessora::test
