@@ -14,12 +14,12 @@
 // of its PDF reader apart. Two rounds, the sides in turn (the second in the opposite order), the better run
 // of each.
 //
-// Then one English and one German page scanned askew, turned by 0, 0.6, 1.5 and 3 degrees (the English
-// one clockwise, the German one anticlockwise), through tessora and ocrmypdf: for each angle, the share of
-// the text layer's words (as poppler reads them) whose middle lies inside the drawn word of the same text,
-// the share of drawn words whose middle lies under a word of the layer, the word accuracy, the share of the
-// straight page's layer words that the turned page's layer holds, and the lines poppler reads for the
-// lines drawn.
+// Then one English and one German page scanned askew, turned by 0, 0.6, 1.5, 3, 4.5, 6 and 9 degrees
+// (the English one clockwise, the German one anticlockwise), through tessora and ocrmypdf: for each angle,
+// the share of the text layer's words (as poppler reads them) whose middle lies inside the drawn word of
+// the same text, the share of drawn words whose middle lies under a word of the layer, the word accuracy,
+// the share of the straight page's layer words that the turned page's layer holds, and the lines poppler
+// reads for the lines drawn.
 #include <poppler-qt6.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
@@ -555,7 +555,7 @@ int main(int argc, char** argv) {
     }
 
     // The first English and the first German page, turned.
-    const std::vector<double> angles{0, 0.6, 1.5, 3};
+    const std::vector<double> angles{0, 0.6, 1.5, 3, 4.5, 6, 9};
     const std::vector<size_t> turnedPages{size_t(languages.indexOf("en")), size_t(languages.indexOf("de"))};
     std::vector<QByteArray> turned;
     std::vector<std::vector<DrawnWord>> drawn;

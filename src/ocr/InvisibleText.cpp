@@ -10,7 +10,6 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <set>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace tessora::InvisibleText {
@@ -298,25 +297,21 @@ struct PlacedWord {
     double left, right, base;
 };
 
-// The runs of a line's words that can share one horizontal baseline, as [first, last) indices with that
-// baseline. A word's box reaches from its place on the scanned line to the shared baseline; its middle
-// stays on the word while the word stands no further than `up` above the baseline and `down` below it.
-std::vector<std::tuple<size_t, size_t, double>> sharedBaselines(const std::vector<PlacedWord>& words,
-                                                                double up, double down) {
-    std::vector<std::tuple<size_t, size_t, double>> runs;
-    for (size_t first = 0; first < words.size();) {
-        double lowest = words[first].base, highest = lowest;
-        size_t last = first + 1;
-        for (; last < words.size(); ++last) {
-            const double base = words[last].base;
-            if (std::max(highest, base) - std::min(lowest, base) > up + down) break;
-            lowest = std::min(lowest, base);
-            highest = std::max(highest, base);
-        }
-        runs.emplace_back(first, last, std::clamp((lowest + highest) / 2, highest - up, lowest + down));
-        first = last;
+// The horizontal baseline a line's words share. A word's box reaches from its place on the scanned line to
+// the shared baseline; its middle stays on the word while the word stands no further than `up` above the
+// baseline and `down` below it. Where the line slopes further than that allows, the baseline goes through
+// the middle of its words' own baselines all the same: on one baseline each reader takes the line for one
+// line, while a line split into runs on baselines of their own is read as several, each taken into
+// another line of the page that its height meets.
+double sharedBaseline(const std::vector<PlacedWord>& words, double up, double down) {
+    double lowest = words.front().base, highest = lowest;
+    for (const PlacedWord& word : words) {
+        lowest = std::min(lowest, word.base);
+        highest = std::max(highest, word.base);
     }
-    return runs;
+    const double middle = (lowest + highest) / 2;
+    if (highest - lowest > up + down) return middle;
+    return std::clamp(middle, highest - up, lowest + down);
 }
 
 // The reach that takes a word's box from its own type, `above` its baseline `own` and `below` it, to the
@@ -402,28 +397,27 @@ QByteArray content(const std::vector<OCRTextLine>& lines, QSizeF pageSize, const
         const double above = placement.above(), below = placement.below();
         const double margin = 0.1 * (above + below);
         const double blank = measure(QStringLiteral(" "), size);
-        for (const auto& [first, last, base] :
-             sharedBaselines(placed, above + 2 * below - 2 * margin, 2 * above + below - 2 * margin)) {
-            std::optional<GlyphReach> current;
-            for (size_t i = first; i < last; ++i) {
-                const OCRTextWord& word = line.words[i];
-                const PlacedWord& at = placed[i];
-                const GlyphReach reach = reachOf(at.base, base, above, below, size);
-                const double natural = measure(word.text, size);
-                const QByteArray spread =
-                    number(natural > 0 ? 100 * (at.right - at.left) / natural : 100) + " Tz\n";
-                if (!current) {
-                    out += spread + font(reach, size) + "1 0 0 1 " + number(at.left) + ' ' + number(base) +
-                           " Tm\n";
-                } else {
-                    if (reach != *current) out += font(reach, size);
-                    out += spread;
-                }
-                current = reach;
-                out += '<' + hexCodes(word.text) + "> Tj\n";
-                if (i + 1 < line.words.size())
-                    out += number(100 * (placed[i + 1].left - at.right) / blank) + " Tz\n<0020> Tj\n";
+        const double base =
+            sharedBaseline(placed, above + 2 * below - 2 * margin, 2 * above + below - 2 * margin);
+        std::optional<GlyphReach> current;
+        for (size_t i = 0; i < line.words.size(); ++i) {
+            const OCRTextWord& word = line.words[i];
+            const PlacedWord& at = placed[i];
+            const GlyphReach reach = reachOf(at.base, base, above, below, size);
+            const double natural = measure(word.text, size);
+            const QByteArray spread =
+                number(natural > 0 ? 100 * (at.right - at.left) / natural : 100) + " Tz\n";
+            if (!current) {
+                out +=
+                    spread + font(reach, size) + "1 0 0 1 " + number(at.left) + ' ' + number(base) + " Tm\n";
+            } else {
+                if (reach != *current) out += font(reach, size);
+                out += spread;
             }
+            current = reach;
+            out += '<' + hexCodes(word.text) + "> Tj\n";
+            if (i + 1 < line.words.size())
+                out += number(100 * (placed[i + 1].left - at.right) / blank) + " Tz\n<0020> Tj\n";
         }
     }
     out += "ET\nQ\n";

@@ -43,9 +43,10 @@ QByteArray fontNameFor(const QByteArray& fontName, GlyphReach reach);
 // higher at one end than at the other, while readers take text for one line only where its words share a
 // baseline; so the words stand on one horizontal baseline through the line's middle, each in a font whose
 // reach takes its box from its place on the scanned line down or up to that baseline, so that marks cover
-// the scanned words. A line that slopes too far for that is split into runs of words, each on a baseline
-// of its own. A line without words is a single run over the line's box. Texts are hex strings of UTF-16
-// code units.
+// the scanned words. A line that slopes too far for that (a font reaches at most three times its size)
+// stays on one baseline all the same, as readers would take the parts of a line split onto baselines of
+// their own into other lines: its words furthest from the baseline are marked between it and them. A line
+// without words is a single run over the line's box. Texts are hex strings of UTF-16 code units.
 QByteArray content(const std::vector<OCRTextLine>& lines, QSizeF pageSize, const QByteArray& fontName,
                    std::set<GlyphReach>* reaches = nullptr);
 // Adds the code units that content() draws for the lines.

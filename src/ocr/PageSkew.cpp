@@ -9,8 +9,10 @@ namespace tessora::PageSkew {
 
 namespace {
 
-// The text's skew is looked for in this range either way, in steps of this size first, then more finely.
-constexpr float sweepRange = 7.0f;
+// The text's skew is looked for in this range either way, in steps of this size first, then more finely:
+// a sheet fed in crooked or a page photographed by hand lies up to 10 degrees askew, and a skew at the
+// edge of the range is not found.
+constexpr float sweepRange = 12.0f;
 constexpr float sweepStep = 1.0f;
 constexpr float finestStep = 0.01f;
 // The sweep works on the image reduced this many times, the fine search on it reduced this many times.

@@ -37,7 +37,7 @@ private:
 };
 
 // The greyscale (QImage::Format_Grayscale8) page image straightened: turned by the skew of its text where
-// Leptonica finds one with confidence and of at least a tenth of a degree (up to 7 degrees either way),
+// Leptonica finds one with confidence and of at least a tenth of a degree (up to 12 degrees either way),
 // else as it is.
 Straightened straightened(const QImage& grey);
 

@@ -24,6 +24,7 @@
 
 #include "ocr/DocumentCarryOver.h"
 #include "ocr/InvisibleText.h"
+#include "ocr/OwnText.h"
 #include "ocr/VisionOCR.h"
 #include "platform/PDFText.h"
 #include "platform/Unicode.h"
@@ -149,14 +150,14 @@ struct PageDrawing {
 };
 
 // What the OCR does with one page: its geometry on the new page, the part of it that is shown, and
-// whether it is recognised (it has too little text of its own) and how it is drawn for that. `ownText`
-// holds the boxes of the page's own words, in points from the shown page's top left.
+// whether it is recognised (it has too little text of its own) and how it is drawn for that, with the
+// page's own words.
 struct PagePlan {
     Rectangle media, shown;
     PageGeometry g;
     bool recognised = false;
     PageDrawing drawing;
-    std::vector<QRectF> ownText;
+    std::vector<OwnText::Word> ownText;
 };
 
 // The page drawn by the PDF reader as the plan says, annotations hidden, so that a page built to blow up
@@ -271,8 +272,8 @@ PagePlan planOf(const Poppler::Document& document, std::vector<QPDFPageObjectHel
     plan.recognised = unicode::graphemeCount(ownText) < recognitionThreshold;
     if (!plan.recognised) return plan;
     if (!ownText.isEmpty())
-        for (const std::unique_ptr<Poppler::TextBox>& word : page->textList())
-            plan.ownText.push_back(word->boundingBox());
+        plan.ownText = OwnText::wordsOf(*page, QPointF(plan.shown.llx, plan.shown.ury),
+                                        QSizeF(plan.g.width, plan.g.height));
     std::optional<PageDrawing> drawing;
     if (const std::optional<PDFText::PageImage> image = images.of(i))
         drawing = imageDrawing(i, *image, plan, rotation);
@@ -399,51 +400,6 @@ std::vector<OCRTextLine> onPage(std::vector<OCRTextLine> lines, const Rectangle&
     return lines;
 }
 
-// A recognised word lies on a word of the page's own text where at least this share of the smaller of
-// the two boxes is covered by both.
-constexpr double sharedShare = 0.5;
-
-// The lines (normalised to the new page) less the words that lie on the page's own words (`ownText`, in
-// points from the shown page's top left): what the page holds as text already is not laid over it a
-// second time. A line without words is taken as one word; a line left without any goes.
-std::vector<OCRTextLine> withoutOwnText(std::vector<OCRTextLine> lines, const std::vector<QRectF>& ownText,
-                                        const Rectangle& shown, const PageGeometry& g) {
-    if (ownText.empty()) return lines;
-    std::vector<QRectF> own;
-    for (const QRectF& b : ownText)
-        own.emplace_back((shown.llx + b.x()) / g.width, (shown.ury - b.bottom()) / g.height,
-                         b.width() / g.width, b.height() / g.height);
-    const auto onOwnText = [&](const QRectF& box) {
-        const double area = box.width() * box.height();
-        return std::any_of(own.begin(), own.end(), [&](const QRectF& word) {
-            const QRectF both = box.intersected(word);
-            return both.width() * both.height() >= sharedShare * std::min(area, word.width() * word.height());
-        });
-    };
-    std::vector<OCRTextLine> kept;
-    for (OCRTextLine& line : lines) {
-        if (line.words.empty()) {
-            if (!onOwnText(line.box)) kept.push_back(std::move(line));
-            continue;
-        }
-        const size_t before = line.words.size();
-        std::erase_if(line.words, [&](const OCRTextWord& word) { return onOwnText(word.box); });
-        if (line.words.empty()) continue;
-        if (line.words.size() < before) {
-            QStringList texts;
-            QRectF box;
-            for (const OCRTextWord& word : line.words) {
-                texts << word.text;
-                box = box.united(word.box);
-            }
-            line.text = texts.join(u' ');
-            line.box = box;
-        }
-        kept.push_back(std::move(line));
-    }
-    return kept;
-}
-
 }  // namespace
 
 SearchablePDFResult makeSearchable(const QString& path, const QStringList& languages,
@@ -527,8 +483,8 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
                         return render(path, drawing, [&] { return aheadUnwanted.load(); });
                     });
                 OCRPageText recognized = recognize(image, languages);
-                lines = withoutOwnText(onPage(std::move(recognized.lines), plan.drawing.covered, plan.g),
-                                       plan.ownText, plan.shown, plan.g);
+                lines = OwnText::withoutOwnText(
+                    onPage(std::move(recognized.lines), plan.drawing.covered, plan.g), plan.ownText);
                 if (!plan.ownText.empty()) recognized = VisionOCR::pageText(lines);
                 // A page whose own text is all the recogniser finds has its text.
                 if (plan.ownText.empty() || !lines.empty()) ++pagesWithoutText;

@@ -43,7 +43,7 @@ using IsCancelled = std::function<bool()>;
 // (0, 0), and every page whose own text holds fewer than 20 characters is rendered (a page that shows
 // one image and nothing else from that image at its own resolution), recognised
 // (VisionOCR::recognize with `languages`) and overlaid with the recognised lines as invisible,
-// searchable text, less the words that lie on the page's own text. Each new page keeps the source
+// searchable text, less the words the page's own text reads alike (OwnText.h). Each new page keeps the source
 // page's boxes and user unit, so it shows what the source page showed. Document attributes,
 // annotations, up to 32 levels of outline and the catalog's entries that still apply (embedded files,
 // form, page labels, metadata, language, named destinations) are carried over. The file is only read.

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "ocr/PageSkew.h"
+#include "ocr/RecogniserLog.h"
 
 namespace tessora::VisionOCR {
 
@@ -71,13 +72,16 @@ tesseract::TessBaseAPI& engineFor(const std::string& languages) {
     auto found = engines.find(languages);
     if (found != engines.end()) return *found->second;
     Engine engine(new tesseract::TessBaseAPI);
+    // Before the start, which tells why data cannot be loaded.
+    engine->SetVariable("debug_file", RecogniserLog::tesseractFile().c_str());
     const std::string folder = dataFolder().toStdString();
-    if (engine->Init(folder.c_str(), languages.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
+    const bool started = engine->Init(folder.c_str(), languages.c_str(), tesseract::OEM_LSTM_ONLY) == 0;
+    RecogniserLog::forward();
+    if (!started) {
         throw VisionOCRError::requestFailed(
             QStringLiteral("Die Sprachdaten „%1“ von Tesseract konnten nicht geladen werden.")
                 .arg(QString::fromStdString(languages)));
     }
-    engine->SetVariable("debug_file", "/dev/null");
     return *engines.emplace(languages, std::move(engine)).first->second;
 }
 
@@ -240,6 +244,7 @@ OCRPageText recognize(const QImage& image, const QStringList& languages) {
     if (data.empty())
         throw VisionOCRError::requestFailed(
             QStringLiteral("Für Tesseract sind weder deutsche noch englische Sprachdaten installiert."));
+    RecogniserLog::install();
     tesseract::TessBaseAPI& engine = engineFor(data);
 
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
@@ -251,7 +256,9 @@ OCRPageText recognize(const QImage& image, const QStringList& languages) {
     engine.SetImage(page.pix());
     const int dpi = int(std::lround(image.dotsPerMeterX() * 0.0254));
     if (dpi > 0) engine.SetSourceResolution(dpi);
-    if (engine.Recognize(nullptr) != 0) {
+    const bool recognised = engine.Recognize(nullptr) == 0;
+    RecogniserLog::forward();
+    if (!recognised) {
         engine.Clear();
         throw VisionOCRError::requestFailed(
             QStringLiteral("Tesseract konnte das Seitenbild nicht erkennen."));

@@ -12,7 +12,8 @@ namespace tessora::VisionOCR {
 // Recognises the text lines of a page image with Tesseract (LSTM engine, dictionaries on) in the
 // given languages ("de-DE", "en-US", in order of preference), in reading order. The image's dots
 // per metre give the source resolution. Throws VisionOCRError::requestFailed when the recogniser
-// cannot be started or fails on the image. Each thread keeps one engine per language set.
+// cannot be started or fails on the image. Each thread keeps one engine per language set. What Tesseract
+// and Leptonica have to say goes into the log (RecogniserLog.h).
 OCRPageText recognize(const QImage& image, const QStringList& languages);
 
 // The language codes the installed recognition data supports ("de-DE" for deu, "en-US" for eng),

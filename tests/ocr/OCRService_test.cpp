@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QUuid>
+#include <map>
 
 #include "GermanData.h"
 #include "storage/FileStore.h"
@@ -288,6 +289,25 @@ TEST_F(OCRServiceTest, APageWithAFewCharactersOfItsOwnKeepsThemOnce) {
     EXPECT_EQ(readAll(stored(id)), pdf);
     EXPECT_EQ(doc(id).ocrStatus, "done");
     EXPECT_EQ(column(id, "text"), "Kurz.");
+}
+
+// A page whose own text is garbage over readable type (its font's text map names other letters than it
+// draws) is recognised: what it shows is laid over it and found by a search, and the document counts as
+// made searchable, not as one whose pages had their text already.
+TEST_F(OCRServiceTest, AReadableWordUnderGarbageTextIsFound) {
+    REQUIRE_GERMAN_DATA();
+    const QByteArray shown = "What's an interval?", read = ";LEX W ER MRXIVZEP#";
+    std::map<char, QString> readAs;
+    for (qsizetype i = 0; i < shown.size(); ++i) readAs[shown[i]] = QString(QChar(read[i]));
+    const qint64 id =
+        addStored(test::mappedTextPDF("/F1 24 Tf 20 50 Td (" + shown + ") Tj", readAs, QSizeF(260, 120)));
+    OCRService service(library);
+    const OCRDocumentResult result = service.process(id, {"de-DE", "en-US"}, false, {}, {});
+    EXPECT_EQ(result.recognizedPages, 1);
+    EXPECT_EQ(doc(id).ocrStatus, "done");
+    const std::vector<SearchHit> hits = library->search("interval", 10, SearchFilter::all);
+    ASSERT_EQ(hits.size(), 1u) << column(id, "text").toStdString();
+    EXPECT_EQ(hits[0].document.id, id);
 }
 
 // A reader that failed on the file once says little (the machine may have been busy): the failure is

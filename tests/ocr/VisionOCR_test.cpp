@@ -1,9 +1,15 @@
 #include "ocr/VisionOCR.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QPainter>
 #include <random>
+#include <thread>
 
 #include "GermanData.h"
 #include "support/PDFFixtures.h"
@@ -182,4 +188,92 @@ TEST(VisionOCR, BlankImageGivesNoLinesAndUnsupportedLanguagesFallBack) {
     EXPECT_TRUE(result.lines.empty());
     EXPECT_EQ(result.text, "");
     EXPECT_EQ(result.confidence, 0.0);
+}
+
+namespace {
+
+// What the program's log received meanwhile, by category, and what went onto the standard error.
+class Captured {
+public:
+    Captured() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int file = open(QFile::encodeName(dir_.file("stderr")).constData(), O_WRONLY | O_CREAT, 0600);
+        dup2(file, STDERR_FILENO);
+        close(file);
+        logged().clear();
+        previous_ =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+                logged() << QString::fromUtf8(context.category) + ": " + text;
+            });
+        QLoggingCategory::setFilterRules(QStringLiteral("tessora.ocr.info=true"));
+    }
+    ~Captured() { restore(); }
+
+    // Ends the capture.
+    void restore() {
+        if (saved_ < 0) return;
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(previous_);
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+        saved_ = -1;
+    }
+    QByteArray standardError() const {
+        QFile file(dir_.file("stderr"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static QStringList& logged() {
+        static QStringList lines;
+        return lines;
+    }
+
+private:
+    test::TempDir dir_;
+    int saved_ = -1;
+    QtMessageHandler previous_ = nullptr;
+};
+
+}  // namespace
+
+// The recogniser's libraries say what they have to say into the program's log, in its category for them,
+// never onto the standard error: Leptonica that a page lies further askew than it looks for, Tesseract why
+// its data cannot be loaded.
+TEST(VisionOCR, TheRecognisersLibrariesWriteIntoTheLogNotOntoStandardError) {
+    REQUIRE_GERMAN_DATA();
+    QImage askew(1200, 900, QImage::Format_Grayscale8);
+    askew.fill(Qt::white);
+    {
+        QPainter painter(&askew);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(30);
+        painter.setFont(font);
+        painter.translate(600, 450);
+        painter.rotate(15);
+        for (int i = 0; i < 10; ++i)
+            painter.drawText(QPointF(-450, -300 + 50 * i),
+                             QStringLiteral("Eine Zeile Text, weit schief gelegt"));
+    }
+    test::TempDir data;
+    data.write("deu.traineddata", "kein Modell");
+    Captured captured;
+    VisionOCR::recognize(askew, {"de-DE"});
+    // Engines are kept per thread: a thread of its own starts one with data that cannot be loaded.
+    const QByteArray saved = qgetenv("TESSDATA_PREFIX");
+    qputenv("TESSDATA_PREFIX", data.path().toUtf8());
+    std::thread([&] { EXPECT_THROW(VisionOCR::recognize(askew, {"de-DE"}), VisionOCRError); }).join();
+    if (saved.isNull())
+        qunsetenv("TESSDATA_PREFIX");
+    else
+        qputenv("TESSDATA_PREFIX", saved);
+    captured.restore();
+    EXPECT_EQ(captured.standardError().toStdString(), "");
+    const QStringList& logged = Captured::logged();
+    EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [](const QString& line) {
+        return line.startsWith("tessora.ocr: Leptonica: ");
+    })) << logged.join('\n').toStdString();
+    EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [](const QString& line) {
+        return line.startsWith("tessora.ocr: Tesseract: ");
+    })) << logged.join('\n').toStdString();
 }

@@ -36,6 +36,35 @@ QByteArray handWrittenPDF(const std::vector<QByteArray>& objects) {
     return pdf;
 }
 
+QByteArray mappedTextPDF(const QByteArray& textContent, const std::map<char, QString>& readAs, QSizeF size) {
+    std::vector<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(size.width()) + ' ' +
+            QByteArray::number(size.height()) + "] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        streamObject("BT " + textContent + " ET"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding" +
+            QByteArray(readAs.empty() ? "" : " /ToUnicode 6 0 R") + " >>",
+    };
+    if (!readAs.empty()) {
+        QByteArray map =
+            "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+            "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+            "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+            "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n" +
+            QByteArray::number(qsizetype(readAs.size())) + " beginbfchar\n";
+        for (const auto& [code, text] : readAs) {
+            map += '<' + QByteArray(1, code).toHex().toUpper() + "> <";
+            for (const QChar c : text)
+                map += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+            map += ">\n";
+        }
+        map += "endbfchar\nendcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+        objects.push_back(streamObject(map));
+    }
+    return handWrittenPDF(objects);
+}
+
 QByteArray streamObject(const QByteArray& bytes) {
     return "<< /Length " + QByteArray::number(bytes.size()) + " >>\nstream\n" + bytes + "\nendstream";
 }

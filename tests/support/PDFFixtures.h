@@ -7,6 +7,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +67,12 @@ TextPage letterPage(const QStringList& lines);
 
 // A PDF with one page of 200 × 200 points per text, each drawn in Helvetica (WinAnsi).
 QByteArray textPDF(const QStringList& pageTexts);
+
+// A one-page PDF of `size` points whose content, a text object's operators (the font /F1 to be set), draws
+// in Helvetica (WinAnsi); each code of `readAs` reads back as its text, as from a font whose text map
+// names other letters than it draws.
+QByteArray mappedTextPDF(const QByteArray& textContent, const std::map<char, QString>& readAs,
+                         QSizeF size = QSizeF(200, 200));
 
 // The bytes qpdf writes for the document.
 QByteArray written(QPDF& pdf);
