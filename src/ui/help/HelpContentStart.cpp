@@ -153,6 +153,8 @@ HelpTopic importTopic() {
                  "PDF-, JPEG- und PNG-Dateien ohne ihr Endekennzeichen warten, bis sie vollständig sind; "
                  "bleiben "
                  "sie zwei Minuten lang unverändert, übernimmt tessora sie trotzdem, mit einer Warnung.",
+                 "Wird eine Datei nach 10 Minuten noch geschrieben, hört tessora auf, auf sie zu warten, und "
+                 "nennt sie; importieren Sie sie erneut, sobald sie fertig ist.",
                  "Danach beobachtet tessora die Quelle noch 3 Minuten: Schreibt ein Scanner nach einer Pause "
                  "weiter, ersetzt die vollständige Datei die Teilkopie, und Gruppe, Stichwörter und "
                  "Metadaten "
