@@ -67,6 +67,10 @@ TextPage letterPage(const QStringList& lines);
 // A PDF with one page of 200 × 200 points per text, each drawn in Helvetica (WinAnsi).
 QByteArray textPDF(const QStringList& pageTexts);
 
+// The pages of the PDFs one after the other, in one PDF whose document information holds the creation
+// date `created` (a PDF date such as "D:20220403120000Z") when it is given.
+QByteArray joinedPDF(const std::vector<QByteArray>& pdfs, const QByteArray& created = {});
+
 // The bytes qpdf writes for the document.
 QByteArray written(QPDF& pdf);
 

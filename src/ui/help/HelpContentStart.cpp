@@ -329,6 +329,9 @@ HelpTopic pdf() {
                   "Für ein Dokument: „OCR starten“ im Hinweis über der Vorschau oder Rechtsklick › „OCR – "
                   "durchsuchbar machen“.",
                   {"Für die ganze Bibliothek: ", menu(ocrAllScans), " oder ", settings("OCR"), "."},
+                  "Konnte tessora den Text eines PDFs nicht lesen, sagt das der Hinweis über der Vorschau; "
+                  "gelesen wird er beim nächsten Öffnen der Bibliothek oder sofort mit „Jetzt lesen“, und "
+                  "erst der gelesene Text entscheidet, ob das PDF eine Texterkennung braucht.",
                   "Der erkannte Text wird unsichtbar ins PDF geschrieben, sodass auch andere Programme und "
                   "die "
                   "Dateisuche Ihres Systems ihn finden.",
