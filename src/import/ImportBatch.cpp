@@ -107,8 +107,17 @@ QStringList ImportService::filesInImportFolder(const QString& folder) {
     return files;
 }
 
+std::optional<double> ImportService::seenSince(const QString& resolved) const {
+    if (!sightings_) return std::nullopt;
+    try {
+        return sightings_->unchangedSince(resolved, signature(resolved), clock_.now());
+    } catch (const FileStoreError&) {
+        return std::nullopt;
+    }
+}
+
 QStringList ImportService::prepareBatch(const QStringList& files, ImportReport& report,
-                                        const Progress& progress) {
+                                        const Progress& progress, QSet<QString>* givenUp) {
     const qint64 total = files.size();
     const QSet<QString> changing = waitForBatch(
         files, {},
@@ -116,21 +125,32 @@ QStringList ImportService::prepareBatch(const QStringList& files, ImportReport& 
             if (progress) progress(0, total, message);
         },
         clock_);
+    // Left for later, unless it has waited long enough: then it fails as still being written.
+    const auto leave = [&](const QString& file, const QString& resolved) {
+        if (sightings_ && sightings_->leaveForLater(resolved.isEmpty() ? file : resolved, clock_.now())) {
+            report.failed.push_back(
+                {nameOf(file), FileStoreError::unstable(nameOf(file)).errorDescription()});
+            if (givenUp) givenUp->insert(file);
+            return;
+        }
+        report.deferred << nameOf(file);
+    };
     QStringList ready;
     for (const QString& file : files) {
+        const QString resolved = paths::canonical(file).value_or(QString());
         if (changing.contains(file)) {
-            report.deferred << nameOf(file);
+            leave(file, resolved);
             continue;
         }
-        const QString resolved = paths::canonical(file).value_or(QString());
         if (!resolved.isEmpty() && looksIncomplete(resolved)) {
-            const auto changed = lastChange(resolved, clock_);
+            const auto changed = lastChange(resolved, clock_, seenSince(resolved));
             if (!changed || clock_.now() - *changed < incompleteGrace) {
-                report.deferred << nameOf(file);
+                leave(file, resolved);
                 continue;
             }
             report.warnings << takenWithoutEnd(resolved, nameOf(file));
         }
+        if (sightings_) sightings_->forget(resolved.isEmpty() ? file : resolved);
         ready << file;
     }
     return ready;

@@ -147,8 +147,9 @@ ImportReport ImportService::importFolderTree(const QString& folder, bool removeO
     QStringList& files = tree.files();
     sortForImport(files);
     const qint64 total = files.size();
-    const QStringList readyList = prepareBatch(files, report, progress);
-    noteRetries(report, files, readyList, [&](const QString& file) {
+    QSet<QString> givenUp;
+    const QStringList readyList = prepareBatch(files, report, progress, &givenUp);
+    noteRetries(report, files, readyList, givenUp, [&](const QString& file) {
         return ImportMetadata::forImport(tree.groupOf(file), DocumentState::filed);
     });
     const QSet<QString> ready(readyList.begin(), readyList.end());

@@ -11,6 +11,7 @@ void ImportFollowUp::reset() {
     std::lock_guard guard(lock_);
     entries_.clear();
     ++generation_;
+    sightings_.clear();
 }
 
 QSet<QString> ImportFollowUp::observedSourcePaths() const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "import/ImportFileSignature.h"
+#include "import/ImportSightings.h"
 #include "storage/StoredFileGuard.h"
 
 namespace tessora {
@@ -71,6 +72,9 @@ private:
     mutable std::mutex lock_;
     std::vector<Entry> entries_;
     qint64 generation_ = 0;
+    // What the checks saw of the sources that changed and are not taken up yet, so that one whose times
+    // lie ahead of the clock settles once it stayed the same over the quiet window.
+    ImportSightings sightings_;
 };
 
 }  // namespace tessora

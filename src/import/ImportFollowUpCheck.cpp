@@ -35,13 +35,14 @@ std::optional<ImportFileSignature> currentSignature(const QString& path) {
 }
 
 // Still being written: no last change, or one less than the quiet window ago; incomplete: the end
-// marker is missing and the last change is less than the grace time ago.
-bool stillWriting(const QString& path, const ImportClock& clock) {
+// marker is missing and the last change is less than the grace time ago. A time of the file's ahead of
+// the clock counts as `seenSince`, when the passes first saw it as it is.
+bool stillWriting(const QString& path, const ImportClock& clock, double seenSince) {
     const double now = clock.now();
-    const auto changed = ImportService::lastChange(path, clock);
+    const auto changed = ImportService::lastChange(path, clock, seenSince);
     if (!changed || now - *changed < ImportService::quietWindow) return true;
     if (!ImportService::looksIncomplete(path)) return false;
-    const auto changedAgain = ImportService::lastChange(path, clock);
+    const auto changedAgain = ImportService::lastChange(path, clock, seenSince);
     return !changedAgain || now - *changedAgain < ImportService::incompleteGrace;
 }
 
@@ -69,11 +70,13 @@ ImportFollowUp::Outcome ImportFollowUp::check(const std::shared_ptr<Library>& li
         const auto current = currentSignature(entry.source);
         if (!current) {
             // The source is gone; the document stays as it is.
+            sightings_.forget(entry.source);
             ++outcome.completed;
             continue;
         }
 
         if (*current == entry.signature) {
+            sightings_.forget(entry.source);
             if (now < entry.deadline) {
                 kept.push_back(std::move(entry));
                 continue;
@@ -88,7 +91,8 @@ ImportFollowUp::Outcome ImportFollowUp::check(const std::shared_ptr<Library>& li
         }
 
         entry.deadline = std::max(entry.deadline, now + watchDuration);
-        if (stillWriting(entry.source, clock) || (isBusy && isBusy(entry.documentID))) {
+        if (stillWriting(entry.source, clock, sightings_.unchangedSince(entry.source, *current, now)) ||
+            (isBusy && isBusy(entry.documentID))) {
             kept.push_back(std::move(entry));
             continue;
         }
@@ -102,6 +106,7 @@ ImportFollowUp::Outcome ImportFollowUp::check(const std::shared_ptr<Library>& li
                 kept.push_back(std::move(entry));
                 continue;
             }
+            sightings_.forget(entry.source);
             ++outcome.completed;
             outcome.warnings << QStringLiteral(
                                     "„%1“ wurde nach dem Import verändert und konnte nicht "
@@ -110,6 +115,7 @@ ImportFollowUp::Outcome ImportFollowUp::check(const std::shared_ptr<Library>& li
             continue;
         }
         entry.failedReplacements = 0;
+        sightings_.forget(entry.source);
         switch (replaced) {
             case ReplaceOutcome::replaced:
                 outcome.updatedIDs.push_back(entry.documentID);

@@ -69,7 +69,7 @@ ImportFileResult ImportService::importOne(const QString& path, const ImportMetad
         if (!waitForBatch({source}, {}, {}, clock_).isEmpty()) throw FileStoreError::unstable(name);
         if (looksIncomplete(source)) {
             const double now = clock_.now();
-            const auto changed = lastChange(source, clock_);
+            const auto changed = lastChange(source, clock_, seenSince(source));
             if (!changed || now - *changed < incompleteGrace) throw FileStoreError::incomplete(name);
         }
     }
@@ -217,10 +217,11 @@ void ImportService::defer(ImportReport& report, const QString& file, const Impor
 }
 
 void ImportService::noteRetries(ImportReport& report, const QStringList& files, const QStringList& ready,
+                                const QSet<QString>& givenUp,
                                 const std::function<ImportMetadata(const QString&)>& metadataOf) {
     const QSet<QString> taken(ready.begin(), ready.end());
     for (const QString& file : files) {
-        if (taken.contains(file)) continue;
+        if (taken.contains(file) || givenUp.contains(file)) continue;
         const ImportMetadata metadata = metadataOf(file);
         report.retries.push_back({file, metadata.folderID, metadata.state});
     }
@@ -231,9 +232,10 @@ ImportReport ImportService::importBatch(const QStringList& files, std::optional<
                                         const std::function<bool()>& isCancelled) {
     ImportReport report;
     const qint64 total = files.size();
-    const QStringList ready = prepareBatch(files, report, progress);
+    QSet<QString> givenUp;
+    const QStringList ready = prepareBatch(files, report, progress, &givenUp);
     const ImportMetadata metadata = ImportMetadata::forImport(folderID, state);
-    noteRetries(report, files, ready, [&](const QString&) { return metadata; });
+    noteRetries(report, files, ready, givenUp, [&](const QString&) { return metadata; });
     // One PDF reader for the whole run rather than one per file.
     const PDFReading::ReaderSession readers;
     for (qsizetype i = 0; i < ready.size(); ++i) {

@@ -11,6 +11,7 @@
 #include "import/ImportFileSignature.h"
 #include "import/ImportFollowUp.h"
 #include "import/ImportRecords.h"
+#include "import/ImportSightings.h"
 #include "storage/StoredFileGuard.h"
 
 namespace tessora {
@@ -26,10 +27,16 @@ public:
     // (completed, total, text)
     using Progress = std::function<void(qint64, qint64, const QString&)>;
 
-    // Without a follow-up list (the migration, the follow-up check) nothing is recorded for later.
+    // Without a follow-up list (the migration, the follow-up check) nothing is recorded for later. With
+    // `sightings`, what its runs saw of the files they left for later counts in this run too (their rest,
+    // and how long they have waited): the model's imports share one.
     explicit ImportService(std::shared_ptr<Library> library, std::shared_ptr<ImportFollowUp> followUp = {},
-                           const ImportClock& clock = ImportClock::system())
-        : library_(std::move(library)), followUp_(std::move(followUp)), clock_(clock) {}
+                           const ImportClock& clock = ImportClock::system(),
+                           std::shared_ptr<ImportSightings> sightings = {})
+        : library_(std::move(library)),
+          followUp_(std::move(followUp)),
+          clock_(clock),
+          sightings_(std::move(sightings)) {}
 
     // Takes one file into the library: refuses what may not be taken (FileStoreError), hashes and
     // copies it from one descriptor, proves the copy, extracts text and features and inserts the
@@ -62,8 +69,12 @@ public:
     // Waits for the batch to settle and gives the files ready to import; files still being written,
     // or missing their end marker for less than `incompleteGrace`, go to `report.deferred` (their
     // callers note them in `report.retries`). A file taken without its end marker gets a warning that
-    // names it, and says what it is when its content is of another type than its name tells.
-    QStringList prepareBatch(const QStringList& files, ImportReport& report, const Progress& progress);
+    // names it, and says what it is when its content is of another type than its name tells. With the
+    // service's sightings, the grace of a file whose times lie ahead of the clock counts from the first
+    // look that saw it as it is, and a file left for later for ImportSightings::deferralLimit is given up
+    // instead: it fails as still being written (FileStoreError::unstable) and goes to `givenUp`, as passed.
+    QStringList prepareBatch(const QStringList& files, ImportReport& report, const Progress& progress,
+                             QSet<QString>* givenUp = nullptr);
     // Prepares and imports a batch one file after another; no failure of a file stops it, only the
     // cancellation test between files.
     ImportReport importBatch(const QStringList& files, std::optional<qint64> folderID, DocumentState state,
@@ -111,14 +122,19 @@ public:
     // Size and modification time by stat(2), following symbolic links; throws
     // FileStoreError::unreadable.
     static ImportFileSignature signature(const QString& path);
-    // The later of the modification and status-change times, never after now; absent when stat fails.
+    // The later of the modification and status-change times, where a time ahead of the clock, which
+    // says nothing of when the file was written, counts as `seenSince`: the time the caller first saw the
+    // file as it is, now when absent. Absent when stat fails.
     static std::optional<double> lastChange(const QString& path,
-                                            const ImportClock& clock = ImportClock::system());
+                                            const ImportClock& clock = ImportClock::system(),
+                                            std::optional<double> seenSince = {});
     // True for a PDF, PNG or JPEG whose end marker is missing from its tail; every read failure,
     // every file that is not regular and every other type count as complete.
     static bool looksIncomplete(const QString& path);
     // Blocks until no file of the batch changed in the last `quietWindow`, or until the first pass that
-    // starts `timeout` (default 60 s) after the start; gives the files (as passed) still changing.
+    // starts `timeout` (default 60 s) after the start; gives the files (as passed) still changing. A file
+    // is quiet once it stayed the same over the quiet window, whatever its times say: one whose times lie
+    // ahead of the clock rests from the first pass that saw it as it is.
     // `waiting` receives one message, before the first sleep.
     static QSet<QString> waitForBatch(const QStringList& files, std::optional<double> timeout = {},
                                       const std::function<void(const QString&)>& waiting = {},
@@ -131,13 +147,19 @@ private:
                     bool removeOriginals);
     // Names a file left for a later run in `report.deferred`, and in `report.retries` with where it goes.
     static void defer(ImportReport& report, const QString& file, const ImportMetadata& metadata);
-    // Notes in `report.retries` the files of `files` that prepareBatch() left out of `ready`.
+    // Notes in `report.retries` the files of `files` that prepareBatch() left out of `ready` and did not
+    // give up.
     static void noteRetries(ImportReport& report, const QStringList& files, const QStringList& ready,
+                            const QSet<QString>& givenUp,
                             const std::function<ImportMetadata(const QString&)>& metadataOf);
+    // Since when the file at `resolved` has been as it is, by the service's sightings; absent without
+    // them or when it cannot be looked at.
+    std::optional<double> seenSince(const QString& resolved) const;
 
     std::shared_ptr<Library> library_;
     std::shared_ptr<ImportFollowUp> followUp_;
     const ImportClock& clock_;
+    std::shared_ptr<ImportSightings> sightings_;
 };
 
 }  // namespace tessora

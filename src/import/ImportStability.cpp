@@ -27,9 +27,14 @@ double seconds(const timespec& time) {
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
 }
 
-std::optional<double> lastChangeOf(const struct stat& status, const ImportClock& clock) {
-    const double changed = std::max(seconds(status.st_mtim), seconds(status.st_ctim));
-    return std::min(changed, clock.now());
+// The later of the file's modification and status-change times, where a time ahead of `now` says
+// nothing of when the file was written and counts as `seenSince`.
+double lastChangeOf(const struct stat& status, double now, double seenSince) {
+    const auto told = [&](const timespec& time) {
+        const double at = seconds(time);
+        return at <= now ? at : seenSince;
+    };
+    return std::max(told(status.st_mtim), told(status.st_ctim));
 }
 
 bool tailContains(const QByteArray& tail, qsizetype window, const QByteArray& marker) {
@@ -44,10 +49,12 @@ ImportFileSignature ImportService::signature(const QString& path) {
     return ImportFileSignature::of(*status);
 }
 
-std::optional<double> ImportService::lastChange(const QString& path, const ImportClock& clock) {
+std::optional<double> ImportService::lastChange(const QString& path, const ImportClock& clock,
+                                                std::optional<double> seenSince) {
     const auto status = statFile(path);
     if (!status) return std::nullopt;
-    return lastChangeOf(*status, clock);
+    const double now = clock.now();
+    return lastChangeOf(*status, now, seenSince.value_or(now));
 }
 
 bool ImportService::looksIncomplete(const QString& path) {
@@ -81,6 +88,9 @@ QSet<QString> ImportService::waitForBatch(const QStringList& files, std::optiona
     constexpr double distantPast = std::numeric_limits<double>::lowest();
     QHash<QString, ImportFileSignature> lastSignature;
     QHash<QString, double> changeSeen;
+    // The pass that first saw each file as it is now: from there a file whose times lie ahead of the
+    // clock has rested, whatever they say.
+    QHash<QString, double> seenSince;
     bool messageSent = false;
 
     for (;;) {
@@ -93,9 +103,14 @@ QSet<QString> ImportService::waitForBatch(const QStringList& files, std::optiona
             if (!status) continue;  // left out of this pass's decision
             const ImportFileSignature current = ImportFileSignature::of(*status);
             const auto earlier = lastSignature.constFind(file);
-            if (earlier != lastSignature.constEnd() && *earlier != current) changeSeen[file] = now;
+            if (earlier == lastSignature.constEnd()) {
+                seenSince[file] = now;
+            } else if (*earlier != current) {
+                changeSeen[file] = now;
+                seenSince[file] = now;
+            }
             lastSignature[file] = current;
-            const double changed = std::max(lastChangeOf(*status, clock).value_or(distantPast),
+            const double changed = std::max(lastChangeOf(*status, now, seenSince.value(file)),
                                             changeSeen.value(file, distantPast));
             if (now - changed < quietWindow) changing.insert(file);
         }

@@ -349,9 +349,9 @@ void AppState::runFileImport(const QStringList& files, OptionalID folderID, Docu
 
     runInBackground(
         TaskPriority::utility, TaskLength::run, this,
-        [library = library_, followUp = importFollowUp_, clock = clock_, files, folderID, state,
-         trashOriginals, flag, progress = importProgressHop(flag)] {
-            ImportService service(library, followUp, *clock);
+        [library = library_, followUp = importFollowUp_, clock = clock_, sightings = importRuns_.sightings,
+         files, folderID, state, trashOriginals, flag, progress = importProgressHop(flag)] {
+            ImportService service(library, followUp, *clock, sightings);
             FileImportOutcome outcome;
             outcome.report = service.importBatch(files, folderID, state, trashOriginals, progress,
                                                  [flag] { return flag->cancelled(); });
@@ -409,9 +409,9 @@ void AppState::runFolderTree(const QString& path) {
 
     runInBackground(
         TaskPriority::utility, TaskLength::run, this,
-        [library = library_, followUp = importFollowUp_, clock = clock_, folder, trashOriginals, flag,
-         progress = importProgressHop(flag)] {
-            ImportService service(library, followUp, *clock);
+        [library = library_, followUp = importFollowUp_, clock = clock_, sightings = importRuns_.sightings,
+         folder, trashOriginals, flag, progress = importProgressHop(flag)] {
+            ImportService service(library, followUp, *clock, sightings);
             ImportReport report = service.importFolderTree(folder, trashOriginals, progress,
                                                            [flag] { return flag->cancelled(); });
             checkpoint(*library);

@@ -6,7 +6,6 @@
 // file is left.
 // Every step first checks that its run is still the one in ocrTask: a run that was replaced by a newer
 // one ends quietly without touching the queue's state.
-#include <QDateTime>
 #include <QPointer>
 #include <QThread>
 #include <algorithm>
@@ -15,10 +14,12 @@
 #include "model/CountText.h"
 #include "model/InterruptedOCR.h"
 #include "model/ModelTasks.h"
+#include "model/TextReads.h"
 #include "ocr/OCRService.h"
 #include "storage/FileStore.h"
 #include "text/PDFReading.h"
 #include "text/PDFVerdicts.h"
+#include "text/TextExtractor.h"
 
 namespace tessora {
 
@@ -44,11 +45,7 @@ void retryReader(Library& library, const StoredDocumentFile& stored) {
 // on, and the document can be queued again.
 void writeStatus(Library& library, qint64 documentID, const QString& status, const QString& error) {
     try {
-        library.db().run(
-            QStringLiteral("UPDATE documents\n"
-                           "SET ocr_status = ?, ocr_updated_at = ?, ocr_confidence = ?, "
-                           "ocr_error = ?\nWHERE id = ?"),
-            {status, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0, nullptr, error, documentID});
+        library.setOCRStatus(documentID, status, error);
     } catch (const std::exception&) {
     }
 }
@@ -67,13 +64,68 @@ struct OCRRun {
     qint64 succeeded = 0;
     qint64 failed = 0;     // without text, or failed
     qint64 untouched = 0;  // every page had text already: nothing to recognise, the file as it was
+    qint64 read = 0;       // its text, read first, was enough: nothing to recognise
 };
 
 struct OCRAttempt {
-    enum class Outcome { recognised, cancelled, noText, noPageWithoutText, writtenMeanwhile, failed };
+    // textRead: the text, still to be read when the document was queued, was read first and is enough
+    // to be searched; nothing was recognised.
+    enum class Outcome {
+        recognised,
+        cancelled,
+        noText,
+        noPageWithoutText,
+        writtenMeanwhile,
+        textRead,
+        failed
+    };
     Outcome outcome = Outcome::failed;
     QString error;  // the failure's description
 };
+
+namespace {
+
+// The OCR decides from a text that was read: a document whose text is still to be read
+// (Library::unreadTextSource()) is read first, under the OCR's claim. A read that goes through is stored
+// as every read is (TextReads::store), and where it holds text enough to be searched the attempt ends
+// there (textRead, the document without a status), so that a PDF with a text layer of its own is never
+// rewritten. A read that does not go through ends the attempt as the OCR's own reading of the file would
+// have: the PDF reader's failure (once only, or for good), or a file that cannot be opened. Absent: the
+// OCR goes on.
+std::optional<OCRAttempt> readFirst(Library& library, qint64 documentID, const StoredDocumentFile& stored) {
+    if (!library.hasUnreadText(documentID)) return std::nullopt;
+    // A missing file is the OCR's to report.
+    const std::optional<QString> path = library.files().existingFile(stored.uuid, stored.filename);
+    if (!path) return std::nullopt;
+    TextExtractor::Outcome read = TextExtractor::Outcome::read;
+    const ExtractedText extracted = TextExtractor::extract(*path, &read);
+    switch (read) {
+        case TextExtractor::Outcome::read:
+            break;
+        case TextExtractor::Outcome::beyondLimits:
+            return OCRAttempt{
+                OCRAttempt::Outcome::failed,
+                (PDFVerdicts::failedOnlyOnce(PDFVerdicts::contentHash(*path)) ? OCRError::beyondLimitsForNow()
+                                                                              : OCRError::beyondLimits())
+                    .errorDescription()};
+        case TextExtractor::Outcome::readerNotStarted:
+        case TextExtractor::Outcome::unreadable:
+            return OCRAttempt{OCRAttempt::Outcome::failed, OCRError::unreadablePDF().errorDescription()};
+    }
+    try {
+        const std::optional<LibraryDocument> document = library.document(documentID);
+        if (!document) return std::nullopt;
+        TextReads::store(library, *document, extracted);
+    } catch (const std::exception& error) {
+        return OCRAttempt{OCRAttempt::Outcome::failed, describe(error)};
+    }
+    const std::optional<LibraryDocument> now = library.document(documentID);
+    if (!now || now->needsOCR()) return std::nullopt;
+    writeStatus(library, documentID, QString(), QString());
+    return OCRAttempt{OCRAttempt::Outcome::textRead, {}};
+}
+
+}  // namespace
 
 // The admission test of ordinary OCR requests: a PDF outside the trash with fewer than 100
 // characters of text whose status is neither "done" nor "empty".
@@ -86,7 +138,9 @@ bool AppState::needsOCR(const LibraryDocument& document) const {
 // marks them "pending" and starts the queue (a running queue's totalDocs grows). When none is
 // admitted a request that is not `automatic` shows "Keine Scans ohne Textebene gefunden."; the
 // documents such a request admits are handed to the PDF reader also after it failed on them once in
-// this run, since the user asks for another attempt.
+// this run, since the user asks for another attempt. The OCR decides from a text that was read: an
+// `automatic` request leaves a document whose text is still to be read (Library::unreadTextSource()),
+// which the next activation reads before its OCR; one the user asks for is read first by the queue.
 void AppState::enqueueOCR(const IDList& ids, bool force, bool automatic) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_ || ids.empty()) return;
@@ -98,7 +152,9 @@ void AppState::enqueueOCR(const IDList& ids, bool force, bool automatic) {
         if (id == ocrQueueState_.ocrCurrentDocumentID && !cancelling) continue;
         const std::optional<LibraryDocument> document = library_->document(id);
         if (!document || document->ocrStatus == doneStatus) continue;
-        if (force || needsOCR(*document)) admitted.push_back(id);
+        if (!force && !needsOCR(*document)) continue;
+        if (automatic && library_->hasUnreadText(id)) continue;
+        admitted.push_back(id);
     }
 
     if (admitted.empty()) {
@@ -227,6 +283,7 @@ void AppState::recogniseNextDocument(const OCRRunPtr& run) {
                 const PDFReading::SharedReader::Use reading(*run->reader);
                 if (askedFor) retryReader(*run->library, stored);
                 const OCRAttempt attempt = [&]() -> OCRAttempt {
+                    if (std::optional<OCRAttempt> first = readFirst(*run->library, id, stored)) return *first;
                     try {
                         run->service->process(
                             id, run->languages, run->keepOriginal, pageDone,
@@ -310,6 +367,15 @@ void AppState::finishOCRDocument(const OCRRunPtr& run, qint64 documentID, bool w
             ocrQueueState_.ocrCurrentDocumentID.reset();
             recogniseNextDocument(run);
             return;
+        case OCRAttempt::Outcome::textRead:
+            // Nothing to recognise, and nothing the run's notice counts; its text is new to the lists and
+            // the classifier.
+            ++run->read;
+            if (sameLibrary) {
+                reloadOnPool();
+                rebuildModel();
+            }
+            break;
         case OCRAttempt::Outcome::failed:
             // The worker has stored the failure.
             ++run->failed;
@@ -317,7 +383,7 @@ void AppState::finishOCRDocument(const OCRRunPtr& run, qint64 documentID, bool w
             break;
     }
     updateOcrState([&](OCRState& state) {
-        state.completedDocs = run->succeeded + run->failed + run->untouched;
+        state.completedDocs = run->succeeded + run->failed + run->untouched + run->read;
         state.completedPages = 0;
     });
     ocrQueueState_.ocrCurrentDocumentID.reset();

@@ -62,7 +62,8 @@ qint64 prepareActivation(Library& library) {
     try {
         // An OCR that found every page with text of its own once left the document "empty" with that
         // note: it is done with, its text being the file's; where no text is stored (the import's read
-        // failed), the launch task's OCR reads it again.
+        // failed), it is taken again: read first where its text is still to be read, else by the launch
+        // task's OCR.
         library.db().run(
             QStringLiteral("UPDATE documents SET ocr_status = CASE WHEN char_count > 0 THEN 'done' ELSE '' END, "
                            "ocr_error = ''\n"

@@ -2,19 +2,19 @@
 // the whole text index, an import-like run on a utility thread that shares the import's progress and
 // cancellation, and the activation's reading of the texts an earlier read did not get. Every way only a
 // file read through replaces the stored text, its source, counts and page count and the term features,
-// and drops an OCR failure that said the file could not be read; the modification time and the rest of
-// the OCR status stay.
+// and drops an OCR failure that said the file could not be read; a text still to be read brings the
+// file's creation date along, as the import's read would have (TextReads.h); the modification time and
+// the rest of the OCR status stay.
 #include <QThread>
 
 #include "model/AppState.h"
 #include "model/CountText.h"
 #include "model/ModelTasks.h"
-#include "model/ReaderFailures.h"
+#include "model/TextReads.h"
 #include "storage/FileStore.h"
 #include "text/PDFReading.h"
 #include "text/PDFVerdicts.h"
 #include "text/TextExtractor.h"
-#include "text/Tokenizer.h"
 
 namespace tessora {
 
@@ -23,25 +23,12 @@ namespace {
 constexpr qint64 rebuildDocumentLimit = 100000;
 const QString rebuildTitle = QStringLiteral("Textindex wird neu aufgebaut");
 
-// Stores a text read through from the document's stored file (TextExtractor::Outcome::read) in one
-// transaction: the text, its source and page count, its features (the document's name as their title),
-// and, as the file was read through, no OCR failure that said it could not be. Throws the library's
-// error, the transaction rolled back.
-void storeReadText(Library& library, const LibraryDocument& document, const ExtractedText& extracted) {
-    const FeatureMap features = Tokenizer::features(extracted.text, document.name);
-    library.db().transaction([&] {
-        library.storeText(document.id, extracted.text, extracted.source, extracted.pageCount, features.terms,
-                          features.tokenCount);
-        ReaderFailures::dropAfterRead(library, document.id);
-    });
-}
-
 // How readAgain() ended for a document.
 enum class ReadAgain { stored, unread, skipped };
 
 // Reads the text of the listed document's stored file and stores it when the read went through
-// (storeReadText()), while no one else holds the document: one under OCR or being replaced is left to them,
-// as the text they store comes from the file they put in place. The list may be older than what they
+// (TextReads::store()), while no one else holds the document: one under OCR or being replaced is left to
+// them, as the text they store comes from the file they put in place. The list may be older than what they
 // did: once claimed, the document is taken as its row is now, and with `onlyUnread` it is left when its
 // text is no longer to be read again (Library::hasUnreadText()), stored meanwhile by one of them.
 // `skipped` for those, for a document gone, a missing file and a failed write, all without a message.
@@ -59,7 +46,7 @@ ReadAgain readAgain(Library& library, DocumentClaims& claims, const LibraryDocum
         ended = ReadAgain::unread;
         if (read == TextExtractor::Outcome::read) {
             try {
-                storeReadText(library, *document, extracted);
+                TextReads::store(library, *document, extracted);
                 ended = ReadAgain::stored;
             } catch (const std::exception&) {
                 ended = ReadAgain::skipped;
@@ -102,7 +89,7 @@ Reextraction reextract(Library& library, DocumentClaims& claims, const LibraryDo
         case TextExtractor::Outcome::read:
             try {
                 // The row as it is now: the listed document may have been renamed since.
-                storeReadText(library, library.document(document.id).value_or(document), extracted);
+                TextReads::store(library, library.document(document.id).value_or(document), extracted);
                 ended.document = library.document(document.id);
                 ended.outcome = Reextraction::Outcome::stored;
             } catch (const std::exception& error) {
@@ -248,32 +235,44 @@ void AppState::rebuildTextIndex() {
 // of memory, out of time on a busy machine), and a converter may have run out of time. A read that goes
 // through stores the text with what follows from it, as the rebuild does, and the lists follow; the other
 // documents stay as they are, to be read at the next activation, except that a PDF the reader's verdicts
-// hold beyond its limits for good is not handed to a reader again (PDFVerdicts.h). Closing the library
-// stops the run between two documents.
+// hold beyond its limits for good is not handed to a reader again (PDFVerdicts.h). The OCR at launch
+// leaves a document whose text is still to be read: the scans this run finds, PDFs whose text read has
+// too little to be searched, go to the OCR queue once it ends, when the OCR at launch is on. Closing the
+// library stops the run between two documents.
 void AppState::readUnreadTexts() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_) return;
     if (opening_.unreadTextTask) opening_.unreadTextTask->cancel();
     const TaskHandle task;
     opening_.unreadTextTask = task;
+    struct Read {
+        bool stored = false;
+        IDList scans;  // of the documents stored, those the OCR would take
+    };
     runInBackground(
         TaskPriority::utility, TaskLength::run, this,
         [library = library_, claims = documentClaims_, task] {
-            bool stored = false;
+            Read read;
             const Documents documents = library->documentsWithUnreadText();
-            if (documents.empty()) return stored;
+            if (documents.empty()) return read;
             const PDFReading::ReaderSession readers;
             for (const LibraryDocument& document : documents) {
                 if (task.isCancelled()) break;
-                stored |= readAgain(*library, *claims, document, true) == ReadAgain::stored;
+                if (readAgain(*library, *claims, document, true) != ReadAgain::stored) continue;
+                read.stored = true;
+                if (const std::optional<LibraryDocument> now = library->document(document.id);
+                    now && now->state != DocumentState::trash && now->needsOCR())
+                    read.scans.push_back(document.id);
             }
-            return stored;
+            return read;
         },
-        [this, library = library_, task](bool stored) {
+        [this, library = library_, task](const Read& read) {
             if (opening_.unreadTextTask == task) opening_.unreadTextTask.reset();
-            if (!stored || task.isCancelled() || library != library_) return;
+            if (!read.stored || task.isCancelled() || library != library_) return;
             reloadOnPool();
             rebuildModel();
+            if (settings_->autoOCREnabled() && settings_->ocrOnLaunch() && !read.scans.empty())
+                enqueueOCR(read.scans, false, true);
         });
 }
 

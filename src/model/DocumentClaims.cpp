@@ -4,15 +4,11 @@
 
 namespace tessora {
 
-bool DocumentClaims::claimUnlessHeld(QSet<qint64>& claimed, const QSet<qint64>& other, qint64 documentID) {
-    std::lock_guard guard(lock_);
-    if (recognising_.contains(documentID) || other.contains(documentID)) return false;
-    claimed.insert(documentID);
-    return true;
-}
-
 bool DocumentClaims::claimForReplacement(qint64 documentID) {
-    return claimUnlessHeld(replacing_, extracting_, documentID);
+    std::lock_guard guard(lock_);
+    if (recognising_.contains(documentID) || extracting_.contains(documentID)) return false;
+    replacing_.insert(documentID);
+    return true;
 }
 
 void DocumentClaims::endReplacements() {
@@ -24,13 +20,19 @@ void DocumentClaims::endReplacements() {
 }
 
 bool DocumentClaims::claimForExtraction(qint64 documentID) {
-    return claimUnlessHeld(extracting_, replacing_, documentID);
+    std::lock_guard guard(lock_);
+    if (recognising_.contains(documentID) || replacing_.contains(documentID)) return false;
+    ++extracting_[documentID];
+    return true;
 }
 
 void DocumentClaims::endExtraction(qint64 documentID) {
     {
         std::lock_guard guard(lock_);
-        extracting_.remove(documentID);
+        const auto held = extracting_.find(documentID);
+        if (held == extracting_.end()) return;
+        if (--*held > 0) return;
+        extracting_.erase(held);
     }
     released_.notify_all();
 }

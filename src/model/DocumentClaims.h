@@ -30,11 +30,13 @@ public:
     // overlap.
     void endReplacements();
 
-    // For the text index rebuild and the re-extraction of one document, around extracting and storing a
-    // document's text: claims the document
-    // until endExtraction(); false, claiming nothing, while it is under OCR or being replaced (both store
-    // the newer text themselves).
+    // For the text index rebuild, the re-extraction of one document and the reading of the texts not
+    // read before, around extracting and storing a document's text: claims the document until
+    // endExtraction(); false, claiming nothing, while it is under OCR or being replaced (both store the
+    // newer text themselves). Extractions of one document may overlap, as they read the same file: each
+    // holds its own claim, and the document stays claimed until the last of them has ended.
     bool claimForExtraction(qint64 documentID);
+    // Gives up one claimForExtraction() that succeeded.
     void endExtraction(qint64 documentID);
 
     // Marks one document as under OCR for the life of the object, after waiting (blocking the calling
@@ -80,13 +82,11 @@ public:
     void forgetUserWrites();
 
 private:
-    // Adds the document to `claimed` unless it is under OCR or in `other`; whether it did.
-    bool claimUnlessHeld(QSet<qint64>& claimed, const QSet<qint64>& other, qint64 documentID);
-
     std::mutex lock_;
     std::condition_variable released_;
     QSet<qint64> replacing_;
-    QSet<qint64> extracting_;
+    // The extractions under way of each document, one for each claim.
+    QHash<qint64, int> extracting_;
     QSet<qint64> recognising_;
     QSet<qint64> writing_;
     QHash<qint64, qint64> userWrites_;

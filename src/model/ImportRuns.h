@@ -72,6 +72,10 @@ struct ImportRuns {
     // The failures the last automatic scan's alert showed: a file that fails in the import folder fails
     // at every scan, and is named once.
     QStringList shownScanFailures;
+    // What the runs saw of the files they left for later, shared by every run's service on its pool
+    // thread: a file's rest and its wait count across the runs that take it up again, so that none is
+    // taken up without end.
+    std::shared_ptr<ImportSightings> sightings = std::make_shared<ImportSightings>();
 };
 
 // The checkpoint after a run, on any thread (AppStateImport.cpp; the model's checkpointLibrary() for the

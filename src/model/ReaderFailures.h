@@ -17,8 +17,10 @@ namespace ReaderFailures {
 // none. Joins the caller's transaction; throws the database's error.
 void dropAfterRead(Library& library, qint64 documentID);
 
-// At activation: drops every such failure whose file the reader would be given again now, so that
-// the launch's OCR takes the document again. Any thread; a failure is ignored.
+// At activation: drops every such failure whose file the reader would be given again now (the bytes
+// the OCR gives it: the pre-OCR copy where there is one, else the stored file as it is now, highlights
+// and notes included), so that the document is taken again: its text read when it is still to be read,
+// else its OCR at launch. Any thread; a failure is ignored. Hashes each such file (once per run).
 void dropPassing(Library& library);
 
 }  // namespace ReaderFailures

@@ -130,7 +130,8 @@ public:
     // The stored text, empty when no row has the id.
     QString documentText(qint64 id);
     // PDFs (extension exactly "pdf") not in the trash with fewer than 100 characters whose OCR status is
-    // none of "done", "empty" and "failed"; the newest additions first.
+    // none of "done", "empty" and "failed"; the newest additions first. A document whose text is still
+    // to be read (unreadTextSource()) is not known to be a scan and is left out.
     std::vector<LibraryDocument> documentsNeedingOCR(qint64 limit);
     qint64 countDocumentsNeedingOCR();
     // The text source of a document whose file was not read through when its text was to be taken (the
@@ -162,6 +163,9 @@ public:
     // the stored file; the modification time and the OCR columns stay.
     void storeText(qint64 documentID, const QString& text, const std::optional<QString>& source,
                    qint64 pageCount, const TermCounts& terms, qint64 tokenCount);
+    // Gives a document without a document date `date` (seconds since 1970), as the import gives a new one
+    // the creation date its file names; a date the document has stays. The modification time stays.
+    void takeDocumentDate(qint64 documentID, double date);
     // Stores group and state as given; the previous placement, absent when no row has the id.
     std::optional<DocumentPlacement> move(qint64 documentID, std::optional<qint64> folderID,
                                           DocumentState state);
@@ -185,7 +189,10 @@ public:
     // when no row had the id. The caller removes the file after this has returned; until then the
     // document folder is marked, so that the next opening removes it should that not happen.
     std::optional<StoredDocumentFile> deletePermanently(qint64 documentID);
-    // One transaction for the whole list.
+    // The one write of a document's OCR columns outside the OCR's own results: the status with `error`
+    // as its reason ("" for none), now as its time and no confidence. One statement.
+    void setOCRStatus(qint64 documentID, const QString& status, const QString& error = {});
+    // The same without a reason for every document of the list, in one transaction.
     void setOCRStatusBatch(const std::vector<qint64>& documentIDs, const QString& status);
     // Stores the recognised text and features and marks the document "done".
     void finishOCR(qint64 documentID, const QString& text, const QString& textSource, const TermCounts& terms,

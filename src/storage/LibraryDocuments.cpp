@@ -151,6 +151,11 @@ void Library::storeText(qint64 documentID, const QString& text, const std::optio
     });
 }
 
+void Library::takeDocumentDate(qint64 documentID, double date) {
+    db().run(QStringLiteral("UPDATE documents SET doc_date = ? WHERE id = ? AND doc_date IS NULL"),
+             {date, documentID});
+}
+
 std::optional<DocumentPlacement> Library::move(qint64 documentID, std::optional<qint64> folderID,
                                                DocumentState state) {
     return db().transaction([&] {
@@ -235,15 +240,17 @@ std::optional<StoredDocumentFile> Library::deletePermanently(qint64 documentID) 
     });
 }
 
+void Library::setOCRStatus(qint64 documentID, const QString& status, const QString& error) {
+    db().run(QStringLiteral("UPDATE documents\n"
+                            "SET ocr_status = ?, ocr_updated_at = ?, ocr_confidence = ?, ocr_error = ?\n"
+                            "WHERE id = ?"),
+             {status, now(), nullptr, error, documentID});
+}
+
 void Library::setOCRStatusBatch(const std::vector<qint64>& documentIDs, const QString& status) {
     if (documentIDs.empty()) return;
     db().transaction([&] {
-        for (qint64 id : documentIDs)
-            db().run(
-                QStringLiteral("UPDATE documents\n"
-                               "SET ocr_status = ?, ocr_updated_at = ?, ocr_confidence = ?, ocr_error = ?\n"
-                               "WHERE id = ?"),
-                {status, now(), nullptr, QString(), id});
+        for (qint64 id : documentIDs) setOCRStatus(id, status);
     });
 }
 
@@ -273,9 +280,10 @@ std::vector<LibraryDocument> Library::documentsNeedingOCR(qint64 limit) {
                 QStringLiteral(" FROM documents d\n"
                                "WHERE d.ext = 'pdf' AND d.state <> 'trash' AND d.char_count < 100\n"
                                "  AND IFNULL(d.ocr_status, '') NOT IN ('done', 'empty', 'failed')\n"
+                               "  AND IFNULL(d.text_source, '') <> ?\n"
                                "ORDER BY d.added_at DESC\n"
                                "LIMIT ?"),
-            {limit}, [](const SQLiteStatement& s) { return mapDocument(s, 0); });
+            {unreadTextSource(), limit}, [](const SQLiteStatement& s) { return mapDocument(s, 0); });
     });
 }
 
@@ -300,8 +308,9 @@ qint64 Library::countDocumentsNeedingOCR() {
         const auto rows =
             db().query(QStringLiteral("SELECT COUNT(*) FROM documents\n"
                                       "WHERE ext = 'pdf' AND state <> 'trash' AND char_count < 100\n"
-                                      "  AND IFNULL(ocr_status, '') NOT IN ('done', 'empty', 'failed')"),
-                       {}, [](const SQLiteStatement& s) { return s.columnInt(0); });
+                                      "  AND IFNULL(ocr_status, '') NOT IN ('done', 'empty', 'failed')\n"
+                                      "  AND IFNULL(text_source, '') <> ?"),
+                       {unreadTextSource()}, [](const SQLiteStatement& s) { return s.columnInt(0); });
         return rows.empty() ? qint64(0) : rows.front();
     });
 }

@@ -128,6 +128,70 @@ TEST(PrepareBatch, FileStillGrowingAfterTheWaitIsDeferredWithOneMessage) {
     EXPECT_GE(clock.now() - changedAt(steady), 60.0);  // waited out the 60 s
 }
 
+// The runs that share their sightings (the model's, each handing in again what the one before left for
+// later) take up no file without end. A file without its end whose times lie ahead of the clock rests
+// from the first look at it, and is taken with its warning once the grace is over; a file still being
+// written after it was left for later for the limit is given up: it fails as still being written, is not
+// handed in again, and is looked at afresh when it is handed in once more.
+TEST(ImportBatch, NoFileIsTakenUpAgainWithoutEnd) {
+    test::TempDir dir;
+    const QString cut = dir.write("cut.pdf", "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n");
+    setModified(cut, time(nullptr) + 86400);
+    const QString growing = dir.write("growing.txt", "g");
+    FakeClock clock(changedAt(growing) + 10);
+    const auto sightings = std::make_shared<ImportSightings>();
+    ImportService service(nullptr, nullptr, clock, sightings);
+    // Each run hands in again what the one before left, 10 s after it ended.
+    const auto pause = [&] { clock.set(clock.now() + 10); };
+
+    const double firstLook = clock.now();
+    ImportReport report;
+    for (int runs = 0; runs < 30 && report.warnings.isEmpty(); ++runs) {
+        report = ImportReport();
+        const QStringList ready = service.prepareBatch({cut}, report, {});
+        EXPECT_EQ(ready.isEmpty(), !report.deferred.isEmpty());
+        pause();
+    }
+    EXPECT_TRUE(report.deferred.isEmpty());
+    EXPECT_EQ(
+        report.warnings,
+        QStringList{"„cut.pdf“ wirkt unvollständig (fehlendes Dateiende) und wurde trotzdem übernommen."});
+    EXPECT_GE(clock.now() - firstLook, ImportService::incompleteGrace);
+    EXPECT_LT(clock.now() - firstLook, ImportService::incompleteGrace + 30);
+
+    clock.onSleep = [&](int) {
+        QFile file(growing);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("more");
+    };
+    const auto run = [&] {
+        setModified(growing, time_t(clock.now()));  // written on while the run before waited
+        const ImportReport ran =
+            service.importBatch({growing}, std::nullopt, DocumentState::inbox, false, {}, {});
+        pause();
+        return ran;
+    };
+    const double firstDeferral = clock.now();
+    report = run();
+    for (int runs = 1; runs < 30 && !report.retries.empty(); ++runs) {
+        EXPECT_EQ(report.deferred, QStringList{"growing.txt"});
+        report = run();
+    }
+    EXPECT_EQ(report.deferred, QStringList{});
+    EXPECT_TRUE(report.retries.empty());
+    EXPECT_EQ(
+        report.failed,
+        (std::vector<ImportReport::Failure>{{"growing.txt",
+                                             "Die Datei „growing.txt“ wird gerade noch geschrieben. Bitte "
+                                             "den Import später erneut starten."}}));
+    // Given up at the first run after the limit.
+    const double runLength = ImportService::defaultBatchTimeout + 10;
+    EXPECT_GE(clock.now() - firstDeferral, ImportSightings::deferralLimit);
+    EXPECT_LT(clock.now() - firstDeferral, ImportSightings::deferralLimit + 2 * runLength);
+    // Handed in once more, it waits for its end again.
+    EXPECT_EQ(run().deferred, QStringList{"growing.txt"});
+}
+
 TEST(TrashOriginal, MovesToTheTrashOrWarns) {
     test::TempDir dir;
     const QString original = dir.write("Scan „1“.pdf", "x");

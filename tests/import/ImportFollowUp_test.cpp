@@ -269,6 +269,22 @@ TEST_F(FollowUpTest, BusyOrStillWrittenSourceWaitsAndKeepsItsWatch) {
     EXPECT_NE(library->document(id)->contentHash, hash);
 }
 
+// A grown source whose modification time lies ahead of the clock (written onto a stick under another
+// time zone) settles once the passes, which come every 2 s, saw it the same over the quiet window, and
+// then replaces the partial copy.
+TEST_F(FollowUpTest, AGrownSourceDatedAheadOfTheClockSettlesOnceItStayedTheSame) {
+    const QString source = dir.write("Scan.pdf", minimalPDF("Anfang"));
+    const qint64 id = importFile(source);
+    overwrite(source, minimalPDF("Anfang und Ende"));
+    const timespec dayAhead[2] = {{0, UTIME_OMIT}, {time(nullptr) + 86400, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(source).constData(), dayAhead, 0), 0);
+
+    EXPECT_TRUE(pass(60).updatedIDs.empty());
+    EXPECT_TRUE(pass(62).updatedIDs.empty());
+    EXPECT_EQ(pass(64).updatedIDs, std::vector<qint64>{id});
+    EXPECT_TRUE(library->documentText(id).contains("Ende"));
+}
+
 TEST_F(FollowUpTest, SameContentOnlyRefreshesAndAPartialCopyOfAnotherDocumentGoesToTheTrash) {
     const QByteArray complete = minimalPDF("Kontoauszug vollstaendig");
     const qint64 other = importFile(dir.write("Kontoauszug.pdf", complete));

@@ -88,18 +88,25 @@ TEST_F(StabilityTest, EmptyBatchAndTimeoutZeroNeitherWaitNorTalk) {
     EXPECT_EQ(messages, 0);
 }
 
-TEST_F(StabilityTest, FileWithFutureTimeStaysChangingUntilTheTimeout) {
+// A file whose times lie ahead of the clock (a FAT stick written under another time zone, an archive made
+// further east) says nothing by them of when it was written: it is quiet once it stayed the same over the
+// quiet window, counted from the first pass that saw it, and never waits out the timeout for its date.
+TEST_F(StabilityTest, AFileDatedAheadOfTheClockIsQuietOnceItStayedTheSameOverTheQuietWindow) {
     const QString path = dir.write("future.jpg", "x");
-    FakeClock clock(changedAt(path) + 500);  // long after its writing, long before its own time
-    const timespec future[2] = {{0, UTIME_OMIT}, {time(nullptr) + 100000, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), future, 0), 0);
+    const timespec dayAhead[2] = {{0, UTIME_OMIT}, {time(nullptr) + 86400, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), dayAhead, 0), 0);
+    FakeClock clock(changedAt(path) - 86400 + 500);  // long after its writing, a day before its own time
+    const double start = clock.now();
     QStringList messages;
     const auto result = ImportService::waitForBatch(
         {path}, {}, [&](const QString& m) { messages << m; }, clock);
-    EXPECT_EQ(result, QSet<QString>{path});
-    // 60 s in steps of 0.2 s, then the pass at the timeout.
-    EXPECT_NEAR(clock.sleeps, 300, 1);
+    EXPECT_TRUE(result.isEmpty());
+    // The quiet window in steps of 0.2 s, and no more.
+    EXPECT_NEAR(clock.now() - start, ImportService::quietWindow, 0.2 + 1e-9);
     EXPECT_EQ(messages, QStringList{"Warte auf Abschluss des Schreibvorgangs …"});
+
+    // Its last change is when the caller first saw it as it is.
+    EXPECT_EQ(ImportService::lastChange(path, clock, start), start);
 }
 
 TEST_F(StabilityTest, SignatureChangeHoldsFileBackAndDeletedFileDropsOut) {

@@ -103,6 +103,33 @@ TEST_F(AppStateImportRetryTest, DeferredFilesGoWhereTheyWereToGoOrFailWithTheirR
     EXPECT_EQ(documents().size(), 2u);
 }
 
+// Files chosen from a stick written under another time zone are dated a day ahead: one comes in once it
+// stayed the same over the quiet window, one without its end once the grace after the first look at it
+// is over, and neither is taken up again.
+TEST_F(AppStateImportRetryTest, FilesDatedADayAheadComeInAndAreNotTakenUpAgain) {
+    const QByteArray whole = textPDF({"Abschlag Strom Januar"});
+    const int dayAhead = -86400;
+    panels->openAnswers = {
+        {outside("Brief.pdf", whole, dayAhead), outside("Strom.pdf", whole.left(300), dayAhead)}};
+    model->chooseFiles();
+    finishImports();
+    EXPECT_EQ(toasts, QStringList{"1 importiert, 1 warten auf Abschluss des Schreibvorgangs"});
+    EXPECT_TRUE(named("Brief"));
+    EXPECT_FALSE(named("Strom"));
+
+    // Its own date lies still ahead of the clock.
+    clock->ahead = 60 + ImportService::incompleteGrace;
+    ASSERT_TRUE(waitUntil([&] { return toasts.size() == 2; }));
+    finishImports();
+    EXPECT_EQ(toasts.back(), "1 importiert, 1 Warnungen");
+    EXPECT_TRUE(named("Strom"));
+
+    QTest::qWait(int(3 * model->timings().deferredRescan.count()));
+    finishImports();
+    EXPECT_EQ(toasts.size(), 2);
+    EXPECT_EQ(documents().size(), 2u);
+}
+
 // A dropped folder whose file is still without its end: the tree comes in, and the file follows into
 // its folder's group.
 TEST_F(AppStateImportRetryTest, AFileOfADroppedFolderFollowsIntoItsGroup) {

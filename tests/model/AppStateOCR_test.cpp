@@ -1,22 +1,26 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 #include <QThread>
 #include <algorithm>
 #include <future>
+#include <map>
 #include <optional>
 
 #include "import/ImportService.h"
 #include "model/support/FakeRecognition.h"
 #include "model/support/ModelFixture.h"
 #include "model/support/ModelTestAccess.h"
+#include "model/support/StandInReader.h"
 #include "ocr/VisionOCR.h"
 #include "ocr/VisionOCRError.h"
+#include "storage/FileStore.h"
 #include "support/PDFFixtures.h"
 #include "support/Printers.h"
-#include "storage/FileStore.h"
 #include "text/PDFReading.h"
 #include "text/PDFVerdicts.h"
 
@@ -440,6 +444,79 @@ TEST_F(OCRQueueTest, AReaderThatFailedOnceIsTriedAgainOnTheUsersRetryAndAtTheNex
     openLibrary();
     EXPECT_EQ(status(later), "");
     ASSERT_TRUE(waitUntil([&] { return status(later) == "done"; }));
+}
+
+// The import's reader dies on two PDFs (as the kernel's out-of-memory killer would end it on a busy
+// machine): a letter with a text layer of its own and a scanned page, and a scan. Neither is queued for
+// the OCR, which decides from a text that was read: both wait with their text still to be read, which
+// the scan banner says. The next start reads both before its OCR takes either: the letter has text enough
+// and stays as it is, file and all; the scan, whose text read is too little, is recognised. Each read
+// stores what the import's would have, the creation date its file names among it, unless the user gave
+// the document a date meanwhile.
+TEST_F(OCRQueueTest, APDFWhoseReadFailedAtTheImportIsReadAtTheNextStartBeforeTheOCRDecides) {
+    const ScanPage scanPage{QSizeF(200, 80), {QStringLiteral("Scan")}, 20, 0, 72};
+    const QByteArray letter =
+        joinedPDF({textPagesPDF({letterPage({"Heizölrechnung Nummer 2022-0415 vom 3. April 2022",
+                                             "Lieferung von 2000 Litern Heizöl an die Musterstraße 5",
+                                             "Bitte überweisen Sie den Betrag bis zum 30. April 2022."})}),
+                   scannedPDF({scanPage})},
+                  "D:20220403120000Z");
+    const QString letterSource = dir.write("Quellen/Heizöl.pdf", letter);
+    const QString scanSource =
+        dir.write("Quellen/Zähler.pdf", joinedPDF({scannedPDF({scanPage})}, "D:20220501080000Z"));
+    std::vector<QString> hashes{FileStore::hash(letterSource), FileStore::hash(scanSource)};
+    const std::shared_ptr<void> forget(nullptr, [&](void*) {
+        for (const QString& hash : hashes) PDFVerdicts::forget(hash);
+    });
+    model->settings()->setAutoOCREnabled(true);
+    {
+        const QString tickets = dir.file("Leser");
+        QDir().mkpath(tickets);
+        const StandInReader dying(dir, StandInReader::numberedStarts(tickets, 2));
+        model->importFiles({letterSource, scanSource}, std::nullopt, DocumentState::inbox);
+        ASSERT_TRUE(waitUntil([&] { return !model->importState(); }));
+        settleBackgroundWork();
+    }
+    std::map<QString, qint64> ids;
+    for (const LibraryDocument& d : library->documents(LibraryScope::all(), DocumentSort::nameAsc, 10))
+        ids[d.name] = d.id;
+    ASSERT_EQ(ids.size(), 2u);
+    const qint64 letterID = ids["Heizöl"], scanID = ids["Zähler"];
+    for (const qint64 id : {letterID, scanID}) {
+        EXPECT_TRUE(library->hasUnreadText(id));
+        EXPECT_EQ(status(id), "");
+        EXPECT_FALSE(document(id).docDate);
+    }
+    EXPECT_FALSE(model->ocrState());
+    const double usersDate = 1'650'000'000;
+    library->db().run("UPDATE documents SET doc_date = ? WHERE id = ?", {usersDate, scanID});
+
+    model->closeLibrary();
+    PDFVerdicts::detail::beginRun();
+    model->settings()->setOcrOnLaunch(true);
+    // Whenever the OCR queue takes a document, its text has been read.
+    QStringList takenUnread;
+    QObject::connect(model.get(), &AppState::ocrStateChanged, model.get(), [&] {
+        for (const qint64 id : {letterID, scanID})
+            if ((queued(id) || model->ocrCurrentDocumentID() == id) && library->hasUnreadText(id))
+                takenUnread << document(id).name;
+    });
+    openLibrary();
+    ASSERT_TRUE(waitUntil([&] { return status(scanID) == "done"; }));
+    // Past the OCR at launch.
+    QTest::qWait(int(2 * model->timings().launchOCRDelay.count()));
+    ASSERT_TRUE(waitIdle());
+    settleBackgroundWork();
+
+    EXPECT_EQ(takenUnread, QStringList{});
+    EXPECT_EQ(status(letterID), "");
+    EXPECT_TRUE(library->documentText(letterID).contains("Heizölrechnung"));
+    EXPECT_GE(document(letterID).charCount, 100);
+    EXPECT_EQ(FileStore::hash(storedPath(letterID)), hashes[0]);
+    EXPECT_EQ(document(letterID).docDate, std::optional<double>(1'648'987'200));
+    EXPECT_TRUE(library->documentText(scanID).contains(FakeRecognition::words));
+    EXPECT_EQ(document(scanID).docDate, std::optional<double>(usersDate));
+    EXPECT_TRUE(library->documentsWithUnreadText().empty());
 }
 
 // A model whose recogniser fails on every page once the test lets it go on.

@@ -13,6 +13,8 @@
 #include "model/support/ModelFixture.h"
 #include "model/support/ModelTestAccess.h"
 #include "platform/Paths.h"
+#include "platform/Uuid.h"
+#include "storage/FileStore.h"
 #include "support/Printers.h"
 #include "support/SmallFileSystem.h"
 #include "text/PDFVerdicts.h"
@@ -270,6 +272,59 @@ TEST_F(AppStateStartupTest, ActivationForgetsOCROutcomesThatNoLongerHold) {
         if (document.ocrStatus != c.status) {
             EXPECT_EQ(document.ocrError, "");
         }
+    }
+}
+
+// A final verdict of the PDF reader is known by the bytes the reader was given, which highlights and
+// notes change while the row's content hash stays: it is found after them, and the document is not
+// taken again at every start. The OCR gives the reader the pre-OCR copy where one is kept.
+TEST_F(AppStateStartupTest, AFinalVerdictOfTheReaderIsFoundAfterHighlightsAndNotes) {
+    const QString finalText = "Das PDF konnte innerhalb der Grenzen des Programms nicht gelesen werden.";
+    const QString root = dir.file("Bibliothek");
+    std::vector<QString> hashes;
+    const std::shared_ptr<void> forget(nullptr, [&](void*) {
+        for (const QString& hash : hashes) PDFVerdicts::forget(hash);
+    });
+    std::vector<qint64> ids;
+    {
+        Library made(root);
+        for (const bool keptOriginal : {false, true}) {
+            DocumentDraft draft;
+            draft.uuid = uuid::newText();
+            draft.name = keptOriginal ? "Mit Original" : "Markiert";
+            draft.filename = draft.name + ".pdf";
+            draft.ext = "pdf";
+            const QByteArray imported = "%PDF-1.4\n% " + draft.uuid.toUtf8() + "\n%%EOF\n";
+            made.files().store(dir.write("quelle.pdf", imported), draft.uuid, draft.filename);
+            draft.contentHash = FileStore::hash(*made.files().existingFile(draft.uuid, draft.filename));
+            if (keptOriginal) ASSERT_TRUE(made.files().backup(draft.uuid, draft.filename));
+            // A highlight written into the stored file.
+            made.files().store(dir.write("quelle.pdf", imported + "% markiert\n"), draft.uuid,
+                               draft.filename);
+            const QString given =
+                FileStore::hash(keptOriginal ? *made.files().existingBackup(draft.uuid, draft.filename)
+                                             : *made.files().existingFile(draft.uuid, draft.filename));
+            // The bytes of the pre-OCR copy are the imported ones; those of the stored file are not.
+            ASSERT_EQ(given == *draft.contentHash, keptOriginal);
+            hashes.push_back(given);
+            for (int run = 0; run < 2; ++run) {
+                PDFVerdicts::recordFailure(given);
+                PDFVerdicts::detail::beginRun();
+            }
+            const qint64 id = made.addDocument(draft, {}, 0);
+            made.db().run("UPDATE documents SET ocr_status = 'failed', ocr_error = ? WHERE id = ?",
+                          {finalText, id});
+            ids.push_back(id);
+        }
+    }
+    model->openLibrary(root, true);
+    ASSERT_TRUE(openingEnds());
+    ASSERT_TRUE(model->libraryReady());
+    for (const qint64 id : ids) {
+        const LibraryDocument document = *model->library()->document(id);
+        SCOPED_TRACE(document.name.toStdString());
+        EXPECT_EQ(document.ocrStatus, "failed");
+        EXPECT_EQ(document.ocrError, finalText);
     }
 }
 

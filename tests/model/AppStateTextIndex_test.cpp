@@ -3,14 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "model/support/FakeRecognition.h"
 #include "model/support/ModelFixture.h"
+#include "model/support/ModelTestAccess.h"
+#include "model/support/StandInReader.h"
 #include "platform/Paths.h"
 #include "storage/FileStore.h"
 #include "support/PDFFixtures.h"
@@ -319,27 +320,6 @@ TEST_F(AppStateTextIndexTest, ADocumentUnderOCRIsLeftToIt) {
 namespace tessora::test {
 namespace {
 
-// While it lives, the PDF reader is a stand-in shell script (see `reader`) under a short time limit.
-class StandInReader {
-public:
-    // `body` runs before the real reader takes over (with exec), or instead of it.
-    StandInReader(const TempDir& dir, const QByteArray& body) : before_(PDFReading::defaultLimits()) {
-        const QString path = dir.write("reader.sh", "#!/bin/sh\n" + body + "\nexec '" TESSORA_PDF_READER_BUILD_PATH
-                                                    "' \"$@\"\n");
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        PDFReading::Limits limits = before_;
-        limits.program = path;
-        limits.time = std::chrono::seconds(30);
-        PDFReading::setDefaultLimits(limits);
-    }
-    ~StandInReader() { PDFReading::setDefaultLimits(before_); }
-    StandInReader(const StandInReader&) = delete;
-    StandInReader& operator=(const StandInReader&) = delete;
-
-private:
-    const PDFReading::Limits before_;
-};
-
 // "Text neu extrahieren" reads on a pool: the command returns while the reader still works, and the
 // text, its announcement and the patched list follow once the reader has answered.
 TEST_F(AppStateTextIndexTest, ReextractionReadsOffTheGuiThread) {
@@ -441,6 +421,50 @@ TEST_F(AppStateTextIndexTest, ReextractionForgetsTheVerdictAndSaysWhenTheReaderF
               "Der Text des PDFs konnte innerhalb der Grenzen des Programms nicht gelesen werden.");
     EXPECT_EQ(toasts.size(), 1);
     EXPECT_EQ(model->documentText(document(id)).trimmed(), "Kontoauszug");
+}
+
+// Two reads of one document's text at once (the activation's reading of the texts not read before and
+// "Text neu extrahieren") each hold the document: the OCR asked for meanwhile begins only once the last
+// of them has ended, and the text stored after all of them is the OCR's, not the one read from the file
+// as it was before.
+TEST_F(AppStateTextIndexTest, TheOCRWaitsForTheLastOfTwoReadsOfItsDocumentAndItsTextStays) {
+    FakeRecognition recognition;
+    model = makeModel(testTimings(),
+                      [&](AppState::Dependencies& d) { d.recognizePage = recognition.recognizer(); });
+    openLibrary();
+    const QString tickets = dir.file("Leser");
+    QDir().mkpath(tickets);
+    // The first two readers wait for the test's word; the OCR's own readers do not.
+    const StandInReader reader(dir, StandInReader::numberedStarts(tickets, 0, 2));
+    const ScanPage page{QSizeF(200, 80), {QStringLiteral("Scan")}, 20, 0, 72};
+    const qint64 scan = addDocument({.name = "Scan", .file = scannedPDF({page})});
+    library->db().run("UPDATE documents SET text_source = ? WHERE id = ?",
+                      {Library::unreadTextSource(), scan});
+    model->reloadAll();
+
+    model->readUnreadTexts();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(tickets + "/reader0"); }));
+    model->reextractText(document(scan));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(tickets + "/reader1"); }));
+    model->enqueueOCR({scan}, false, false);
+
+    // "Text neu extrahieren" ends first: the activation's reading still holds the document.
+    dir.write("Leser/go1", {});
+    ASSERT_TRUE(waitUntil([&] { return toastText() == "Text wurde neu extrahiert."; }));
+    EXPECT_FALSE(waitUntil([&] { return recognition.started() > 0; }, std::chrono::milliseconds(500)));
+    DocumentClaims& claims = ModelTestAccess::documentClaims(*model);
+    const bool replaceable = claims.claimForReplacement(scan);
+    claims.endReplacements();
+    EXPECT_FALSE(replaceable);
+    EXPECT_FALSE(library->documentText(scan).contains(FakeRecognition::words));
+
+    dir.write("Leser/go0", {});
+    ASSERT_TRUE(waitUntil([&] { return !model->ocrState(); }));
+    settleBackgroundWork();
+    EXPECT_TRUE(library->documentText(scan).contains(FakeRecognition::words))
+        << library->documentText(scan).toStdString();
+    EXPECT_EQ(textSource(scan), "vision-ocr");
+    EXPECT_EQ(document(scan).ocrStatus, "done");
 }
 
 }  // namespace

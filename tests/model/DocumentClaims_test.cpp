@@ -4,11 +4,27 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <thread>
 
 namespace tessora {
 namespace {
+
+// The OCR of document 1 does not begin while the claims stand, and begins once `release` has run.
+void expectOCRWaitsFor(DocumentClaims& claims, const std::function<void()>& release) {
+    std::atomic<bool> started = false;
+    std::thread recognition([&] {
+        const DocumentClaims::Recognising recognising(claims, 1);
+        started = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(started);
+
+    release();
+    recognition.join();
+    EXPECT_TRUE(started);
+}
 
 TEST(DocumentClaimsTest, NoReplacementOfADocumentUnderOCR) {
     DocumentClaims claims;
@@ -59,17 +75,25 @@ TEST(DocumentClaimsTest, TheTextIndexLeavesADocumentOfTheOthersAloneAndOCRWaitsF
     ASSERT_TRUE(claims.claimForExtraction(1));
     // The end of a follow-up pass gives up only its own claims.
     claims.endReplacements();
-    std::atomic<bool> started = false;
-    std::thread recognition([&] {
-        const DocumentClaims::Recognising recognising(claims, 1);
-        started = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(started);
+    expectOCRWaitsFor(claims, [&] { claims.endExtraction(1); });
+}
 
+// Extractions of one document overlap (the activation's reading of the texts not read before, "Text neu
+// extrahieren", the rebuild): the document stays claimed until the last of them has ended, so that the
+// OCR does not begin while one still reads the file as it was before.
+TEST(DocumentClaimsTest, AnExtractionClaimHoldsUntilItsLastHolderEnds) {
+    DocumentClaims claims;
+    ASSERT_TRUE(claims.claimForExtraction(1));
+    ASSERT_TRUE(claims.claimForExtraction(1));
     claims.endExtraction(1);
-    recognition.join();
-    EXPECT_TRUE(started);
+    const bool replaceable = claims.claimForReplacement(1);
+    claims.endReplacements();
+    EXPECT_FALSE(replaceable);
+    expectOCRWaitsFor(claims, [&] { claims.endExtraction(1); });
+    // An end without a claim gives up nothing of another's.
+    claims.endExtraction(1);
+    EXPECT_TRUE(claims.claimForReplacement(1));
+    claims.endReplacements();
 }
 
 // The writers of one stored file take turns, those of other files do not wait; a replacement made from

@@ -428,9 +428,11 @@ TEST_F(LibraryDocumentsTest, ScansWaitingForOCR) {
         int chars;
         const char* status;
         bool waits;
+        bool unread = false;  // its text still to be read: not known to be a scan
     };
     const Case cases[] = {
         {"scan", "pdf", DocumentState::inbox, 10, "", true},
+        {"unread", "pdf", DocumentState::inbox, 0, "", false, true},
         {"queued", "pdf", DocumentState::filed, 99, "pending", true},
         {"trash", "pdf", DocumentState::trash, 10, "", false},
         {"capitals", "PDF", DocumentState::inbox, 10, "", false},
@@ -448,6 +450,7 @@ TEST_F(LibraryDocumentsTest, ScansWaitingForOCR) {
         d.state = c.state;
         d.text = QString(c.chars, 'x');
         d.addedAt = added++;
+        if (c.unread) d.textSource = Library::unreadTextSource();
         const qint64 id = add(d);
         db().run("UPDATE documents SET ocr_status = ? WHERE id = ?", {c.status, id});
         if (c.waits) waiting.insert(waiting.begin(), id);  // newest first

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QTransform>
 #include <algorithm>
+#include <memory>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -235,6 +236,25 @@ QByteArray textPDF(const QStringList& pageTexts) {
         pages.push_back(page);
     }
     return textPagesPDF(pages);
+}
+
+QByteArray joinedPDF(const std::vector<QByteArray>& pdfs, const QByteArray& created) {
+    QPDF joined;
+    joined.emptyPDF();
+    // Each source stays open until its pages are written, as qpdf copies them as they are written.
+    std::vector<std::unique_ptr<QPDF>> sources;
+    for (const QByteArray& bytes : pdfs) {
+        auto& source = sources.emplace_back(std::make_unique<QPDF>());
+        source->processMemoryFile("part", bytes.constData(), size_t(bytes.size()));
+        for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*source).getAllPages())
+            QPDFPageDocumentHelper(joined).addPage(page, false);
+    }
+    if (!created.isEmpty()) {
+        QPDFObjectHandle info = joined.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        info.replaceKey("/CreationDate", QPDFObjectHandle::newString(created.toStdString()));
+        joined.getTrailer().replaceKey("/Info", info);
+    }
+    return written(joined);
 }
 
 QByteArray duplicateKidsPDF(int levels) {

@@ -74,6 +74,10 @@ QByteArray textPDF(const QStringList& pageTexts);
 QByteArray mappedTextPDF(const QByteArray& textContent, const std::map<char, QString>& readAs,
                          QSizeF size = QSizeF(200, 200));
 
+// The pages of the PDFs one after the other, in one PDF whose document information holds the creation
+// date `created` (a PDF date such as "D:20220403120000Z") when it is given.
+QByteArray joinedPDF(const std::vector<QByteArray>& pdfs, const QByteArray& created = {});
+
 // The bytes qpdf writes for the document.
 QByteArray written(QPDF& pdf);
 

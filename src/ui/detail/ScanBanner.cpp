@@ -41,9 +41,9 @@ bool failedForGood(const LibraryDocument& document) {
 QColor brakkaOrange(const QPalette& palette) { return Color::brakkaOrange(palette); }
 
 // A PDF whose text a read did not get (Library::unreadTextSource()) may well have a text layer: the
-// banner says that the text is still to be read, and its button reads it now, which recognises only the
-// pages that turn out to have no text. In the trash it is not read again on its own, and the button,
-// which could only be refused there, is left out.
+// banner says that the text is still to be read, and its button reads it now; the OCR follows only when
+// the text read is too little to be searched. In the trash it is not read again on its own, and the
+// button, which could only be refused there, is left out.
 const QString unreadTitle = QStringLiteral("Der Text wurde noch nicht gelesen");
 const QString unreadSubtitle =
     QStringLiteral("tessora liest ihn beim nächsten Öffnen der Bibliothek erneut.");

@@ -23,7 +23,8 @@ class TextLabel;
 // locked attachments) is shown with the OCR's own reason in place of the subtitle, and without a button,
 // as another attempt could not end otherwise; a reader that failed on the file once only leaves the
 // retry. A PDF whose text a read did not get, and which waits to be read again, is said to be one (it
-// may have a text layer all the same) with "Jetzt lesen", which queues it as "OCR starten" does.
+// may have a text layer all the same) with "Jetzt lesen", which queues it as "OCR starten" does: the
+// queue reads its text first and recognises it only when that text is too little to be searched.
 // The model must outlive the banner. GUI thread only.
 class ScanBanner : public QWidget {
     Q_OBJECT

@@ -153,6 +153,8 @@ HelpTopic importTopic() {
                  "PDF-, JPEG- und PNG-Dateien ohne ihr Endekennzeichen warten, bis sie vollständig sind; "
                  "bleiben "
                  "sie zwei Minuten lang unverändert, übernimmt tessora sie trotzdem, mit einer Warnung.",
+                 "Wird eine Datei nach 10 Minuten noch geschrieben, hört tessora auf, auf sie zu warten, und "
+                 "nennt sie; importieren Sie sie erneut, sobald sie fertig ist.",
                  "Danach beobachtet tessora die Quelle noch 3 Minuten: Schreibt ein Scanner nach einer Pause "
                  "weiter, ersetzt die vollständige Datei die Teilkopie, und Gruppe, Stichwörter und "
                  "Metadaten "
@@ -327,6 +329,9 @@ HelpTopic pdf() {
                   "Für ein Dokument: „OCR starten“ im Hinweis über der Vorschau oder Rechtsklick › „OCR – "
                   "durchsuchbar machen“.",
                   {"Für die ganze Bibliothek: ", menu(ocrAllScans), " oder ", settings("OCR"), "."},
+                  "Konnte tessora den Text eines PDFs nicht lesen, sagt das der Hinweis über der Vorschau; "
+                  "gelesen wird er beim nächsten Öffnen der Bibliothek oder sofort mit „Jetzt lesen“, und "
+                  "erst der gelesene Text entscheidet, ob das PDF eine Texterkennung braucht.",
                   "Der erkannte Text wird unsichtbar ins PDF geschrieben, sodass auch andere Programme und "
                   "die "
                   "Dateisuche Ihres Systems ihn finden.",

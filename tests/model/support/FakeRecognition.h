@@ -45,12 +45,14 @@ public:
         }
         state_->changed.notify_all();
     }
+    // How many pages in all have reached the recogniser so far.
+    int started() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->started;
+    }
     // Processes events until `count` pages in all have reached the recogniser.
     bool waitForPages(int count) const {
-        return waitUntil([&] {
-            std::lock_guard lock(state_->mutex);
-            return state_->started >= count;
-        });
+        return waitUntil([&] { return started() >= count; });
     }
 
 private:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -10,9 +11,12 @@
 #include "model/InterruptedOCR.h"
 #include "model/support/FakeRecognition.h"
 #include "model/support/ModelFixture.h"
+#include "model/support/StandInReader.h"
 #include "ocr/OCRError.h"
+#include "storage/FileStore.h"
 #include "support/PDFFixtures.h"
 #include "support/Printers.h"
+#include "text/PDFVerdicts.h"
 #include "ui/detail/DocumentDetailView.h"
 #include "ui/detail/PaneSlot.h"
 #include "ui/window/TextLabel.h"
@@ -215,6 +219,53 @@ TEST_F(ScanBannerTest, APDFWhoseTextWasNotReadYetSaysSoAndReadsItNow) {
     banner.setDocument(*library->document(read));
     EXPECT_EQ(banner.findChild<TextLabel*>("scanTitle")->fullText(), "Dieser Scan hat noch keine Textebene");
     EXPECT_EQ(banner.findChild<QPushButton*>("startOCR")->text(), "OCR starten");
+}
+
+// The import's reader dies on a letter with a text layer of its own and a scanned page: the letter is not
+// queued for the OCR, and its banner says that its text is still to be read, with "Jetzt lesen". That
+// reads the text before anything is recognised, and a letter with text enough is no scan: its file stays
+// as it was, and it has no banner any more.
+TEST_F(ScanBannerTest, AnImportedPDFWhoseReadFailedIsReadNowAndNotRecognised) {
+    model->settings()->setAutoOCREnabled(true);
+    const QByteArray letter =
+        joinedPDF({textPagesPDF({letterPage({"Heizölrechnung Nummer 2022-0415 vom 3. April 2022",
+                                             "Lieferung von 2000 Litern Heizöl an die Musterstraße 5",
+                                             "Bitte überweisen Sie den Betrag bis zum 30. April 2022."})}),
+                   scannedPDF({ScanPage{QSizeF(200, 80), {QStringLiteral("Scan")}, 20, 0, 72}})});
+    const QString source = dir.write(QStringLiteral("Quellen/Heizöl.pdf"), letter);
+    const QString hash = FileStore::hash(source);
+    const std::shared_ptr<void> forget(nullptr, [&](void*) { PDFVerdicts::forget(hash); });
+    {
+        const QString tickets = dir.file(QStringLiteral("Leser"));
+        QDir().mkpath(tickets);
+        const StandInReader dying(dir, StandInReader::numberedStarts(tickets, 1));
+        model->importFiles({source}, std::nullopt, DocumentState::inbox);
+        ASSERT_TRUE(waitUntil([&] { return !model->importState(); }));
+        settleBackgroundWork();
+    }
+    const std::vector<LibraryDocument> imported =
+        library->documents(LibraryScope::all(), DocumentSort::nameAsc, 10);
+    ASSERT_EQ(imported.size(), 1u);
+    const LibraryDocument document = imported.front();
+    EXPECT_FALSE(model->ocrState());
+    EXPECT_EQ(document.ocrStatus, "");
+    ScanBanner banner(*model, document);
+    banner.show();
+    EXPECT_EQ(banner.findChild<TextLabel*>("scanTitle")->fullText(), "Der Text wurde noch nicht gelesen");
+    auto* button = banner.findChild<QPushButton*>("startOCR");
+    ASSERT_TRUE(button->isVisibleTo(&banner));
+    EXPECT_EQ(button->text(), "Jetzt lesen");
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !model->ocrState(); }));
+    settleBackgroundWork();
+    const LibraryDocument read = *library->document(document.id);
+    EXPECT_EQ(read.ocrStatus, "");
+    EXPECT_GE(read.charCount, 100);
+    EXPECT_FALSE(DocumentDetailView::showsScanBanner(read));
+    EXPECT_FALSE(library->hasUnreadText(document.id));
+    EXPECT_EQ(FileStore::hash(storedPath(document.id)), hash);
+    EXPECT_EQ(toasts, QStringList{"1 importiert"});
 }
 
 TEST_F(ScanBannerTest, InThePaneItFollowsTheDocumentsStatus) {
