@@ -22,7 +22,7 @@ namespace tessora::test {
 namespace {
 
 // How long the end may take: far less than the reader's time limit of 60 s, which the end waited for.
-constexpr int endLimitMs = 10000;
+constexpr int endLimitMs = 3000;
 
 // The lines of the reader's record of files beyond its limits (PDFVerdicts.h), in the home the program
 // shares with the test.
