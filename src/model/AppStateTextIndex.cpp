@@ -81,6 +81,8 @@ Reextraction reextract(Library& library, DocumentClaims& claims, const LibraryDo
             ended.outcome = Reextraction::Outcome::beyondLimits;
             break;
         case TextExtractor::Outcome::readerNotStarted:
+        // Stopped by the program's end, whose answer no one sees.
+        case TextExtractor::Outcome::stopped:
             ended.outcome = Reextraction::Outcome::readerNotStarted;
             break;
         case TextExtractor::Outcome::unreadable:

@@ -138,6 +138,9 @@ void readWithinLimits(PDFReading::Outcome outcome) {
             throw OCRError::beyondLimits();
         case PDFReading::Outcome::notStarted:
             throw OCRError::unreadablePDF();
+        // The program ends: the document is cut off as by a cancel, not judged.
+        case PDFReading::Outcome::stopped:
+            throw OCRError::cancelled();
     }
 }
 

@@ -8,13 +8,19 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <atomic>
 
 namespace tessora::BoundedProcess {
 
 namespace {
 
-// How often a kept child's caller is asked whether it still wants the answer.
+// How often a child's caller is asked whether it still wants the answer, and the end looked for.
 constexpr qint64 stopCheckMilliseconds = 20;
+
+std::atomic<bool>& ending() {
+    static std::atomic<bool> flag = false;
+    return flag;
+}
 
 // Reads the child's standard output into `outcome` until the answer is complete (with `answerEnd`),
 // the child has ended (without it), or a limit is reached or the caller stops; kills the child then.
@@ -62,12 +68,12 @@ void collect(QProcess& process, Outcome& outcome, const AnswerEnd& answerEnd, qi
             outcome.timedOut = true;
             return;
         }
-        if (stopWanted && stopWanted()) {
+        if (everyChildStopped() || (stopWanted && stopWanted())) {
             stop();
             outcome.stopped = true;
             return;
         }
-        process.waitForReadyRead(int(stopWanted ? std::min<qint64>(left, stopCheckMilliseconds) : left));
+        process.waitForReadyRead(int(std::min<qint64>(left, stopCheckMilliseconds)));
     }
 }
 
@@ -87,6 +93,11 @@ void limitChild(QProcess& process, qint64 addressSpaceBytes, std::chrono::second
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         // The parent may have died before the signal was asked for: then no signal comes.
         if (::getppid() != parent) ::_exit(127);
+        // The program's requests to end are the program's: it ends its children itself.
+        ::setpgid(0, 0);
+        struct sigaction ignored {};
+        ignored.sa_handler = SIG_IGN;
+        for (const int number : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(number, &ignored, nullptr);
         // Over its life the kernel kills the child at the hard limit. Per request the parent raises the
         // soft limit before each request (renewCPUTime), which it may do only below an open hard limit:
         // the child then ends by SIGXCPU, whose core file it is not given room for.
@@ -119,13 +130,18 @@ Outcome exchange(QProcess& process, const QByteArray& request, const AnswerEnd& 
                  qint64 maxOutputBytes, std::chrono::milliseconds time,
                  const std::function<bool()>& stopWanted) {
     Outcome outcome;
-    process.write(request);
+    // Once the program ends a child is asked nothing more: it is stopped at once.
+    if (!everyChildStopped()) process.write(request);
     collect(process, outcome, answerEnd, maxOutputBytes, time, stopWanted);
     return outcome;
 }
 
 Outcome run(const QString& program, const QStringList& arguments, const Limits& limits) {
     Outcome outcome;
+    if (everyChildStopped()) {
+        outcome.stopped = true;
+        return outcome;
+    }
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
@@ -143,5 +159,11 @@ Outcome run(const QString& program, const QStringList& arguments, const Limits& 
             std::max(std::chrono::milliseconds(0), limits.time - std::chrono::milliseconds(clock.elapsed())));
     return outcome;
 }
+
+void stopEveryChild() { ending() = true; }
+
+bool everyChildStopped() { return ending(); }
+
+void detail::startChildrenAgain() { ending() = false; }
 
 }  // namespace tessora::BoundedProcess

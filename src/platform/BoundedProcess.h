@@ -8,9 +8,12 @@
 
 class QProcess;
 
-// Helper programs (the PDF reader, catdoc) run as bounded children: each gets limits on its time, its
-// output, its memory and its CPU time, and dies with the thread that started it, also when the program
-// is killed (a logout's SIGTERM, a crash), so that no helper goes on without a parent.
+// Helper programs (the PDF reader, catdoc, the migration's script) run as bounded children: each gets
+// limits on its time, its output, its memory and its CPU time, and dies with the thread that started it,
+// also when the program is killed (a logout's SIGTERM, a crash), so that no helper goes on without a
+// parent. A signal meant for the program never ends a child: the program decides how its helpers end
+// (at its end it stops them all, stopEveryChild), so that a child's death always says something of its
+// work.
 namespace tessora::BoundedProcess {
 
 // How long a program may run, how much it may print and how much memory it may take.
@@ -33,7 +36,8 @@ struct Outcome {
     bool cutOff = false;
     // It ended by itself with exit status 0; for a kept child (`exchange`): it answered in full.
     bool succeeded = false;
-    // A kept child killed because its caller no longer wanted the answer (`exchange`).
+    // Killed because its caller no longer wanted the answer (`exchange`), or never started or killed
+    // because the program ends (stopEveryChild): it says nothing of the child's work.
     bool stopped = false;
 };
 
@@ -49,7 +53,10 @@ std::chrono::seconds cpuTimeFor(std::chrono::milliseconds time);
 enum class CPUTimeCount { overLife, perRequest };
 
 // Sets the child up as it is started: it is killed when the thread that starts it ends
-// (PR_SET_PDEATHSIG, set race-free: a child whose parent is already gone ends at once), its CPU time
+// (PR_SET_PDEATHSIG, set race-free: a child whose parent is already gone ends at once); it leads a
+// process group of its own, so that what a terminal sends to the program's group (Strg+C's SIGINT, the
+// SIGHUP of a terminal gone) does not reach it, and ignores SIGTERM, SIGINT and SIGHUP, so that neither
+// do those sent to every process of a session (systemd stopping it); its CPU time
 // (RLIMIT_CPU) is at most `cpuTime`, counted as `count` says (a child counted per request that runs over
 // it ends by SIGXCPU, without a core file), and, unless `addressSpaceBytes` is 0, its address space
 // (RLIMIT_AS) at most that. Replaces the process's child modifier; `alsoInChild` runs in the child after
@@ -70,15 +77,29 @@ using AnswerEnd = std::function<qsizetype(const QByteArray& output)>;
 // its framed answer within `time`: complete (`succeeded`, the output cut to the answer), or the child is
 // killed when it ran out of time (`timedOut`) or printed `maxOutputBytes` without ending its answer
 // (`cutOff`); a child that ended before its answer was complete gives neither. While it waits it asks
-// `stopWanted` (when given) every few milliseconds, and kills the child once it says yes (`stopped`).
-// Blocks the calling thread, which must be the process's thread.
+// `stopWanted` (when given) every few milliseconds, and kills the child once it says yes, or once the
+// program ends (stopEveryChild): `stopped`. Blocks the calling thread, which must be the process's thread.
 Outcome exchange(QProcess& process, const QByteArray& request, const AnswerEnd& answerEnd,
                  qint64 maxOutputBytes, std::chrono::milliseconds time,
                  const std::function<bool()>& stopWanted = {});
 
 // Runs `program` with `arguments` (no shell), standard input and error on the null device, set up by
 // `limitChild` (CPU time `cpuTimeFor(limits.time)`), and collects its standard output while it runs.
+// Once the program ends (stopEveryChild) the child is killed, or not started: `stopped`.
 // Blocks the calling thread for the whole run.
 Outcome run(const QString& program, const QStringList& arguments, const Limits& limits);
+
+// The program ends: every child that `run` or `exchange` waits for is killed within a few milliseconds
+// and ends as `stopped`, and none is started or asked from here on, for the rest of the process, so
+// that the end waits for no helper's work (and nothing takes their death for a verdict on their work).
+// Any thread; returns at once.
+void stopEveryChild();
+// Whether stopEveryChild() was called. Any thread.
+bool everyChildStopped();
+
+namespace detail {
+// Lets children run again after stopEveryChild(), as in a new run of the program. For tests.
+void startChildrenAgain();
+}  // namespace detail
 
 }  // namespace tessora::BoundedProcess

@@ -21,8 +21,8 @@ namespace {
 
 // Only the end of standard error matters; a chatty script must not grow our memory.
 constexpr qsizetype keptErrorBytes = 64 * 1024;
-// How often the standard error pipe is drained while the script runs.
-constexpr qint64 drainIntervalMs = 500;
+// How often the standard error pipe is drained, and the program's end looked for, while the script runs.
+constexpr qint64 pollIntervalMs = 20;
 
 QString unknownError() { return QStringLiteral("Unbekannter Fehler"); }
 
@@ -32,6 +32,8 @@ void writeScript(const QString& folder, const QString& name, const QString& text
     file.write(bytes.constData(), size_t(bytes.size()));
     file.keep();
 }
+
+ScriptError stopped() { return ScriptError(stoppedCode, QStringLiteral("Abgebrochen")); }
 
 QString lastLine(const QByteArray& errors) {
     const QStringList lines = QString::fromUtf8(errors).split(QLatin1Char('\n'));
@@ -76,15 +78,18 @@ void run(const QString& script, const std::vector<Value>& values, std::chrono::m
     process.setWorkingDirectory(folder.path());
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
-    BoundedProcess::limitChild(process, 0, BoundedProcess::cpuTimeFor(timeLimit), [] {
-        // Its own process group, so that a run out of time is killed with everything it started.
-        ::setpgid(0, 0);
-        ::umask(077);
-    });
+    // The child leads a process group of its own (limitChild): a run that is not to go on is killed with
+    // everything it started.
+    BoundedProcess::limitChild(process, 0, BoundedProcess::cpuTimeFor(timeLimit), [] { ::umask(077); });
+    if (BoundedProcess::everyChildStopped()) throw stopped();
     process.start(QStringLiteral("/bin/sh"), {scriptPath}, QIODevice::ReadOnly);
     if (!process.waitForStarted(-1))
         throw ScriptError(127, QStringLiteral("Die Shell /bin/sh konnte nicht gestartet werden."));
     const qint64 group = process.processId();
+    const auto killGroup = [&] {
+        ::kill(-pid_t(group), SIGKILL);
+        process.waitForFinished(-1);
+    };
 
     QByteArray errors;
     const auto drain = [&] {
@@ -98,11 +103,14 @@ void run(const QString& script, const std::vector<Value>& values, std::chrono::m
         const qint64 left = timeLimit.count() - clock.elapsed();
         if (left <= 0) {
             timedOut = true;
-            ::kill(-pid_t(group), SIGKILL);
-            process.waitForFinished(-1);
+            killGroup();
             break;
         }
-        process.waitForFinished(int(std::min(left, drainIntervalMs)));
+        if (BoundedProcess::everyChildStopped()) {
+            killGroup();
+            throw stopped();
+        }
+        process.waitForFinished(int(std::min(left, pollIntervalMs)));
         drain();
     }
     drain();

@@ -34,7 +34,9 @@ private:
 // from the last line it wrote to standard error when that line reads
 // "TESSORA-ERROR <number> <message>"; otherwise the error number is the exit status and the message
 // that last line ("Unbekannter Fehler" when there is none). A run longer than the time limit is
-// killed with everything it started and fails with `timeoutCode`.
+// killed with everything it started and fails with `timeoutCode`; so is a run under way when the program
+// ends (BoundedProcess::stopEveryChild), within a few milliseconds, with `stoppedCode`, and after that no
+// run starts.
 //
 // Blocks the calling thread for the whole run; any thread but the GUI thread should call it.
 namespace ScriptRunner {
@@ -48,6 +50,9 @@ struct Value {
 // The error number of a run that took too long, the number the automation of applications gives
 // for an answer that did not come in time.
 constexpr int timeoutCode = -1712;
+// The error number of a run stopped because the program ends, the number the automation of applications
+// gives for a cancelled run.
+constexpr int stoppedCode = -128;
 constexpr std::chrono::milliseconds defaultTimeLimit = std::chrono::minutes(10);
 
 // Throws ScriptError for a failed run, also when /bin/sh cannot be started, and FileSystemError when

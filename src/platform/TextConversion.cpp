@@ -1,6 +1,5 @@
 #include "platform/TextConversion.h"
 
-#include <poppler-qt6.h>
 #include <zip.h>
 
 #include <QDeadlineTimer>
@@ -15,7 +14,6 @@
 #include "platform/BoundedProcess.h"
 #include "platform/CharsetDecoder.h"
 #include "platform/HTMLText.h"
-#include "platform/PDFText.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
 
@@ -230,14 +228,15 @@ QByteArray webArchiveText(const QString& path, const Limits& limits) {
 }
 
 // Runs an external converter and collects its standard output, at most `maxOutputBytes`;
-// empty, with `failed` set, when it cannot be started or runs out of time (then it is killed).
+// empty, with `failed` set, when it cannot be started, runs out of time or is stopped by the program's end
+// (then it is killed).
 QByteArray runConverter(const QString& program, const QStringList& arguments, const Limits& limits,
                         bool& failed) {
     BoundedProcess::Limits bounds;
     bounds.time = std::chrono::milliseconds(limits.timeoutMs);
     bounds.maxOutputBytes = limits.maxOutputBytes;
     BoundedProcess::Outcome outcome = BoundedProcess::run(program, arguments, bounds);
-    if (outcome.failedToStart || outcome.timedOut) {
+    if (outcome.failedToStart || outcome.timedOut || outcome.stopped) {
         failed = true;
         return {};
     }
@@ -251,41 +250,31 @@ QByteArray docText(const QString& path, const Limits& limits, bool& failed) {
                         limits, failed);
 }
 
-// The preview PDF of a Pages document: a file of the package folder, or an entry of the zip.
-QByteArray pagesPreview(const QString& path, const Limits& limits) {
+}  // namespace
+
+QByteArray pagesPreview(const QString& path, qint64 maxBytes) {
     static constexpr char kPreview[] = "QuickLook/Preview.pdf";
     if (QFileInfo(path).isDir()) {
         QFile file(QDir(path).filePath(QString::fromLatin1(kPreview)));
-        if (!file.open(QIODevice::ReadOnly) || file.size() > limits.maxEntryBytes) return {};
+        if (!file.open(QIODevice::ReadOnly) || file.size() > maxBytes) return {};
         return file.readAll();
     }
     ZipEntry entry(path, kPreview);
     QByteArray pdf;
-    while (pdf.size() <= limits.maxEntryBytes) {
-        const QByteArray chunk = entry.read(std::min(kChunk, limits.maxEntryBytes + 1 - pdf.size()));
+    while (pdf.size() <= maxBytes) {
+        const QByteArray chunk = entry.read(std::min(kChunk, maxBytes + 1 - pdf.size()));
         if (chunk.isEmpty()) return pdf;
         pdf += chunk;
     }
     return {};  // larger than any preview may be
 }
 
-QByteArray pagesText(const QString& path, const Limits& limits) {
-    const QByteArray pdf = pagesPreview(path, limits);
-    if (pdf.isEmpty()) return {};
-    const auto document = PDFText::openData(pdf);
-    if (!document) return {};
-    return bounded(PDFText::pagesText(*document, limits.maxCharacters), limits);
-}
-
-}  // namespace
-
 QByteArray toText(const QString& path, const Limits& limits, bool* failed) {
     bool unread = false;
     const QByteArray text = [&]() -> QByteArray {
         const QString ext = QFileInfo(path).suffix().toLower();
-        // A file that cannot be opened is not read, whatever its kind (a Pages package may be a folder).
-        const bool package = ext == u"pages" && QFileInfo(path).isDir();
-        if (!package && !RegularFile(path).isOpen()) {
+        // A file that cannot be opened is not read, whatever its kind.
+        if (!RegularFile(path).isOpen()) {
             unread = true;
             return {};
         }
@@ -293,7 +282,6 @@ QByteArray toText(const QString& path, const Limits& limits, bool* failed) {
         if (ext == u"odt") return odtText(path, limits, unread);
         if (ext == u"webarchive") return webArchiveText(path, limits);
         if (ext == u"doc") return docText(path, limits, unread);
-        if (ext == u"pages") return pagesText(path, limits);
         return {};
     }();
     if (failed) *failed = unread;

@@ -34,6 +34,8 @@ QString readerProgram(const Limits& limits) {
 
 Outcome judged(const BoundedProcess::Outcome& outcome, const QString& hash) {
     if (outcome.failedToStart) return Outcome::notStarted;
+    // Cut off by its caller or by the program's end: the reader's death says nothing of the file.
+    if (outcome.stopped) return Outcome::stopped;
     if (!outcome.succeeded && !outcome.cutOff) {
         PDFVerdicts::recordFailure(hash);
         return Outcome::beyondLimits;
@@ -51,6 +53,8 @@ void KeptReader::stop() {
 }
 
 bool KeptReader::start(const QString& readerPath, const Limits& limits) {
+    // No reader starts while the program ends.
+    if (BoundedProcess::everyChildStopped()) return false;
     process = std::make_unique<QProcess>();
     process->setStandardErrorFile(QProcess::nullDevice());
     if (!arena) arena = PDFPageArena::make();
@@ -78,6 +82,11 @@ BoundedProcess::Outcome KeptReader::serve(const QString& readerPath, const QByte
                                           const std::function<bool()>& stopWanted) {
     if (process && (program != readerPath || addressSpaceBytes != limits.addressSpaceBytes)) stop();
     BoundedProcess::Outcome outcome;
+    if (BoundedProcess::everyChildStopped()) {
+        stop();
+        outcome.stopped = true;
+        return outcome;
+    }
     if (!process && !start(readerPath, limits)) {
         fresh = true;
         outcome.failedToStart = true;

@@ -27,7 +27,8 @@ constexpr qint64 drawingAnswerBytes = 64 * 1024 + 512LL * 1024 * 1024;
 // The reader program to start under `limits`; empty when none is installed.
 QString readerProgram(const Limits& limits);
 
-// What a reader's outcome on a whole file says of its content, told to the verdicts.
+// What a reader's outcome on a whole file says of its content, told to the verdicts: nothing for a reader
+// that was stopped (`stopped`) or could not be started.
 Outcome judged(const BoundedProcess::Outcome& outcome, const QString& hash);
 
 // The same for the answer to a pages request (PDFReaderProtocol.h), whose answer must fit its bound; a
@@ -52,7 +53,7 @@ struct KeptReader {
     ~KeptReader() { stop(); }
 
     void stop();
-    // Starts the reader (false when it cannot be started).
+    // Starts the reader (false when it cannot be started, or the program ends).
     bool start(const QString& readerPath, const Limits& limits);
     // One request answered by the kept process, started first when there is none (or it was started
     // with other limits); `fresh` tells whether it had answered no request before. A reader that did not

@@ -14,35 +14,50 @@
 #include <functional>
 
 #include "platform/PDFText.h"
+#include "platform/TextConversion.h"
 #include "text/PDFReaderDocument.h"
 
 namespace tessora::PDFReaderProtocol {
 
 namespace {
 
-// Opens the PDF and reads its attributes, hands them to `attributesRead`, then reads the pages' text.
-ExtractedText readPDF(const QString& path, qsizetype maxCharacters,
-                      const std::function<void(const ExtractedText&)>& attributesRead) {
+using AttributesRead = std::function<void(const ExtractedText&)>;
+
+// Reads the attributes of the PDF that poppler opened as `document`, hands them to `attributesRead`,
+// then reads the pages' text.
+ExtractedText readDocument(const Poppler::Document& document, qsizetype maxCharacters,
+                           const AttributesRead& attributesRead) {
     ExtractedText extracted;
-    const auto document = PDFText::openReadable(path);
-    if (!document) {
-        // A file locked by a password opens too, but only its page count can be read.
-        const std::optional<int> lockedPages = PDFText::lockedPageCount(path);
-        if (!lockedPages) return {};
-        extracted.pageCount = *lockedPages;
-        extracted.source = QStringLiteral("pdf");
-        attributesRead(extracted);
-        return extracted;
-    }
-    extracted.pageCount = document->numPages();
+    extracted.pageCount = document.numPages();
     extracted.source = QStringLiteral("pdf");
-    const QString title = document->info(QStringLiteral("Title"));
+    const QString title = document.info(QStringLiteral("Title"));
     if (!title.isNull()) extracted.title = title;
-    const QDateTime created = document->creationDate();
+    const QDateTime created = document.creationDate();
     if (created.isValid()) extracted.creationDate = double(created.toMSecsSinceEpoch()) / 1000.0;
     attributesRead(extracted);
-    extracted.text = PDFText::pagesText(*document, maxCharacters);
+    extracted.text = PDFText::pagesText(document, maxCharacters);
     return extracted;
+}
+
+// The same for the PDF file at `path`.
+ExtractedText readPDF(const QString& path, qsizetype maxCharacters, const AttributesRead& attributesRead) {
+    const auto document = PDFText::openReadable(path);
+    if (document) return readDocument(*document, maxCharacters, attributesRead);
+    // A file locked by a password opens too, but only its page count can be read.
+    const std::optional<int> lockedPages = PDFText::lockedPageCount(path);
+    if (!lockedPages) return {};
+    ExtractedText extracted;
+    extracted.pageCount = *lockedPages;
+    extracted.source = QStringLiteral("pdf");
+    attributesRead(extracted);
+    return extracted;
+}
+
+// The same for the preview PDF of the Pages document at `path`.
+ExtractedText readPreview(const QString& path, qsizetype maxCharacters, const AttributesRead& attributesRead) {
+    const QByteArray preview = TextConversion::pagesPreview(path);
+    const auto document = preview.isEmpty() ? nullptr : PDFText::openData(preview);
+    return document ? readDocument(*document, maxCharacters, attributesRead) : ExtractedText{};
 }
 
 QByteArray attributeLines(const ExtractedText& extracted) {
@@ -53,11 +68,12 @@ QByteArray attributeLines(const ExtractedText& extracted) {
     return lines;
 }
 
-// The answer to a text request; 0, or 1 when the output failed.
-int answerText(const QString& path, qsizetype maxCharacters) {
+// The answer to a text request, read by `read` (readPDF or readPreview); 0, or 1 when the output failed.
+template <typename Read>
+int answerText(const QString& path, qsizetype maxCharacters, const Read& read) {
     int status = 0;
-    const ExtractedText extracted = readPDF(path, maxCharacters, [&](const ExtractedText& read) {
-        status = PDFReaderDocument::writeAnswer(attributeLines(read));
+    const ExtractedText extracted = read(path, maxCharacters, [&](const ExtractedText& attributes) {
+        status = PDFReaderDocument::writeAnswer(attributeLines(attributes));
     });
     if (status != 0) return status;
     if (!extracted.source) return PDFReaderDocument::writeAnswer("end\n");
@@ -115,14 +131,20 @@ int answerRequest(const QByteArray& line) {
     if (const int status = PDFReaderDocument::answerDocumentRequest(request); status >= 0) return status;
     bool ok = false;
     const qsizetype maxCharacters = request.size() == 3 ? request[1].toLongLong(&ok) : -1;
-    if (request.size() != 3 || request[0] != "text" || !ok || maxCharacters < 0) return 2;
-    return answerText(decodedPath(request[2]), maxCharacters);
+    if (request.size() != 3 || !ok || maxCharacters < 0) return 2;
+    if (request[0] == "text") return answerText(decodedPath(request[2]), maxCharacters, readPDF);
+    if (request[0] == "preview") return answerText(decodedPath(request[2]), maxCharacters, readPreview);
+    return 2;
 }
 
 }  // namespace
 
 QByteArray textRequest(const QString& path, qsizetype maxCharacters) {
     return "text " + QByteArray::number(maxCharacters) + ' ' + encodedPath(path) + '\n';
+}
+
+QByteArray previewRequest(const QString& path, qsizetype maxCharacters) {
+    return "preview " + QByteArray::number(maxCharacters) + ' ' + encodedPath(path) + '\n';
 }
 
 QByteArray pagesRequest(const QString& path) { return "pages " + encodedPath(path) + '\n'; }
@@ -303,6 +325,10 @@ ExtractedText readInProcess(const QString& path, qsizetype maxCharacters) {
     return readPDF(path, maxCharacters, [](const ExtractedText&) {});
 }
 
+ExtractedText readPreviewInProcess(const QString& path, qsizetype maxCharacters) {
+    return readPreview(path, maxCharacters, [](const ExtractedText&) {});
+}
+
 int readerMain(int argc, char** argv) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
@@ -310,7 +336,7 @@ int readerMain(int argc, char** argv) {
         bool ok = false;
         const qsizetype maxCharacters = arguments[1].toLongLong(&ok);
         if (!ok || maxCharacters < 0) return 2;
-        return answerText(arguments[2], maxCharacters);
+        return answerText(arguments[2], maxCharacters, readPDF);
     }
     if (arguments.size() == 2 && arguments[0] == u"pages")
         return PDFReaderDocument::answerPages(arguments[1], false, false, true);

@@ -21,6 +21,8 @@
 //   "text <maxCharacters> <path in base64>": the attribute lines ("source pdf", "pages <n>",
 //     "title <base64>", "created <seconds>") as soon as they are read, then "text <bytes>" and the text
 //     in UTF-8, then "end"; only "end" for a file that gave nothing;
+//   "preview <maxCharacters> <path in base64>": the same for the preview PDF of the Pages document at
+//     the path (TextConversion::pagesPreview), only "end" for one without a preview poppler opens;
 //   "pages <path in base64>": "pages <n>" once poppler has opened every page (and the first page's
 //     annotations), then "first <rotation> <width> <height>" (the first page as shown, when there is
 //     one) or "unopened" (poppler cannot open the file), then "end". The file stays open for the
@@ -54,6 +56,7 @@
 namespace tessora::PDFReaderProtocol {
 
 QByteArray textRequest(const QString& path, qsizetype maxCharacters);
+QByteArray previewRequest(const QString& path, qsizetype maxCharacters);
 QByteArray pagesRequest(const QString& path);
 QByteArray openRequest(const QString& path);
 QByteArray shapesRequest(const QString& path);
@@ -102,6 +105,8 @@ QList<QRectF> parseMatches(const QByteArray& output);
 // The PDF path of the text extraction read in this process: page count, title, creation date and the
 // pages' text, at most `maxCharacters` characters.
 ExtractedText readInProcess(const QString& path, qsizetype maxCharacters);
+// The same for the preview PDF of the Pages document at `path`.
+ExtractedText readPreviewInProcess(const QString& path, qsizetype maxCharacters);
 
 // The reader program's entry.
 int readerMain(int argc, char** argv);

@@ -140,7 +140,13 @@ ExtractedText readInProcess(const QString& path, qsizetype maxCharacters) {
     return PDFReaderProtocol::readInProcess(path, maxCharacters);
 }
 
-ExtractedText read(const QString& path, qsizetype maxCharacters, const Limits& limits, Outcome* outcome) {
+namespace {
+
+// The text the reader answers to `request` for the file at `path` (PDFReaderProtocol's "text" or
+// "preview"), as `read` says; `inProcess` reads it where no reader is installed.
+template <typename InProcess>
+ExtractedText readText(const QString& path, const QByteArray& request, qsizetype maxCharacters,
+                       const Limits& limits, Outcome* outcome, const InProcess& inProcess) {
     Outcome ended = Outcome::read;
     ExtractedText extracted;
     const QString hash = contentHash(path);
@@ -149,18 +155,30 @@ ExtractedText read(const QString& path, qsizetype maxCharacters, const Limits& l
         ended = Outcome::beyondLimits;
     } else if (program.isEmpty()) {
         qWarning("The PDF reader is missing; the PDF is read in this process.");
-        extracted = readInProcess(path, maxCharacters);
+        extracted = inProcess();
     } else {
-        const BoundedProcess::Outcome served = answered(
-            program, PDFReaderProtocol::textRequest(path, maxCharacters), answerBytes(maxCharacters), limits);
+        const BoundedProcess::Outcome served = answered(program, request, answerBytes(maxCharacters), limits);
         ended = judged(served, hash);
-        if (ended != Outcome::notStarted)
+        if (ended == Outcome::read || ended == Outcome::beyondLimits)
             extracted = PDFReaderProtocol::parse(served.output, ended == Outcome::read);
         // What the reader wrote before it ended is kept, but nothing was extracted.
         if (ended != Outcome::read) extracted.source.reset();
     }
     if (outcome) *outcome = ended;
     return extracted;
+}
+
+}  // namespace
+
+ExtractedText read(const QString& path, qsizetype maxCharacters, const Limits& limits, Outcome* outcome) {
+    return readText(path, PDFReaderProtocol::textRequest(path, maxCharacters), maxCharacters, limits, outcome,
+                    [&] { return readInProcess(path, maxCharacters); });
+}
+
+ExtractedText readPagesPreview(const QString& path, qsizetype maxCharacters, const Limits& limits,
+                               Outcome* outcome) {
+    return readText(path, PDFReaderProtocol::previewRequest(path, maxCharacters), maxCharacters, limits,
+                    outcome, [&] { return PDFReaderProtocol::readPreviewInProcess(path, maxCharacters); });
 }
 
 Outcome checkOpening(const QString& path, const Limits& limits) {
@@ -189,7 +207,7 @@ Outcome draw(const QString& path, const PDFDrawing& drawing, QImage& image, cons
     if (served.failedToStart) return Outcome::notStarted;
     if (!served.succeeded) {
         image = QImage();
-        return Outcome::beyondLimits;
+        return served.stopped ? Outcome::stopped : Outcome::beyondLimits;
     }
     return Outcome::read;
 }
@@ -202,7 +220,7 @@ Outcome pageImages(const QString& path, std::vector<std::optional<PDFText::PageI
     const BoundedProcess::Outcome served =
         answered(program, PDFReaderProtocol::imagesRequest(path), detail::dataAnswerBytes, limits);
     if (served.failedToStart) return Outcome::notStarted;
-    if (!served.succeeded) return Outcome::beyondLimits;
+    if (!served.succeeded) return served.stopped ? Outcome::stopped : Outcome::beyondLimits;
     images = PDFReaderProtocol::parseImages(served.output);
     return Outcome::read;
 }

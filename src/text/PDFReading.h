@@ -40,6 +40,10 @@ enum class Outcome {
     beyondLimits,
     // No reader could be started; nothing is known of the file.
     notStarted,
+    // The reader was stopped before it answered, as the program's end stops every reader
+    // (BoundedProcess::stopEveryChild) and a caller's `stopWanted` stops its own: nothing is known of the
+    // file, and nothing goes to the verdicts.
+    stopped,
 };
 
 // The PDF path of the text extraction read in this process: page count, title, creation date and
@@ -49,11 +53,19 @@ ExtractedText readInProcess(const QString& path, qsizetype maxCharacters);
 // The same read by the reader under `limits`. A file beyond the limits gives no text and no source,
 // with its page count, title and date when the reader wrote them before; it is reported to the verdicts by its
 // content (PDFVerdicts.h), which then keep it from the reader for this run, and for good when it failed
-// in an earlier run too. A reader that cannot be started gives the empty result and reports nothing.
-// `outcome`, when given, tells which of these happened. Blocks the calling thread (any thread but the
-// GUI thread) for up to the time limit.
+// in an earlier run too. A reader that cannot be started, or is stopped, gives the empty result and reports
+// nothing. `outcome`, when given, tells which of these happened. Blocks the calling thread (any thread but
+// the GUI thread) for up to the time limit.
 ExtractedText read(const QString& path, qsizetype maxCharacters, const Limits& limits = defaultLimits(),
                    Outcome* outcome = nullptr);
+
+// The same for the preview PDF that the Pages document at `path` embeds (its "QuickLook/Preview.pdf",
+// TextConversion::pagesPreview), which the reader takes out of the document itself, so that no byte of
+// it is read in this process: its text and page count, title and date as `read` gives them for a PDF;
+// the empty result (and `read`) for a document without a preview that poppler opens. The verdicts know
+// the document by its own content.
+ExtractedText readPagesPreview(const QString& path, qsizetype maxCharacters,
+                               const Limits& limits = defaultLimits(), Outcome* outcome = nullptr);
 
 // Whether poppler opens the file and its pages within the limits, so that it may be opened in this
 // process (by the viewer, by the OCR); `read` for the answer yes. A content found within them is
@@ -69,15 +81,15 @@ bool opensWithinLimits(const QString& path, const Limits& limits = defaultLimits
 // them: nothing goes to the verdicts); `notStarted` when no reader is installed or none could be
 // started. Goes to the thread's shared or session reader as `read` does, which keeps the file open from
 // the check. Blocks as `read` does, unless `stopWanted` (asked every few milliseconds, on the shared
-// reader's thread where there is one) says the page is no longer wanted: then the reader is stopped and
-// the draw ends at once without an image, as `beyondLimits` (nothing goes to the verdicts).
+// reader's thread where there is one) says the page is no longer wanted, or the program ends: then the
+// reader is stopped and the draw ends at once without an image, as `stopped`.
 Outcome draw(const QString& path, const PDFDrawing& drawing, QImage& image,
              const Limits& limits = defaultLimits(), const std::function<bool()>& stopWanted = {});
 
 // The one image each page of a file found to open within the limits shows and nothing else
 // (PDFText::pageImages), read by the reader: `read` with one entry per page (none at all for a file qpdf
-// cannot read); `beyondLimits` or `notStarted` as for `draw`, with none. Goes to the thread's reader and
-// blocks as `draw` does.
+// cannot read); `beyondLimits`, `notStarted` or `stopped` as for `draw`, with none. Goes to the thread's
+// reader and blocks as `draw` does.
 Outcome pageImages(const QString& path, std::vector<std::optional<PDFText::PageImage>>& images,
                    const Limits& limits = defaultLimits());
 

@@ -14,11 +14,12 @@
 // before its failure counts, PDFReading.h) counts as beyond the limits for the rest of this run of the
 // program (nothing hands it to a reader again meanwhile, unless the user asks for it: retry()), and it
 // is recorded for good only when a reader fails on it again, in a later run or in the attempt the user
-// asked for, that reader being another process by then. A reader that could not be started says
-// nothing about the file and is never reported here. The record is the file "tessora/pdfs-beyond-limits" in the user's cache folder, one
-// line per content ("beyond <hash>" for good, "failed <hash>" after one failure); lines of any other
-// form, such as those of earlier versions, which named files by path, size and time, are ignored and
-// dropped at the next change.
+// asked for, that reader being another process by then. A reader that could not be started, or that
+// was stopped (by its caller, or because the program ends), says nothing about the file and is never
+// reported here; no signal meant for the program ends a reader (BoundedProcess.h). The record is the
+// file "tessora/pdfs-beyond-limits" in the user's cache folder, one line per content ("beyond <hash>"
+// for good, "failed <hash>" after one failure); lines of any other form, such as those of earlier
+// versions, which named files by path, size and time, are ignored and dropped at the next change.
 //
 // The key is the hash of the very bytes a reader is given, never a document row's content hash: the
 // row keeps the hash the file had when it was stored, while the OCR's rewrite and the PDF highlights and

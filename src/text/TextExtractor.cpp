@@ -1,6 +1,7 @@
 #include "text/TextExtractor.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include "platform/RTFReader.h"
@@ -38,6 +39,40 @@ QString extensionOf(const QString& path) {
     return dot < 0 ? QString() : name.mid(dot + 1).toLower();
 }
 
+// The text of a PDF (`ext` "pdf"), or of the preview PDF of a Pages document (`ext` "pages", source
+// "textutil" with nothing but the text), read by the PDF reader, and in `ended` how that went.
+ExtractedText readByReader(const QString& path, const QString& ext, qsizetype maxCharacters, Outcome& ended) {
+    PDFReading::Outcome read = PDFReading::Outcome::read;
+    ExtractedText extracted;
+    if (ext == u"pdf") {
+        extracted = PDFReading::read(path, maxCharacters, PDFReading::defaultLimits(), &read);
+    } else {
+        const ExtractedText preview =
+            PDFReading::readPagesPreview(path, maxCharacters, PDFReading::defaultLimits(), &read);
+        if (!preview.text.isEmpty()) extracted = result(preview.text, maxCharacters, QStringLiteral("textutil"));
+    }
+    switch (read) {
+        case PDFReading::Outcome::read:
+            ended = Outcome::read;
+            break;
+        case PDFReading::Outcome::beyondLimits:
+            ended = Outcome::beyondLimits;
+            break;
+        case PDFReading::Outcome::notStarted:
+            ended = Outcome::readerNotStarted;
+            break;
+        case PDFReading::Outcome::stopped:
+            ended = Outcome::stopped;
+            break;
+    }
+    // The reader finds nothing in a file it cannot open either: that the file cannot be read at all is
+    // told apart from a file that is no PDF, or holds no preview (a Pages package may be a folder).
+    const bool package = ext == u"pages" && QFileInfo(path).isDir();
+    if (ended == Outcome::read && !extracted.source && !package && !RegularFile(path).isOpen())
+        ended = Outcome::unreadable;
+    return extracted;
+}
+
 }  // namespace
 
 namespace detail {
@@ -71,6 +106,12 @@ ExtractedText extractPlain(const QString& path, const QString& ext, qsizetype ma
 }
 
 ExtractedText extractViaTextUtil(const QString& path, qsizetype maxCharacters, bool* failed) {
+    if (extensionOf(path) == u"pages") {
+        Outcome ended = Outcome::read;
+        ExtractedText extracted = readByReader(path, QStringLiteral("pages"), maxCharacters, ended);
+        if (failed) *failed = ended != Outcome::read;
+        return extracted;
+    }
     TextConversion::Limits limits;
     limits.maxCharacters = maxCharacters;
     limits.maxOutputBytes = byteBound(maxCharacters);
@@ -89,14 +130,9 @@ ExtractedText extract(const QString& path, Outcome* outcome) {
     ExtractedText extracted;
     Outcome ended = Outcome::read;
     bool failed = false;
-    if (ext == u"pdf") {
-        PDFReading::Outcome read = PDFReading::Outcome::read;
-        extracted = PDFReading::read(path, kMaxCharacters, PDFReading::defaultLimits(), &read);
-        if (read == PDFReading::Outcome::beyondLimits) ended = Outcome::beyondLimits;
-        if (read == PDFReading::Outcome::notStarted) ended = Outcome::readerNotStarted;
-        // The reader finds nothing in a file it cannot open either: that the file cannot be read at all
-        // is told apart from a file that is no PDF.
-        failed = read == PDFReading::Outcome::read && !extracted.source && !RegularFile(path).isOpen();
+    // A Pages document's text is its preview PDF's: read by the reader, as a PDF file is.
+    if (ext == u"pdf" || ext == u"pages") {
+        extracted = readByReader(path, ext, kMaxCharacters, ended);
     } else if (plainExtensions().contains(ext)) {
         extracted = detail::extractPlain(path, ext, kMaxCharacters, &failed);
     } else if (officeExtensions().contains(ext)) {

@@ -19,7 +19,11 @@ enum class Outcome {
     beyondLimits,
     // No PDF reader could be started (PDFReading::Outcome::notStarted).
     readerNotStarted,
-    // The file could not be opened or read, or its converter could not be started or ran out of time.
+    // The PDF reader was stopped before it answered, as the program's end stops it
+    // (PDFReading::Outcome::stopped): nothing is known of the file.
+    stopped,
+    // The file could not be opened or read, or its converter could not be started, ran out of time or
+    // was stopped by the program's end.
     unreadable,
 };
 
@@ -42,7 +46,9 @@ ExtractedText extractPDF(const QString& path);
 ExtractedText extractPlain(const QString& path, const QString& ext);
 
 // A Word, OpenDocument, web archive or Pages file through the office converters, source
-// "textutil"; the empty result when they give nothing or bytes that are not UTF-8.
+// "textutil"; the empty result when they give nothing or bytes that are not UTF-8. A Pages document's
+// text is that of the preview PDF it embeds, read by the PDF reader under its limits as a PDF file is
+// (PDFReading::readPagesPreview), with no page count, title or date.
 ExtractedText extractViaTextUtil(const QString& path);
 
 // The same paths with a smaller character limit, so the limits can be tried on small files; `failed`,

@@ -7,11 +7,18 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "platform/ScriptRunner.h"
+#include "support/ChildProcesses.h"
+#include "support/ProgramEnding.h"
 #include "support/TempDir.h"
 
 using namespace tessora;
+using tessora::test::running;
 using tessora::test::TempDir;
 
 namespace {
@@ -24,15 +31,6 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds pat
         QThread::msleep(20);
     }
     return true;
-}
-
-// Whether the process runs (a zombie, which no one reaped yet, runs no longer).
-bool running(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype end = line.lastIndexOf(')');
-    return end >= 0 && line.mid(end + 2, 1) != "Z";
 }
 
 }  // namespace
@@ -170,5 +168,122 @@ TEST(BoundedProcess, AKeptChildAnswersWithinItsLimitsOrIsKilled) {
         }
         child.kill();
         child.waitForFinished();
+    }
+}
+
+// A signal meant for the program ends no child of it: neither what a terminal sends to the program's
+// process group (Strg+C's SIGINT, the SIGHUP of a terminal gone) nor the SIGTERM that systemd, stopping
+// a session, sends to each of its processes. The parent takes them as the program does, and the child's
+// work comes to its end, whether it runs through run(), as a kept child or as a script.
+TEST(BoundedProcess, ASignalMeantForTheProgramEndsNoChild) {
+    struct Case {
+        QString way;
+        int signal;
+        bool toTheGroup;  // else to the child alone
+    };
+    std::vector<Case> cases;
+    const std::pair<int, bool> sendings[] = {{SIGINT, true}, {SIGHUP, true}, {SIGTERM, false}};
+    for (const char* way : {"run", "kept", "script"})
+        for (const auto& [number, toTheGroup] : sendings) cases.push_back({QString::fromLatin1(way), number, toTheGroup});
+    TempDir dir;
+    // All at once, each parent leading its process group as a terminal's job does.
+    std::vector<std::unique_ptr<QProcess>> parents;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        auto parent = std::make_unique<QProcess>();
+        parent->setChildProcessModifier([] { ::setpgid(0, 0); });
+        parent->start(QStringLiteral(TESSORA_BOUNDED_PARENT_PATH),
+                      {dir.file(QString::number(i) + ".pid"), cases[i].way, QStringLiteral("finish")});
+        parents.push_back(std::move(parent));
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.way.toStdString() + " " + ::strsignal(c.signal) + (c.toTheGroup ? " to the group" : ""));
+        qint64 child = 0;
+        ASSERT_TRUE(eventually([&] {
+            QFile file(dir.file(QString::number(i) + ".pid"));
+            child = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+            return child > 0;
+        }));
+        ASSERT_EQ(::kill(c.toTheGroup ? -pid_t(parents[i]->processId()) : pid_t(child), c.signal), 0);
+    }
+    for (size_t i = 0; i < cases.size(); ++i) dir.write(QString::number(i) + ".pid.go", {});
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].way.toStdString() + " " + ::strsignal(cases[i].signal));
+        ASSERT_TRUE(parents[i]->waitForFinished(60000));
+        EXPECT_EQ(parents[i]->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(parents[i]->exitCode(), 0) << "the child's work came to its end";
+    }
+}
+
+// The program's end stops every child at once, whether it runs through run(), as a kept child waiting
+// for its answer or as a script, with everything it started, and from then on none is started.
+TEST(BoundedProcess, TheProgramsEndStopsEveryChildAtOnce) {
+    TempDir dir;
+    const std::chrono::hours aLongTime(1);
+    const QString work = QStringLiteral("echo $$ > \"$0\"; exec sleep 600");
+    struct Case {
+        const char* way;
+        std::function<bool(const QString& pidFile)> stopped;  // runs the child; whether it ended as stopped
+    };
+    const Case cases[] = {
+        {"run",
+         [&](const QString& pidFile) {
+             BoundedProcess::Limits limits;
+             limits.time = aLongTime;
+             return BoundedProcess::run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), work, pidFile}, limits)
+                 .stopped;
+         }},
+        {"kept",
+         [&](const QString& pidFile) {
+             QProcess process;
+             BoundedProcess::limitChild(process, 0, BoundedProcess::cpuTimeFor(aLongTime));
+             process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), "read x; " + work, pidFile});
+             return process.waitForStarted() &&
+                    BoundedProcess::exchange(process, "request\n", [](const QByteArray&) { return qsizetype(-1); },
+                                             1024, aLongTime)
+                        .stopped;
+         }},
+        {"script",
+         [&](const QString& pidFile) {
+             try {
+                 ScriptRunner::run("echo $$ > \"__PID_FILE__\"; sleep 600 & echo $! >> \"__PID_FILE__\"; wait",
+                                   {{QStringLiteral("__PID_FILE__"), QStringLiteral("TESSORA_PID_FILE"), pidFile}},
+                                   aLongTime);
+                 return false;
+             } catch (const ScriptError& error) {
+                 return error.code() == ScriptRunner::stoppedCode;
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        const QString pidFile = dir.file(QString::fromLatin1(c.way) + ".pid");
+        std::optional<test::ProgramEnding> ending;
+        std::vector<qint64> children;
+        QThread* end = QThread::create([&] {
+            // Once the child runs, and (for the script) the one it started.
+            eventually([&] {
+                QFile file(pidFile);
+                children.clear();
+                if (file.open(QIODevice::ReadOnly))
+                    for (const QByteArray& line : file.readAll().split('\n'))
+                        if (line.toLongLong() > 0) children.push_back(line.toLongLong());
+                return children.size() == (QByteArrayView(c.way) == "script" ? 2u : 1u);
+            });
+            ending.emplace();
+        });
+        end->start();
+        EXPECT_TRUE(c.stopped(pidFile));
+        end->wait();
+        delete end;
+        for (const qint64 child : children) {
+            EXPECT_TRUE(eventually([&] { return !running(child); })) << child;
+            if (running(child)) ::kill(pid_t(child), SIGKILL);
+        }
+
+        // None starts while the program ends.
+        const QString notStarted = dir.file(QString::fromLatin1(c.way) + "-danach.pid");
+        EXPECT_TRUE(c.stopped(notStarted));
+        EXPECT_FALSE(QFile::exists(notStarted));
     }
 }

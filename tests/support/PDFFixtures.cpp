@@ -279,6 +279,31 @@ QByteArray duplicateKidsPDF(int levels) {
     return handWrittenPDF(objects);
 }
 
+QByteArray nestedFormsPDF(int fanOut, int levels, const QByteArray& line) {
+    QByteArray draws;
+    for (int i = 0; i < fanOut; ++i) draws += "/X Do ";
+    // The forms are objects 5 to 4 + levels, the font the object after them.
+    const QByteArray font = QByteArray::number(5 + levels) + " 0 R";
+    std::vector<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+        "/Resources << /XObject << /X 5 0 R >> >> >>",
+        streamObject(draws),
+    };
+    for (int level = 1; level <= levels; ++level) {
+        const bool last = level == levels;
+        const QByteArray resources = last ? "/Font << /F1 " + font + " >>"
+                                          : "/XObject << /X " + QByteArray::number(5 + level) + " 0 R >>";
+        const QByteArray content = last ? "BT /F1 10 Tf 20 150 Td (" + line + ") Tj ET" : draws;
+        objects.push_back("<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << " + resources +
+                          " >> /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+                          "\nendstream");
+    }
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    return handWrittenPDF(objects);
+}
+
 namespace {
 
 // The content of a page with the line "Seite <number>" in the font /F1 of its resources.

@@ -94,6 +94,12 @@ QByteArray paddedPDF(const QByteArray& line, qint64 bytes);
 // that a walk over every path visits 2^levels fields; poppler does not get through it.
 QByteArray duplicateKidsPDF(int levels = 30);
 
+// A valid one-page PDF whose page draws the form XObject of the first level `fanOut` times, each form
+// that of the next level as often, `levels` levels deep, the last one the line in Helvetica: the page
+// shows fanOut^levels copies of the line, all in one place, which poppler reads one by one, taking
+// longer and more memory with each level (a few seconds for four levels of ten). A few hundred bytes.
+QByteArray nestedFormsPDF(int fanOut, int levels, const QByteArray& line);
+
 // A PDF of `pages` pages of 200 × 200 points, each filled with red but the page `endlessPage`, whose
 // content draws a greyscale image of 4,000 × 4,000 pixels (16 MB, stored in a few KB) 5,000 times:
 // poppler opens the file and reads the page's text at once, but does not draw the page in any time a

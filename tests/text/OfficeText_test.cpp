@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
 
 #include "Fixtures.h"
 #include "platform/TextConversion.h"
+#include "support/PDFFixtures.h"
+#include "support/ReaderTimeLimit.h"
 #include "support/TempDir.h"
+#include "text/PDFVerdicts.h"
 #include "text/TextExtractor.h"
 
 using namespace tessora;
@@ -266,4 +270,28 @@ TEST(OfficeText, HugeMarkupTokensConvertWithinTheTimeBound) {
     limits.timeoutMs = 0;
     EXPECT_EQ(TextConversion::toText(dir.file("kommentar.docx"), limits), QByteArray());
     EXPECT_EQ(TextConversion::toText(dir.file("cdata.odt"), limits), QByteArray());
+}
+
+// A Pages document's preview PDF is read by the PDF reader under its limits, never in this process: a
+// preview built to keep poppler busy (form XObjects ten to a level, four levels deep) ends within the
+// reader's time without text, is known to the verdicts by the document's content, and takes this
+// process no memory.
+TEST(OfficeText, APagesPreviewIsReadWithinThePDFReadersLimits) {
+    TempDir dir;
+    const QString pages = dir.file("verschachtelt.pages");
+    test::writeZip(pages, {{"index.xml", "<x/>"}, {"QuickLook/Preview.pdf", test::nestedFormsPDF(10, 4, "Vorschau")}});
+    const test::ReaderTimeLimit shortTime(std::chrono::seconds(1));
+    const auto peakKiB = [] {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return qint64(usage.ru_maxrss);
+    };
+    const qint64 before = peakKiB();
+    TextExtractor::Outcome outcome = TextExtractor::Outcome::read;
+    const ExtractedText extracted = TextExtractor::extract(pages, &outcome);
+    EXPECT_EQ(outcome, TextExtractor::Outcome::beyondLimits);
+    EXPECT_EQ(extracted.text, "");
+    EXPECT_FALSE(extracted.source.has_value());
+    EXPECT_LT(peakKiB() - before, 32 * 1024);
+    EXPECT_TRUE(PDFVerdicts::isBeyondLimits(PDFVerdicts::contentHash(pages)));
 }

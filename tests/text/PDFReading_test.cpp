@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,8 +18,10 @@
 
 #include "Fixtures.h"
 #include "platform/PDFText.h"
+#include "support/ChildProcesses.h"
 #include "support/PDFFixtures.h"
 #include "support/ProcessIO.h"
+#include "support/ProgramEnding.h"
 #include "support/ReaderTimeLimit.h"
 #include "support/TempDir.h"
 #include "text/PDFDocumentReader.h"
@@ -455,4 +458,72 @@ TEST(PDFDocumentReader, AFileStillBeingHashedHoldsNeitherTheNextOpeningNorTheEnd
         viewer.open(large);
     }
     EXPECT_LT(clock.elapsed(), 30000);
+}
+
+// The program's end stops every read at once, whichever reader serves it (a run's session, the OCR's
+// shared reader, one of its own) and whatever it asks (a file's text, a Pages document's preview, an
+// opening, a page's drawing): it ends as stopped, the reader is gone, and nothing goes to the verdicts,
+// so that the next run reads the file afresh. While the program ends no reader starts.
+TEST(PDFReading, TheProgramsEndStopsEveryReadAndJudgesNoFile) {
+    TempDir dir;
+    // Of their own contents, so that no other test's verdict answers for them.
+    const QString form = dir.write("formular.pdf", test::duplicateKidsPDF() + "% Ende\n");
+    const QString preview = dir.file("vorschau.pages");
+    test::writeZip(preview, {{"QuickLook/Preview.pdf", test::duplicateKidsPDF() + "% Vorschau\n"}});
+    const QString drawing = dir.write("zeichnung.pdf", test::endlessImagePDF() + "% Ende\n");
+    ASSERT_EQ(PDFReading::checkOpening(drawing), PDFReading::Outcome::read);
+    const QString letter = dir.write("brief.pdf", test::textPDF({"Sehr geehrte Damen"}));
+    using Outcome = PDFReading::Outcome;
+    struct Case {
+        const char* what;
+        QString path;
+        std::function<Outcome()> read;
+    };
+    const Case cases[] = {
+        {"text, in a session", form,
+         [&] {
+             const PDFReading::ReaderSession session;
+             Outcome outcome = Outcome::read;
+             PDFReading::read(form, 1000, PDFReading::defaultLimits(), &outcome);
+             return outcome;
+         }},
+        {"preview", preview,
+         [&] {
+             TextExtractor::Outcome outcome = TextExtractor::Outcome::read;
+             TextExtractor::extract(preview, &outcome);
+             return outcome == TextExtractor::Outcome::stopped ? Outcome::stopped : Outcome::read;
+         }},
+        {"opening", form, [&] { return PDFReading::checkOpening(form); }},
+        {"drawing, by a shared reader", drawing,
+         [&] {
+             PDFReading::SharedReader shared;
+             const PDFReading::SharedReader::Use use(shared);
+             QImage image;
+             return PDFReading::draw(drawing, PDFDrawing{}, image);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<test::ProgramEnding> ending;
+        // Once a reader reads.
+        QThread* end = QThread::create([&] {
+            const QDeadlineTimer deadline(std::chrono::seconds(30));
+            while (test::runningReaders().empty() && !deadline.hasExpired()) QThread::msleep(10);
+            ending.emplace();
+        });
+        end->start();
+        EXPECT_EQ(c.read(), Outcome::stopped);
+        end->wait();
+        delete end;
+        EXPECT_TRUE(test::runningReaders().empty());
+        const QString hash = PDFVerdicts::contentHash(c.path);
+        EXPECT_FALSE(PDFVerdicts::failedOnlyOnce(hash));
+        EXPECT_FALSE(PDFVerdicts::isBeyondLimits(hash));
+
+        Outcome letterRead = Outcome::read;
+        EXPECT_TRUE(PDFReading::read(letter, 1000, PDFReading::defaultLimits(), &letterRead).text.isEmpty());
+        EXPECT_EQ(letterRead, Outcome::stopped);
+        EXPECT_TRUE(test::runningReaders().empty());
+    }
+    EXPECT_EQ(PDFReading::read(letter, 1000).text.trimmed(), "Sehr geehrte Damen");
 }

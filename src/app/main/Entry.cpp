@@ -21,6 +21,7 @@
 #include "app/UpdatePrompts.h"
 #include "app/UpdateSettingsSection.h"
 #include "app/WidgetPanels.h"
+#include "platform/BoundedProcess.h"
 #include "platform/Paths.h"
 #include "platform/ProgramLocale.h"
 #include "storage/AppInfo.h"
@@ -114,6 +115,9 @@ int runApplication(int argc, char** argv, const CompanionFactory& makeCompanion)
     QApplication::setWindowIcon(applicationIcon());
     Symbols::installIconTheme();
     const TerminationSignals terminationSignals(TessoraCommands::quitApplication);
+    // Before the model's own answer: the end waits for no helper program's work (a PDF reader on a
+    // hostile file would hold it for its whole time limit), and what they were reading is no verdict.
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { BoundedProcess::stopEveryChild(); });
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Gescannte Dokumente ablegen, durchsuchen und ordnen"));

@@ -3,6 +3,8 @@
 // One start of the real program under the test's X server, driven by one of its scenarios (the scenario
 // program, --test-scenario), with its standard output read line by line. The program inherits the test's private
 // home, so a test program's first start meets an empty home.
+#include <unistd.h>
+
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -21,12 +23,15 @@ struct Program {
     QString errors;
 
     // `library` names the library folder for this start (TESSORA_LIBRARY_DIR); empty for the program's
-    // own choice (the saved folder, else the setup view). `files` are handed to the program to open.
-    Program(const QString& library, const QString& scenario, const QStringList& files = {}) {
+    // own choice (the saved folder, else the setup view). `files` are handed to the program to open. With
+    // `asJob` the program leads a process group of its own, as a job a terminal started does, so that
+    // what is sent to that group (as a terminal sends Strg+C) reaches the program and not the test.
+    Program(const QString& library, const QString& scenario, const QStringList& files = {}, bool asJob = false) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         if (!library.isEmpty()) environment.insert("TESSORA_LIBRARY_DIR", library);
         environment.insert("QT_QPA_PLATFORM", "xcb");
         process.setProcessEnvironment(environment);
+        if (asJob) process.setChildProcessModifier([] { ::setpgid(0, 0); });
         QObject::connect(&process, &QProcess::readyReadStandardError,
                          [this] { errors += QString::fromUtf8(process.readAllStandardError()); });
         process.start(TESSORA_PROGRAM, QStringList{"--test-scenario=" + scenario} + files);
