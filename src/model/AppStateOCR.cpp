@@ -40,16 +40,18 @@ void retryReader(Library& library, const StoredDocumentFile& stored) {
         PDFVerdicts::retry(PDFVerdicts::contentHash(*path));
 }
 
-// One statement on the document's OCR columns; a failure is ignored: the status is shown, not relied
-// on, and the document can be queued again.
-void writeStatus(Library& library, qint64 documentID, const QString& status, const QString& error) {
+// One statement on the document's OCR columns; whether it was written. A failure is not relied on
+// otherwise: the status is shown, and the document can be queued again.
+bool writeStatus(Library& library, qint64 documentID, const QString& status, const QString& error) {
     try {
         library.db().run(
             QStringLiteral("UPDATE documents\n"
                            "SET ocr_status = ?, ocr_updated_at = ?, ocr_confidence = ?, "
                            "ocr_error = ?\nWHERE id = ?"),
             {status, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0, nullptr, error, documentID});
+        return true;
     } catch (const std::exception&) {
+        return false;
     }
 }
 
@@ -67,12 +69,16 @@ struct OCRRun {
     qint64 succeeded = 0;
     qint64 failed = 0;     // without text, or failed
     qint64 untouched = 0;  // every page had text already: nothing to recognise, the file as it was
+    // The failures that could not be stored with their documents (a full disk), by name and reason: the
+    // run's end tells them, since no document shows them.
+    std::vector<std::pair<QString, QString>> untold;
 };
 
 struct OCRAttempt {
     enum class Outcome { recognised, cancelled, noText, noPageWithoutText, writtenMeanwhile, failed };
     Outcome outcome = Outcome::failed;
-    QString error;  // the failure's description
+    QString error;       // the failure's description
+    bool stored = true;  // the failure was written into the document's row
 };
 
 // The admission test of ordinary OCR requests: a PDF outside the trash with fewer than 100
@@ -202,7 +208,7 @@ void AppState::recogniseNextDocument(const OCRRunPtr& run) {
             state.totalPages = document->pageCount;
         });
         const bool wasInInbox = document->state == DocumentState::inbox;
-        writeOCRStatus(*run, id, pendingStatus, InterruptedOCR::reason());
+        writeOCRStatus(*run, id, pendingStatus, QString());
         const QPointer<QObject> self(this);
         runInBackground(
             TaskPriority::utility, TaskLength::run, this,
@@ -226,7 +232,8 @@ void AppState::recogniseNextDocument(const OCRRunPtr& run) {
                 const qint64 userWrites = claims->userWrites(id);
                 const PDFReading::SharedReader::Use reading(*run->reader);
                 if (askedFor) retryReader(*run->library, stored);
-                const OCRAttempt attempt = [&]() -> OCRAttempt {
+                InterruptedOCR::begin(*run->library, stored.uuid);
+                OCRAttempt attempt = [&]() -> OCRAttempt {
                     try {
                         run->service->process(
                             id, run->languages, run->keepOriginal, pageDone,
@@ -254,10 +261,13 @@ void AppState::recogniseNextDocument(const OCRRunPtr& run) {
                 // is given up the follow-up check may replace the content, and the failure would then be
                 // said of content that never went through the OCR.
                 if (attempt.outcome == OCRAttempt::Outcome::failed)
-                    writeStatus(*run->library, id, failedStatus, attempt.error);
+                    attempt.stored = writeStatus(*run->library, id, failedStatus, attempt.error);
+                // Whether or not the outcome could be written: the program did not die in this OCR.
+                InterruptedOCR::end(*run->library, stored.uuid);
                 return attempt;
             },
-            [this, run, id, wasInInbox](const OCRAttempt& attempt) {
+            [this, run, id, wasInInbox, name = document->name](const OCRAttempt& attempt) {
+                if (!attempt.stored) run->untold.emplace_back(name, attempt.error);
                 finishOCRDocument(run, id, wasInInbox, attempt);
             });
         return;
@@ -365,7 +375,24 @@ void AppState::endOCRRun(const OCRRunPtr& run, bool cancelled) {
         if (run->untouched > 0)
             message += QStringLiteral(" · bei ") + QString::number(run->untouched) +
                        QStringLiteral(" keine Seite ohne Text gefunden");
-        showToast(message, false);
+        showToast(message, false, run->failed > 0 ? Toast::Outcome::failures : Toast::Outcome::succeeded);
+    }
+    // A failure whose reason no document could take (a full disk) is told now, in one alert for the run.
+    if (!run->untold.empty()) {
+        const auto line = [](const std::pair<QString, QString>& failure) {
+            return QStringLiteral("Die Texterkennung von „%1“ ist fehlgeschlagen: %2")
+                .arg(failure.first, failure.second);
+        };
+        QString message = line(run->untold.front());
+        QStringList details;
+        if (run->untold.size() > 1) {
+            message += QStringLiteral(
+                           "\n\nInsgesamt ist die Texterkennung von %1 Dokumenten fehlgeschlagen; die "
+                           "Details nennen jedes mit seinem Grund.")
+                           .arg(run->untold.size());
+            for (const auto& failure : run->untold) details << line(failure);
+        }
+        showError(message, details.join(QLatin1Char('\n')));
     }
 }
 
