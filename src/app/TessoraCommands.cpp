@@ -57,15 +57,11 @@ TessoraCommands::TessoraCommands(AppState& state, UpdaterModel& updater, WindowO
     const auto call = [model](auto operation) { return [model, operation] { (model->*operation)(); }; };
 
     QMenu& file = *addMenu(QStringLiteral("&Datei"));
-    addItem(file, QStringLiteral("Dateien importieren …"), {QKeySequence(QStringLiteral("Ctrl+O"))},
-            call(&AppState::chooseFiles));
-    addItem(file, QStringLiteral("Ordner importieren …"), {QKeySequence(QStringLiteral("Ctrl+Shift+O"))},
-            call(&AppState::chooseFolderToImport));
-    addItem(file, QStringLiteral("Neue Gruppe …"), {QKeySequence(QStringLiteral("Ctrl+Shift+N"))},
-            [model] { model->beginNewFolder(std::nullopt); });
+    addItem(file, commands::importFiles, call(&AppState::chooseFiles));
+    addItem(file, commands::importFolder, call(&AppState::chooseFolderToImport));
+    addItem(file, commands::newGroup, [model] { model->beginNewFolder(std::nullopt); });
     file.addSeparator();
-    QAction* quit =
-        addItem(file, QStringLiteral("Beenden"), {QKeySequence(QStringLiteral("Ctrl+Q"))}, quitApplication);
+    QAction* quit = addItem(file, commands::quit, quitApplication);
     quit->setMenuRole(QAction::QuitRole);
     quit->setShortcutContext(Qt::ApplicationShortcut);
 
@@ -77,77 +73,60 @@ TessoraCommands::TessoraCommands(AppState& state, UpdaterModel& updater, WindowO
                                    },
                                    [model] { model->undoLast(); }});
     edit.addSeparator();
-    addItem(edit, QStringLiteral("Suchen"), {QKeySequence(QStringLiteral("Ctrl+F"))},
-            [model] { requestSearchFocus(*model); });
+    addItem(edit, commands::search, [model] { requestSearchFocus(*model); });
     edit.addSeparator();
-    QAction* settings =
-        addItem(edit, QStringLiteral("Einstellungen …"), {QKeySequence(QStringLiteral("Ctrl+,"))}, [this] {
-            if (openers_.openSettings) openers_.openSettings();
-        });
+    QAction* settings = addItem(edit, commands::preferences, [this] {
+        if (openers_.openSettings) openers_.openSettings();
+    });
     settings->setMenuRole(QAction::PreferencesRole);
     settings->setShortcutContext(Qt::ApplicationShortcut);
 
     QMenu& document = *addMenu(QStringLiteral("D&okument"));
-    acceptSuggestion_ = addItem(document, QStringLiteral("Vorschlag übernehmen"),
-                                {QKeySequence(QStringLiteral("Ctrl+Return"))}, [model] {
-                                    if (const auto selected = model->selectedDocument())
-                                        model->acceptSuggestion(*selected);
-                                });
-    fileInto_ =
-        addItem(document, QStringLiteral("Ablegen in …"), {QKeySequence(QStringLiteral("Ctrl+Shift+D"))},
-                [model] { fileSelectionInto(*model); });
+    acceptSuggestion_ = addItem(document, commands::acceptSuggestion, [model] {
+        if (const auto selected = model->selectedDocument()) model->acceptSuggestion(*selected);
+    });
+    fileInto_ = addItem(document, commands::fileInto, [model] { fileSelectionInto(*model); });
     document.addSeparator();
-    undoFiling_ = addItem(document, QStringLiteral("Ablegen rückgängig machen"),
-                          {QKeySequence(QStringLiteral("Ctrl+Alt+Z"))}, call(&AppState::undoLastFiling));
-    moveToInbox_ = addItem(document, QStringLiteral("In den Posteingang"), {},
-                           [model] { moveSelectionToInbox(*model); });
-    moveToTrash_ = addItem(document, QStringLiteral("In den Papierkorb"),
-                           {QKeySequence(QStringLiteral("Ctrl+Backspace"))}, call(&AppState::trashSelection));
+    undoFiling_ = addItem(document, commands::undoFiling, call(&AppState::undoLastFiling));
+    moveToInbox_ = addItem(document, commands::moveToInbox, [model] { moveSelectionToInbox(*model); });
+    moveToTrash_ = addItem(document, commands::moveToTrash, call(&AppState::trashSelection));
 
     QMenu& backup = *addMenu(QStringLiteral("&Sicherung"));
-    addItem(backup, QStringLiteral("Sicherung erstellen …"), {QKeySequence(QStringLiteral("Ctrl+Shift+B"))},
-            call(&AppState::createBackup));
-    addItem(backup, QStringLiteral("Sicherung wiederherstellen …"), {}, call(&AppState::restoreBackup));
+    addItem(backup, commands::createBackup, call(&AppState::createBackup));
+    addItem(backup, commands::restoreBackup, call(&AppState::restoreBackup));
     // The same check as the settings window's, off the GUI thread, which it would hold for seconds on a
     // large library.
-    addItem(backup, QStringLiteral("Integrität prüfen"), {}, [model] { checkLibraryIntegrity(*model); });
+    addItem(backup, commands::checkIntegrity, [model] { checkLibraryIntegrity(*model); });
     backup.addSeparator();
-    addItem(backup, QStringLiteral("Bibliothek exportieren …"), {}, call(&AppState::exportLibrary));
+    addItem(backup, commands::exportLibrary, call(&AppState::exportLibrary));
 
     QMenu& import = *addMenu(QStringLiteral("&Import"));
-    addItem(import, QStringLiteral("Importordner jetzt prüfen"), {QKeySequence(QStringLiteral("Ctrl+Alt+I"))},
-            [model] { model->scanImportFolder(false); });
-    addItem(import, QStringLiteral("Bibliothek im Dateimanager zeigen"), {},
-            call(&AppState::revealLibraryFolder));
+    addItem(import, commands::scanImportFolder, [model] { model->scanImportFolder(false); });
+    addItem(import, commands::revealLibrary, call(&AppState::revealLibraryFolder));
     import.addSeparator();
-    addItem(import, QStringLiteral("Datenübernahme aus bisheriger App …"), {},
-            call(&AppState::prepareLegacyImport));
+    addItem(import, commands::legacyImport, call(&AppState::prepareLegacyImport));
     import.addSeparator();
-    addItem(import, QStringLiteral("Alle Scans OCR-en"), {}, call(&AppState::enqueueAllScans));
-    ocrSelection_ = addItem(import, QStringLiteral("OCR für Auswahl"), {}, [model] {
+    addItem(import, commands::ocrAllScans, call(&AppState::enqueueAllScans));
+    ocrSelection_ = addItem(import, commands::ocrSelection, [model] {
         const AppState::DocumentIDs& selected = model->selectedDocumentIDs();
         model->enqueueOCR(AppState::IDList(selected.cbegin(), selected.cend()), false, false);
     });
 
     QMenu& help = *addMenu(QStringLiteral("&Hilfe"));
-    // F1 is where Linux programs keep their help; the second sequence is the question mark with Ctrl.
-    addItem(help, QStringLiteral("tessora Hilfe"),
-            {QKeySequence(QStringLiteral("F1")), QKeySequence(QStringLiteral("Ctrl+?"))},
-            [this] {
-                if (openers_.openHelp) openers_.openHelp();
-            })
-        ->setShortcutContext(Qt::ApplicationShortcut);
-    addItem(help, QStringLiteral("Lizenzen"), {}, [this] {
+    addItem(help, commands::openHelp, [this] {
+        if (openers_.openHelp) openers_.openHelp();
+    })->setShortcutContext(Qt::ApplicationShortcut);
+    addItem(help, commands::licenses, [this] {
         if (openers_.openLicenses) openers_.openLicenses();
     });
     help.addSeparator();
     if (updater_.controller()) {
-        checkForUpdates_ = addItem(help, QStringLiteral("Nach Updates suchen …"), {},
-                                   [updater = &updater_] { updater->checkForUpdates(); });
+        checkForUpdates_ =
+            addItem(help, commands::checkForUpdates, [updater = &updater_] { updater->checkForUpdates(); });
         connect(&updater_, &UpdaterModel::canCheckChanged, this, &TessoraCommands::refreshEnabled);
         help.addSeparator();
     }
-    addItem(help, QStringLiteral("Über tessora"), {}, showAbout)->setMenuRole(QAction::AboutRole);
+    addItem(help, commands::about, showAbout)->setMenuRole(QAction::AboutRole);
 
     for (auto changed :
          {&AppState::selectedDocumentIDsChanged, &AppState::documentsChanged, &AppState::searchHitsChanged,
@@ -161,10 +140,9 @@ TessoraCommands::TessoraCommands(AppState& state, UpdaterModel& updater, WindowO
 
 QMenu* TessoraCommands::addMenu(const QString& title) { return menuBar_.addMenu(title); }
 
-QAction* TessoraCommands::addItem(QMenu& menu, const QString& title, const QList<QKeySequence>& shortcuts,
-                                  std::function<void()> run) {
-    QAction* item = menu.addAction(title);
-    item->setShortcuts(shortcuts);
+QAction* TessoraCommands::addItem(QMenu& menu, const Command& command, std::function<void()> run) {
+    QAction* item = menu.addAction(command.item);
+    item->setShortcuts(command.keys);
     // The menu bar's actions work wherever the keyboard focus is in the window; the few that belong to
     // the application rather than to the library (quitting, settings, help) in all of its windows.
     item->setShortcutContext(Qt::WindowShortcut);

@@ -12,6 +12,7 @@ class QMessageBox;
 #include "app/TextEditing.h"
 #include "app/UpdaterModel.h"
 #include "model/AppState.h"
+#include "ui/window/Commands.h"
 
 namespace tessora {
 
@@ -63,8 +64,8 @@ public:
 
 private:
     QMenu* addMenu(const QString& title);
-    QAction* addItem(QMenu& menu, const QString& title, const QList<QKeySequence>& shortcuts,
-                     std::function<void()> run);
+    // The item of the command, with its title and keys.
+    QAction* addItem(QMenu& menu, const Command& command, std::function<void()> run);
     void refreshEnabled();
 
     AppState& state_;

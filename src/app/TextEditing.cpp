@@ -16,6 +16,8 @@
 #include <QTextEdit>
 #include <optional>
 
+#include "ui/window/Commands.h"
+
 namespace tessora {
 
 namespace {
@@ -101,17 +103,15 @@ bool isMultiLine(const QWidget* widget) {
     return qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget);
 }
 
-// Each edit's menu item, its key and the slot by which a text field carries it out, in the order of the
-// edits.
+// Each edit's menu item with its key, and the slot by which a text field carries it out, in the order of
+// the edits.
 struct EditItem {
-    const char* title;
-    QKeyCombination keys;
+    const Command& command;
     const char* slot;
 };
-constexpr EditItem editItems[] = {
-    {"Rückgängig", Qt::CTRL | Qt::Key_Z, "undo"},  {"Wiederholen", Qt::CTRL | Qt::SHIFT | Qt::Key_Z, "redo"},
-    {"Ausschneiden", Qt::CTRL | Qt::Key_X, "cut"}, {"Kopieren", Qt::CTRL | Qt::Key_C, "copy"},
-    {"Einfügen", Qt::CTRL | Qt::Key_V, "paste"},   {"Alles auswählen", Qt::CTRL | Qt::Key_A, "selectAll"},
+const EditItem editItems[] = {
+    {commands::undo, "undo"}, {commands::redo, "redo"},   {commands::cut, "cut"},
+    {commands::copy, "copy"}, {commands::paste, "paste"}, {commands::selectAll, "selectAll"},
 };
 static_assert(std::size(editItems) == TextEditing::edits.size());
 
@@ -139,9 +139,9 @@ TextEditing::TextEditing(QMenu& menu) : QObject(&menu) {
 
 TextEditing::~TextEditing() { qApp->removeEventFilter(this); }
 
-QString TextEditing::title(Edit edit) { return QString::fromUtf8(itemOf(edit).title); }
+QString TextEditing::title(Edit edit) { return itemOf(edit).command.item; }
 
-QKeySequence TextEditing::shortcut(Edit edit) { return QKeySequence(itemOf(edit).keys); }
+QKeySequence TextEditing::shortcut(Edit edit) { return itemOf(edit).command.shortcut(); }
 
 bool TextEditing::canEdit(QWidget* widget, Edit edit) {
     if (!widget) return false;

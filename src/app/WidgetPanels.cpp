@@ -24,6 +24,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "platform/Log.h"
 #include "storage/Formatting.h"
 #include "ui/window/PanelPlacementRun.h"
 
@@ -213,11 +214,15 @@ void WidgetPanels::revealInFileManager(const QString& path) {
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [watcher, folder, failure, open = options_.openURL, failed = failureReport_] {
                          // The answer may come after these panels are gone: it takes copies.
-                         if (watcher->isError() && !open(folder))
+                         if (watcher->isError() && !open(folder)) {
+                             // The bus's account is English: the log keeps it.
+                             qCWarning(desktopLog).noquote()
+                                 << "no file manager showed" << folder.toLocalFile() << "-"
+                                 << watcher->error().name() << watcher->error().message();
                              report(failed,
-                                    failure + QStringLiteral("Kein Dateimanager hat geantwortet (") +
-                                        watcher->error().message() +
-                                        QStringLiteral("), und kein Programm kann den Ordner öffnen."));
+                                    failure + QStringLiteral("Kein Dateimanager hat geantwortet, und "
+                                                             "kein Programm kann den Ordner öffnen."));
+                         }
                          watcher->deleteLater();
                      });
 }

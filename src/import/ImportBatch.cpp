@@ -1,15 +1,18 @@
 // Import batches: listing the import folder, the import order, known content, preparation and the run.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "import/ImportNameOrder.h"
 #include "import/ImportService.h"
 #include "platform/FileSystemError.h"
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 #include "platform/SystemTrash.h"
 #include "storage/FileStoreError.h"
 
@@ -50,24 +53,65 @@ QString contentInWords(const QMimeType& type) {
     return {};
 }
 
-// The warning for a file taken without its end marker: a file of its name's type that looks cut off,
-// or one whose content is of another type altogether (a web page saved under a ".pdf" name, the
-// usual remains of a failed download), which is named as what it is.
-QString takenWithoutEnd(const QString& path, const QString& name) {
+const QMimeDatabase& mimeTypes() {
     static const QMimeDatabase types;
-    const QMimeType named = types.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
-    const QMimeType content = types.mimeTypeForFile(path, QMimeDatabase::MatchContent);
-    if (content.inherits(named.name()))
-        return QStringLiteral("„%1“ wirkt unvollständig (fehlendes Dateiende) und wurde trotzdem übernommen.")
-            .arg(name);
-    const QString what = contentInWords(content);
+    return types;
+}
+
+// The warning for a file whose content is of another type than its name says (a web page saved under
+// a ".pdf" name, the usual remains of a failed download), which is named as what it is.
+QString ofAnotherType(const QString& path, const QString& name) {
+    const QString what = contentInWords(mimeTypes().mimeTypeForFile(path, QMimeDatabase::MatchContent));
     return QStringLiteral("„%1“ ist %2%3 und wurde trotzdem übernommen. Bitte prüfen Sie, woher die Datei "
                           "stammt, und laden Sie sie gegebenenfalls erneut herunter.")
         .arg(name, notOfItsType(QFileInfo(path).suffix().toLower()),
              what.isEmpty() ? QString() : QStringLiteral(", sondern ") + what + QLatin1Char(','));
 }
 
+// The warning for a file taken without its end marker: a file of its name's type that looks cut off,
+// or one whose content is of another type altogether.
+QString takenWithoutEnd(const QString& path, const QString& name) {
+    const QMimeType named = mimeTypes().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    const QMimeType content = mimeTypes().mimeTypeForFile(path, QMimeDatabase::MatchContent);
+    if (content.inherits(named.name()))
+        return QStringLiteral("„%1“ wirkt unvollständig (fehlendes Dateiende) und wurde trotzdem übernommen.")
+            .arg(name);
+    return ofAnotherType(path, name);
+}
+
+// The signature a file of the type starts with, where one is needed; the position it may start at the
+// latest (a PDF may have bytes before its header).
+struct Signature {
+    QByteArray bytes;
+    qsizetype latestStart = 0;
+};
+
+std::optional<Signature> signatureOf(const QString& ext) {
+    if (ext == QLatin1String("pdf")) return Signature{QByteArrayLiteral("%PDF-"), 1019};
+    if (ext == QLatin1String("png")) return Signature{QByteArrayLiteral("\x89PNG\r\n\x1a\n"), 0};
+    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
+        return Signature{QByteArrayLiteral("\xff\xd8\xff"), 0};
+    return std::nullopt;
+}
+
 }  // namespace
+
+bool ImportService::contradictsItsName(const QString& path) {
+    const std::optional<Signature> signature = signatureOf(QFileInfo(path).suffix().toLower());
+    if (!signature) return false;
+    const RegularFile file(path);
+    if (!file.isOpen()) return false;
+    const qsizetype wanted = signature->latestStart + signature->bytes.size();
+    QByteArray head(wanted, Qt::Uninitialized);
+    const ssize_t got = ::pread(file.descriptor(), head.data(), size_t(wanted), 0);
+    if (got <= 0) return false;  // empty, or unreadable: said elsewhere
+    head.truncate(got);
+    if (head.indexOf(signature->bytes) >= 0) return false;
+    // A beginning shorter than the signature may still grow into it; with the room for it read, the
+    // signature can no longer come.
+    if (got < wanted) return !signature->bytes.startsWith(head);
+    return true;
+}
 
 bool ImportService::importOrder(const QString& first, const QString& second) {
     return before(modifiedAt(first), nameOf(first), modifiedAt(second), nameOf(second));
@@ -142,7 +186,10 @@ QStringList ImportService::prepareBatch(const QStringList& files, ImportReport& 
             leave(file, resolved);
             continue;
         }
-        if (!resolved.isEmpty() && looksIncomplete(resolved)) {
+        if (!resolved.isEmpty() && contradictsItsName(resolved)) {
+            // It waits for no end: an end would not make it what its name says.
+            report.warnings << ofAnotherType(resolved, nameOf(file));
+        } else if (!resolved.isEmpty() && looksIncomplete(resolved)) {
             const auto changed = lastChange(resolved, clock_, seenSince(resolved));
             if (!changed || clock_.now() - *changed < incompleteGrace) {
                 leave(file, resolved);

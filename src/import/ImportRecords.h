@@ -54,6 +54,7 @@ struct ImportReport {
     struct Failure {
         QString name;
         QString message;
+        QString path = {};  // the file as passed, for a file's failure
         bool operator==(const Failure&) const = default;
     };
     // A deferred file as it was passed, with the group and state it was to go into, for a later run.
@@ -75,6 +76,8 @@ struct ImportReport {
 
     // The German one-line summary, e.g. "3 importiert, 1 bereits vorhanden, abgebrochen".
     QString summary() const;
+    // Whether a file failed or came in with a warning.
+    bool hasFailuresOrWarnings() const { return !failed.empty() || !warnings.isEmpty(); }
     // One German line per failed entry, in the order they failed, each naming its file or folder:
     // the failure's own sentence when it names it, else "„rechnung.pdf“ konnte nicht importiert
     // werden: " and the reason.

@@ -45,6 +45,24 @@ QString mimeTypeFor(const QString& ext) {
     return type.isValid() && !type.isDefault() ? type.name() : QString();
 }
 
+// The refusal of a path that leads to no file, by why the resolution failed: nothing there, a link to
+// nothing (named with its target), links in a circle, a folder that may not be entered, ….
+FileStoreError unreachableSource(const QString& path, const QString& name, int error) {
+    if (error == ENOENT) {
+        struct stat entry {};
+        if (::lstat(paths::native(path).constData(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+            // Through a chain of links to the one that leads nowhere (it has no circle: that is ELOOP).
+            QString target = paths::linkTarget(path);
+            for (int step = 0; step < 40 && ::lstat(paths::native(target).constData(), &entry) == 0 &&
+                               S_ISLNK(entry.st_mode);
+                 ++step)
+                target = paths::linkTarget(target);
+            return FileStoreError::linkToNothing(name, target);
+        }
+    }
+    return FileStoreError::unreadable(name, error);
+}
+
 }  // namespace
 
 QString ImportService::nameOf(const QString& path) {
@@ -57,9 +75,10 @@ ImportFileResult ImportService::importOne(const QString& path, const ImportMetad
     Library& library = *library_;
 
     // The source is the file behind any symbolic links; the path as passed names it for the user.
-    const QString source = paths::canonical(path).value_or(QString());
+    int unreachable = 0;
+    const QString source = paths::canonical(path, &unreachable).value_or(QString());
     struct stat status {};
-    if (source.isEmpty()) throw FileStoreError::unreadable(name, ENOENT);
+    if (source.isEmpty()) throw unreachableSource(path, name, unreachable);
     if (::stat(paths::native(source).constData(), &status) != 0)
         throw FileStoreError::unreadable(name, errno);
     if (S_ISDIR(status.st_mode)) throw FileStoreError::unreadable(name, EISDIR);
@@ -205,9 +224,9 @@ void ImportService::importInto(ImportReport& report, const QString& file, const 
         if (error.kind() == FileStoreError::Kind::unstable)
             defer(report, file, metadata);
         else
-            report.failed.push_back({nameOf(file), error.errorDescription()});
+            report.failed.push_back({nameOf(file), error.errorDescription(), file});
     } catch (const std::exception& error) {
-        report.failed.push_back({nameOf(file), describe(error)});
+        report.failed.push_back({nameOf(file), describe(error), file});
     }
 }
 

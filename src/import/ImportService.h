@@ -129,8 +129,14 @@ public:
                                             const ImportClock& clock = ImportClock::system(),
                                             std::optional<double> seenSince = {});
     // True for a PDF, PNG or JPEG whose end marker is missing from its tail; every read failure,
-    // every file that is not regular and every other type count as complete.
+    // every file that is not regular, every other type and a file that contradictsItsName() count as
+    // complete.
     static bool looksIncomplete(const QString& path);
+    // True for a file under a PDF, PNG or JPEG name that cannot be one, however much is still written
+    // to it: its beginning lacks the type's signature ("%PDF-" within the first 1024 bytes, the PNG and
+    // JPEG signatures at the start), as a web page saved under a ".pdf" name. An empty file, a read
+    // failure and every other type are false.
+    static bool contradictsItsName(const QString& path);
     // Blocks until no file of the batch changed in the last `quietWindow`, or until the first pass that
     // starts `timeout` (default 60 s) after the start; gives the files (as passed) still changing. A file
     // is quiet once it stayed the same over the quiet window, whatever its times say: one whose times lie

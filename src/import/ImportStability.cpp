@@ -62,7 +62,7 @@ bool ImportService::looksIncomplete(const QString& path) {
     const bool pdf = ext == "pdf";
     const bool png = ext == "png";
     const bool jpeg = ext == "jpg" || ext == "jpeg";
-    if (!pdf && !png && !jpeg) return false;
+    if ((!pdf && !png && !jpeg) || contradictsItsName(path)) return false;
 
     const RegularFile file(path);
     if (!file.isOpen()) return false;

@@ -3,12 +3,13 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <unordered_set>
 
 #include "platform/FileSystemError.h"
 #include "platform/Leftovers.h"
+#include "platform/Paths.h"
 #include "platform/PrivateFolder.h"
 #include "platform/ScriptRunner.h"
 #include "platform/Unicode.h"
@@ -94,8 +95,12 @@ MigrationReport LegacyImportService::run(const QString& sourceAppName, const Pro
             continue;
         }
         seen.insert(row.uuid);
-        // As the record names it; a folder counts as existing (its import then fails).
-        if (!QFileInfo::exists(row.filePath)) {
+        // As the record names it; a folder counts as existing (its import then fails), and so does what
+        // is there but cannot be reached (links in a circle, a folder that may not be entered), whose
+        // import then fails with that reason. Nothing there, also behind a link, is a missing file.
+        int unreachable = 0;
+        if (!paths::canonical(row.filePath, &unreachable) &&
+            (unreachable == ENOENT || unreachable == ENOTDIR)) {
             ++report.skipped;
             continue;
         }
@@ -154,7 +159,7 @@ void LegacyImportService::executeExport(const QString& exchangePath, const QStri
             {{QStringLiteral("__OUTPUT_PATH__"), QStringLiteral("TESSORA_OUTPUT_PATH"), exchangePath},
              {QStringLiteral("__SOURCE_APP__"), QStringLiteral("TESSORA_SOURCE_APP"), sourceAppName}});
     } catch (const ScriptError& error) {
-        throw MigrationError::appleScript(error.code(), error.message());
+        throw MigrationError::appleScript(error.code(), error.message(), error.explained());
     } catch (const FileSystemError& error) {
         throw MigrationError::workFolder(error.errorDescription());
     }

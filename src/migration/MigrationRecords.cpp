@@ -3,8 +3,12 @@
 namespace tessora {
 
 QString MigrationReport::summary() const {
-    QStringList parts{QString::number(imported) + QStringLiteral(" Dokumente übernommen")};
-    if (foldersCreated > 0) parts << QString::number(foldersCreated) + QStringLiteral(" Gruppen angelegt");
+    QStringList parts{QString::number(imported) + (imported == 1 ? QStringLiteral(" Dokument übernommen")
+                                                                 : QStringLiteral(" Dokumente übernommen"))};
+    if (foldersCreated > 0)
+        parts << QString::number(foldersCreated) + (foldersCreated == 1
+                                                        ? QStringLiteral(" Gruppe angelegt")
+                                                        : QStringLiteral(" Gruppen angelegt"));
     if (duplicates > 0) parts << QString::number(duplicates) + QStringLiteral(" bereits vorhanden");
     if (skipped > 0) parts << QString::number(skipped) + QStringLiteral(" ohne Datei übersprungen");
     if (failed > 0) parts << QString::number(failed) + QStringLiteral(" fehlgeschlagen");
@@ -12,7 +16,7 @@ QString MigrationReport::summary() const {
     return parts.join(QStringLiteral(" · "));
 }
 
-MigrationError MigrationError::appleScript(int code, const QString& message) {
+MigrationError MigrationError::appleScript(int code, const QString& message, bool explained) {
     QString text;
     switch (code) {
         case -1743:
@@ -30,6 +34,13 @@ MigrationError MigrationError::appleScript(int code, const QString& message) {
             text = QStringLiteral("Die bisherige App konnte nicht gestartet werden.");
             break;
         default:
+            if (!explained) {
+                text = QStringLiteral(
+                           "Die Übernahme aus der bisherigen App ist mit einem unerwarteten Fehler "
+                           "abgebrochen (Nummer %1). Bitte starten Sie die Übernahme erneut.")
+                           .arg(code);
+                break;
+            }
             text = QStringLiteral("Die bisherige App meldet einen Fehler (") + QString::number(code) +
                    QStringLiteral("): ") + message;
     }

@@ -49,8 +49,9 @@ public:
     enum class Kind { appleScript, unreadableExport, scriptMissing, noDocuments, workFolder };
 
     // A failed run of the export script (it stands in for the automation of the previous
-    // application): its error number and message.
-    static MigrationError appleScript(int code, const QString& message);
+    // application): its error number and message, shown when `explained` (the script's own words), else
+    // only kept in message().
+    static MigrationError appleScript(int code, const QString& message, bool explained = true);
     static MigrationError unreadableExport(const QString& detail);
     static MigrationError scriptMissing();
     static MigrationError noDocuments();

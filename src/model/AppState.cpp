@@ -47,11 +47,11 @@ AppState::~AppState() {
 
 // Shows the toast for timings().toastLifetime; a newer toast replaces it at once and gets its own
 // full time, and the older one's timer then leaves the newer one alone.
-void AppState::showToast(const QString& message, bool canUndo) {
+void AppState::showToast(const QString& message, bool canUndo, Toast::Outcome outcome) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (toastTask_) toastTask_->cancel();
     const QUuid id = QUuid::createUuid();
-    setToast(Toast{id, message, canUndo});
+    setToast(Toast{id, message, canUndo, outcome});
     toastTask_ = runAfter(this, timings_.toastLifetime, [this, id] {
         if (toast_ && toast_->id == id) setToast(std::nullopt);
     });

@@ -50,7 +50,7 @@ public:
     const ModelTimings& timings() const { return timings_; }
     PlatformPanels& panels() const { return *panels_; }
     // ---- Toasts and errors (AppState.cpp) ----
-    void showToast(const QString& message, bool canUndo);
+    void showToast(const QString& message, bool canUndo, Toast::Outcome outcome = Toast::Outcome::succeeded);
     void clearError();
     void showError(const QString& message, const QString& details);
     void showNotice(const QString& message, const QString& details = {});
@@ -193,7 +193,7 @@ public:
     void autoFile(const IDList& ids);
     void runFileImport(const QStringList& files, OptionalID folderID, DocumentState state,
                        const QString& title, bool silentWhenUnchanged, bool fromImportFolder);
-    void reportImportFailures(const ImportReport& report, bool automatic);
+    void reportImportFailures(const ImportReport& report);
     void scheduleDeferredRescan();
     void startFollowUpChecks();
     void apply(const ImportFollowUp::Outcome& followUpOutcome);

@@ -112,7 +112,7 @@ void AppState::apply(const ImportFollowUp::Outcome& followUpOutcome) {
                       QStringLiteral(" nach Abschluss des Schreibvorgangs aktualisiert."),
                   false);
     } else if (!outcome.warnings.isEmpty()) {
-        showToast(outcome.warnings.first(), false);
+        showToast(outcome.warnings.first(), false, Toast::Outcome::failures);
     }
 }
 

@@ -26,12 +26,18 @@
 #include "model/AppState.h"
 #include "model/CountText.h"
 #include "model/ModelTasks.h"
+#include "model/ToldImportFailures.h"
 #include "platform/Paths.h"
 #include "platform/UserError.h"
 
 namespace tessora {
 
 namespace {
+
+// The toast of a run's report: marked when a file failed or came in with a warning.
+Toast::Outcome toastOutcome(const ImportReport& report) {
+    return report.hasFailuresOrWarnings() ? Toast::Outcome::failures : Toast::Outcome::succeeded;
+}
 
 // "Importiere 3 Dateien", with " aus dem Importordner" for a scan.
 QString fileImportTitle(const QString& files, bool fromImportFolder) {
@@ -136,7 +142,10 @@ void AppState::scanImportFolder(bool automatic) {
             QStringList kept;
             for (const QString& file : ImportService::filesInImportFolder(folder))
                 if (!observed.contains(paths::canonical(file).value_or(QString()))) kept << file;
-            return ImportService::filterExistingDuplicates(kept, *library);
+            ScanListing listing = ImportService::filterExistingDuplicates(kept, *library);
+            // A run keeps the record of the failures told to what it finds; without one nothing fails.
+            if (listing.kept.isEmpty()) ToldImportFailures::forgetGone(*library);
+            return listing;
         },
         [this, library = library_, automatic](ScanListing listing) {
             finishScan(library, automatic, std::move(listing));
@@ -155,8 +164,9 @@ void AppState::finishScan(const LibraryPtr& library, bool automatic, ScanListing
                           fileImportTitle(fileCount(listing.kept.size()), true), automatic, true);
         } else if (!automatic) {
             showToast(
-                listing.duplicates == 0
-                    ? QStringLiteral("Der Importordner ist leer.")
+                listing.duplicates == 0 ? QStringLiteral("Der Importordner ist leer.")
+                : listing.duplicates == 1
+                    ? QStringLiteral("1 bereits vorhandene Datei übersprungen.")
                     : QStringLiteral("%1 bereits vorhandene Dateien übersprungen.").arg(listing.duplicates),
                 false);
         }
@@ -346,15 +356,19 @@ void AppState::runFileImport(const QStringList& files, OptionalID folderID, Docu
     importRuns_.importFlag = flag;
     setImportState(ImportState{title, 0, files.size(), {}});
     const bool trashOriginals = settings_->trashOriginalsAfterImport();
+    // Only the automatic scans of the import folder tell a failure once.
+    const bool toldOnce = fromImportFolder && silentWhenUnchanged;
 
     runInBackground(
         TaskPriority::utility, TaskLength::run, this,
         [library = library_, followUp = importFollowUp_, clock = clock_, sightings = importRuns_.sightings,
-         files, folderID, state, trashOriginals, flag, progress = importProgressHop(flag)] {
+         files, folderID, state, trashOriginals, flag, toldOnce, progress = importProgressHop(flag)] {
             ImportService service(library, followUp, *clock, sightings);
             FileImportOutcome outcome;
             outcome.report = service.importBatch(files, folderID, state, trashOriginals, progress,
                                                  [flag] { return flag->cancelled(); });
+            outcome.untold =
+                toldOnce ? ToldImportFailures::untold(*library, outcome.report) : outcome.report.failed;
             checkpoint(*library);
             for (const qint64 id : outcome.report.importedIDs)
                 if (std::optional<LibraryDocument> document = library->document(id))
@@ -378,9 +392,10 @@ void AppState::runFileImport(const QStringList& files, OptionalID folderID, Docu
             rebuildModel();
 
             if (!silentWhenUnchanged || !report.importedIDs.empty() || !report.failed.empty())
-                showToast(report.summary(), false);
-            // Only the scans of the import folder keep to what their last alert showed.
-            reportImportFailures(report, fromImportFolder && silentWhenUnchanged);
+                showToast(report.summary(), false, toastOutcome(report));
+            ImportReport untold = report;
+            untold.failed = std::move(outcome.untold);
+            reportImportFailures(untold);
             startFollowUpChecks();
             if (fromImportFolder && !report.deferred.isEmpty()) scheduleDeferredRescan();
             if (!fromImportFolder && !flag->cancelled()) retryDeferredFiles(report);
@@ -424,8 +439,8 @@ void AppState::runFolderTree(const QString& path) {
             reloadAll();
             enqueueOCRForImportedDocuments(report.importedIDs);
             rebuildModel();
-            showToast(report.summary(), false);
-            reportImportFailures(report, false);
+            showToast(report.summary(), false, toastOutcome(report));
+            reportImportFailures(report);
             startFollowUpChecks();
             if (!flag->cancelled()) retryDeferredFiles(report);
             startNextImportStep();
@@ -433,15 +448,12 @@ void AppState::runFolderTree(const QString& path) {
 }
 
 // The alert that names the files a run could not import and why, then the warnings about files it took
-// (all of them in its details); with warnings alone it is a notice. An automatic scan does not show again what its last alert showed: a
-// file that fails in the import folder fails at every scan.
-void AppState::reportImportFailures(const ImportReport& report, bool automatic) {
+// (all of them in its details); with warnings alone it is a notice. An automatic scan of the import
+// folder passes only the failures it did not tell before (ToldImportFailures): a file that fails there
+// fails at every scan.
+void AppState::reportImportFailures(const ImportReport& report) {
     const QStringList failures = report.failureLines();
     const QStringList lines = failures + report.warnings;
-    if (automatic) {
-        if (lines == importRuns_.shownScanFailures) return;
-        importRuns_.shownScanFailures = lines;
-    }
     // Files that could not be stored in a library folder gone fail for that reason.
     if (lines.isEmpty() || (!failures.isEmpty() && libraryGone())) return;
     QString message = lines.front();

@@ -114,6 +114,7 @@ void AppState::finishLegacyImport(const std::weak_ptr<Library>& library,
     }
     const MigrationReport& report = std::get<MigrationReport>(outcome);
     const QString summary = report.summary();
+    const Toast::Outcome told = report.failed > 0 ? Toast::Outcome::failures : Toast::Outcome::succeeded;
     setMigrationStatus(QStringLiteral("Fertig"));
     migration_.reportLibrary = library;
     setMigrationReport(std::move(std::get<MigrationReport>(outcome)));
@@ -122,7 +123,7 @@ void AppState::finishLegacyImport(const std::weak_ptr<Library>& library,
     if (!isOpen(library)) return;
     reloadAll();
     rebuildModel();
-    showToast(summary, false);
+    showToast(summary, false, told);
 }
 
 void AppState::apply(const MigrationPhase& phase) {

@@ -41,12 +41,14 @@ void retryReader(Library& library, const StoredDocumentFile& stored) {
         PDFVerdicts::retry(PDFVerdicts::contentHash(*path));
 }
 
-// One statement on the document's OCR columns; a failure is ignored: the status is shown, not relied
-// on, and the document can be queued again.
-void writeStatus(Library& library, qint64 documentID, const QString& status, const QString& error) {
+// One statement on the document's OCR columns; whether it was written. A failure is not relied on
+// otherwise: the status is shown, and the document can be queued again.
+bool writeStatus(Library& library, qint64 documentID, const QString& status, const QString& error) {
     try {
         library.setOCRStatus(documentID, status, error);
+        return true;
     } catch (const std::exception&) {
+        return false;
     }
 }
 
@@ -65,6 +67,9 @@ struct OCRRun {
     qint64 failed = 0;     // without text, or failed
     qint64 untouched = 0;  // every page had text already: nothing to recognise, the file as it was
     qint64 read = 0;       // its text, read first, was enough: nothing to recognise
+    // The failures that could not be stored with their documents (a full disk), by name and reason: the
+    // run's end tells them, since no document shows them.
+    std::vector<std::pair<QString, QString>> untold;
 };
 
 struct OCRAttempt {
@@ -80,7 +85,8 @@ struct OCRAttempt {
         failed
     };
     Outcome outcome = Outcome::failed;
-    QString error;  // the failure's description
+    QString error;       // the failure's description
+    bool stored = true;  // the failure was written into the document's row
 };
 
 namespace {
@@ -108,6 +114,9 @@ std::optional<OCRAttempt> readFirst(Library& library, qint64 documentID, const S
                 (PDFVerdicts::failedOnlyOnce(PDFVerdicts::contentHash(*path)) ? OCRError::beyondLimitsForNow()
                                                                               : OCRError::beyondLimits())
                     .errorDescription()};
+        case TextExtractor::Outcome::stopped:
+            // The program's end stopped the read: nothing is known of the file.
+            return OCRAttempt{OCRAttempt::Outcome::cancelled, {}};
         case TextExtractor::Outcome::readerNotStarted:
         case TextExtractor::Outcome::unreadable:
             return OCRAttempt{OCRAttempt::Outcome::failed, OCRError::unreadablePDF().errorDescription()};
@@ -258,7 +267,7 @@ void AppState::recogniseNextDocument(const OCRRunPtr& run) {
             state.totalPages = document->pageCount;
         });
         const bool wasInInbox = document->state == DocumentState::inbox;
-        writeOCRStatus(*run, id, pendingStatus, InterruptedOCR::reason());
+        writeOCRStatus(*run, id, pendingStatus, QString());
         const QPointer<QObject> self(this);
         runInBackground(
             TaskPriority::utility, TaskLength::run, this,
@@ -282,7 +291,8 @@ void AppState::recogniseNextDocument(const OCRRunPtr& run) {
                 const qint64 userWrites = claims->userWrites(id);
                 const PDFReading::SharedReader::Use reading(*run->reader);
                 if (askedFor) retryReader(*run->library, stored);
-                const OCRAttempt attempt = [&]() -> OCRAttempt {
+                InterruptedOCR::begin(*run->library, stored.uuid);
+                OCRAttempt attempt = [&]() -> OCRAttempt {
                     if (std::optional<OCRAttempt> first = readFirst(*run->library, id, stored)) return *first;
                     try {
                         run->service->process(
@@ -311,10 +321,13 @@ void AppState::recogniseNextDocument(const OCRRunPtr& run) {
                 // is given up the follow-up check may replace the content, and the failure would then be
                 // said of content that never went through the OCR.
                 if (attempt.outcome == OCRAttempt::Outcome::failed)
-                    writeStatus(*run->library, id, failedStatus, attempt.error);
+                    attempt.stored = writeStatus(*run->library, id, failedStatus, attempt.error);
+                // Whether or not the outcome could be written: the program did not die in this OCR.
+                InterruptedOCR::end(*run->library, stored.uuid);
                 return attempt;
             },
-            [this, run, id, wasInInbox](const OCRAttempt& attempt) {
+            [this, run, id, wasInInbox, name = document->name](const OCRAttempt& attempt) {
+                if (!attempt.stored) run->untold.emplace_back(name, attempt.error);
                 finishOCRDocument(run, id, wasInInbox, attempt);
             });
         return;
@@ -431,7 +444,24 @@ void AppState::endOCRRun(const OCRRunPtr& run, bool cancelled) {
         if (run->untouched > 0)
             message += QStringLiteral(" · bei ") + QString::number(run->untouched) +
                        QStringLiteral(" keine Seite ohne Text gefunden");
-        showToast(message, false);
+        showToast(message, false, run->failed > 0 ? Toast::Outcome::failures : Toast::Outcome::succeeded);
+    }
+    // A failure whose reason no document could take (a full disk) is told now, in one alert for the run.
+    if (!run->untold.empty()) {
+        const auto line = [](const std::pair<QString, QString>& failure) {
+            return QStringLiteral("Die Texterkennung von „%1“ ist fehlgeschlagen: %2")
+                .arg(failure.first, failure.second);
+        };
+        QString message = line(run->untold.front());
+        QStringList details;
+        if (run->untold.size() > 1) {
+            message += QStringLiteral(
+                           "\n\nInsgesamt ist die Texterkennung von %1 Dokumenten fehlgeschlagen; die "
+                           "Details nennen jedes mit seinem Grund.")
+                           .arg(run->untold.size());
+            for (const auto& failure : run->untold) details << line(failure);
+        }
+        showError(message, details.join(QLatin1Char('\n')));
     }
 }
 

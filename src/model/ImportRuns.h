@@ -31,10 +31,12 @@ struct ImportStep {
     bool retry = false;
 };
 
-// What a file-import run's pool thread hands back: the report and the imported documents read back.
+// What a file-import run's pool thread hands back: the report, the imported documents read back, and
+// for an automatic scan of the import folder its failures not told before (ToldImportFailures).
 struct FileImportOutcome {
     ImportReport report;
     std::vector<LibraryDocument> imported;
+    std::vector<ImportReport::Failure> untold;
 };
 
 // The listing of a scan: the candidates of the import folder and how many known contents it left.
@@ -69,9 +71,6 @@ struct ImportRuns {
     // (after deferredRescan, as the import folder's own are looked at again) in the library of their run.
     std::vector<ImportStep> retries;
     std::optional<TaskHandle> retryTask;
-    // The failures the last automatic scan's alert showed: a file that fails in the import folder fails
-    // at every scan, and is named once.
-    QStringList shownScanFailures;
     // What the runs saw of the files they left for later, shared by every run's service on its pool
     // thread: a file's rest and its wait count across the runs that take it up again, so that none is
     // taken up without end.

@@ -13,11 +13,16 @@ namespace tessora {
 // The notice shown at the bottom of the library window. Every toast gets a new id, so two toasts with
 // the same text are still two toasts.
 struct Toast {
+    // What the toast reports: a success, or a run in which something failed or needs a look (failed
+    // files, warnings), which the view marks as such instead of with the check mark.
+    enum class Outcome { succeeded, failures };
+
     QUuid id;
     QString message;
     // The toast offers to undo what it reports: the last undoable document command
     // (AppState::lastUndoable()), which is recorded together with its toast.
     bool canUndo = false;
+    Outcome outcome = Outcome::succeeded;
     bool operator==(const Toast&) const = default;
 };
 

@@ -43,9 +43,9 @@ namespace {
 
 // A page with fewer characters of its own text than this is recognised.
 constexpr qsizetype recognitionThreshold = 20;
-// Rendering: at most this many pixels on the longer side, at most 300 pixels per inch.
+// Rendering: at most this many pixels on the longer side, at most drawingResolution pixels per inch.
 constexpr double maximumPixels = 5000;
-constexpr double maximumScale = 300.0 / 72.0;
+constexpr double maximumScale = SearchablePDF::drawingResolution / 72.0;
 // Resource names on the new pages.
 const std::string pageFormName = "TessoraPage";
 const std::string fontName = "TessoraOCR";
@@ -187,9 +187,9 @@ PageDrawing rendering(int pageIndex, const Rectangle& shown, double scale) {
     return page;
 }
 
-// An image of fewer pixels per inch than this is recognised from the page drawn at 300 instead: the
-// recogniser reads small type better enlarged.
-constexpr double leastImageResolution = 200;
+// An image of fewer pixels per inch than SearchablePDF::leastImageResolution is recognised from the page
+// drawn at drawingResolution instead: the recogniser reads small type better enlarged.
+using SearchablePDF::leastImageResolution;
 
 // The page's one image (PDFText::pageImages) drawn pixel for pixel as the file holds it, where its pixels
 // are square and fine enough: the part of it that is shown, at the image's own resolution. Poppler draws

@@ -34,6 +34,13 @@ struct SearchablePDFResult {
 
 namespace SearchablePDF {
 
+// The pixels per inch a page is drawn at for the recogniser (fewer for a page too large for 5000 pixels
+// on its longer side).
+inline constexpr double drawingResolution = 300;
+// A page that shows one image and nothing else is read from the image at its own resolution when its
+// pixels are square and at least this many per inch; a coarser image is drawn at drawingResolution.
+inline constexpr double leastImageResolution = 200;
+
 // Called after each written page with the pages done so far and the source's page count.
 using Progress = std::function<void(int done, int total)>;
 // Asked before each page; true ends the call with OCRError::cancelled.

@@ -1,6 +1,9 @@
 #include "platform/FileSystemError.h"
 
 #include <QFileInfo>
+
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "platform/Paths.h"
@@ -123,6 +126,25 @@ FileSystemError FileSystemError::targetFull(const QString& folder, const QString
 
 FileSystemError FileSystemError::folderNotCreated(const QString& path, int code) {
     return {QStringLiteral("Der Ordner %1 konnte nicht angelegt werden").arg(paths::quoted(path)), code};
+}
+
+FileSystemError FileSystemError::linkInPlaceOfFolder(const QString& path) {
+    const QString link = paths::quoted(path);
+    struct stat target {};
+    const bool toNothing = ::stat(paths::native(path).constData(), &target) != 0 && errno == ENOENT;
+    const QString remedy =
+        toNothing ? QStringLiteral(
+                        "Bitte schließen Sie den Datenträger an, auf dem das Ziel liegt, oder stellen Sie "
+                        "den Ordner dort wieder her; oder entfernen Sie die Verknüpfung %1, dann wird "
+                        "der Ordner an ihrer Stelle neu angelegt.")
+                        .arg(link)
+                  : QStringLiteral(
+                        "Bitte entfernen Sie die Verknüpfung %1 oder lassen Sie sie auf einen Ordner "
+                        "verweisen, und versuchen Sie es dann erneut.")
+                        .arg(link);
+    return {QStringLiteral("Der Ordner %1 konnte nicht angelegt werden: %2. %3")
+                .arg(link, paths::inPlaceOfFolder(path), remedy),
+            EEXIST, WholeText{}};
 }
 
 FileSystemError FileSystemError::folderNotRead(const QString& path, int code) {

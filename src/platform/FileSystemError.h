@@ -21,6 +21,10 @@ public:
 
     // "Der Ordner „<path>“ konnte nicht angelegt werden (<reason>)."
     static FileSystemError folderNotCreated(const QString& path, int code);
+    // A folder that cannot be made because a symbolic link has its name: "Der Ordner „<path>“ konnte
+    // nicht angelegt werden: " what stands there as paths::inPlaceOfFolder() tells it, and what to do
+    // (bring back the link's target, or remove the link or let it point to a folder), with EEXIST.
+    static FileSystemError linkInPlaceOfFolder(const QString& path);
     // "Der Ordner „<path>“ konnte nicht gelesen werden (<reason>)."
     static FileSystemError folderNotRead(const QString& path, int code);
     // "„<path>“ konnte nicht kopiert werden (<reason>)."

@@ -36,6 +36,9 @@ enum class Sweep {
     // The next opening of the library, which settles the store's work folder
     // (FileStore::finishUnfinishedWork).
     opening,
+    // The next activation of the library, which takes it for a death in what it marked
+    // (InterruptedOCR::failLeftOver).
+    activation,
     // It lies inside another leftover and goes with it.
     withItsFolder,
     // Nobody: it lives for a moment only, or lies in the system's temporary folder, which the system
@@ -107,6 +110,10 @@ inline constexpr Kind addingMarker{"adding-", Shape::file, Sweep::opening, nullp
 inline constexpr Kind removingMarker{"removing-", Shape::file, Sweep::opening, nullptr,
                                      "in the store's work folder, followed by the name of a document folder "
                                      "whose row is being deleted"};
+inline constexpr Kind recognisingMarker{
+    "recognising-", Shape::file, Sweep::activation, nullptr,
+    "in the store's work folder, followed by the UUID of a document whose "
+    "OCR is under way (the opening's sweep leaves it)"};
 
 // Private folders in the system's temporary folder (PrivateFolder, mkdtemp: six random characters in
 // place of the UUID).
@@ -118,11 +125,11 @@ inline constexpr Kind exchangeFile{"tessora-import-", Shape::file, Sweep::withIt
                                    "in a migration's private folder: the exchange file"};
 
 // The whole table, in the order above.
-inline constexpr std::array<const Kind*, 19> all = {
-    &adoptionFolder, &backupFolder, &restoreFolder,   &exportFolder, &probeFolder,
-    &exportedFile,   &exportTable,  &annotatedFile,   &writeTest,    &storeWorkFolder,
-    &storedCopy,     &preOCRCopy,   &revertedFile,    &stagedFile,   &addingMarker,
-    &removingMarker, &scriptFolder, &migrationFolder, &exchangeFile,
+inline constexpr std::array<const Kind*, 20> all = {
+    &adoptionFolder, &backupFolder,      &restoreFolder, &exportFolder,    &probeFolder,
+    &exportedFile,   &exportTable,       &annotatedFile, &writeTest,       &storeWorkFolder,
+    &storedCopy,     &preOCRCopy,        &revertedFile,  &stagedFile,      &addingMarker,
+    &removingMarker, &recognisingMarker, &scriptFolder,  &migrationFolder, &exchangeFile,
 };
 
 }  // namespace tessora::leftovers

@@ -136,10 +136,41 @@ bool isDirectory(const QString& path) {
     return ::stat(native(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::optional<QString> canonical(const QString& path) {
+std::optional<QString> canonical(const QString& path, int* error) {
     char buffer[PATH_MAX];
-    if (!::realpath(native(path).constData(), buffer)) return std::nullopt;
+    if (!::realpath(native(path).constData(), buffer)) {
+        if (error) *error = errno;
+        return std::nullopt;
+    }
     return fromNative(QByteArray(buffer));
+}
+
+QString linkTarget(const QString& link) {
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlink(native(link).constData(), buffer, sizeof buffer);
+    if (length <= 0) return {};
+    const QString target = fromNative(QByteArray(buffer, length));
+    if (target.startsWith(QLatin1Char('/'))) return QDir::cleanPath(target);
+    return QDir::cleanPath(QFileInfo(absolute(link)).path() + QLatin1Char('/') + target);
+}
+
+QString inPlaceOfFolder(const QString& path) {
+    const QByteArray bytes = native(path);
+    struct stat entry {};
+    if (::lstat(bytes.constData(), &entry) != 0 || S_ISDIR(entry.st_mode)) return {};
+    if (S_ISREG(entry.st_mode)) return QStringLiteral("An seiner Stelle liegt eine Datei");
+    if (!S_ISLNK(entry.st_mode)) return QStringLiteral("An seiner Stelle liegt etwas anderes als ein Ordner");
+    struct stat target {};
+    if (::stat(bytes.constData(), &target) == 0) {
+        if (S_ISDIR(target.st_mode)) return {};
+        return QStringLiteral("An seiner Stelle liegt eine Verknüpfung, deren Ziel %1 kein Ordner ist")
+            .arg(quoted(linkTarget(path)));
+    }
+    if (errno == ELOOP)
+        return QStringLiteral(
+            "An seiner Stelle liegt eine Verknüpfung, die im Kreis auf sich selbst verweist");
+    return QStringLiteral("An seiner Stelle liegt eine Verknüpfung, deren Ziel %1 es nicht gibt")
+        .arg(quoted(linkTarget(path)));
 }
 
 QString resolved(const QString& path) {
@@ -208,6 +239,9 @@ void createFolders(const QString& path, std::optional<mode_t> mode) {
         if (::mkdir(bytes.constData(), mode.value_or(0777)) != 0) {
             const int error = errno;
             if (error == EEXIST && isDirectory(current)) continue;  // created meanwhile
+            struct stat entry {};
+            if (error == EEXIST && ::lstat(bytes.constData(), &entry) == 0 && S_ISLNK(entry.st_mode))
+                throw FileSystemError::linkInPlaceOfFolder(current);
             throw FileSystemError::folderNotCreated(current, error);
         }
         if (mode && ::chmod(bytes.constData(), *mode) != 0)

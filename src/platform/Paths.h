@@ -27,9 +27,18 @@ QString readable(const QString& path);
 QString localFile(const QUrl& url);
 
 // The absolute path with every symbolic link, "." and ".." resolved (realpath(3)); absent when
-// something along it does not exist or cannot be reached.
-std::optional<QString> canonical(const QString& path);
+// something along it does not exist or cannot be reached, and then `error`, when given, holds the
+// errno value of why (ENOENT for nothing there or a link to nothing, ELOOP for links in a circle, …).
+std::optional<QString> canonical(const QString& path, int* error = nullptr);
 
+// Where a symbolic link points, as an absolute path (a relative target taken from the link's folder);
+// empty when `link` is no link or cannot be read.
+QString linkTarget(const QString& link);
+// What stands at `path` where a folder should be, as a German clause without a full stop: "An seiner
+// Stelle liegt eine Datei", "… eine Verknüpfung, deren Ziel „…“ es nicht gibt", "… eine Verknüpfung,
+// die im Kreis auf sich selbst verweist", "… eine Verknüpfung, deren Ziel „…“ kein Ordner ist", or
+// "… etwas anderes als ein Ordner"; empty when nothing is there or a folder (also through a link).
+QString inPlaceOfFolder(const QString& path);
 
 // The absolute form of a path as the kernel would reach it: symbolic links and ".." are resolved
 // along the part of the path that exists, and the rest (which cannot hold links) is cleaned.
@@ -59,7 +68,8 @@ int renameWithoutReplacing(const QString& from, const QString& to);
 
 // Creates the folder with every missing parent. Each folder it creates gets `mode` exactly (regardless
 // of the umask), or the default mode when absent; existing folders stay as they are. Throws
-// FileSystemError for the first folder that cannot be created.
+// FileSystemError for the first folder that cannot be created; where a symbolic link stands in its place
+// (to nothing, in a circle, to a file), the text names the link, where it leads and what to do.
 void createFolders(const QString& path, std::optional<mode_t> mode = std::nullopt);
 
 // The names in a folder, hidden ones included. Throws FileSystemError when it cannot be read.

@@ -12,6 +12,7 @@
 
 #include "platform/BoundedProcess.h"
 #include "platform/Leftovers.h"
+#include "platform/Log.h"
 #include "platform/PrivateFolder.h"
 #include "platform/TemporaryFile.h"
 
@@ -54,7 +55,10 @@ ScriptError failure(int exitCode, const QByteArray& errors) {
         const QString message = match.captured(2).trimmed();
         if (ok) return ScriptError(code, message.isEmpty() ? unknownError() : message);
     }
-    return ScriptError(exitCode, line.isEmpty() ? unknownError() : line);
+    if (line.isEmpty()) return ScriptError(exitCode, unknownError());
+    // Some program's own words, English as a rule: kept for whoever looks into the failure.
+    qCWarning(scriptLog).noquote() << "script ended with status" << exitCode << "-" << line;
+    return ScriptError(exitCode, line, false);
 }
 
 }  // namespace

@@ -8,17 +8,30 @@
 
 namespace tessora {
 
-// The failure of a script run: its error number and message.
+// The failure of a script run: its error number and message. The message is `explained` when the
+// script wrote it in its own words (its protocol line); otherwise it is whatever a program the script ran
+// wrote last, usually English, and the text shown says only that the script failed, with its number.
 class ScriptError : public UserError {
 public:
-    ScriptError(int code, QString message) : UserError(message), code_(code), message_(std::move(message)) {}
+    ScriptError(int code, QString message, bool explained = true)
+        : UserError(explained ? message : unexplained(code)),
+          code_(code),
+          message_(std::move(message)),
+          explained_(explained) {}
 
     int code() const noexcept { return code_; }
     const QString& message() const noexcept { return message_; }
+    bool explained() const noexcept { return explained_; }
 
 private:
+    static QString unexplained(int code) {
+        return QStringLiteral("Das Skript ist mit einem unerwarteten Fehler abgebrochen (Nummer %1).")
+            .arg(code);
+    }
+
     int code_;
     QString message_;
+    bool explained_;
 };
 
 // Runs a POSIX sh script that reads another program's data for us. The script runs as
@@ -33,10 +46,10 @@ private:
 // A run fails when the script ends with a status other than 0 or is killed. Its error is then taken
 // from the last line it wrote to standard error when that line reads
 // "TESSORA-ERROR <number> <message>"; otherwise the error number is the exit status and the message
-// that last line ("Unbekannter Fehler" when there is none). A run longer than the time limit is
-// killed with everything it started and fails with `timeoutCode`; so is a run under way when the program
-// ends (BoundedProcess::stopEveryChild), within a few milliseconds, with `stoppedCode`, and after that no
-// run starts.
+// that last line ("Unbekannter Fehler" when there is none), not explained, and the line goes to the log
+// (scriptLog). A run longer than the time limit is killed with everything it started and fails with
+// `timeoutCode`; so is a run under way when the program ends (BoundedProcess::stopEveryChild), within a
+// few milliseconds, with `stoppedCode`, and after that no run starts.
 //
 // Blocks the calling thread for the whole run; any thread but the GUI thread should call it.
 namespace ScriptRunner {

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "platform/FileSystemError.h"
+#include "platform/Paths.h"
 #include "platform/UserError.h"
 
 namespace tessora {
@@ -28,6 +29,15 @@ public:
                 QStringLiteral("Die Datei „%1“ ist leer (0 Byte) und wird nicht übernommen. Bitte laden oder "
                                "scannen Sie sie erneut.")
                     .arg(name)};
+    }
+    // A symbolic link whose target `target` (an absolute path) is not there.
+    static FileStoreError linkToNothing(const QString& name, const QString& target) {
+        return {
+            Kind::unreadable, name,
+            QStringLiteral("Die Datei „%1“ ist eine Verknüpfung auf „%2“, und dort liegt nichts: Das Ziel "
+                           "wurde gelöscht, verschoben oder umbenannt, oder sein Datenträger ist nicht "
+                           "angeschlossen.")
+                .arg(name, paths::abbreviatedHome(paths::readable(target)))};
     }
     // A pipe, a device or a socket under a file's name.
     static FileStoreError notRegular(const QString& name) {

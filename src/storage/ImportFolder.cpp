@@ -4,12 +4,9 @@
 #include "storage/ImportFolder.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QDir>
-#include <QFileInfo>
 #include <cerrno>
-#include <climits>
 
 #include "platform/FileSystemError.h"
 #include "platform/Paths.h"
@@ -21,38 +18,8 @@ namespace {
 
 const QString importName = QStringLiteral("Import");
 
-
-// Where a symbolic link points, as written in it; empty when it cannot be read.
-QString linkTarget(const QString& link) {
-    char buffer[PATH_MAX];
-    const ssize_t length = ::readlink(paths::native(link).constData(), buffer, sizeof buffer);
-    if (length <= 0) return {};
-    QString target = paths::fromNative(QByteArray(buffer, length));
-    if (!target.startsWith(QLatin1Char('/'))) target = QFileInfo(link).path() + QLatin1Char('/') + target;
-    return target;
-}
-
-// What stands at `folder` instead of a folder, as the end of "Der Importordner … ist nicht verwendbar: ";
-// empty when nothing can be told of it (the mkdir's own reason is told instead).
-QString inPlaceOfFolder(const QString& folder) {
-    const QByteArray path = paths::native(folder);
-    struct stat entry {};
-    if (::lstat(path.constData(), &entry) != 0) return {};
-    if (S_ISREG(entry.st_mode)) return QStringLiteral("An seiner Stelle liegt eine Datei");
-    if (!S_ISLNK(entry.st_mode)) return QStringLiteral("An seiner Stelle liegt etwas anderes als ein Ordner");
-    struct stat target {};
-    if (::stat(path.constData(), &target) == 0)
-        return QStringLiteral("An seiner Stelle liegt eine Verknüpfung, deren Ziel %1 kein Ordner ist")
-            .arg(paths::quoted(linkTarget(folder)));
-    if (errno == ELOOP)
-        return QStringLiteral(
-            "An seiner Stelle liegt eine Verknüpfung, die im Kreis auf sich selbst verweist");
-    return QStringLiteral("An seiner Stelle liegt eine Verknüpfung, deren Ziel %1 es nicht gibt")
-        .arg(paths::quoted(linkTarget(folder)));
-}
-
 UserError unusable(const QString& folder, int code) {
-    const QString inPlace = inPlaceOfFolder(folder);
+    const QString inPlace = paths::inPlaceOfFolder(folder);
     const QString why =
         inPlace.isEmpty()
             ? QStringLiteral("Er konnte nicht angelegt werden (%1)").arg(FileSystemError::reason(code))

@@ -1,6 +1,7 @@
 #include "storage/LibraryOpeningError.h"
 
 #include "platform/FileSystemError.h"
+#include "platform/Log.h"
 #include "platform/Paths.h"
 
 namespace tessora {
@@ -11,9 +12,11 @@ LibraryOpeningError::LibraryOpeningError(const SQLiteError& cause, const QString
 
 LibraryOpeningError::LibraryOpeningError(const SQLiteError& cause, Kind kind, const QString& folder,
                                          const QString& original)
-    : SQLiteError(cause, text(cause, kind, folder, original.isEmpty() ? folder : original) +
-                             QStringLiteral(" (") + cause.detail() + QLatin1Char(')')),
-      kind_(kind) {}
+    : SQLiteError(cause, text(cause, kind, folder, original.isEmpty() ? folder : original)), kind_(kind) {
+    // SQLite's own account is English and technical: the log keeps it, once, where it was first told.
+    if (!dynamic_cast<const LibraryOpeningError*>(&cause))
+        qCWarning(databaseLog).noquote() << "library" << folder << "not opened:" << cause.detail();
+}
 
 LibraryOpeningError::Kind LibraryOpeningError::kindOf(const SQLiteError& error) { return error.kind(); }
 

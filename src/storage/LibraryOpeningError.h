@@ -7,11 +7,11 @@
 namespace tessora {
 
 // A database error of a library's opening told in German: what happened to the library and what the
-// user can do, followed by SQLite's own account in parentheses ("(SQLite-Fehler 11 bei step: …)").
-// Code, message, context and system error stay the cause's, so it is caught as the SQLiteError it
-// wraps. It tells SQLiteError's kinds about the library's folders; the library's opening throws it
-// for every SQLiteError, and the copies a restore or an adoption opens tell it about the folders the
-// user knows.
+// user can do, in words of its own only. SQLite's own account ("SQLite-Fehler 11 bei step: …", English)
+// goes to the log (databaseLog) when the error is made from an SQLiteError that was not told yet. Code,
+// message, context and system error stay the cause's, so it is caught as the SQLiteError it wraps. It tells
+// SQLiteError's kinds about the library's folders; the library's opening throws it for every SQLiteError, and
+// the copies a restore or an adoption opens tell it about the folders the user knows.
 class LibraryOpeningError : public SQLiteError {
 public:
     // What went wrong, as for every database error; an empty file beside the library's files is one

@@ -8,7 +8,7 @@ namespace tessora {
 
 // An error of the database layer: SQLite's result code (or one of the fixed codes 8, 11 and 26),
 // its message and where it happened. The user reads what happened in German (reason()); SQLite's own
-// account, "SQLite-Fehler <code> bei <context>: <message>", stays in detail().
+// account, "SQLite-Fehler <code> bei <context>: <message>", stays in detail(), for the log only.
 class SQLiteError : public UserError {
 public:
     // What went wrong, by SQLite's primary result code (and the errno beneath an I/O or opening error).

@@ -1,6 +1,8 @@
 #include "app/WidgetPanels.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,10 +29,8 @@
 #include <QWindow>
 #include <chrono>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include "model/PanelPlacement.h"
+#include "support/LogCapture.h"
 #include "support/Printers.h"
 #include "support/TempDir.h"
 #include "ui/window/PanelPlacementRun.h"
@@ -555,13 +555,16 @@ TEST(WidgetPanelsTest, WhatNothingCanOpenOrShowIsReportedWithTheReason) {
          "Die Datei konnte nicht im Dateimanager gezeigt werden: Es ist kein Dateimanager erreichbar"},
         {"reveal, no file manager on the bus", client, false,
          [&](WidgetPanels& p) { p.revealInFileManager(file); },
-         "Die Datei konnte nicht im Dateimanager gezeigt werden: Kein Dateimanager hat geantwortet ("},
+         "Die Datei konnte nicht im Dateimanager gezeigt werden: Kein Dateimanager hat geantwortet, und kein "
+         "Programm kann den Ordner öffnen."},
         {"reveal, the folder opened instead", client, true,
          [&](WidgetPanels& p) { p.revealInFileManager(file); }, ""},
     };
     for (const Case& c : cases) {
         QStringList reports;
         int opened = 0;
+        // What the bus answered is English: it goes to the log, the user reads German words.
+        const LogCapture log("tessora.desktop");
         WidgetPanels panels({replacementDelay, c.bus, [&](const QUrl&) {
                                  ++opened;
                                  return c.opens;
@@ -577,6 +580,11 @@ TEST(WidgetPanelsTest, WhatNothingCanOpenOrShowIsReportedWithTheReason) {
             ASSERT_EQ(reports.size(), 1) << c.name;
             EXPECT_TRUE(reports.front().startsWith(c.reported))
                 << c.name << ": " << reports.front().toStdString();
+            EXPECT_FALSE(reports.front().contains("freedesktop")) << reports.front().toStdString();
+        }
+        if (c.bus.isConnected() && !c.opens) {
+            EXPECT_TRUE(log.joined().contains("org.freedesktop"))
+                << c.name << ": " << log.joined().toStdString();
         }
     }
     QDBusConnection::disconnectFromBus("tessora-test-lonely-client");

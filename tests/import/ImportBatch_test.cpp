@@ -247,3 +247,45 @@ TEST(PrepareBatch, AFileTakenWithoutItsEndIsNamedAsWhatItIs) {
     }
 }
 
+// Written a moment ago: a file that cannot be of its name's type, however much is still to come, is
+// named at once with its warning; one that may still become it waits for its end.
+TEST(PrepareBatch, AFileThatCannotBeOfItsTypeIsNamedAtOnceAndNeverWaitsForAnEnd) {
+    test::TempDir dir;
+    const QByteArray page =
+        "<!DOCTYPE html>\n<html><head><title>Fehler</title></head><body>404</body></html>\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool namedAtOnce;
+    } cases[] = {
+        {"rechnung.pdf", page, true},
+        {"lang.pdf", page.repeated(30), true},  // no header in the first 1024 bytes
+        {"spät.pdf", QByteArray(1030, ' ') + "%PDF-1.4\n", true},
+        {"bild.png", page, true},
+        {"foto.jpg", QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64, 'x'), true},
+        {"begonnen.pdf", "%PDF-1.7\n1 0 obj\n<<>>\nendobj\n", false},  // cut off: it may still end
+        {"vorspann.pdf", QByteArray(600, ' ') + "%PDF-1.4\n1 0 obj\n", false},
+        {"anfang.pdf", "%PD", false},  // the first bytes of a header
+        {"anfang.png", QByteArray("\x89PN", 3), false},
+        {"anfang.jpg", QByteArray("\xff\xd8\xff\xe0\x00\x10JFIF", 10), false},
+    };
+    for (const auto& c : cases) {
+        const QString file = dir.write(c.name, c.bytes);
+        FakeClock clock(changedAt(file) + 10);  // settled, well within the grace of a missing end
+        ImportService service(nullptr, nullptr, clock);
+        ImportReport report;
+        const QStringList ready = service.prepareBatch({file}, report, {});
+        EXPECT_EQ(ImportService::contradictsItsName(file), c.namedAtOnce) << c.name;
+        EXPECT_EQ(ImportService::looksIncomplete(file), !c.namedAtOnce) << c.name;
+        if (c.namedAtOnce) {
+            EXPECT_EQ(ready, QStringList{file}) << c.name;
+            ASSERT_EQ(report.warnings.size(), 1) << c.name;
+            EXPECT_TRUE(report.warnings[0].startsWith(QString("„") + c.name + "“ ist kein"))
+                << report.warnings[0].toStdString();
+            EXPECT_TRUE(report.deferred.isEmpty()) << c.name;
+        } else {
+            EXPECT_TRUE(ready.isEmpty()) << c.name;
+            EXPECT_EQ(report.deferred, QStringList{c.name});
+        }
+    }
+}

@@ -126,6 +126,9 @@ TEST_F(ImportOneTest, RefusalsNameThePathAsPassed) {
     ASSERT_TRUE(QFile::link(dir.file("fifo"), dir.file("Import/pipe.pdf")));
     ASSERT_TRUE(QFile::link("/dev/zero", dir.file("Import/zero.pdf")));
     ASSERT_TRUE(QFile::link(dir.file("Import/Ordner"), dir.file("Import/folder-link")));
+    ASSERT_TRUE(QFile::link("kreis.pdf", dir.file("Import/kreis.pdf")));
+    ASSERT_TRUE(QFile::link(dir.file("Stick/Brief.pdf"), dir.file("Import/insLeere.pdf")));
+    ASSERT_TRUE(QFile::link("insLeere.pdf", dir.file("Import/überLink.pdf")));
     dir.write("Import/empty.pdf", "");
     const QString socketPath = dir.file("Import/socket");
     const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -146,6 +149,9 @@ TEST_F(ImportOneTest, RefusalsNameThePathAsPassed) {
     const QString special =
         "„{}“ ist keine gewöhnliche Datei, sondern eine Pipe, ein Gerät oder ein Socket, und wird nicht "
         "übernommen.";
+    const QString toNothing = "Die Datei „{}“ ist eine Verknüpfung auf „" + dir.file("Stick/Brief.pdf") +
+                              "“, und dort liegt nichts: Das Ziel wurde gelöscht, verschoben oder umbenannt, "
+                              "oder sein Datenträger ist nicht angeschlossen.";
     const struct {
         const char* name;
         QString text;
@@ -156,6 +162,11 @@ TEST_F(ImportOneTest, RefusalsNameThePathAsPassed) {
         {"pipe.pdf", special},
         {"zero.pdf", special},
         {"folder-link", folder},
+        {"kreis.pdf",
+         "Die Datei „{}“ konnte nicht gelesen werden (Die symbolischen Verknüpfungen des Pfads führen im "
+         "Kreis)."},
+        {"insLeere.pdf", toNothing},
+        {"überLink.pdf", toNothing},  // named with the end of the chain
         {"empty.pdf",
          "Die Datei „{}“ ist leer (0 Byte) und wird nicht übernommen. Bitte laden oder scannen Sie sie "
          "erneut."},

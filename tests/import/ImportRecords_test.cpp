@@ -25,7 +25,7 @@ TEST(ImportReport, Summary) {
     mixed.cancelled = true;
     EXPECT_EQ(mixed.summary(), "3 importiert, 1 bereits vorhanden, abgebrochen");
 
-    // The same words for one as for many.
+    // The words agree with the count: one waits, many wait.
     ImportReport ones;
     ones.importedIDs = {7};
     ones.duplicates = 1;
@@ -33,8 +33,8 @@ TEST(ImportReport, Summary) {
     ones.failed = {{"b.pdf", "kaputt"}};
     ones.warnings = {"Achtung."};
     EXPECT_EQ(ones.summary(),
-              "1 importiert, 1 bereits vorhanden, 1 warten auf Abschluss des Schreibvorgangs, "
-              "1 fehlgeschlagen, 1 Warnungen");
+              "1 importiert, 1 bereits vorhanden, 1 wartet auf Abschluss des Schreibvorgangs, "
+              "1 fehlgeschlagen, 1 Warnung");
 
     ImportReport many;
     many.deferred = {"a", "b", "c"};

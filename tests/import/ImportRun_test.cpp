@@ -75,7 +75,7 @@ TEST_F(ImportRunTest, MixedBatchIsCountedFileByFile) {
     EXPECT_EQ(report.failed[2].name, "leer.pdf");
     EXPECT_EQ(
         report.summary(),
-        "2 importiert, 2 bereits vorhanden, 1 warten auf Abschluss des Schreibvorgangs, 3 fehlgeschlagen");
+        "2 importiert, 2 bereits vorhanden, 1 wartet auf Abschluss des Schreibvorgangs, 3 fehlgeschlagen");
 
     const auto named = *library->document(report.importedIDs[0]);
     EXPECT_EQ(named.name, "Rechnung „Müller“ 'Öl' \"2024\"");

@@ -176,6 +176,12 @@ TEST_F(LegacyImportServiceTest, FailedRunsEndWithTheirErrorAndImportNothing) {
         {fakeScript(valid, "echo 'TESSORA-ERROR 42 Nur Zotero' >&2; exit 1"),
          MigrationError::Kind::appleScript,
          QString::fromUtf8("Die bisherige App meldet einen Fehler (42): Nur Zotero")},
+        // Another program's English, not the script's words: a German text says that it failed.
+        {fakeScript(valid, "echo \"cp: error writing '/tmp/x': No space left on device\" >&2; exit 1"),
+         MigrationError::Kind::appleScript,
+         QString::fromUtf8(
+             "Die Übernahme aus der bisherigen App ist mit einem unerwarteten Fehler abgebrochen "
+             "(Nummer 1). Bitte starten Sie die Übernahme erneut.")},
         {dir.write("schreibt-nichts.sh", "exit 0\n"), MigrationError::Kind::unreadableExport, unreadable},
         {fakeScript("\xff\xfe kaputt"), MigrationError::Kind::unreadableExport, unreadable},
         // Cut off inside its last character: not the whole file.

@@ -7,7 +7,7 @@
 
 using namespace tessora;
 
-TEST(MigrationReport, SummaryKeepsPluralAndListsOnlyWhatHappened) {
+TEST(MigrationReport, SummaryCountsInWordsThatAgreeAndListsOnlyWhatHappened) {
     struct Case {
         MigrationReport report;
         const char* expected;
@@ -15,6 +15,7 @@ TEST(MigrationReport, SummaryKeepsPluralAndListsOnlyWhatHappened) {
     MigrationReport none;
     MigrationReport one;
     one.imported = 1;
+    one.foldersCreated = 1;
     MigrationReport cancelledEmpty;
     cancelledEmpty.cancelled = true;
     MigrationReport all;
@@ -26,10 +27,11 @@ TEST(MigrationReport, SummaryKeepsPluralAndListsOnlyWhatHappened) {
     all.cancelled = true;
     const Case cases[] = {
         {none, "0 Dokumente übernommen"},
-        {one, "1 Dokumente übernommen"},
+        {one, "1 Dokument übernommen · 1 Gruppe angelegt"},
         {cancelledEmpty, "0 Dokumente übernommen · abgebrochen"},
-        {all, "12 Dokumente übernommen · 3 Gruppen angelegt · 1 bereits vorhanden · 2 ohne Datei "
-              "übersprungen · 4 fehlgeschlagen · abgebrochen"},
+        {all,
+         "12 Dokumente übernommen · 3 Gruppen angelegt · 1 bereits vorhanden · 2 ohne Datei "
+         "übersprungen · 4 fehlgeschlagen · abgebrochen"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.report.summary(), QString::fromUtf8(c.expected));
 }

@@ -21,6 +21,9 @@ const QByteArray errorPage =
     "<!DOCTYPE html>\n<html><head><title>404 Not Found</title></head>\n"
     "<body><h1>Nicht gefunden</h1></body></html>\n";
 
+// A PDF whose end is still to be written.
+QByteArray cutOffPDF() { return textPDF({"Abschlag Strom Januar"}).left(300); }
+
 const QString downloadAdvice = QStringLiteral(
     " und wurde trotzdem übernommen. Bitte prüfen Sie, woher die Datei stammt, und laden Sie sie "
     "gegebenenfalls erneut herunter.");
@@ -30,13 +33,13 @@ struct AppStateImportRetryTest : AppStateImportTest {
     void graceOver() { clock->ahead = ImportService::incompleteGrace + 60; }
 };
 
-// "Importieren …" on a web page under a ".pdf" name, written 20 seconds ago: it waits for its end, is
-// taken up again by itself once the grace is over, and the alert says what it really is.
+// "Importieren …" on a PDF without its end, written 20 seconds ago: it waits for its end, is taken up
+// again by itself once the grace is over, and the alert says that it looks cut off.
 TEST_F(AppStateImportRetryTest, AChosenFileWithoutItsEndComesInByItselfAndItsWarningIsShown) {
-    panels->openAnswers = {{outside("rechnung.pdf", errorPage, 20)}};
+    panels->openAnswers = {{outside("rechnung.pdf", cutOffPDF(), 20)}};
     model->chooseFiles();
     finishImports();
-    EXPECT_EQ(toasts, QStringList{"1 warten auf Abschluss des Schreibvorgangs"});
+    EXPECT_EQ(toasts, QStringList{"1 wartet auf Abschluss des Schreibvorgangs"});
     EXPECT_TRUE(documents().empty());
     EXPECT_FALSE(model->errorMessage());
 
@@ -49,12 +52,12 @@ TEST_F(AppStateImportRetryTest, AChosenFileWithoutItsEndComesInByItselfAndItsWar
     graceOver();
     ASSERT_TRUE(waitUntil([&] { return toasts.size() == 2; }));
     finishImports();
-    EXPECT_EQ(toasts.back(), "1 importiert, 1 Warnungen");
+    EXPECT_EQ(toasts.back(), "1 importiert, 1 Warnung");
     ASSERT_EQ(documents().size(), 1u);
     EXPECT_EQ(documents().front().name, "rechnung");
     EXPECT_EQ(documents().front().state, DocumentState::inbox);
     EXPECT_EQ(model->errorMessage(),
-              "„rechnung.pdf“ ist keine PDF-Datei, sondern eine Webseite (HTML)," + downloadAdvice);
+              "„rechnung.pdf“ wirkt unvollständig (fehlendes Dateiende) und wurde trotzdem übernommen.");
     EXPECT_TRUE(model->errorIsNotice());
 
     // Once in, it is not taken up again.
@@ -62,6 +65,20 @@ TEST_F(AppStateImportRetryTest, AChosenFileWithoutItsEndComesInByItselfAndItsWar
     finishImports();
     EXPECT_EQ(toasts.size(), 2);
     EXPECT_EQ(documents().size(), 1u);
+}
+
+// A web page saved under a ".pdf" name has no end to wait for: it comes in at once, and the alert says
+// what it really is.
+TEST_F(AppStateImportRetryTest, AChosenFileThatCannotBeAPDFComesInAtOnceNamedAsWhatItIs) {
+    panels->openAnswers = {{outside("rechnung.pdf", errorPage, 20)}};
+    model->chooseFiles();
+    finishImports();
+    EXPECT_EQ(toasts, QStringList{"1 importiert, 1 Warnung"});
+    ASSERT_EQ(documents().size(), 1u);
+    EXPECT_EQ(documents().front().name, "rechnung");
+    EXPECT_EQ(model->errorMessage(),
+              "„rechnung.pdf“ ist keine PDF-Datei, sondern eine Webseite (HTML)," + downloadAdvice);
+    EXPECT_TRUE(model->errorIsNotice());
 }
 
 // Handed over with others into a group: what was ready comes in at once, the file without its end
@@ -86,7 +103,7 @@ TEST_F(AppStateImportRetryTest, DeferredFilesGoWhereTheyWereToGoOrFailWithTheirR
     graceOver();
     ASSERT_TRUE(waitUntil([&] { return toasts.size() == 2; }));
     finishImports();
-    EXPECT_EQ(toasts.back(), "1 importiert, 1 fehlgeschlagen, 1 Warnungen");
+    EXPECT_EQ(toasts.back(), "1 importiert, 1 fehlgeschlagen, 1 Warnung");
     const auto power = named("Strom");
     ASSERT_TRUE(power);
     EXPECT_EQ(power->state, DocumentState::filed);
@@ -138,12 +155,12 @@ TEST_F(AppStateImportRetryTest, AFileOfADroppedFolderFollowsIntoItsGroup) {
     const QString folder = QFileInfo(outside("Steuern/2024/Bescheid.pdf", whole.left(300), 20)).path();
     model->importFiles({QFileInfo(folder).path()}, std::nullopt, DocumentState::inbox);
     finishImports();
-    EXPECT_EQ(toasts, QStringList{"1 importiert, 1 warten auf Abschluss des Schreibvorgangs"});
+    EXPECT_EQ(toasts, QStringList{"1 importiert, 1 wartet auf Abschluss des Schreibvorgangs"});
 
     graceOver();
     ASSERT_TRUE(waitUntil([&] { return toasts.size() == 2; }));
     finishImports();
-    EXPECT_EQ(toasts.back(), "1 importiert, 1 Warnungen");
+    EXPECT_EQ(toasts.back(), "1 importiert, 1 Warnung");
     EXPECT_EQ(titles, (QStringList{"Übernehme Ordner „Steuern“", "Importiere 1 Datei"}));
     std::optional<LibraryDocument> notice;
     for (const LibraryDocument& document : documents())
@@ -167,9 +184,9 @@ TEST_F(AppStateImportRetryTest, AWaitingFileComesOnlyIntoTheLibraryOfItsRun) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.next);
         clock->ahead = 60;
-        model->importFiles({outside("rechnung.pdf", errorPage, 20)}, std::nullopt, DocumentState::inbox);
+        model->importFiles({outside("rechnung.pdf", cutOffPDF(), 20)}, std::nullopt, DocumentState::inbox);
         finishImports();
-        ASSERT_EQ(toasts.back(), "1 warten auf Abschluss des Schreibvorgangs");
+        ASSERT_EQ(toasts.back(), "1 wartet auf Abschluss des Schreibvorgangs");
         model->closeLibrary();
         openLibrary(c.next);
         finishImports();
@@ -180,7 +197,7 @@ TEST_F(AppStateImportRetryTest, AWaitingFileComesOnlyIntoTheLibraryOfItsRun) {
         if (c.error.isEmpty()) {
             ASSERT_TRUE(waitUntil([&] { return toasts.size() > shown; }));
             finishImports();
-            EXPECT_EQ(toasts.back(), "1 importiert, 1 Warnungen");
+            EXPECT_EQ(toasts.back(), "1 importiert, 1 Warnung");
             ASSERT_EQ(documents().size(), 1u);
             EXPECT_EQ(documents().front().name, "rechnung");
         } else {
@@ -203,12 +220,12 @@ TEST_F(AppStateImportRetryTest, AWaitingFileComesOnlyIntoTheLibraryOfItsRun) {
 TEST_F(AppStateImportRetryTest, ACancelledRunTakesNothingUpAgain) {
     // Held once the run has waited for its file.
     clock->hold = [] { return true; };
-    model->importFiles({outside("rechnung.pdf", errorPage, 20)}, std::nullopt, DocumentState::inbox);
+    model->importFiles({outside("rechnung.pdf", cutOffPDF(), 20)}, std::nullopt, DocumentState::inbox);
     ASSERT_TRUE(waitUntil([&] { return clock->held(); }));
     model->cancelImport();
     clock->release();
     finishImports();
-    EXPECT_EQ(toasts, QStringList{"1 warten auf Abschluss des Schreibvorgangs"});
+    EXPECT_EQ(toasts, QStringList{"1 wartet auf Abschluss des Schreibvorgangs"});
 
     graceOver();
     QTest::qWait(int(3 * model->timings().deferredRescan.count()));
@@ -222,20 +239,22 @@ TEST_F(AppStateImportRetryTest, ACancelledRunTakesNothingUpAgain) {
 // on the file that fails at every scan.
 TEST_F(AppStateImportRetryTest, ARunThatTakesUpAFileAgainLeavesWhatTheScansShowedAlone) {
     ASSERT_TRUE(QFile::link(dir.file("weg.pdf"), library->importURL() + "/kaputt.pdf"));
-    const QString gone =
-        "Die Datei „kaputt.pdf“ wurde nicht gefunden: Sie wurde gelöscht, verschoben oder umbenannt.";
+    const QString gone = "Die Datei „kaputt.pdf“ ist eine Verknüpfung auf „" + dir.file("weg.pdf") +
+                         "“, und dort liegt nichts: Das Ziel wurde gelöscht, verschoben oder umbenannt, "
+                         "oder sein Datenträger ist nicht angeschlossen.";
     model->scanImportFolder(true);
     finishImports();
     ASSERT_EQ(model->errorMessage(), gone);
     model->clearError();
 
-    // A chosen file of that name, gone when it is taken up again.
+    // A chosen file of that name, a link to the same nothing when it is taken up again.
     const QByteArray cut = textPDF({"Abschlag Strom Januar"}).left(300);
     const QString vanishing = outside("kaputt.pdf", cut, 20);
     model->importFiles({vanishing}, std::nullopt, DocumentState::inbox);
     finishImports();
-    ASSERT_EQ(toasts, (QStringList{"1 fehlgeschlagen", "1 warten auf Abschluss des Schreibvorgangs"}));
+    ASSERT_EQ(toasts, (QStringList{"1 fehlgeschlagen", "1 wartet auf Abschluss des Schreibvorgangs"}));
     ASSERT_TRUE(QFile::remove(vanishing));
+    ASSERT_TRUE(QFile::link(dir.file("weg.pdf"), vanishing));
     graceOver();
     ASSERT_TRUE(waitUntil([&] { return toasts.size() == 3; }));
     finishImports();
@@ -250,7 +269,7 @@ TEST_F(AppStateImportRetryTest, ARunThatTakesUpAFileAgainLeavesWhatTheScansShowe
     graceOver();
     ASSERT_TRUE(waitUntil([&] { return toasts.size() == 5; }));
     finishImports();
-    EXPECT_EQ(toasts.back(), "1 importiert, 1 Warnungen");
+    EXPECT_EQ(toasts.back(), "1 importiert, 1 Warnung");
     model->clearError();
 
     model->scanImportFolder(true);
@@ -289,7 +308,7 @@ TEST_F(AppStateImportRetryTest, TheAlertNamesTheFailuresThenTheWarnings) {
         for (const ImportReport::Failure& failure : c.failed) lines << failure.message;
         lines << c.warnings;
         model->clearError();
-        model->reportImportFailures(report, false);
+        model->reportImportFailures(report);
         EXPECT_EQ(model->errorMessage(),
                   c.message.isEmpty() ? lines.front() : lines.front() + "\n\n" + c.message);
         EXPECT_EQ(model->errorDetails(), lines.size() > 1 ? lines.join('\n') : QString());

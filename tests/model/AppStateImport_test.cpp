@@ -36,6 +36,7 @@ struct ScanCase {
     QStringList toasts;
     qint64 documents;  // in the library afterwards
     QString error = {};  // the alert afterwards; empty: none
+    Toast::Outcome outcome = Toast::Outcome::succeeded;  // of every toast
 };
 
 void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
@@ -46,11 +47,16 @@ TEST_P(AppStateScanTest, TellsOnlyWhatTheUserNeedsToKnow) {
     const ScanCase& c = GetParam();
     if (c.setup) c.setup(*this);
     const qint64 before = qint64(documents().size());
+    std::vector<Toast::Outcome> outcomes;
+    QObject::connect(model.get(), &AppState::toastChanged, model.get(), [&] {
+        if (model->toast()) outcomes.push_back(model->toast()->outcome);
+    });
     model->scanImportFolder(c.automatic);
     finishImports();
     EXPECT_EQ(toasts, c.toasts);
+    EXPECT_EQ(outcomes, std::vector<Toast::Outcome>(c.toasts.size(), c.outcome));
     EXPECT_EQ(qint64(documents().size()) - before, c.documents);
-    EXPECT_EQ(model->errorMessage().value_or(QString()), c.error);
+    EXPECT_EQ(model->errorMessage().value_or(QString()), QString(c.error).replace("{}", dir.path()));
 }
 
 // A file whose content the library holds already; it stays in the import folder.
@@ -72,22 +78,26 @@ void watchedFile(AppStateImportTest& t) {
 void brokenLink(AppStateImportTest& t) {
     ASSERT_TRUE(QFile::link(t.dir.file("weg.pdf"), t.library->importURL() + "/kaputt.pdf"));
 }
+// Its alert, "{}" standing for the test's folder.
+const QString brokenLinkText =
+    "Die Datei „kaputt.pdf“ ist eine Verknüpfung auf „{}/weg.pdf“, und dort liegt nichts: Das Ziel wurde "
+    "gelöscht, verschoben oder umbenannt, oder sein Datenträger ist nicht angeschlossen.";
 
 INSTANTIATE_TEST_SUITE_P(
     Scans, AppStateScanTest,
-    ::testing::Values(
-        ScanCase{"EmptyAutomatic", {}, true, {}, 0},
-        ScanCase{"EmptyManual", {}, false, {"Der Importordner ist leer."}, 0},
-        ScanCase{"KnownAutomatic", knownFile, true, {}, 0},
-        ScanCase{"KnownManual", knownFile, false, {"1 bereits vorhandene Dateien übersprungen."}, 0},
-        ScanCase{"WatchedManual", watchedFile, false, {"Der Importordner ist leer."}, 0},
-        ScanCase{
-            "FailedAutomatic",
-            brokenLink,
-            true,
-            {"1 fehlgeschlagen"},
-            0,
-            "Die Datei „kaputt.pdf“ wurde nicht gefunden: Sie wurde gelöscht, verschoben oder umbenannt."}),
+    ::testing::Values(ScanCase{"EmptyAutomatic", {}, true, {}, 0},
+                      ScanCase{"EmptyManual", {}, false, {"Der Importordner ist leer."}, 0},
+                      ScanCase{"KnownAutomatic", knownFile, true, {}, 0},
+                      ScanCase{
+                          "KnownManual", knownFile, false, {"1 bereits vorhandene Datei übersprungen."}, 0},
+                      ScanCase{"WatchedManual", watchedFile, false, {"Der Importordner ist leer."}, 0},
+                      ScanCase{"FailedAutomatic",
+                               brokenLink,
+                               true,
+                               {"1 fehlgeschlagen"},
+                               0,
+                               brokenLinkText,
+                               Toast::Outcome::failures}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppStateImportTest, AFileThatFailsAtEveryAutomaticScanIsToldOnce) {
@@ -102,8 +112,49 @@ TEST_F(AppStateImportTest, AFileThatFailsAtEveryAutomaticScanIsToldOnce) {
     // A manual scan tells it again.
     model->scanImportFolder(false);
     finishImports();
-    EXPECT_EQ(model->errorMessage(),
-              "Die Datei „kaputt.pdf“ wurde nicht gefunden: Sie wurde gelöscht, verschoben oder umbenannt.");
+    EXPECT_EQ(model->errorMessage(), QString(brokenLinkText).replace("{}", dir.path()));
+}
+
+// An empty file in the import folder is told once while it stays as it is: not again beside a new
+// warning, after a rename or after a restart; changed, it is told again, and gone, it is forgotten.
+TEST_F(AppStateImportTest, AFailureInTheImportFolderIsToldOnceWhileTheFileStaysAsItIs) {
+    const auto scan = [&] {
+        model->clearError();
+        model->scanImportFolder(true);
+        finishImports();
+        return model->errorMessage().value_or(QString());
+    };
+    const auto empty = [](const QString& name) {
+        return "Die Datei „" + name +
+               "“ ist leer (0 Byte) und wird nicht übernommen. Bitte laden oder scannen "
+               "Sie sie erneut.";
+    };
+    const QString first = inImportFolder("leer.pdf", "");
+    EXPECT_EQ(scan(), empty("leer.pdf"));
+    EXPECT_EQ(scan(), "");
+
+    inImportFolder("rechnung.pdf", "<!DOCTYPE html>\n<html><body>404</body></html>\n");
+    EXPECT_EQ(
+        scan(),
+        "„rechnung.pdf“ ist keine PDF-Datei, sondern eine Webseite (HTML), und wurde trotzdem übernommen. "
+        "Bitte prüfen Sie, woher die Datei stammt, und laden Sie sie gegebenenfalls erneut herunter.");
+    EXPECT_TRUE(model->errorIsNotice());
+
+    const QString renamed = library->importURL() + "/Leer (umbenannt).pdf";
+    ASSERT_TRUE(QFile::rename(first, renamed));
+    EXPECT_EQ(scan(), "");
+    restart();
+    EXPECT_EQ(scan(), "");
+
+    setAge(renamed, 50);  // written again, still empty
+    EXPECT_EQ(scan(), empty("Leer (umbenannt).pdf"));
+    EXPECT_EQ(scan(), "");
+
+    ASSERT_TRUE(QFile::remove(renamed));
+    scan();
+    EXPECT_EQ(library->db().scalarInt("SELECT COUNT(*) FROM meta WHERE key LIKE 'told%'"), 0);
+    inImportFolder("leer.pdf", "");
+    EXPECT_EQ(scan(), empty("leer.pdf"));
 }
 
 TEST_F(AppStateImportTest, ScanImportsTheNewFilesOldestFirstIntoTheInbox) {
@@ -239,7 +290,7 @@ TEST_F(AppStateImportTest, ACutOffPDFWaitsOutTheGraceThenComesInOnceWithAWarning
 
     model->scanImportFolder(false);
     finishImports();
-    EXPECT_EQ(toasts, QStringList{"1 warten auf Abschluss des Schreibvorgangs"});
+    EXPECT_EQ(toasts, QStringList{"1 wartet auf Abschluss des Schreibvorgangs"});
     EXPECT_TRUE(documents().empty());
     EXPECT_TRUE(model->deferredRescanTask());
 
@@ -249,8 +300,7 @@ TEST_F(AppStateImportTest, ACutOffPDFWaitsOutTheGraceThenComesInOnceWithAWarning
     finishImports();
     ASSERT_TRUE(waitUntil([&] { return !model->deferredRescanTask() && !model->importState(); }));
     finishImports();
-    EXPECT_EQ(toasts,
-              (QStringList{"1 warten auf Abschluss des Schreibvorgangs", "1 importiert, 1 Warnungen"}));
+    EXPECT_EQ(toasts, (QStringList{"1 wartet auf Abschluss des Schreibvorgangs", "1 importiert, 1 Warnung"}));
     ASSERT_EQ(documents().size(), 1u);
     EXPECT_EQ(documents().front().name, "Abgeschnitten");
     EXPECT_EQ(documents().front().size, 300);
@@ -259,7 +309,7 @@ TEST_F(AppStateImportTest, ACutOffPDFWaitsOutTheGraceThenComesInOnceWithAWarning
     restart();
     model->scanImportFolder(false);
     finishImports();
-    EXPECT_EQ(toasts.back(), "1 bereits vorhandene Dateien übersprungen.");
+    EXPECT_EQ(toasts.back(), "1 bereits vorhandene Datei übersprungen.");
     EXPECT_EQ(documents().size(), 1u);
     EXPECT_TRUE(QFileInfo::exists(cut));
 }

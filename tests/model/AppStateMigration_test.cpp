@@ -73,8 +73,8 @@ TEST_F(AppStateMigrationTest, RunShowsItsPhasesAndEndsWithReportReloadAndToast) 
     EXPECT_FALSE(model->migrationFlag());
     EXPECT_FALSE(model->migrationError());
     ASSERT_TRUE(model->migrationReport());
-    EXPECT_EQ(model->migrationReport()->summary(), "2 Dokumente übernommen · 1 Gruppen angelegt");
-    EXPECT_EQ(toasts, QStringList{"2 Dokumente übernommen · 1 Gruppen angelegt"});
+    EXPECT_EQ(model->migrationReport()->summary(), "2 Dokumente übernommen · 1 Gruppe angelegt");
+    EXPECT_EQ(toasts, QStringList{"2 Dokumente übernommen · 1 Gruppe angelegt"});
     EXPECT_FALSE(model->toast()->canUndo);
     EXPECT_EQ(model->counts().all, 2);  // the lists were read again
     EXPECT_EQ(model->flatFolders().size(), 1u);
@@ -251,7 +251,7 @@ TEST_F(AppStateMigrationTest, AfterAnUndoTheSameRecordsCountAsHeldAndTheirNewGro
     migrate();
     ASSERT_TRUE(model->migrationReport());
     EXPECT_EQ(model->migrationReport()->summary(),
-              "0 Dokumente übernommen · 1 Gruppen angelegt · 2 bereits vorhanden");
+              "0 Dokumente übernommen · 1 Gruppe angelegt · 2 bereits vorhanden");
     toasts.clear();
     model->undoLastMigration();
     EXPECT_TRUE(model->migrationReport());  // nothing to undo

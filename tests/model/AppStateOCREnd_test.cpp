@@ -6,13 +6,16 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
 #include <algorithm>
 
 #include "model/support/FakeRecognition.h"
 #include "model/support/ModelFixture.h"
-#include "support/Printers.h"
+#include "platform/Leftovers.h"
+#include "storage/FileStore.h"
 #include "support/PDFFixtures.h"
+#include "support/Printers.h"
 
 namespace tessora::test {
 namespace {
@@ -45,6 +48,12 @@ struct OCREndTest : ModelFixture {
     bool queued(qint64 id) {
         const auto& queue = model->ocrQueue();
         return std::find(queue.begin(), queue.end(), id) != queue.end();
+    }
+    // Whether the document is marked as under way in the OCR, as a death in it would leave it.
+    bool marked(qint64 id) {
+        return QFileInfo::exists(library->files().root() + "/" + leftovers::storeWorkFolder.prefixText() +
+                                 "/" + leftovers::recognisingMarker.prefixText() +
+                                 library->document(id)->uuid);
     }
     // Opens the library again, as the next start does, until its launch request for waiting scans.
     void reopen() {
@@ -144,11 +153,12 @@ TEST_F(OCREndTest, ADocumentAskedForAgainWhileCancellingKeepsItsMarkOnlyWhileItI
     model->enqueueOCR({scan}, false, false);
     EXPECT_TRUE(queued(scan));
     EXPECT_EQ(library->document(scan)->ocrStatus, "pending");
-    EXPECT_EQ(library->document(scan)->ocrError, interruptedReason);
+    EXPECT_TRUE(marked(scan));
     recognition.release();
     ASSERT_TRUE(waitUntil([&] { return !model->ocrState(); }));
     EXPECT_EQ(library->document(scan)->ocrStatus, "done");
     EXPECT_EQ(library->document(scan)->ocrError, "");
+    EXPECT_FALSE(marked(scan));
 }
 
 }  // namespace tessora::test

@@ -6,10 +6,13 @@
 #include <QDirIterator>
 
 #include "import/ImportService.h"
+#include "model/InterruptedOCR.h"
 #include "model/support/CommandsSupport.h"
+#include "model/support/FakeRecognition.h"
 #include "model/support/ModelFixture.h"
 #include "platform/Paths.h"
 #include "storage/FileStoreError.h"
+#include "support/PDFFixtures.h"
 #include "support/SmallFileSystem.h"
 
 namespace tessora::test {
@@ -150,6 +153,40 @@ TEST_F(FullDiskTest, AnImportThatDoesNotFitSaysWhyInGerman) {
         disk.empty();
         onDisk->close();
     }
+}
+
+// The disk of the library fills while a scan is recognised: neither the searchable file nor the failure
+// can be stored. The run's end names the document and the true cause, and the next start does not take
+// the failure for a death of the program inside the OCR.
+TEST_F(FullDiskTest, AnOCRThatMeetsAFullDiskSaysSoAndIsNoDeathAtTheNextStart) {
+    FakeRecognition recognition;
+    model = makeModel(testTimings(),
+                      [&](AppState::Dependencies& d) { d.recognizePage = recognition.recognizer(); });
+    const QString root = full + "/Bibliothek";
+    library = std::make_shared<Library>(root);
+    model->activate(library, root, true);
+    const qint64 scan = addDocument(
+        {.name = "Stromrechnung", .file = scannedPDF({ScanPage{QSizeF(200, 80), {"Abschlag"}, 20, 0, 72}})});
+    model->reloadAll();
+
+    recognition.hold();
+    model->enqueueOCR({scan}, false, false);
+    ASSERT_TRUE(recognition.waitForPages(1));
+    disk.fillLeaving(0);
+    recognition.release();
+    ASSERT_TRUE(waitUntil([&] { return !model->ocrState(); }));
+    const LibraryDocument stored = *library->document(scan);
+    const QString said = stored.ocrStatus == "failed" ? stored.ocrError : model->errorMessage().value_or("");
+    EXPECT_TRUE(said.contains(noSpace)) << said.toStdString();
+    if (stored.ocrStatus != "failed") EXPECT_TRUE(said.contains("„Stromrechnung“")) << said.toStdString();
+
+    model->closeLibrary();
+    disk.empty();
+    model->openLibrary(root, true);
+    ASSERT_TRUE(openingEnds());
+    ASSERT_TRUE(model->libraryReady());
+    library = model->library();
+    EXPECT_NE(library->document(scan)->ocrError, InterruptedOCR::reason());
 }
 
 }  // namespace

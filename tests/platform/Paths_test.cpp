@@ -124,6 +124,46 @@ TEST(PathsTest, CopyEntryKeepsModesAndLinks) {
     EXPECT_TRUE(QFileInfo::exists(dir.file("elsewhere/keep.txt")));
 }
 
+// A link standing where a folder is to be created is named with where it leads and what to do.
+TEST(PathsTest, CreateFoldersNamesALinkInPlaceOfTheFolder) {
+    test::TempDir dir;
+    dir.write("datei", "x");
+    const QString missing = dir.file("Stick/Bibliothek");
+    ASSERT_EQ(::symlink(QFile::encodeName(missing).constData(),
+                        QFile::encodeName(dir.file("insLeere")).constData()),
+              0);
+    ASSERT_EQ(::symlink("kreis", QFile::encodeName(dir.file("kreis")).constData()), 0);
+    ASSERT_EQ(::symlink("datei", QFile::encodeName(dir.file("aufDatei")).constData()), 0);
+    const struct {
+        const char* link;
+        QString says;
+        QString todo;
+    } cases[] = {
+        {"insLeere", "deren Ziel „" + missing + "“ es nicht gibt", "Bitte schließen Sie den Datenträger an"},
+        {"kreis", "die im Kreis auf sich selbst verweist", "Bitte entfernen Sie die Verknüpfung"},
+        {"aufDatei", "deren Ziel „" + dir.file("datei") + "“ kein Ordner ist",
+         "Bitte entfernen Sie die Verknüpfung"},
+    };
+    for (const auto& c : cases) {
+        const QString link = dir.file(c.link);
+        for (const QString& asked : {link, link + "/Files"}) {
+            try {
+                paths::createFolders(asked);
+                ADD_FAILURE() << c.link << ": no error";
+            } catch (const FileSystemError& error) {
+                const QString text = error.errorDescription();
+                EXPECT_TRUE(text.startsWith("Der Ordner „" + link +
+                                            "“ konnte nicht angelegt werden: An seiner "
+                                            "Stelle liegt eine Verknüpfung, " +
+                                            c.says + ". " + c.todo))
+                    << text.toStdString();
+                EXPECT_FALSE(text.contains("bereits eine Datei oder ein Ordner")) << text.toStdString();
+            }
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));  // nothing created at the target
+}
+
 // A full disk, a quota and a missing right are named in plain words, with the file's name.
 TEST(PathsTest, FailuresNameTheFileAndTheirCause) {
     const std::pair<int, QString> cases[] = {

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include "platform/FileSystemError.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 using namespace tessora;
@@ -66,25 +67,39 @@ TEST(ScriptRunner, FailuresGiveTheProtocolLineElseTheExitStatusAndLastLine) {
         const char* script;
         int code;
         const char* message;
+        bool explained;  // in the script's own words, shown as they are
     };
     const Case cases[] = {
-        {"echo 'TESSORA-ERROR -1743 Kein Zugriff auf „Daten“' >&2; exit 1", -1743,
-         "Kein Zugriff auf „Daten“"},
-        {"echo erste >&2; echo 'letzte Zeile' >&2; echo >&2; exit 4", 4, "letzte Zeile"},
-        {"exit 3", 3, "Unbekannter Fehler"},
-        {"echo 'TESSORA-ERROR 7 früh' >&2; echo später >&2; exit 2", 2, "später"},
-        {"echo 'TESSORA-ERROR x y' >&2; exit 6", 6, "TESSORA-ERROR x y"},
-        {"echo 'TESSORA-ERROR 42' >&2; exit 1", 42, "Unbekannter Fehler"},
-        {"no-such-command-here 2>/dev/null", 127, "Unbekannter Fehler"},
+        {"echo 'TESSORA-ERROR -1743 Kein Zugriff auf „Daten“' >&2; exit 1", -1743, "Kein Zugriff auf „Daten“",
+         true},
+        {"echo erste >&2; echo 'letzte Zeile' >&2; echo >&2; exit 4", 4, "letzte Zeile", false},
+        {"exit 3", 3, "Unbekannter Fehler", true},
+        {"echo 'TESSORA-ERROR 7 früh' >&2; echo später >&2; exit 2", 2, "später", false},
+        {"echo 'TESSORA-ERROR x y' >&2; exit 6", 6, "TESSORA-ERROR x y", false},
+        {"echo 'TESSORA-ERROR 42' >&2; exit 1", 42, "Unbekannter Fehler", true},
+        {"no-such-command-here 2>/dev/null", 127, "Unbekannter Fehler", true},
+        {"echo \"cp: error writing 'x': No space left on device\" >&2; exit 1", 1,
+         "cp: error writing 'x': No space left on device", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
+        const test::LogCapture log("tessora.script");
         try {
             ScriptRunner::run(QString::fromUtf8(c.script), {});
             ADD_FAILURE() << "no error";
         } catch (const ScriptError& error) {
             EXPECT_EQ(error.code(), c.code);
             EXPECT_EQ(error.message(), QString::fromUtf8(c.message));
+            EXPECT_EQ(error.explained(), c.explained);
+            // Another program's last words go to the log; the text shown is German.
+            if (c.explained) {
+                EXPECT_EQ(error.errorDescription(), error.message());
+            } else {
+                EXPECT_EQ(error.errorDescription(),
+                          QString("Das Skript ist mit einem unerwarteten Fehler abgebrochen (Nummer %1).")
+                              .arg(c.code));
+                EXPECT_TRUE(log.joined().contains(error.message())) << log.joined().toStdString();
+            }
         }
     }
     // Only the exit status decides whether a run failed.

@@ -14,6 +14,7 @@
 
 #include "platform/Paths.h"
 #include "storage/Library.h"
+#include "support/LogCapture.h"
 #include "support/PermissionsHold.h"
 #include "support/TempDir.h"
 
@@ -142,10 +143,7 @@ TEST(LibraryOpeningErrorTest, ADamagedOrForeignDatabaseIsToldInGermanAndStaysWhe
         c.damage(database);
         const QByteArray before = readAll(database);
         if (const auto error = refusal(root, c.kind, c.start)) {
-            const QString text = error->errorDescription();
-            // SQLite's own account stays at the end, and the code is SQLite's.
-            EXPECT_TRUE(text.endsWith(" (" + error->detail() + ")")) << text.toStdString();
-            EXPECT_TRUE(error->detail().startsWith("SQLite-Fehler ")) << error->detail().toStdString();
+            // The code is SQLite's.
             EXPECT_EQ(error->code() & 0xff, c.kind == Kind::corrupt ? SQLITE_CORRUPT : SQLITE_NOTADB);
         }
         EXPECT_TRUE(QFile::exists(database));
@@ -161,8 +159,7 @@ TEST(LibraryOpeningErrorTest, ADamagedDatabaseTellsTheUserToRestoreABackupAndWhe
               "Die Datenbank der Bibliothek „/daten/Bibliothek“ ist beschädigt. Bitte stellen Sie eine "
               "Sicherung mit „Sicherung wiederherstellen …“ wieder her, oder öffnen Sie den Ordner einer "
               "Sicherung mit „Bestehende Bibliothek suchen …“. Die beschädigte Datei bleibt als "
-              "„/daten/Bibliothek/tessora.sqlite“ erhalten. (SQLite-Fehler 11 bei step: database disk image "
-              "is malformed)");
+              "„/daten/Bibliothek/tessora.sqlite“ erhalten.");
     // A copy that was opened elsewhere: the damaged file is the one of the folder it was copied from,
     // a full disk is the one of the copy.
     const LibraryOpeningError copied(damaged, "/ziel", "/sicherung");
@@ -172,6 +169,64 @@ TEST(LibraryOpeningErrorTest, ADamagedDatabaseTellsTheUserToRestoreABackupAndWhe
                                    "/sicherung");
     EXPECT_TRUE(full.errorDescription().startsWith(
         "Nicht genügend freier Speicherplatz: Die Bibliothek „/ziel“ kann nicht geöffnet werden"));
+}
+
+// SQLite's account of what it met is English and technical: the user reads German words alone, and the
+// log keeps the account, once.
+TEST(LibraryOpeningErrorTest, WhatSQLiteSaysGoesToTheLogNeverIntoTheText) {
+    struct Case {
+        const char* what;
+        std::function<LibraryOpeningError(const QString& root)> refusal;
+        const char* english;  // what SQLite says
+    };
+    const auto opening = [](const QString& root) {
+        try {
+            Library library(root);
+        } catch (const LibraryOpeningError& error) {
+            return error;
+        }
+        ADD_FAILURE() << "opened";
+        return LibraryOpeningError(SQLiteError(SQLITE_ERROR, "opened", "step"), root);
+    };
+    const std::vector<Case> cases = {
+        {"no database",
+         [&](const QString& root) {
+             overwrite(makeLibrary(root), 0, "Kein SQLite, nur");
+             return opening(root);
+         },
+         "file is not a database"},
+        {"a malformed database",
+         [&](const QString& root) {
+             const QString database = makeLibrary(root);
+             const qint64 page =
+                 Foreign(database).integer("SELECT rootpage FROM sqlite_master WHERE name = 'documents'");
+             overwrite(database, (page - 1) * 4096, QByteArray(4096, '\x5a'));
+             return opening(root);
+         },
+         "malformed"},
+        {"a disk that fails to read",
+         [](const QString& root) {
+             return LibraryOpeningError(SQLiteError(SQLITE_IOERR_READ, "disk I/O error", "step", EIO), root);
+         },
+         "disk I/O error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const test::LogCapture log("tessora.database");
+        const LibraryOpeningError error = c.refusal(dir.file("Bibliothek"));
+        const QString text = error.errorDescription();
+        EXPECT_FALSE(text.contains(c.english)) << text.toStdString();
+        EXPECT_FALSE(text.contains("SQLite")) << text.toStdString();
+        EXPECT_FALSE(text.contains(error.message())) << text.toStdString();
+        EXPECT_EQ(log.messages().size(), 1) << log.joined().toStdString();
+        EXPECT_TRUE(log.joined().contains(error.detail())) << log.joined().toStdString();
+        EXPECT_TRUE(log.joined().contains(c.english)) << log.joined().toStdString();
+        // Told again for the folders the user knows, it is not logged twice.
+        const LibraryOpeningError again(error, error.kind(), "/ziel", "/sicherung");
+        EXPECT_FALSE(again.errorDescription().contains("SQLite"));
+        EXPECT_EQ(log.messages().size(), 1);
+    }
 }
 
 // Beside the library's files a database that cannot be read is no mere incomplete copy: the user

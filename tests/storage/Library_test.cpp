@@ -270,6 +270,31 @@ TEST(LibraryOpening, RootThatIsAFileFails) {
     EXPECT_THROW(Library library(root), FileSystemError);
 }
 
+// A library folder that is a link to a folder on a disk not connected: the link and its target named.
+TEST(LibraryOpening, RootThatIsALinkToNothingNamesLinkAndTarget) {
+    TempDir dir;
+    const QString root = dir.file("Bibliothek");
+    ASSERT_TRUE(QFile::link(dir.file("Stick/Bibliothek"), root));
+    try {
+        Library library(root);
+        ADD_FAILURE() << "opened";
+    } catch (const FileSystemError& error) {
+        EXPECT_EQ(
+            error.errorDescription(),
+            "Der Ordner „" + root +
+                "“ konnte nicht angelegt werden: An seiner Stelle liegt eine "
+                "Verknüpfung, deren Ziel „" +
+                dir.file("Stick/Bibliothek") +
+                "“ es nicht gibt. Bitte "
+                "schließen Sie den Datenträger an, auf dem das Ziel liegt, oder stellen Sie den Ordner dort "
+                "wieder her; oder entfernen Sie die Verknüpfung „" +
+                root +
+                "“, dann wird der Ordner an "
+                "ihrer Stelle neu angelegt.");
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.file("Stick")));
+}
+
 TEST(LibraryReading, FailedReadsReachLastError) {
     TempDir dir;
     auto library = std::make_shared<Library>(dir.file("Bibliothek"));

@@ -244,13 +244,25 @@ void PDFTools::addPDFHighlight() {
 void PDFTools::addPDFNote() {
     if (pane_.document().ext.toLower() != u"pdf") return;
     const std::optional<QString> url = storedFile();
-    if (!url) return;
+    if (!url) {
+        state_.setErrorMessage(
+            QStringLiteral("Die PDF-Notiz kann nicht hinzugefügt werden: Die Datei des "
+                           "Dokuments fehlt im Bestand."));
+        return;
+    }
+    // The viewer's page where it shows the file; else the first page, which the writer finds or not.
     int page = 0;
     if (PDFViewer* viewer = viewerOf(*url); viewer && viewer->hasDocument()) {
         page = std::max(viewer->currentPage(), 0);
-    } else if (pane_.document().pageCount < 1) {
-        // A file without a page to put the note on, as its pages were counted when it was stored: a
-        // stored file is read in this process only where the note is written (PDFReading.h).
+    } else if (viewer && viewer->isOpening()) {
+        state_.showNotice(
+            QStringLiteral("Das PDF wird noch geöffnet. Bitte fügen Sie die Notiz hinzu, sobald "
+                           "es angezeigt wird."));
+        return;
+    } else if (viewer) {
+        state_.setErrorMessage(
+            QStringLiteral("Die PDF-Notiz kann nicht hinzugefügt werden: ") +
+            (viewer->message().isEmpty() ? QStringLiteral("Das PDF hat keine Seite.") : viewer->message()));
         return;
     }
     const QPointer<PDFTools> self(this);

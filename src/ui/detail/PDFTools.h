@@ -53,7 +53,9 @@ public:
     void deleteBookmark(const DocumentBookmark& bookmark);
     // Marks the viewer's selection, one highlight per page it touches.
     void addPDFHighlight();
-    // Asks for a note and adds it to the viewer's current page, else the first page.
+    // Asks for a note and adds it to the viewer's current page, else the first page (where the writer
+    // finds none, its failure is said). Without a prompt, a notice says why not: the stored file is
+    // missing, the viewer is still opening it, or it shows the file without a page (it cannot be read).
     void addPDFNote();
     // Opens the reader sheet on the stored file at the viewer's current page; nothing while the stored
     // file is missing. While it is open, the same sheet is raised again.

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/window/Commands.h"
 #include "ui/window/ShortcutText.h"
 #include "ui/window/Symbols.h"
 
@@ -105,24 +106,21 @@ PDFViewer::PDFViewer(QWidget* parent) : QAbstractScrollArea(parent), cache_(cach
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(false);
 
-    const auto action = [this](const QString& text, const char* symbol, const QList<QKeySequence>& keys,
+    const auto action = [this](const Command& command, const char* symbol,
                                const std::function<void()>& zoom) {
-        auto* made = new QAction(Symbols::icon(QLatin1String(symbol)), text, this);
-        made->setShortcuts(keys);
+        auto* made = new QAction(Symbols::icon(QLatin1String(symbol)), command.item, this);
+        made->setShortcuts(command.keys);
         // The keys belong to the view while it has the keyboard.
         made->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        made->setToolTip(text + QStringLiteral(" (") + shortcutText(keys.first()) + QLatin1Char(')'));
+        made->setToolTip(command.item + QStringLiteral(" (") + shortcutText(command.shortcut()) +
+                         QLatin1Char(')'));
         connect(made, &QAction::triggered, this, zoom);
         addAction(made);
         return made;
     };
-    zoomIn_ = action(QStringLiteral("Vergrößern"), "plus.magnifyingglass",
-                     {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
-                     [this] { zoomIn(); });
-    zoomOut_ = action(QStringLiteral("Verkleinern"), "minus.magnifyingglass",
-                      {QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { zoomOut(); });
-    fitWidth_ = action(QStringLiteral("Seitenbreite"), "arrow.left.and.right",
-                       {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { setFit(Fit::width); });
+    zoomIn_ = action(commands::zoomIn, "plus.magnifyingglass", [this] { zoomIn(); });
+    zoomOut_ = action(commands::zoomOut, "minus.magnifyingglass", [this] { zoomOut(); });
+    fitWidth_ = action(commands::fitWidth, "arrow.left.and.right", [this] { setFit(Fit::width); });
 
     // While a file is opened: a progress indicator over the words that say so, in the middle of the view.
     opening_ = new QWidget(viewport());

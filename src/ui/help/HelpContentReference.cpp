@@ -74,11 +74,12 @@ HelpTopic settingsTopic(const HelpFacts& facts) {
         }};
 }
 
+// Every command that has keys, each once (Commands.h; the help's tests hold the list to it).
 HelpTopic shortcuts() {
     return {"shortcuts",
             "Tastenkürzel",
             "keyboard",
-            "Die wichtigsten Befehle ohne Maus.",
+            "Die Befehle ohne Maus.",
             {
                 {"Importieren und anlegen",
                  {rows({
@@ -94,12 +95,30 @@ HelpTopic shortcuts() {
                      {keys(undoFiling), "Ablegen rückgängig"},
                      {keys(moveToTrash), "In den Papierkorb"},
                  })}},
+                {"Bearbeiten",
+                 {rows({
+                     {keys(undo),
+                      "Rückgängig: in einem Textfeld die letzte Eingabe, sonst das letzte Ablegen oder "
+                      "Verschieben in den Papierkorb"},
+                     {keys(redo), "Wiederholen"},
+                     {keys(cut), "Ausschneiden"},
+                     {keys(copy), "Kopieren"},
+                     {keys(paste), "Einfügen"},
+                     {keys(selectAll), "Alles auswählen"},
+                 })}},
+                {"PDF-Vorschau",
+                 {rows({
+                     {keys(zoomIn), "Vergrößern (Zoom)"},
+                     {keys(zoomOut), "Verkleinern"},
+                     {keys(fitWidth), "Seitenbreite"},
+                 })}},
                 {"Allgemein",
                  {rows({
                      {keys(search), "Suchen"},
                      {keys(createBackup), "Sicherung erstellen"},
                      {keys(preferences), "Einstellungen"},
                      {keys(openHelp), "Hilfe"},
+                     {keys(quit), "Beenden"},
                  })}},
             }};
 }

@@ -10,6 +10,11 @@ const QString separator = QStringLiteral(" › ");
 
 QString quoted(const QString& text) { return QStringLiteral("„") + text + QStringLiteral("“"); }
 
+// The quote of a command, its shortcut written as the menu shows it.
+HelpMenuCommand quoteOf(const MenuCommand& command) {
+    return {command.menu, command.item, shortcutText(command.shortcut())};
+}
+
 HelpSpan commandSpan(const QString& text, const HelpMenuCommand& command) {
     HelpSpan span;
     span.kind = HelpSpan::Kind::menuCommand;
@@ -33,11 +38,9 @@ QString withShortcut(const QString& text, const HelpMenuCommand& quote) {
 
 }  // namespace
 
-HelpMenuCommand MenuCommand::quote() const { return {menu, item, shortcutText(keys)}; }
-
 HelpSpan menu(const MenuCommand& command) {
     const QString path = command.item.isEmpty() ? command.menu : command.menu + separator + command.item;
-    const HelpMenuCommand quote = command.quote();
+    const HelpMenuCommand quote = quoteOf(command);
     return commandSpan(withShortcut(quoted(path), quote), quote);
 }
 
@@ -46,12 +49,14 @@ HelpSpan item(const MenuCommand& command) {
 }
 
 HelpSpan keys(const MenuCommand& command) {
-    const HelpMenuCommand quote = command.quote();
-    return commandSpan(quote.shortcut, quote);
+    const HelpMenuCommand quote = quoteOf(command);
+    HelpSpan span = commandSpan(quote.shortcut, quote);
+    if (command.menu.isEmpty()) span.kind = HelpSpan::Kind::viewCommand;
+    return span;
 }
 
 HelpSpan labelled(const QString& label, const MenuCommand& command) {
-    const HelpMenuCommand quote = command.quote();
+    const HelpMenuCommand quote = quoteOf(command);
     return commandSpan(withShortcut(label, quote), quote);
 }
 

@@ -352,6 +352,10 @@ HelpTopic pdf() {
                   {"Lesemodus", "Das PDF in einer großen Leseansicht öffnen."},
                   {"Markieren", "Erst Text im PDF auswählen, dann markieren."},
                   {"Notiz", "Eine Notiz an die aktuelle Seite heften."},
+                  {"Zoom",
+                   {"Mit den Lupen neben dem Feld „Vergrößerung“ vergrößern (", keys(zoomIn),
+                    ") und verkleinern (", keys(zoomOut), "); im Feld „Seitenbreite“ (", keys(fitWidth),
+                    "), „Ganze Seite“ oder eine Stufe in Prozent wählen."}},
               }),
               HelpBlock::text("Bei wenig Platz zeigen die Werkzeuge nur Symbole; ihre Namen erscheinen, wenn "
                               "Sie mit der Maus darauf zeigen. Markierungen und Notizen werden in der "

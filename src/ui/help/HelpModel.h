@@ -35,13 +35,15 @@ struct HelpSettingsLabel {
 };
 
 // One piece of a help text: plain prose, or a quoted menu command, shortcut or settings label together
-// with the exact text shown for it.
+// with the exact text shown for it. A view's own command (the PDF preview's zoom) is not in the menu
+// bar: its span names it with the menu left empty, and its keys are taken from the table the view is
+// built from.
 struct HelpSpan {
-    enum class Kind { plain, menuCommand, settingsLabel };
+    enum class Kind { plain, menuCommand, settingsLabel, viewCommand };
 
     Kind kind = Kind::plain;
     QString text;               // as shown to the reader
-    HelpMenuCommand command;    // menuCommand only
+    HelpMenuCommand command;    // menuCommand and viewCommand only
     HelpSettingsLabel setting;  // settingsLabel only
 
     HelpSpan() = default;

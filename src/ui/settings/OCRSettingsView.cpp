@@ -4,6 +4,7 @@
 #include <QSignalBlocker>
 #include <algorithm>
 
+#include "ocr/SearchablePDF.h"
 #include "ocr/VisionOCR.h"
 #include "ui/window/BusyIndicator.h"
 #include "ui/window/TextStyle.h"
@@ -15,6 +16,17 @@ namespace {
 using Tone = TextLabel::Tone;
 
 constexpr qreal busySize = 16;
+
+// The note under "Qualität": how pages are read, from the OCR's own resolutions.
+QString qualityNote() {
+    return QStringLiteral(
+               "Tesseract, vollständig auf dem Rechner. Eine Seite, die nur ein gescanntes Bild "
+               "zeigt, wird in der Auflösung des Bildes gelesen, wenn sie mindestens %1 dpi "
+               "beträgt; jede andere Seite mit %2 dpi. Gedruckter Text wird sehr zuverlässig "
+               "erkannt; Handschrift und sehr kleine Schrift sind schwieriger.")
+        .arg(SearchablePDF::leastImageResolution)
+        .arg(SearchablePDF::drawingResolution);
+}
 
 }  // namespace
 
@@ -89,9 +101,7 @@ OCRSettingsView::OCRSettingsView(AppState& state, AppSettings& settings, const Q
     queueRow->addWidget(runningText_);
     queueRow->addStretch(1);
     quality->form()->addRow(queueRow);
-    quality->addNote(
-        QStringLiteral("Tesseract, 300 dpi, vollständig auf dem Rechner. Gedruckter Text wird sehr "
-                       "zuverlässig erkannt; Handschrift und sehr kleine Schrift sind schwieriger."));
+    quality->addNote(qualityNote());
 
     connect(autoOCR_, &QCheckBox::toggled, &settings_, &AppSettings::setAutoOCREnabled);
     connect(onLaunch_, &QCheckBox::toggled, &settings_, &AppSettings::setOcrOnLaunch);

@@ -32,6 +32,7 @@ OverlayCapsule::Frame toastFrame() {
 ToastView::ToastView(AppState& state, QWidget* parent) : OverlayCapsule(toastFrame(), parent) {
     setObjectName(QStringLiteral("toast"));
     icon_ = new QLabel(this);
+    icon_->setObjectName(QStringLiteral("toastIcon"));
     icon_->setFixedSize(iconSize, iconSize);
     row()->addWidget(icon_);
 
@@ -81,6 +82,10 @@ QStringList ToastView::lines(const QString& text, const QFont& font, qreal width
 void ToastView::setContent(const Toast& toast) {
     message_->setText(lines(toast.message, message_->font(), messageWidth, maxLines).join(QLatin1Char('\n')));
     undo_->setVisible(toast.canUndo);
+    if (toast.outcome != outcome_) {
+        outcome_ = toast.outcome;
+        applySymbols();
+    }
 }
 
 void ToastView::changeEvent(QEvent* event) {
@@ -89,9 +94,14 @@ void ToastView::changeEvent(QEvent* event) {
 }
 
 void ToastView::applySymbols() {
-    // The check mark keeps the theme's own green drawing.
-    const QIcon check = Symbols::icon(QStringLiteral("checkmark.circle.fill"));
-    icon_->setPixmap(check.pixmap(QSize(iconSize, iconSize), devicePixelRatioF()));
+    // The check mark keeps the theme's own green drawing; failures wear the warning sign in orange.
+    if (outcome_ == Toast::Outcome::failures) {
+        icon_->setPixmap(Symbols::tinted(QStringLiteral("exclamationmark.triangle.fill"), iconSize,
+                                         Color::brakkaOrange(palette()), devicePixelRatioF()));
+    } else {
+        const QIcon check = Symbols::icon(QStringLiteral("checkmark.circle.fill"));
+        icon_->setPixmap(check.pixmap(QSize(iconSize, iconSize), devicePixelRatioF()));
+    }
     const qreal side = std::round(QFontMetricsF(TextStyle::caption2()).height());
     close_->setIcon(QIcon(
         Symbols::tinted(QStringLiteral("xmark"), side, Color::secondary(palette()), devicePixelRatioF())));

@@ -11,7 +11,8 @@
 
 namespace tessora {
 
-// The capsule of the current toast: a green check mark, the message on at most two lines, "Rückgängig"
+// The capsule of the current toast: a green check mark (an orange warning sign when the toast reports
+// failures), the message on at most two lines, "Rückgängig"
 // while the toast offers to undo the last filing, and a close button that takes the toast away. It
 // enters from the bottom edge. GUI thread only.
 class ToastView : public OverlayCapsule {
@@ -35,6 +36,7 @@ protected:
 private:
     void applySymbols();
 
+    Toast::Outcome outcome_ = Toast::Outcome::succeeded;
     QLabel* icon_;
     TextLabel* message_;
     LinkButton* undo_;

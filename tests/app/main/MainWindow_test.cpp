@@ -12,6 +12,7 @@
 
 #include "app/main/MainWindowFixture.h"
 #include "support/Printers.h"
+#include "ui/detail/PDFViewer.h"
 #include "ui/help/HelpContent.h"
 #include "ui/help/HelpQuotes.h"
 #include "ui/help/HelpView.h"
@@ -23,6 +24,7 @@
 #include "ui/window/ContentView.h"
 #include "ui/window/DocumentListView.h"
 #include "ui/window/LibraryWindow.h"
+#include "ui/window/ShortcutText.h"
 
 namespace tessora::test {
 namespace {
@@ -60,6 +62,30 @@ TEST_F(MainWindowTest, EveryCommandTheHelpQuotesIsInTheMenuBar) {
     EXPECT_TRUE(std::any_of(quotes.begin(), quotes.end(),
                             [](const HelpMenuCommand& c) { return c.item == "Nach Updates suchen …"; }));
     EXPECT_EQ(described(missingMenuCommands(quotes, *withUpdates.menuBar())), QStringList());
+}
+
+// The help's list of shortcuts names every key of the menus and of the PDF preview.
+TEST_F(MainWindowTest, TheHelpListsEveryShortcutOfTheMenusAndThePDFPreview) {
+    QStringList listed;
+    for (const HelpTopic& topic : HelpLibrary::topics())
+        if (topic.id == "shortcuts")
+            for (const HelpSection& section : topic.sections)
+                for (const HelpBlock& block : section.blocks)
+                    for (const HelpRow& row : block.rows) listed << row.key.plain() + " " + row.value.plain();
+    const auto isListed = [&](const QAction& action) {
+        const QString keys = shortcutText(action.shortcut());
+        return std::any_of(listed.begin(), listed.end(),
+                           [&](const QString& row) { return row.startsWith(keys + " "); });
+    };
+    make();
+    QStringList missing;
+    for (const QAction* menu : window->menuBar()->actions())
+        for (const QAction* item : menu->menu()->actions())
+            if (!item->shortcuts().isEmpty() && !isListed(*item)) missing << item->text();
+    PDFViewer viewer;
+    for (const QAction* action : viewer.actions())
+        if (!action->shortcuts().isEmpty() && !isListed(*action)) missing << action->text();
+    EXPECT_EQ(missing, QStringList());
 }
 
 TEST_F(MainWindowTest, NoShortcutOfTheMenusIsClaimedTwice) {

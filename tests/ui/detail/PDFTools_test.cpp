@@ -61,14 +61,19 @@ protected:
         return *library->files().existingFile(d.uuid, d.filename);
     }
 
-    // The pane of the document, shown, with its viewer's file open.
-    void show(qint64 id) {
+    // The pane of the document, shown, with its viewer.
+    void openPane(qint64 id) {
         model->reloadAll();
         pane = std::make_unique<DocumentDetailView>(*model, document(id));
         pane->resize(760, 900);
         pane->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
         ASSERT_NE(pane->pdfView(), nullptr);
+    }
+
+    // The pane of the document, shown, with its viewer's file open.
+    void show(qint64 id) {
+        ASSERT_NO_FATAL_FAILURE(openPane(id));
         ASSERT_TRUE(QTest::qWaitFor([&] { return viewer().hasDocument(); }, 10000));
     }
 
@@ -238,6 +243,68 @@ TEST_F(PDFToolsTest, AStaleViewerNeitherMarksNorPlacesANote) {
     EXPECT_EQ(readAll(other), otherBytes);
     EXPECT_EQ(test::annotationsOf(path, 0).size(), 1u);
     EXPECT_NE(readAll(path), original);
+}
+
+// "PDF-Notiz" always asks for the note or says why it cannot: for a document whose pages were never
+// counted and that the viewer does not show, the note goes onto its first page; a viewer still opening the
+// file, a file the viewer cannot show and a stored file gone are each named.
+TEST_F(PDFToolsTest, TheNoteIsAskedForOrWhyNotIsSaid) {
+    recordToasts(toasts);
+    const QString opening =
+        "Das PDF wird noch geöffnet. Bitte fügen Sie die Notiz hinzu, sobald es angezeigt wird.";
+    const struct {
+        const char* what;
+        QByteArray file;
+        std::function<void(DetailFixture&, PDFViewer&, const QString& stored)> before;
+        QString said;  // empty: asked for, and written on page 1
+    } cases[] = {
+        {"pages never counted, the viewer on another file",
+         test::textPDF({"Eins", "Zwei"}),
+         [](DetailFixture& t, PDFViewer& viewer, const QString&) {
+             QSignalSpy loaded(&viewer, &PDFViewer::loadFinished);
+             viewer.showFile(t.dir.write("anderes.pdf", test::textPDF({"Andere Datei"})));
+             ASSERT_TRUE(loaded.wait(10000));
+         },
+         {}},
+        {"the viewer still opening the file", test::textPDF({"Eins"}),
+         [](DetailFixture& t, PDFViewer& viewer, const QString& stored) {
+             viewer.showFile(t.dir.write("anderes.pdf", test::textPDF({"Andere Datei"})));
+             viewer.showFile(stored);  // opened again, and the click comes before the answer
+             ASSERT_TRUE(viewer.isOpening());
+         },
+         opening},
+        {"a file the viewer cannot show", "%PDF-1.4 kaputt",
+         [](DetailFixture&, PDFViewer& viewer, const QString&) {
+             ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.isOpening(); }, 10000));
+         },
+         "Die PDF-Notiz kann nicht hinzugefügt werden: Diese Datei kann nicht als PDF angezeigt werden."},
+        {"the stored file gone", test::textPDF({"Eins"}),
+         [](DetailFixture&, PDFViewer&, const QString& stored) { ASSERT_TRUE(QFile::remove(stored)); },
+         "Die PDF-Notiz kann nicht hinzugefügt werden: Die Datei des Dokuments fehlt im Bestand."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 id = addDocument({.name = c.what, .file = c.file, .pageCount = 0});
+        const QString path = storedPath(id);
+        ASSERT_NO_FATAL_FAILURE(openPane(id));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer().isOpening(); }, 10000));
+        c.before(*this, viewer(), path);
+        model->clearError();
+        toasts.clear();
+        panels->promptRequests.clear();
+        answerPrompt("Rückruf");
+        click("noteButton");
+        if (c.said.isEmpty()) {
+            ASSERT_EQ(panels->promptRequests.size(), 1u);
+            EXPECT_EQ(panels->promptRequests[0].informativeText, "Notiz für Seite 1:");
+            ASSERT_EQ(test::annotationsOf(path, 0).size(), 1u);
+            EXPECT_EQ(toasts, QStringList{"PDF-Notiz hinzugefügt."});
+        } else {
+            EXPECT_TRUE(panels->promptRequests.empty());
+            EXPECT_EQ(model->errorMessage(), c.said);
+            panels->promptAnswers.clear();
+        }
+    }
 }
 
 // A note written into a copy whose source goes on growing is the user's: the source's new content, which

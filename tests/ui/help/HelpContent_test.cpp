@@ -7,6 +7,8 @@
 #include <QSet>
 
 #include "support/Printers.h"
+#include "ui/window/Commands.h"
+#include "ui/window/ShortcutText.h"
 
 using namespace tessora;
 
@@ -148,7 +150,7 @@ TEST(HelpContent, SectionsAndBlocksOfEveryTopic) {
           "Ergebnisse: bullets(4) tip"}},
         {"pdf",
          {"Texterkennung (OCR): bullets(7) warning",
-          "Werkzeuge über der PDF-Vorschau: table[Lesezeichen|Lesemodus|Markieren|Notiz] text"}},
+          "Werkzeuge über der PDF-Vorschau: table[Lesezeichen|Lesemodus|Markieren|Notiz|Zoom] text"}},
         {"trash", {"Duplikate: text", "Papierkorb: bullets(3) warning"}},
         {"backup",
          {"Sicherung erstellen (Strg+Umschalt+B): steps(2) text", "Wiederherstellen: steps(3)",
@@ -163,7 +165,9 @@ TEST(HelpContent, SectionsAndBlocksOfEveryTopic) {
         {"shortcuts",
          {"Importieren und anlegen: table[Strg+O|Strg+Umschalt+O|Strg+Alt+I|Strg+Umschalt+N]",
           "Dokumente: table[Strg+Return|Strg+Umschalt+D|Strg+Alt+Z|Strg+Rücktaste]",
-          "Allgemein: table[Strg+F|Strg+Umschalt+B|Strg+,|F1]"}},
+          "Bearbeiten: table[Strg+Z|Strg+Umschalt+Z|Strg+X|Strg+C|Strg+V|Strg+A]",
+          "PDF-Vorschau: table[Strg++|Strg+-|Strg+0]",
+          "Allgemein: table[Strg+F|Strg+Umschalt+B|Strg+,|F1|Strg+Q]"}},
         {"problems",
          {"Eine Datei bleibt im Importordner: bullets(4)", "Es erscheint kein Vorschlag: text",
           "Die Suche findet etwas nicht: text", "„Die Bibliothek ist bereits geöffnet“: text",
@@ -185,7 +189,27 @@ TEST(HelpContent, SearchFindsShortcutsAndQueryExamples) {
     EXPECT_TRUE(matching("strg+umschalt+b").contains("shortcuts"));
     EXPECT_EQ(matching("name:vertrag"), QStringList{"search"});
     EXPECT_TRUE(matching("Tesseract").contains("pdf"));
+    EXPECT_EQ(matching("Zoom"), (QStringList{"pdf", "shortcuts"}));
+    EXPECT_EQ(matching("Vergrößern"), (QStringList{"pdf", "shortcuts"}));
     EXPECT_TRUE(matching("Zotero").contains("migration"));
+}
+
+// The list of shortcuts names every command that has keys, as the menus and the PDF preview take them
+// from the one table, each once.
+TEST(HelpContent, TheShortcutListNamesEveryCommandThatHasKeys) {
+    QStringList listed;
+    for (const HelpSection& section : topicWithID(HelpLibrary::topics(), "shortcuts").sections)
+        for (const HelpBlock& block : section.blocks)
+            for (const HelpRow& row : block.rows)
+                for (const HelpSpan& span : row.key.spans())
+                    listed << span.command.menu + " › " + span.command.item + " [" + span.text + "]";
+    QStringList commandsWithKeys;
+    for (const Command* command : commands::withKeys())
+        commandsWithKeys << command->menu + " › " + command->item + " [" + shortcutText(command->shortcut()) +
+                                "]";
+    listed.sort();
+    commandsWithKeys.sort();
+    EXPECT_EQ(listed, commandsWithKeys);
 }
 
 TEST(HelpContent, TheProposedLibraryFolderIsTheOneOfThisMachine) {

@@ -60,7 +60,13 @@ const QStringList quotedCommands = {
     "Sicherung › Integrität prüfen",
     "Sicherung › Bibliothek exportieren …",
     "Bearbeiten › Einstellungen … [Strg+,]",
+    "Bearbeiten › Wiederholen [Strg+Umschalt+Z]",
+    "Bearbeiten › Ausschneiden [Strg+X]",
+    "Bearbeiten › Kopieren [Strg+C]",
+    "Bearbeiten › Einfügen [Strg+V]",
+    "Bearbeiten › Alles auswählen [Strg+A]",
     "Hilfe › tessora Hilfe [F1]",
+    "Datei › Beenden [Strg+Q]",
 };
 
 // Every settings label the manual quotes, as tab › section › control.

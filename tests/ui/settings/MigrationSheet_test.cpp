@@ -282,7 +282,7 @@ TEST_F(MigrationSheetTest, UndoingTheTakeOverReturnsToTheIntroduction) {
     writeExport(record("z1", "Rechnung", {"Finanzen"}) + record("z2", "Brief"));
     show();
     migrate();
-    EXPECT_EQ(text("reportSummary"), "2 Dokumente übernommen · 1 Gruppen angelegt");
+    EXPECT_EQ(text("reportSummary"), "2 Dokumente übernommen · 1 Gruppe angelegt");
     ASSERT_EQ(button("leftButton").text(), "Übernahme rückgängig");
     QTest::mouseClick(&button("leftButton"), Qt::LeftButton);
     EXPECT_FALSE(model->migrationReport());

@@ -137,3 +137,17 @@ TEST_F(OCRSettingsViewTest, AllScansQueuesExactlyTheWaitingScans) {
     EXPECT_FALSE(child<QPushButton>("enqueueAllScans").isEnabled());
     EXPECT_FALSE(shown("ocrRunning"));
 }
+
+// The note under "Qualität" says at which resolution the pages are read: a page that is one scanned
+// image at the image's own, every other at the one it is drawn at.
+TEST_F(OCRSettingsViewTest, TheNoteSaysAtWhichResolutionPagesAreRead) {
+    show();
+    QStringList notes;
+    for (const QLabel* label : view->findChildren<QLabel*>())
+        if (label->text().contains("dpi")) notes << label->text();
+    EXPECT_EQ(notes,
+              QStringList{"Tesseract, vollständig auf dem Rechner. Eine Seite, die nur ein gescanntes "
+                          "Bild zeigt, wird in der Auflösung des Bildes gelesen, wenn sie mindestens "
+                          "200 dpi beträgt; jede andere Seite mit 300 dpi. Gedruckter Text wird sehr "
+                          "zuverlässig erkannt; Handschrift und sehr kleine Schrift sind schwieriger."});
+}

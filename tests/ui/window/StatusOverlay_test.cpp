@@ -10,8 +10,10 @@
 #include "model/support/ModelFixture.h"
 #include "model/support/ModelTestAccess.h"
 #include "support/Printers.h"
+#include "ui/window/Color.h"
 #include "ui/window/ImportProgressBar.h"
 #include "ui/window/OCRProgressBar.h"
+#include "ui/window/Symbols.h"
 #include "ui/window/TextLabel.h"
 #include "ui/window/TextStyle.h"
 #include "ui/window/ToastView.h"
@@ -183,6 +185,34 @@ TEST_F(StatusOverlayTest, TheToastLeavesWithTheModelsTimerOrItsCloseButton) {
     EXPECT_EQ(model->toast(), std::nullopt);
     ASSERT_TRUE(settled(toast));
     EXPECT_TRUE(toast.isHidden());
+}
+
+// A toast that reports failures wears the orange warning sign, any other the green check mark; the same
+// capsule changes its icon with the next toast.
+TEST_F(StatusOverlayTest, TheToastsIconSaysWhetherSomethingFailed) {
+    ToastView& toast = *makeOverlay().toastView();
+    const qreal ratio = toast.devicePixelRatioF();
+    const QImage check = Symbols::icon("checkmark.circle.fill").pixmap(QSize(16, 16), ratio).toImage();
+    const QImage warning =
+        Symbols::tinted("exclamationmark.triangle.fill", 16, Color::brakkaOrange(toast.palette()), ratio)
+            .toImage();
+    ASSERT_FALSE(check.isNull());
+    ASSERT_FALSE(warning.isNull());
+    ASSERT_NE(check, warning);
+    const struct {
+        const char* message;
+        Toast::Outcome outcome;
+        const QImage& icon;
+    } cases[] = {
+        {"3 importiert", Toast::Outcome::succeeded, check},
+        {"1 fehlgeschlagen", Toast::Outcome::failures, warning},
+        {"OCR: 0 Dokumente durchsuchbar gemacht · 1 ohne Text/Fehler", Toast::Outcome::failures, warning},
+        {"Text markiert.", Toast::Outcome::succeeded, check},
+    };
+    for (const auto& c : cases) {
+        model->showToast(c.message, false, c.outcome);
+        EXPECT_EQ(toast.findChild<QLabel*>("toastIcon")->pixmap().toImage(), c.icon) << c.message;
+    }
 }
 
 TEST_F(StatusOverlayTest, UndoInTheToastPutsTheFiledDocumentBack) {

@@ -360,6 +360,14 @@ TEST_F(Screenshots, ARunningImportWithTheOverlay) {
     model->setOcrState(std::nullopt);
 }
 
+TEST_F(Screenshots, AToastThatReportsFailures) {
+    fillLibrary();
+    show();
+    model->showToast("1 importiert, 1 fehlgeschlagen", false, Toast::Outcome::failures);
+    settle(600);
+    save(grabWindow(), "toast-failures");
+}
+
 TEST_F(Screenshots, AnErrorAlert) {
     fillLibrary();
     show();
@@ -411,6 +419,10 @@ TEST_F(Screenshots, TheHelpAndLicenceWindows) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
     settle();
     save(help->grab().toImage(), "help");
+    help->select("shortcuts");
+    settle();
+    save(help->grab().toImage(), "help-shortcuts");
+    help->select("first-steps");
     help->resize(help->minimumSizeHint());
     settle();
     save(help->grab().toImage(), "help-least");
