@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
@@ -28,13 +29,18 @@ namespace {
 
 void dropMessage(const QString&, const QVariant&) {}
 
+// The pages of the PDF read into `pdf` by qpdf, each holding the entries it inherits.
+std::vector<QPDFPageObjectHelper> pagesHoldingInherited(QPDF& pdf) {
+    QPDFPageDocumentHelper pages(pdf);
+    pages.pushInheritedAttributesToPage();
+    return pages.getAllPages();
+}
+
 // The pages of the file at `path`, read into `pdf` by qpdf, each holding the entries it inherits.
 std::vector<QPDFPageObjectHelper> pagesOf(QPDF& pdf, const QString& path) {
     pdf.setSuppressWarnings(true);
     pdf.processFile(paths::native(path).constData());
-    QPDFPageDocumentHelper pages(pdf);
-    pages.pushInheritedAttributesToPage();
-    return pages.getAllPages();
+    return pagesHoldingInherited(pdf);
 }
 
 // The operators a page may use beside drawing its one image and still show nothing but that image:
@@ -334,12 +340,17 @@ std::unique_ptr<Poppler::Document> open(const QString& path) {
     return unlessLocked(Poppler::Document::load(path));
 }
 
-std::unique_ptr<Poppler::Document> openReadable(const QString& path) {
-    std::unique_ptr<Poppler::Document> document = open(path);
+namespace {
+
+// `document` as openReadable gives it, `read` reading the same PDF into qpdf.
+std::unique_ptr<Poppler::Document> readable(std::unique_ptr<Poppler::Document> document,
+                                            const std::function<void(QPDF&)>& read) {
     if (!document || !needsRewrite(*document)) return document;
     try {
         QPDF pdf;
-        const std::vector<QPDFPageObjectHelper> all = pagesOf(pdf, path);
+        pdf.setSuppressWarnings(true);
+        read(pdf);
+        const std::vector<QPDFPageObjectHelper> all = pagesHoldingInherited(pdf);
         if (all.empty()) return document;
         // One flat page tree that counts the pages qpdf found (their inherited entries are on them now).
         QPDFObjectHandle tree = pdf.getRoot().getKey("/Pages");
@@ -370,6 +381,18 @@ std::unique_ptr<Poppler::Document> openReadable(const QString& path) {
     } catch (const std::exception&) {
         return document;
     }
+}
+
+}  // namespace
+
+std::unique_ptr<Poppler::Document> openReadable(const QString& path) {
+    return readable(open(path), [&](QPDF& pdf) { pdf.processFile(paths::native(path).constData()); });
+}
+
+std::unique_ptr<Poppler::Document> openReadable(const QByteArray& data) {
+    return readable(openData(data), [&](QPDF& pdf) {
+        pdf.processMemoryFile("data", data.constData(), size_t(data.size()));
+    });
 }
 
 bool needsRewrite(const Poppler::Document& document, int pages) {

@@ -24,6 +24,8 @@ std::unique_ptr<Poppler::Document> open(const QString& path);
 // poppler cuts down to nothing): then qpdf's rewrite of the file is opened, with a sound page tree
 // and without such crop boxes, so that those pages show their media box.
 std::unique_ptr<Poppler::Document> openReadable(const QString& path);
+// The same for PDF bytes held in memory.
+std::unique_ptr<Poppler::Document> openReadable(const QByteArray& data);
 // Whether openReadable opens qpdf's rewrite in place of the file that poppler opened as `document`:
 // poppler sees no page in it, or a page of no size among its first `pages` pages (all of them when
 // negative).
