@@ -46,8 +46,9 @@ using IsCancelled = std::function<bool()>;
 // its own space, so that it keeps its boxes, its turn and its user unit. Everything else of the file stays
 // as it was: every other page, the document's form, structure tree, outline, annotations, names,
 // attachments, metadata and attributes, its encryption, its object streams (none for a file that claims
-// PDF/A part 1) and its linearization. The file is only read. Throws OCRError or VisionOCRError; both
-// callbacks run on the caller's thread.
+// PDF/A part 1) and its linearization. A signed PDF is refused with OCRError::signedPDF before any page
+// is recognised, as writing it anew would invalidate its signature. The file is only read. Throws
+// OCRError or VisionOCRError; both callbacks run on the caller's thread.
 SearchablePDFResult makeSearchable(const QString& path, const QStringList& languages,
                                    const Progress& progress, const IsCancelled& isCancelled);
 

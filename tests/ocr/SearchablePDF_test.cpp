@@ -161,6 +161,9 @@ TEST(SearchablePDF, ErrorTexts) {
         {OCRError::unreadablePDF(), OCRError::Kind::unreadablePDF, "Das PDF konnte nicht geöffnet werden."},
         {OCRError::damagedPDF(), OCRError::Kind::damagedPDF,
          "Die Datei lässt sich nicht als PDF lesen: Sie ist beschädigt oder gar kein PDF."},
+        {OCRError::signedPDF(), OCRError::Kind::signedPDF,
+         "Das PDF ist digital signiert. Eine Texterkennung würde die Signatur ungültig machen, deshalb "
+         "bleibt es unverändert."},
         {OCRError::cancelled(), OCRError::Kind::cancelled, "OCR wurde abgebrochen."},
         {OCRError::noTextFound(), OCRError::Kind::noTextFound,
          "Es wurde kein Text erkannt. Der Scan ist möglicherweise leer oder zu schlecht aufgelöst."},
