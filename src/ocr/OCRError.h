@@ -22,7 +22,8 @@ public:
         attachmentsLocked,
         beyondLimitsForNow,
         writtenMeanwhile,
-        damagedPDF
+        damagedPDF,
+        signedPDF
     };
 
     // `pageIndex` is zero-based; the text names the page from 1.
@@ -51,6 +52,9 @@ public:
     // PDF with pages (a web page or an archive under a .pdf name, a damaged file): another attempt ends
     // the same.
     static OCRError damagedPDF() { return OCRError(Kind::damagedPDF); }
+    // The PDF is signed: any rewrite changes the bytes the signature covers and so invalidates it. The
+    // file is left as it is, and another attempt ends the same.
+    static OCRError signedPDF() { return OCRError(Kind::signedPDF); }
 
     Kind kind() const noexcept { return kind_; }
     // The zero-based page index of pageUnavailable, else -1.
@@ -99,6 +103,10 @@ private:
             case Kind::damagedPDF:
                 return QStringLiteral(
                     "Die Datei lässt sich nicht als PDF lesen: Sie ist beschädigt oder gar kein PDF.");
+            case Kind::signedPDF:
+                return QStringLiteral(
+                    "Das PDF ist digital signiert. Eine Texterkennung würde die Signatur ungültig machen, "
+                    "deshalb bleibt es unverändert.");
         }
         return {};
     }

@@ -13,7 +13,10 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <qpdf/Pl_Flate.hh>
+#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFMatrix.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -22,33 +25,45 @@
 #include <set>
 #include <utility>
 
-#include "ocr/DocumentCarryOver.h"
 #include "ocr/InvisibleText.h"
 #include "ocr/OwnText.h"
 #include "ocr/VisionOCR.h"
+#include "platform/PDFRewriting.h"
 #include "platform/PDFText.h"
 #include "platform/Unicode.h"
 #include "text/PDFReading.h"
 
+// The text layer is written into the source document itself: each page that receives one gets a content
+// stream of its own after its content, which is wrapped in q/Q so that its graphics state cannot reach the
+// layer, and the layer's fonts in resources of its own; nothing else of the document is touched, so that
+// its form, structure, outline, annotations and every other part stay its own objects, as they were.
 namespace tessora::SearchablePDF {
 
-using detail::copiedValue;
-using detail::Destinations;
-using detail::normalised;
-using detail::PageGeometry;
-using detail::PageMap;
-using detail::Rectangle;
-
 namespace {
+
+using Rectangle = QPDFObjectHandle::Rectangle;
+
+// How a page's own space lands on the upright page: the page as shown, with its media box from (0, 0),
+// on which it is recognised and its layer laid out (also called the new page).
+struct PageGeometry {
+    QPDFMatrix matrix;  // the page's space → the upright page
+    double width = 0;   // the upright page's size in points
+    double height = 0;
+};
+
+// The rectangle with its corners in order (lower left first).
+Rectangle normalised(const Rectangle& r) {
+    return Rectangle(std::min(r.llx, r.urx), std::min(r.lly, r.ury), std::max(r.llx, r.urx),
+                     std::max(r.lly, r.ury));
+}
 
 // A page with fewer characters of its own text than this is recognised.
 constexpr qsizetype recognitionThreshold = 20;
 // Rendering: at most this many pixels on the longer side, at most drawingResolution pixels per inch.
 constexpr double maximumPixels = 5000;
 constexpr double maximumScale = SearchablePDF::drawingResolution / 72.0;
-// Resource names on the new pages.
-const std::string pageFormName = "TessoraPage";
-const std::string fontName = "TessoraOCR";
+// The resource name of the layer's font on a page, unless the page uses it already.
+const QByteArray fontName = "TessoraOCR";
 
 int normalisedRotation(long long rotation) {
     long long r = rotation % 360;
@@ -97,7 +112,6 @@ std::unique_ptr<QPDF> openSource(const QString& path) {
     auto pdf = std::make_unique<QPDF>();
     pdf->setSuppressWarnings(true);
     pdf->processFile(QFile::encodeName(path).constData());
-    QPDFPageDocumentHelper(*pdf).pushInheritedAttributesToPage();
     return pdf;
 }
 
@@ -127,6 +141,25 @@ bool encryptsAttachmentsOnly(const QString& path) {
     }
 }
 
+// Whether the document is signed: its form says it holds signatures (/SigFlags bit 1), or a signature
+// field holds a signature value that names the bytes it covers. A form that cannot be read counts as
+// holding none.
+bool isSigned(QPDF& pdf) {
+    try {
+        QPDFObjectHandle form = pdf.getRoot().getKey("/AcroForm");
+        if (!form.isDictionary()) return false;
+        QPDFObjectHandle flags = form.getKey("/SigFlags");
+        if (flags.isInteger() && (flags.getIntValue() & 1)) return true;
+        for (QPDFFormFieldObjectHelper& field : QPDFAcroFormDocumentHelper(pdf).getFormFields()) {
+            QPDFObjectHandle value = field.getValue();
+            if (field.getFieldType() == "/Sig" && value.isDictionary() && value.hasKey("/ByteRange"))
+                return true;
+        }
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
 // --- pages ---
 
 // Throws unless the PDF reader got through its work on the file.
@@ -144,15 +177,15 @@ void readWithinLimits(PDFReading::Outcome outcome) {
     }
 }
 
-// How one page is drawn for the recogniser: the part of the new page that the drawing covers, the request
-// to the PDF reader and the resolution the recogniser is told.
+// How one page is drawn for the recogniser: the part of the upright page that the drawing covers, the
+// request to the PDF reader and the resolution the recogniser is told.
 struct PageDrawing {
     Rectangle covered;
     PDFDrawing drawing;
     double dpiX = 300, dpiY = 300;
 };
 
-// What the OCR does with one page: its geometry on the new page, the part of it that is shown, and
+// What the OCR does with one page: its geometry on the upright page, the part of it that is shown, and
 // whether it is recognised (it has too little text of its own) and how it is drawn for that, with the
 // page's own words.
 struct PagePlan {
@@ -287,101 +320,157 @@ PagePlan planOf(const Poppler::Document& document, std::vector<QPDFPageObjectHel
     return plan;
 }
 
-// The source page's crop, trim, bleed and art boxes and its user unit on the new page, the boxes moved
-// with the content. A box that does not overlap the media box is left out, as viewers ignore it.
-void copyPageBoxes(QPDFPageObjectHelper& sourcePage, const Rectangle& media, const PageGeometry& geometry,
-                   QPDFObjectHandle page) {
-    QPDFObjectHandle source = sourcePage.getObjectHandle();
-    for (const char* key : {"/CropBox", "/TrimBox", "/BleedBox", "/ArtBox"}) {
-        QPDFObjectHandle box = source.getKey(key);
-        if (!box.isRectangle()) continue;
-        const Rectangle r = normalised(box.getArrayAsRectangle());
-        const Rectangle inside(std::max(r.llx, media.llx), std::max(r.lly, media.lly),
-                               std::min(r.urx, media.urx), std::min(r.ury, media.ury));
-        if (inside.urx <= inside.llx || inside.ury <= inside.lly) continue;
-        page.replaceKey(
-            key, QPDFObjectHandle::newFromRectangle(normalised(geometry.matrix.transformRectangle(inside))));
-    }
-    QPDFObjectHandle unit = source.getKey("/UserUnit");
-    if (unit.isNumber()) page.replaceKey("/UserUnit", unit.unsafeShallowCopy());
-}
+// --- the text layer ---
 
-// A dictionary entry of `dictionary` that may be changed without changing the source: a direct copy of
-// the one there, else a new one.
-QPDFObjectHandle subDictionary(QPDFObjectHandle dictionary, const std::string& key) {
-    QPDFObjectHandle existing = dictionary.getKey(key);
-    QPDFObjectHandle own =
-        existing.isDictionary() ? existing.shallowCopy() : QPDFObjectHandle::newDictionary();
-    dictionary.replaceKey(key, own);
-    return own;
-}
-
-QPDFObjectHandle pageResources(QPDF& out, QPDFPageObjectHelper& sourcePage) {
-    QPDFObjectHandle source = sourcePage.getObjectHandle().getKey("/Resources");
-    if (!source.isDictionary()) return QPDFObjectHandle::newDictionary();
-    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
-    for (const auto& [key, value] : source.ditems()) resources.replaceKey(key, copiedValue(out, value));
-    return resources;
-}
-
-// The invisible text's fonts of the new document, one for each reach its words need, made when a page
-// first needs it, and the code units drawn in them.
+// The invisible text's fonts in the document, one for each reach its words need, made when a page first
+// needs it, the code units drawn in them and the content streams of the layer.
 struct InvisibleFonts {
     QPDFObjectHandle standard;
     std::map<InvisibleText::GlyphReach, QPDFObjectHandle> reaching;
     std::set<char16_t> codes;
+    std::vector<QPDFObjectHandle> layers;
 
-    QPDFObjectHandle of(QPDF& out, InvisibleText::GlyphReach reach) {
-        if (!standard.isInitialized()) standard = InvisibleText::makeFont(out);
+    QPDFObjectHandle of(QPDF& pdf, InvisibleText::GlyphReach reach) {
+        if (!standard.isInitialized()) standard = InvisibleText::makeFont(pdf);
         if (reach == InvisibleText::GlyphReach()) return standard;
         QPDFObjectHandle& font = reaching[reach];
-        if (!font.isInitialized()) font = InvisibleText::makeFont(out, standard, reach);
+        if (!font.isInitialized()) font = InvisibleText::makeFont(pdf, standard, reach);
         return font;
     }
 };
 
-QPDFObjectHandle makePage(QPDF& out, QPDFPageObjectHelper& sourcePage, const Rectangle& media,
-                          const PageGeometry& geometry, const std::vector<OCRTextLine>& lines,
-                          InvisibleFonts& fonts) {
-    QPDFObjectHandle form = sourcePage.getFormXObjectForPage(false);
-    form.getDict().replaceKey("/BBox", QPDFObjectHandle::newFromRectangle(media));
-    form.getDict().removeKey("/Matrix");
+// How a page's content leaves the graphics state: how many saves it leaves open at its end (`depth`), how
+// far below its start its restores reach (`lowest`, from restores without a save) and whether it ends
+// inside a text object.
+class ContentBalance : public QPDFObjectHandle::ParserCallbacks {
+public:
+    int depth = 0, lowest = 0;
+    bool inText = false;
 
-    // The source page's resources stay on the new page beside the two of its own, for annotations whose
-    // appearance draws with them.
-    QPDFObjectHandle resources = pageResources(out, sourcePage);
-    QPDFObjectHandle forms = subDictionary(resources, "/XObject");
-    forms.replaceKey(std::string(1, '/').append(pageFormName), out.copyForeignObject(form));
-
-    std::string content = "q\n";
-    content.append(geometry.matrix.unparse()).append(" cm\n/").append(pageFormName).append(" Do\nQ\n");
-    std::set<InvisibleText::GlyphReach> reaches;
-    const QByteArray text = InvisibleText::content(lines, QSizeF(geometry.width, geometry.height),
-                                                   QByteArray::fromStdString(fontName), &reaches);
-    if (!text.isEmpty()) {
-        InvisibleText::addCodes(lines, fonts.codes);
-        QPDFObjectHandle pageFonts = subDictionary(resources, "/Font");
-        for (const InvisibleText::GlyphReach reach : reaches)
-            pageFonts.replaceKey(
-                '/' + InvisibleText::fontNameFor(QByteArray::fromStdString(fontName), reach).toStdString(),
-                fonts.of(out, reach));
-        content.append(text.constData(), size_t(text.size()));
+    void handleObject(QPDFObjectHandle object) override {
+        if (!object.isOperator()) return;
+        const std::string op = object.getOperatorValue();
+        if (op == "q") {
+            ++depth;
+        } else if (op == "Q") {
+            lowest = std::min(lowest, --depth);
+        } else if (op == "BT") {
+            inText = true;
+        } else if (op == "ET") {
+            inText = false;
+        }
     }
+    void handleEOF() override {}
+};
 
-    QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
-    page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-    page.replaceKey("/MediaBox",
-                    QPDFObjectHandle::newFromRectangle(Rectangle(0, 0, geometry.width, geometry.height)));
-    copyPageBoxes(sourcePage, media, geometry, page);
-    page.replaceKey("/Resources", resources);
-    page.replaceKey("/Contents", out.newStream(content));
-    QPDFPageObjectHelper helper(out.makeIndirectObject(page));
-    QPDFPageDocumentHelper(out).addPage(helper, false);
-    return helper.getObjectHandle();
+// The page's content streams as its /Contents lists them.
+std::vector<QPDFObjectHandle> contentsOf(QPDFObjectHandle page) {
+    QPDFObjectHandle contents = page.getKey("/Contents");
+    if (contents.isArray()) return contents.getArrayAsVector();
+    if (contents.isStream()) return {contents};
+    return {};
 }
 
-// The lines' and words' boxes, normalised to the part of the new page that the recognised image covers,
-// normalised to the whole new page.
+// The inverse of a matrix that turns a page by quarters (never singular).
+QPDFMatrix inverse(const QPDFMatrix& m) {
+    const double det = m.a * m.d - m.b * m.c;
+    return QPDFMatrix(m.d / det, -m.b / det, -m.c / det, m.a / det, (m.c * m.f - m.d * m.e) / det,
+                      (m.b * m.e - m.a * m.f) / det);
+}
+
+// The name of the layer's fonts on a page whose fonts are `fonts`: one that no font of the page starts
+// with, so that a text layer the page has already keeps its own.
+QByteArray freeFontName(QPDFObjectHandle fonts) {
+    const auto taken = [&](const QByteArray& name) {
+        if (!fonts.isDictionary()) return false;
+        const std::string prefix = '/' + name.toStdString();
+        for (const std::string& key : fonts.getKeys())
+            if (key.compare(0, prefix.size(), prefix) == 0) return true;
+        return false;
+    };
+    QByteArray name = fontName;
+    for (int n = 1; taken(name); ++n) name = fontName + QByteArray::number(n);
+    return name;
+}
+
+// Lays the lines (on the upright page) over the page as invisible text in the page's own space, so that
+// the page keeps its boxes and its turn: a content stream after the page's content, which is wrapped in
+// q/Q so that nothing it sets reaches the layer, and the layer's fonts in resources of the page's own,
+// copied from those it has (its own, shared with other pages or inherited) so that no other page changes.
+// Nothing else of the page changes; where no line gives text, nothing at all.
+void addLayer(QPDF& pdf, QPDFPageObjectHelper& page, const PageGeometry& g,
+              const std::vector<OCRTextLine>& lines, InvisibleFonts& fonts) {
+    QPDFObjectHandle shared = page.getAttribute("/Resources", false);
+    QPDFObjectHandle resources =
+        shared.isDictionary() ? shared.shallowCopy() : QPDFObjectHandle::newDictionary();
+    QPDFObjectHandle sharedFonts = resources.getKey("/Font");
+    const QByteArray name = freeFontName(sharedFonts);
+    std::set<InvisibleText::GlyphReach> reaches;
+    const QByteArray text = InvisibleText::content(lines, QSizeF(g.width, g.height), name, &reaches);
+    if (text.isEmpty()) return;
+    InvisibleText::addCodes(lines, fonts.codes);
+
+    QPDFObjectHandle pageFonts =
+        sharedFonts.isDictionary() ? sharedFonts.shallowCopy() : QPDFObjectHandle::newDictionary();
+    for (const InvisibleText::GlyphReach reach : reaches)
+        pageFonts.replaceKey('/' + InvisibleText::fontNameFor(name, reach).toStdString(),
+                             fonts.of(pdf, reach));
+    resources.replaceKey("/Font", pageFonts);
+
+    // Saves before the content, one more than its restores without a save take back, and after it as many
+    // restores as it leaves open, so that the layer starts from the page's initial state. Content that
+    // cannot be read counts as balanced.
+    ContentBalance balance;
+    try {
+        page.parseContents(&balance);
+    } catch (const std::exception&) {
+        balance = ContentBalance();
+    }
+    const int saves = 1 - balance.lowest;
+    std::string before, after = "\n";
+    for (int i = 0; i < saves; ++i) before += "q\n";
+    if (balance.inText) after += "ET\n";
+    for (int i = 0; i < saves + balance.depth; ++i) after += "Q\n";
+    after += "q\n";
+    const QPDFMatrix toPage = inverse(g.matrix);
+    if (toPage != QPDFMatrix()) after += toPage.unparse() + " cm\n";
+    after.append(text.constData(), size_t(text.size())).append("Q\n");
+
+    QPDFObjectHandle object = page.getObjectHandle();
+    std::vector<QPDFObjectHandle> contents = contentsOf(object);
+    contents.insert(contents.begin(), pdf.newStream(before));
+    contents.push_back(pdf.newStream(after));
+    fonts.layers.push_back(contents.back());
+    object.replaceKey("/Contents", QPDFObjectHandle::newArray(contents));
+    object.replaceKey("/Resources", resources);
+}
+
+// Compresses every stream reachable from `object` that is stored unfiltered: the writer keeps each stream
+// of the file as it is stored, so the layer's own are compressed here.
+void compressStreams(QPDFObjectHandle object, std::set<QPDFObjGen>& seen) {
+    if (object.isIndirect() && !seen.insert(object.getObjGen()).second) return;
+    if (object.isStream()) {
+        QPDFObjectHandle dict = object.getDict();
+        if (dict.getKey("/Filter").isNull()) {
+            const std::shared_ptr<Buffer> data = object.getRawStreamData();
+            std::string deflated;
+            Pl_String out("deflated", nullptr, deflated);
+            Pl_Flate flate("deflate", &out, Pl_Flate::a_deflate);
+            flate.write(data->getBuffer(), data->getSize());
+            flate.finish();
+            object.replaceStreamData(deflated, QPDFObjectHandle::newName("/FlateDecode"),
+                                     QPDFObjectHandle::newNull());
+        }
+        object = dict;
+    }
+    if (object.isDictionary())
+        for (const auto& [key, value] : object.ditems()) compressStreams(value, seen);
+    else if (object.isArray())
+        for (QPDFObjectHandle item : object.aitems()) compressStreams(item, seen);
+}
+
+// The lines' and words' boxes, normalised to the part of the upright page that the recognised image
+// covers, normalised to the whole upright page.
 std::vector<OCRTextLine> onPage(std::vector<OCRTextLine> lines, const Rectangle& covered,
                                 const PageGeometry& g) {
     const double cw = covered.urx - covered.llx, ch = covered.ury - covered.lly;
@@ -446,14 +535,11 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
     // A damaged page tree (a wrong /Count) makes the two readers see different pages: writing the
     // pages of one while walking those of the other would drop pages.
     if (sourcePages.size() != size_t(pageCount)) throw OCRError::damagedPDF();
+    if (isSigned(*source)) throw OCRError::signedPDF();
 
     try {
-        QPDF out;
-        out.emptyPDF();
-        out.setSuppressWarnings(true);
+        QPDF& pdf = *source;
         InvisibleFonts fonts;
-        std::vector<QPDFObjectHandle> newPages;
-        std::vector<PageGeometry> geometry;
         QStringList recognizedTexts;
         double confidenceSum = 0;
         int pagesWithoutText = 0;
@@ -496,11 +582,10 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
                     confidenceSum += recognized.confidence;
                 }
             }
-            newPages.push_back(makePage(out, sourcePages[size_t(i)], plan.media, plan.g, lines, fonts));
-            geometry.push_back(plan.g);
+            // A page that gives no text stays as it is.
+            if (!lines.empty()) addLayer(pdf, sourcePages[size_t(i)], plan.g, lines, fonts);
             if (progress) progress(i + 1, pageCount);
         }
-        if (newPages.empty()) throw OCRError::unreadablePDF();
         SearchablePDFResult result;
         result.recognizedPages = int(recognizedTexts.size());
         result.pagesWithoutText = pagesWithoutText;
@@ -517,27 +602,21 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
             return finished(*document);
         }
         InvisibleText::mapCodes(fonts.standard, fonts.codes);
+        std::set<QPDFObjGen> compressed;
+        compressStreams(fonts.standard, compressed);
+        for (const auto& [reach, font] : fonts.reaching) compressStreams(font, compressed);
+        for (const QPDFObjectHandle& layer : fonts.layers) compressStreams(layer, compressed);
 
-        copyDocumentAttributes(*source, out);
-        Destinations destinations(*source, newPages, geometry);
-        copyAnnotations(*source, out, newPages, geometry, destinations);
-        copyOutline(*source, out, destinations);
-        PageMap pages;
-        for (size_t i = 0; i < newPages.size(); ++i)
-            pages.emplace(sourcePages[i].getObjectHandle().getObjGen(), newPages[i]);
-        copyDocumentEntries(*source, out, destinations, pages);
-
-        QPDFWriter writer(out);
+        // The document as it was read, with its layer.
+        QPDFWriter writer(pdf);
         writer.setOutputMemory();
-        writer.setDecodeLevel(qpdf_dl_none);
-        writer.setCompressStreams(true);
-        writer.setObjectStreamMode(qpdf_o_generate);
+        PDFRewriting::writeAsRead(writer, pdf);
         writer.write();
         const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
         result.data =
             QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
 
-        const std::unique_ptr<Poppler::Document> written = PDFText::openData(result.data);
+        const std::unique_ptr<Poppler::Document> written = PDFText::openReadable(result.data);
         if (!written) throw OCRError::writeFailed();
         result.pageCount = written->numPages();
         return finished(*written);

@@ -11,7 +11,7 @@
 
 namespace tessora {
 
-// A PDF rewritten with an invisible text layer over its recognised pages.
+// A PDF written anew with an invisible text layer over its recognised pages.
 struct SearchablePDFResult {
     // The complete new PDF file; empty when no page received a text layer, as the file is then to
     // stay as it is.
@@ -41,20 +41,21 @@ inline constexpr double drawingResolution = 300;
 // pixels are square and at least this many per inch; a coarser image is drawn at drawingResolution.
 inline constexpr double leastImageResolution = 200;
 
-// Called after each written page with the pages done so far and the source's page count.
+// Called after each page with the pages done so far and the source's page count.
 using Progress = std::function<void(int done, int total)>;
 // Asked before each page; true ends the call with OCRError::cancelled.
 using IsCancelled = std::function<bool()>;
 
-// Reads the PDF at `path` and builds a new one in which every page is redrawn unrotated from
-// (0, 0), and every page whose own text holds fewer than 20 characters is rendered (a page that shows
-// one image and nothing else from that image at its own resolution), recognised
-// (VisionOCR::recognize with `languages`) and overlaid with the recognised lines as invisible,
-// searchable text, less the words the page's own text reads alike (OwnText.h). Each new page keeps the source
-// page's boxes and user unit, so it shows what the source page showed. Document attributes,
-// annotations, up to 32 levels of outline and the catalog's entries that still apply (embedded files,
-// form, page labels, metadata, language, named destinations) are carried over. The file is only read.
-// Throws OCRError or VisionOCRError; both callbacks run on the caller's thread.
+// Reads the PDF at `path` and writes it anew with an invisible, searchable text layer over each page whose
+// own text holds fewer than 20 characters: such a page is rendered (a page that shows one image whole and
+// nothing else from that image at its own resolution), recognised (VisionOCR::recognize with
+// `languages`) and overlaid with the recognised lines, less the words the page's own text reads alike
+// (OwnText.h), in its own space, so that it keeps its boxes, its turn and its user unit. Everything else
+// of the file stays as it was: every other page, the document's form, structure tree, outline, annotations, names,
+// attachments, metadata and attributes, its encryption, its object streams (none for a file that claims
+// PDF/A part 1) and its linearization. A signed PDF is refused with OCRError::signedPDF before any page
+// is recognised, as writing it anew would invalidate its signature. The file is only read. Throws
+// OCRError or VisionOCRError; both callbacks run on the caller's thread.
 SearchablePDFResult makeSearchable(const QString& path, const QStringList& languages,
                                    const Progress& progress, const IsCancelled& isCancelled);
 

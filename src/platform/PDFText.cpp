@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
@@ -28,13 +29,18 @@ namespace {
 
 void dropMessage(const QString&, const QVariant&) {}
 
+// The pages of the PDF read into `pdf` by qpdf, each holding the entries it inherits.
+std::vector<QPDFPageObjectHelper> pagesHoldingInherited(QPDF& pdf) {
+    QPDFPageDocumentHelper pages(pdf);
+    pages.pushInheritedAttributesToPage();
+    return pages.getAllPages();
+}
+
 // The pages of the file at `path`, read into `pdf` by qpdf, each holding the entries it inherits.
 std::vector<QPDFPageObjectHelper> pagesOf(QPDF& pdf, const QString& path) {
     pdf.setSuppressWarnings(true);
     pdf.processFile(paths::native(path).constData());
-    QPDFPageDocumentHelper pages(pdf);
-    pages.pushInheritedAttributesToPage();
-    return pages.getAllPages();
+    return pagesHoldingInherited(pdf);
 }
 
 // The operators a page may use beside drawing its one image and still show nothing but that image:
@@ -48,18 +54,49 @@ const std::set<std::string>& harmlessOperators() {
     return operators;
 }
 
+// Whether a graphics state parameter dictionary (gs) leaves the pixels of an image as they are: it sets
+// nothing but line, text and device parameters, which an image drawn on screen does not use, and no soft
+// mask, constant alpha below 1, blend mode or transfer function that would hide or change them.
+bool keepsPixels(QPDFObjectHandle state) {
+    if (!state.isDictionary()) return false;
+    static const std::set<std::string> unused = {"/Type", "/LW",  "/LC",  "/LJ",  "/ML",  "/D",  "/RI",
+                                                 "/FL",   "/SM",  "/SA",  "/Font", "/OP", "/op", "/OPM",
+                                                 "/AIS",  "/TK",  "/HT",  "/BG",  "/BG2", "/UCR", "/UCR2"};
+    for (auto [key, value] : state.ditems()) {
+        if (unused.count(key)) continue;
+        if ((key == "/CA" || key == "/ca") && value.isNumber() && value.getNumericValue() >= 1) continue;
+        if (key == "/SMask" && value.isNameAndEquals("/None")) continue;
+        if (key == "/BM" && (value.isNameAndEquals("/Normal") || value.isNameAndEquals("/Compatible")))
+            continue;
+        if ((key == "/TR" || key == "/TR2") &&
+            (value.isNameAndEquals("/Identity") || value.isNameAndEquals("/Default")))
+            continue;
+        return false;
+    }
+    return true;
+}
+
+// A clip that leaves this much of the image outside, in points, still shows it whole: producers round the
+// page's size that they clip to.
+constexpr double clipTolerance = 0.1;
+
 // Follows a page's content for the one image it draws: the image's matrix at the moment it is drawn,
-// its size in pixels; nothing once the content paints anything else, or a second image.
+// its size in pixels; nothing once the content paints anything else, or a second image. It also notes
+// whether the page shows that image whole and unaltered: not cut by a clip, not under a graphics state
+// that could hide or change its pixels, not in optional content.
 class OneImage : public QPDFObjectHandle::ParserCallbacks {
 public:
     explicit OneImage(QPDFObjectHandle resources)
-        : images_(resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle::newNull()) {}
+        : images_(resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle::newNull()),
+          states_(resources.isDictionary() ? resources.getKey("/ExtGState") : QPDFObjectHandle::newNull()) {}
 
-    // The image drawn: its matrix at that moment, its size in pixels and its stream.
+    // The image drawn: its matrix at that moment, its size in pixels, its stream and whether the page
+    // shows all of its pixels as they are.
     struct Drawn {
         QTransform matrix;
         QSize pixels;
         QPDFObjectHandle stream;
+        bool shownWhole = false;
     };
     std::optional<Drawn> image() const {
         if (failed_ || !image_) return std::nullopt;
@@ -77,10 +114,10 @@ public:
         const std::string op = object.getOperatorValue();
         if (op == "q") {
             if (saved_.size() > 64) return fail();
-            saved_.push_back(matrix_);
+            saved_.push_back(state_);
         } else if (op == "Q") {
             if (!saved_.empty()) {
-                matrix_ = saved_.back();
+                state_ = saved_.back();
                 saved_.pop_back();
             }
         } else if (op == "cm") {
@@ -90,7 +127,24 @@ public:
                 if (!operands_[size_t(i)].isNumber()) return fail();
                 m[i] = operands_[size_t(i)].getNumericValue();
             }
-            matrix_ = QTransform(m[0], m[1], m[2], m[3], m[4], m[5]) * matrix_;
+            state_.matrix = QTransform(m[0], m[1], m[2], m[3], m[4], m[5]) * state_.matrix;
+        } else if (op == "re") {
+            addRectangle();
+        } else if (op == "m" || op == "l" || op == "c" || op == "v" || op == "y" || op == "h") {
+            pathIsRectangles_ = false;
+        } else if (op == "W" || op == "W*") {
+            clips_ = true;
+        } else if (op == "n") {
+            endPath();
+        } else if (op == "gs") {
+            if (operands_.size() != 1 || !operands_[0].isName() || !states_.isDictionary() ||
+                !keepsPixels(states_.getKey(operands_[0].getName())))
+                state_.altered = true;
+        } else if (op == "BDC" || op == "BMC") {
+            if (marks_.size() > 64) return fail();
+            marks_.push_back(op == "BDC" && !operands_.empty() && operands_[0].isNameAndEquals("/OC"));
+        } else if (op == "EMC") {
+            if (!marks_.empty()) marks_.pop_back();
         } else if (op == "Do") {
             if (image_ || operands_.size() != 1 || !operands_[0].isName() || !images_.isDictionary())
                 return fail();
@@ -102,7 +156,8 @@ public:
                 !height.isInteger() || width.getIntValue() <= 0 || height.getIntValue() <= 0 ||
                 width.getIntValue() > 1'000'000 || height.getIntValue() > 1'000'000)
                 return fail();
-            image_ = Drawn{matrix_, QSize(int(width.getIntValue()), int(height.getIntValue())), xobject};
+            image_ = Drawn{state_.matrix, QSize(int(width.getIntValue()), int(height.getIntValue())), xobject,
+                           showsWhole(dict)};
         } else if (!harmlessOperators().count(op)) {
             return fail();
         }
@@ -112,15 +167,72 @@ public:
     void handleEOF() override {}
 
 private:
+    // What of the graphics state decides whether the image shows whole: the matrix, the clip as a
+    // rectangle in the page's space (none: nothing clipped), whether a clip of another shape cuts into
+    // what is drawn, and whether a graphics state set could hide or change pixels.
+    struct State {
+        QTransform matrix;
+        std::optional<QRectF> clip;
+        bool clippedOtherwise = false;
+        bool altered = false;
+    };
+
     void fail() {
         failed_ = true;
         terminateParsing();
     }
 
-    QPDFObjectHandle images_;
+    static bool axisAligned(const QTransform& m) {
+        return (m.m12() == 0 && m.m21() == 0) || (m.m11() == 0 && m.m22() == 0);
+    }
+
+    void addRectangle() {
+        if (operands_.size() != 4 || !axisAligned(state_.matrix)) {
+            pathIsRectangles_ = false;
+            return;
+        }
+        double r[4];
+        for (int i = 0; i < 4; ++i) {
+            if (!operands_[size_t(i)].isNumber()) {
+                pathIsRectangles_ = false;
+                return;
+            }
+            r[i] = operands_[size_t(i)].getNumericValue();
+        }
+        path_.push_back(state_.matrix.mapRect(QRectF(r[0], r[1], r[2], r[3]).normalized()));
+    }
+
+    // A path ended without painting: where it was marked as a clip, the clip becomes its intersection with
+    // the path, which is kept as a rectangle where the path is one.
+    void endPath() {
+        if (clips_) {
+            if (pathIsRectangles_ && path_.size() == 1)
+                state_.clip = state_.clip ? state_.clip->intersected(path_[0]) : path_[0];
+            else
+                state_.clippedOtherwise = true;
+        }
+        path_.clear();
+        pathIsRectangles_ = true;
+        clips_ = false;
+    }
+
+    bool showsWhole(QPDFObjectHandle dict) const {
+        if (state_.altered || state_.clippedOtherwise || !dict.getKey("/OC").isNull()) return false;
+        if (std::find(marks_.begin(), marks_.end(), true) != marks_.end()) return false;
+        if (!state_.clip) return true;
+        const QRectF area = state_.matrix.mapRect(QRectF(0, 0, 1, 1));
+        return state_.clip->adjusted(-clipTolerance, -clipTolerance, clipTolerance, clipTolerance)
+            .contains(area);
+    }
+
+    QPDFObjectHandle images_, states_;
     std::vector<QPDFObjectHandle> operands_;
-    QTransform matrix_;
-    std::vector<QTransform> saved_;
+    State state_;
+    std::vector<State> saved_;
+    std::vector<QRectF> path_;
+    bool pathIsRectangles_ = true, clips_ = false;
+    // For each marked-content sequence open, whether it is optional content, which may be hidden.
+    std::vector<bool> marks_;
     std::optional<Drawn> image_;
     bool failed_ = false;
 };
@@ -228,12 +340,17 @@ std::unique_ptr<Poppler::Document> open(const QString& path) {
     return unlessLocked(Poppler::Document::load(path));
 }
 
-std::unique_ptr<Poppler::Document> openReadable(const QString& path) {
-    std::unique_ptr<Poppler::Document> document = open(path);
+namespace {
+
+// `document` as openReadable gives it, `read` reading the same PDF into qpdf.
+std::unique_ptr<Poppler::Document> readable(std::unique_ptr<Poppler::Document> document,
+                                            const std::function<void(QPDF&)>& read) {
     if (!document || !needsRewrite(*document)) return document;
     try {
         QPDF pdf;
-        const std::vector<QPDFPageObjectHelper> all = pagesOf(pdf, path);
+        pdf.setSuppressWarnings(true);
+        read(pdf);
+        const std::vector<QPDFPageObjectHelper> all = pagesHoldingInherited(pdf);
         if (all.empty()) return document;
         // One flat page tree that counts the pages qpdf found (their inherited entries are on them now).
         QPDFObjectHandle tree = pdf.getRoot().getKey("/Pages");
@@ -264,6 +381,18 @@ std::unique_ptr<Poppler::Document> openReadable(const QString& path) {
     } catch (const std::exception&) {
         return document;
     }
+}
+
+}  // namespace
+
+std::unique_ptr<Poppler::Document> openReadable(const QString& path) {
+    return readable(open(path), [&](QPDF& pdf) { pdf.processFile(paths::native(path).constData()); });
+}
+
+std::unique_ptr<Poppler::Document> openReadable(const QByteArray& data) {
+    return readable(openData(data), [&](QPDF& pdf) {
+        pdf.processMemoryFile("data", data.constData(), size_t(data.size()));
+    });
 }
 
 bool needsRewrite(const Poppler::Document& document, int pages) {
@@ -354,9 +483,10 @@ QImage storedPageImage(const QString& path, int pageIndex) {
         if (pageIndex < 0 || size_t(pageIndex) >= pages.size()) return {};
         QPDFPageObjectHelper& page = pages[size_t(pageIndex)];
         const std::optional<OneImage::Drawn> image = oneImageOf(page);
-        // Upright: its first row at the top, its first column on the left.
-        if (!image || image->matrix.m12() != 0 || image->matrix.m21() != 0 || !(image->matrix.m11() > 0) ||
-            !(image->matrix.m22() > 0))
+        // Upright (its first row at the top, its first column on the left) and shown whole: pixels the page
+        // hides are not the page's to read.
+        if (!image || !image->shownWhole || image->matrix.m12() != 0 || image->matrix.m21() != 0 ||
+            !(image->matrix.m11() > 0) || !(image->matrix.m22() > 0))
             return {};
         const QImage pixels = plainPixels(image->stream, image->pixels);
         QPDFObjectHandle rotate = page.getObjectHandle().getKey("/Rotate");

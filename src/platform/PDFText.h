@@ -24,6 +24,8 @@ std::unique_ptr<Poppler::Document> open(const QString& path);
 // poppler cuts down to nothing): then qpdf's rewrite of the file is opened, with a sound page tree
 // and without such crop boxes, so that those pages show their media box.
 std::unique_ptr<Poppler::Document> openReadable(const QString& path);
+// The same for PDF bytes held in memory.
+std::unique_ptr<Poppler::Document> openReadable(const QByteArray& data);
 // Whether openReadable opens qpdf's rewrite in place of the file that poppler opened as `document`:
 // poppler sees no page in it, or a page of no size among its first `pages` pages (all of them when
 // negative).
@@ -54,11 +56,13 @@ struct PageImage {
 // the file. qpdf reads each page's content, as long as that takes: only the PDF reader calls it.
 std::vector<std::optional<PageImage>> pageImages(const QString& path);
 
-// The page's one image (as pageImages() finds it), drawn upright, with the pixels the file holds: where
-// they are stored plainly (unfiltered, Flate-compressed or a JPEG, grey or RGB with 8 bits, without a
-// decode array or mask), turned as the page's /Rotate shows them; a null image otherwise, and for every
-// other page. What a viewer draws of such an image at its own resolution is these pixels. qpdf reads the
-// page's content, as long as that takes: only the PDF reader calls it.
+// The page's one image (as pageImages() finds it), drawn upright and shown whole, with the pixels the file
+// holds: where they are stored plainly (unfiltered, Flate-compressed or a JPEG, grey or RGB with 8 bits,
+// without a decode array or mask), turned as the page's /Rotate shows them; a null image otherwise, and
+// for every other page. Shown whole means that no clip cuts into the image, no graphics state set before
+// it could hide or change its pixels (a soft mask, an alpha below 1, a blend mode, a transfer function)
+// and it lies in no optional content: only then is what a viewer draws of the image at its own resolution
+// these pixels. qpdf reads the page's content, as long as that takes: only the PDF reader calls it.
 QImage storedPageImage(const QString& path, int pageIndex);
 
 // The text layer of one page, read across the whole page as it is shown (also when it is turned or

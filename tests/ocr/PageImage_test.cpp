@@ -1,11 +1,13 @@
-// A page that shows nothing but one image (a scan) is recognised from that image as the file holds it, at
-// its own resolution, and what is found is placed through the image's place on the page; any other page
-// is drawn at 300 dpi.
+// A page that shows nothing but one image (a scan), whole, is recognised from that image as the file
+// holds it, at its own resolution, and what is found is placed through the image's place on the page; any
+// other page is drawn at 300 dpi.
 #include <gtest/gtest.h>
 #include <poppler-qt6.h>
 
 #include <QBuffer>
 #include <QPainter>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include "ocr/SearchablePDF.h"
 #include "ocr/VisionOCR.h"
@@ -150,5 +152,94 @@ TEST(PageImage, AnImageOnlyPageIsRecognisedFromItsImageAtItsOwnResolution) {
         EXPECT_NEAR(box.left(), at.x() + at.width() / 4, 0.5);
         EXPECT_NEAR(box.right(), at.x() + at.width() * 3 / 4, 0.5);
         EXPECT_NEAR(shownHeight - box.center().y(), at.y() + at.height() / 2, at.height() / 8);
+    }
+}
+
+namespace {
+
+// Whether every pixel of the image's rows from `top` to `bottom` (shares of its height) is white.
+bool whiteBetween(const QImage& image, double top, double bottom) {
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = int(top * grey.height()); y < int(bottom * grey.height()); ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            if (grey.constScanLine(y)[x] < 200) return false;
+    return true;
+}
+
+}  // namespace
+
+// A page that hides part of its one image, or may change its pixels (a clip, a graphics state, optional
+// content that is off), is recognised as it shows the image, not from the pixels the file holds: words
+// it does not show are not read. A clip that leaves the image whole and a graphics state that does not
+// touch its pixels keep the image as the file holds it.
+TEST(PageImage, APageThatHidesPartOfItsImageIsRecognisedAsItShowsIt) {
+    const QImage image =
+        test::drawScan(test::ScanPage{QSizeF(400, 200), {"Sichtbar", "", "", "Geheim"}, 20});
+    ASSERT_FALSE(whiteBetween(image, 0.5, 1.0));
+    struct Case {
+        const char* name;
+        std::string before, after;  // around the page's content
+        std::string resources;      // entries of its resources
+        bool offLayer = false;      // the catalog has the optional-content group /oc1 off
+        bool imageInLayer = false;  // the image belongs to that group
+        double hiddenFrom;          // the share of the image from the top on that the page hides (1: none)
+    };
+    const std::vector<Case> cases{
+        {"a clip around the whole image", "q 0 0 400 200 re W n\n", "Q\n", "", false, false, 1},
+        {"a clip of its upper half", "q 0 100 400 100 re W n\n", "Q\n", "", false, false, 0.5},
+        {"an even-odd clip of its upper half", "q 0 100 400 100 re W* n\n", "Q\n", "", false, false, 0.5},
+        {"a clip of its upper half drawn as a path", "q 0 100 m 400 100 l 400 200 l 0 200 l h W n\n", "Q\n",
+         "", false, false, 0.5},
+        {"a graphics state that sets a line width", "/G0 gs\n", "", "/ExtGState << /G0 << /LW 2 >> >>", false,
+         false, 1},
+        {"a graphics state that makes it transparent", "/G0 gs\n", "",
+         "/ExtGState << /G0 << /ca 0 /CA 0 >> >>", false, false, 0},
+        {"in optional content that is off", "/OC /oc1 BDC\n", "EMC\n", "", true, false, 0},
+        {"an image of optional content that is off", "", "", "", true, true, 0},
+    };
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray plain =
+            test::imagePagePDF(test::ImagePage{image, QSizeF(400, 200), {}, {}, {}, 0, {}, false});
+        QPDF pdf;
+        pdf.processMemoryFile("plain", plain.constData(), size_t(plain.size()));
+        QPDFObjectHandle page = QPDFPageDocumentHelper(pdf).getAllPages()[0].getObjectHandle();
+        QPDFObjectHandle content = page.getKey("/Contents");
+        const std::shared_ptr<Buffer> drawn = content.getStreamData();
+        const std::string drawing(reinterpret_cast<const char*>(drawn->getBuffer()), drawn->getSize());
+        content.replaceStreamData(c.before + drawing + c.after, QPDFObjectHandle::newNull(),
+                                  QPDFObjectHandle::newNull());
+        QPDFObjectHandle resources = page.getKey("/Resources");
+        if (!c.resources.empty())
+            for (auto [key, value] : QPDFObjectHandle::parse("<< " + c.resources + " >>").ditems())
+                resources.replaceKey(key, value);
+        if (c.offLayer) {
+            QPDFObjectHandle group =
+                pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /OCG /Name (Aus) >>"));
+            QPDFObjectHandle properties = QPDFObjectHandle::newDictionary();
+            properties.replaceKey("/oc1", group);
+            resources.replaceKey("/Properties", properties);
+            QPDFObjectHandle configuration = QPDFObjectHandle::parse("<< /OCGs [] /D << /OFF [] >> >>");
+            configuration.getKey("/OCGs").appendItem(group);
+            configuration.getKey("/D").getKey("/OFF").appendItem(group);
+            pdf.getRoot().replaceKey("/OCProperties", configuration);
+            if (c.imageInLayer)
+                resources.getKey("/XObject").getKey("/Im0").getDict().replaceKey("/OC", group);
+        }
+        const QString path = dir.write("verdeckt.pdf", test::written(pdf));
+        QImage got;
+        SearchablePDF::detail::makeSearchable(path, {"de-DE"}, {}, {},
+                                              [&](const QImage& shown, const QStringList&) {
+                                                  got = shown;
+                                                  return OCRPageText{};
+                                              });
+        ASSERT_EQ(got.size(), image.size());
+        if (c.hiddenFrom >= 1) {
+            EXPECT_EQ(differingPixels(got, image), 0);
+            continue;
+        }
+        EXPECT_TRUE(whiteBetween(got, c.hiddenFrom, 1.0));
+        EXPECT_EQ(whiteBetween(got, 0, c.hiddenFrom), c.hiddenFrom == 0);
     }
 }

@@ -21,6 +21,7 @@
 
 #include "GermanData.h"
 #include "OtherReaders.h"
+#include "RenderedPages.h"
 #include "ocr/InvisibleText.h"
 #include "ocr/VisionOCR.h"
 #include "platform/PDFText.h"
@@ -87,6 +88,18 @@ QString pageTextOf(const QByteArray& data, int index) {
 
 QString words(QString text) { return text.simplified(); }
 
+std::vector<double> numbers(QPDFObjectHandle array) {
+    std::vector<double> out;
+    for (QPDFObjectHandle item : array.aitems())
+        out.push_back(item.isNumber() ? item.getNumericValue() : -1e9);
+    return out;
+}
+
+void expectNear(const std::vector<double>& actual, const std::vector<double>& expected, const char* what) {
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    for (size_t i = 0; i < actual.size(); ++i) EXPECT_NEAR(actual[i], expected[i], 1e-3) << what << " #" << i;
+}
+
 // A one-page PDF whose pages and strings are in the clear while its embedded file is encrypted (AES,
 // revision 4) under the user password "anhang", as a program that encrypts only a file's attachments
 // writes it: the document opens without a password, its attachment only with one.
@@ -148,6 +161,9 @@ TEST(SearchablePDF, ErrorTexts) {
         {OCRError::unreadablePDF(), OCRError::Kind::unreadablePDF, "Das PDF konnte nicht geöffnet werden."},
         {OCRError::damagedPDF(), OCRError::Kind::damagedPDF,
          "Die Datei lässt sich nicht als PDF lesen: Sie ist beschädigt oder gar kein PDF."},
+        {OCRError::signedPDF(), OCRError::Kind::signedPDF,
+         "Das PDF ist digital signiert. Eine Texterkennung würde die Signatur ungültig machen, deshalb "
+         "bleibt es unverändert."},
         {OCRError::cancelled(), OCRError::Kind::cancelled, "OCR wurde abgebrochen."},
         {OCRError::noTextFound(), OCRError::Kind::noTextFound,
          "Es wurde kein Text erkannt. Der Scan ist möglicherweise leer oder zu schlecht aufgelöst."},
@@ -333,7 +349,9 @@ TEST(SearchablePDF, SearchMarksCoverTheWordsOfTheScan) {
     EXPECT_NEAR(number[0].left(), right - 1.5 * InvisibleText::measure("4711", 7.8), 2);
 }
 
-TEST(SearchablePDF, RotatedPagesBecomeUprightUnrotatedPagesRenderedAtTheScale) {
+// A turned page keeps its turn and its boxes; it is recognised upright, as it shows, and its layer lies in
+// its own space where the page shows the words.
+TEST(SearchablePDF, RotatedPagesKeepTheirTurnAndAreRecognisedUprightAtTheScale) {
     test::TempDir dir;
     // Shown sizes: 400 × 200 turned by 90, 200 × 100 turned by −90, and 1200 × 3370 (5000 pixels high).
     std::vector<test::ScanPage> pages{
@@ -350,22 +368,27 @@ TEST(SearchablePDF, RotatedPagesBecomeUprightUnrotatedPagesRenderedAtTheScale) {
         EXPECT_EQ(fake.images[1], QSize(833, 417));
         EXPECT_EQ(fake.images[2], QSize(1780, 5000));  // 1200 · 5000 / 3370
     });
+    auto source = parsed(pdf);
     auto written = parsed(result.data);
+    auto sourcePages = QPDFPageDocumentHelper(*source).getAllPages();
     auto newPages = QPDFPageDocumentHelper(*written).getAllPages();
     ASSERT_EQ(newPages.size(), 3u);
-    const std::vector<std::array<double, 2>> sizes{{400, 200}, {200, 100}, {1200, 3370}};
+    const auto document = PDFText::openData(result.data);
+    ASSERT_TRUE(document);
+    const std::vector<int> turns{90, -90, 0};
     for (size_t i = 0; i < 3; ++i) {
-        const auto box = newPages[i].getMediaBox().getArrayAsRectangle();
-        EXPECT_EQ(box.llx, 0);
-        EXPECT_EQ(box.lly, 0);
-        EXPECT_NEAR(box.urx, sizes[i][0], 1e-6);
-        EXPECT_NEAR(box.ury, sizes[i][1], 1e-6);
-        EXPECT_FALSE(newPages[i].getObjectHandle().hasKey("/Rotate"));
+        SCOPED_TRACE(i);
+        expectNear(numbers(newPages[i].getMediaBox()), numbers(sourcePages[i].getMediaBox()), "media box");
+        QPDFObjectHandle rotate = newPages[i].getObjectHandle().getKey("/Rotate");
+        EXPECT_EQ(rotate.isInteger() ? rotate.getIntValue() : 0, turns[i]);
+        // The line's box, from 0.1 across and 0.1 to 0.2 up the shown page.
+        const std::unique_ptr<Poppler::Page> page = document->page(int(i));
+        const std::vector<std::unique_ptr<Poppler::TextBox>> words = page->textList();
+        ASSERT_EQ(words.size(), 1u);
+        const QSizeF shown = page->pageSizeF();
+        EXPECT_NEAR(words[0]->boundingBox().left(), 0.1 * shown.width(), 0.02 * shown.width());
+        EXPECT_NEAR(words[0]->boundingBox().center().y(), 0.85 * shown.height(), 0.05 * shown.height());
     }
-    EXPECT_NE(pageContent(newPages[0]).find("0 -1 1 0 0 200 cm"), std::string::npos)
-        << pageContent(newPages[0]);
-    EXPECT_NE(pageContent(newPages[1]).find("0 1 -1 0 200 0 cm"), std::string::npos)
-        << pageContent(newPages[1]);
 }
 
 TEST(SearchablePDF, RotatedScanIsRecognisedUprightAndItsTextLiesWhereItShows) {
@@ -564,21 +587,11 @@ QByteArray annotatedPDF() {
     return test::written(pdf);
 }
 
-std::vector<double> numbers(QPDFObjectHandle array) {
-    std::vector<double> out;
-    for (QPDFObjectHandle item : array.aitems())
-        out.push_back(item.isNumber() ? item.getNumericValue() : -1e9);
-    return out;
-}
-
-void expectNear(const std::vector<double>& actual, const std::vector<double>& expected, const char* what) {
-    ASSERT_EQ(actual.size(), expected.size()) << what;
-    for (size_t i = 0; i < actual.size(); ++i) EXPECT_NEAR(actual[i], expected[i], 1e-3) << what << " #" << i;
-}
-
 }  // namespace
 
-TEST(SearchablePDF, AnnotationsOutlineAndAttributesFollowTheMovedContent) {
+// The pages keep their boxes and their turn, so annotations, links, the outline and the attributes stay
+// as they were, the outline with all its levels and even its loop.
+TEST(SearchablePDF, AnnotationsOutlineAndAttributesStayAsTheyWere) {
     test::TempDir dir;
     const QString path = dir.write("annotated.pdf", annotatedPDF());
     FakeRecognizer fake;
@@ -588,58 +601,54 @@ TEST(SearchablePDF, AnnotationsOutlineAndAttributesFollowTheMovedContent) {
     auto written = parsed(result.data);
     auto pages = QPDFPageDocumentHelper(*written).getAllPages();
     ASSERT_EQ(pages.size(), 2u);
-    QPDFObjectHandle second = pages[1].getObjectHandle();
+    QPDFObjectHandle first = pages[0].getObjectHandle(), second = pages[1].getObjectHandle();
 
-    // First page: shifted by (−100, −50).
-    auto firstAnnotations = pages[0].getObjectHandle().getKey("/Annots").getArrayAsVector();
+    auto firstAnnotations = first.getKey("/Annots").getArrayAsVector();
     ASSERT_EQ(firstAnnotations.size(), 2u);
-    expectNear(numbers(firstAnnotations[0].getKey("/Rect")), {10, 10, 30, 30}, "note");
+    expectNear(numbers(firstAnnotations[0].getKey("/Rect")), {110, 60, 130, 80}, "note");
     EXPECT_EQ(firstAnnotations[0].getKey("/Contents").getUTF8Value(), "Notiz");
-    EXPECT_EQ(firstAnnotations[0].getKey("/P").getObjGen(), pages[0].getObjectHandle().getObjGen());
-    expectNear(numbers(firstAnnotations[1].getKey("/Rect")), {50, 50, 100, 70}, "link");
+    EXPECT_EQ(firstAnnotations[0].getKey("/P").getObjGen(), first.getObjGen());
+    expectNear(numbers(firstAnnotations[1].getKey("/Rect")), {150, 100, 200, 120}, "link");
     QPDFObjectHandle linkDest = firstAnnotations[1].getKey("/Dest");
     ASSERT_TRUE(linkDest.isArray());
     EXPECT_EQ(linkDest.getArrayItem(0).getObjGen(), second.getObjGen());
-    // Second page turned by 90: (x, y) → (y, 200 − x).
     expectNear({linkDest.getArrayItem(2).getNumericValue(), linkDest.getArrayItem(3).getNumericValue()},
-               {290, 190}, "link destination");
+               {10, 290}, "link destination");
     auto secondAnnotations = second.getKey("/Annots").getArrayAsVector();
     ASSERT_EQ(secondAnnotations.size(), 1u);
-    expectNear(numbers(secondAnnotations[0].getKey("/Rect")), {20, 140, 40, 190}, "highlight");
-    expectNear(numbers(secondAnnotations[0].getKey("/QuadPoints")), {40, 190, 40, 140, 20, 190, 20, 140},
+    expectNear(numbers(secondAnnotations[0].getKey("/Rect")), {10, 20, 60, 40}, "highlight");
+    expectNear(numbers(secondAnnotations[0].getKey("/QuadPoints")), {10, 40, 60, 40, 10, 20, 60, 20},
                "quad points");
+    EXPECT_EQ(second.getKey("/Rotate").getIntValue(), 90);
 
-    // Attributes.
     auto document = PDFText::openData(result.data);
     EXPECT_EQ(document->info("Title"), QString::fromUtf8("Prüfbericht"));
     EXPECT_EQ(document->info("Author"), QString::fromUtf8("Jürgen"));
 
-    // Outline: three top-level items (the loop ends the chain), 32 levels under "Tief".
+    // Outline: "Tief" with its 40 levels, "Zweite Seite" closed with its go-to action, "Ohne Ziel" with its
+    // destination on no page, and back to "Tief".
     QPDFObjectHandle root = written->getRoot().getKey("/Outlines");
+    std::vector<QPDFObjectHandle> top{root.getKey("/First")};
+    for (int i = 0; i < 3; ++i) top.push_back(top.back().getKey("/Next"));
     std::vector<std::string> titles;
-    std::vector<QPDFObjectHandle> top;
-    for (QPDFObjectHandle o = root.getKey("/First"); o.isDictionary(); o = o.getKey("/Next")) {
-        titles.push_back(o.getKey("/Title").getUTF8Value());
-        top.push_back(o);
-        ASSERT_LT(top.size(), 10u);
-    }
-    EXPECT_EQ(titles, (std::vector<std::string>{"Tief", "Zweite Seite", "Ohne Ziel"}));
+    for (QPDFObjectHandle o : top) titles.push_back(o.getKey("/Title").getUTF8Value());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Tief", "Zweite Seite", "Ohne Ziel", "Tief"}));
+    EXPECT_EQ(top[3].getObjGen(), top[0].getObjGen());
     int levels = 1;
-    for (QPDFObjectHandle o = top[0]; o.getKey("/First").isDictionary(); o = o.getKey("/First")) ++levels;
-    EXPECT_EQ(levels, 32);
-    EXPECT_EQ(top[0].getKey("/Count").getIntValue(), 31);  // open all the way down
-    EXPECT_EQ(top[1].getKey("/Count").getIntValue(), -1);  // closed
-    EXPECT_EQ(root.getKey("/Count").getIntValue(), 3 + 31);
-    QPDFObjectHandle toSecond = top[1].getKey("/Dest");
+    for (QPDFObjectHandle o = top[0]; o.getKey("/First").isDictionary() && levels < 100;
+         o = o.getKey("/First"))
+        ++levels;
+    EXPECT_EQ(levels, 40);
+    EXPECT_EQ(top[1].getKey("/Count").getIntValue(), -1);
+    QPDFObjectHandle toSecond = top[1].getKey("/A").getKey("/D");
     ASSERT_TRUE(toSecond.isArray());
     EXPECT_EQ(toSecond.getArrayItem(0).getObjGen(), second.getObjGen());
-    EXPECT_TRUE(toSecond.getArrayItem(1).isNameAndEquals("/FitV"));  // a top on a turned page becomes a left
+    EXPECT_TRUE(toSecond.getArrayItem(1).isNameAndEquals("/FitH"));
     EXPECT_NEAR(toSecond.getArrayItem(2).getNumericValue(), 250, 1e-6);
-    EXPECT_FALSE(top[2].hasKey("/Dest"));
-    EXPECT_EQ(top[2].getKey("/Title").getUTF8Value(), "Ohne Ziel");
-    // Poppler reads the same outline.
+    EXPECT_EQ(top[2].getKey("/Dest").unparse(), "[ 7 /XYZ 0 0 0 ]");
+    // Poppler reads the outline and its go-to.
     const QList<Poppler::OutlineItem> outline = document->outline();
-    ASSERT_EQ(outline.size(), 3);
+    ASSERT_GE(outline.size(), 2);
     EXPECT_EQ(outline[1].name(), "Zweite Seite");
     EXPECT_EQ(outline[1].destination()->pageNumber(), 2);
 }
@@ -707,32 +716,6 @@ TEST(SearchablePDF, OtherReadersExtractTheSameText) {
     }
 }
 
-namespace {
-
-QImage rendered(const QByteArray& data, int index) {
-    auto document = PDFText::openData(data);
-    if (!document) return {};
-    auto page = document->page(index);
-    return page ? page->renderToImage(36, 36).convertToFormat(QImage::Format_RGB32) : QImage();
-}
-
-// The share of pixels of two images of one size whose colour differs noticeably; 1 for other sizes.
-double differingShare(const QImage& a, const QImage& b) {
-    if (a.isNull() || a.size() != b.size()) return 1;
-    qint64 differing = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
-                    std::abs(qBlue(p) - qBlue(q)) >
-                96)
-                ++differing;
-        }
-    return double(differing) / (double(a.width()) * a.height());
-}
-
-}  // namespace
-
 // A page shows after the OCR what it showed before: its crop box hides what it hid, upright or turned,
 // and its other boxes and its user unit stay.
 TEST(SearchablePDF, CroppedPagesLookAsBefore) {
@@ -767,7 +750,8 @@ TEST(SearchablePDF, CroppedPagesLookAsBefore) {
 
     for (int index : {0, 1}) {
         SCOPED_TRACE(index);
-        EXPECT_LT(differingShare(rendered(bytes, index), rendered(result.data, index)), 0.01);
+        EXPECT_LT(test::differingShare(test::rendered(bytes, index), test::rendered(result.data, index)),
+                  0.01);
         EXPECT_EQ(words(pageTextOf(result.data, index)).count("verborgen"), 0);
     }
     auto written = parsed(result.data);
@@ -939,8 +923,8 @@ QByteArray referringToThePageTree(
 
 }  // namespace
 
-// An entry that refers to the page tree or to a page is never copied as an object of its own: the file
-// is written whole, with one page tree and one page, and the OCR ends as usual.
+// An entry that refers to the page tree or to a page is never copied as an object of its own: it keeps
+// referring to them, the file is written whole, with one page tree and one page, and the OCR ends as usual.
 TEST(SearchablePDF, EntriesReferringToThePageTreeOrAPageAreNotCopiedAsObjects) {
     using Edit = std::function<void(QPDF&, QPDFObjectHandle, QPDFObjectHandle)>;
     const Edit catalogHoldingTheTree = [](QPDF& pdf, QPDFObjectHandle tree, QPDFObjectHandle) {
@@ -1004,9 +988,12 @@ TEST(SearchablePDF, EntriesReferringToThePageTreeOrAPageAreNotCopiedAsObjects) {
         }
         EXPECT_EQ(trees, 1);
         EXPECT_EQ(pages, 1);
+        // What refers to the page tree or the page still does.
         QPDFObjectHandle held = written->getRoot().getKey("/Verweis");
         if (held.isDictionary()) {
-            EXPECT_TRUE(held.getKey("/tree").isNull());
+            EXPECT_EQ(held.getKey("/tree").getObjGen(), written->getRoot().getKey("/Pages").getObjGen());
+            EXPECT_EQ(held.getKey("/page").getObjGen(),
+                      QPDFPageDocumentHelper(*written).getAllPages()[0].getObjectHandle().getObjGen());
         }
         QPDFWriter check(*written);
         check.setOutputMemory();

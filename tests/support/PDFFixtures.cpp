@@ -192,6 +192,42 @@ QByteArray scannedPDF(const QImage& image, QSizeF size) {
     return written(pdf);
 }
 
+QByteArray claimingPDFA1b(const QByteArray& bytes) {
+    QPDF pdf;
+    pdf.processMemoryFile("pdf", bytes.constData(), size_t(bytes.size()));
+    const std::string xmp =
+        "<?xpacket begin=\"\xef\xbb\xbf\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+        "<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\">"
+        "<pdfaid:part>1</pdfaid:part><pdfaid:conformance>B</pdfaid:conformance></rdf:Description>\n"
+        "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+        "xmp:CreateDate=\"2024-03-01T12:00:00+01:00\" xmp:ModifyDate=\"2024-03-01T12:00:00+01:00\"/>\n"
+        "<rdf:Description rdf:about=\"\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\" "
+        "pdf:Producer=\"Scanner\"/>\n"
+        "</rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
+    QPDFObjectHandle metadata = pdf.newStream(xmp);
+    metadata.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/Metadata"));
+    metadata.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/XML"));
+    pdf.getRoot().replaceKey("/Metadata", metadata);
+    QPDFObjectHandle profile = pdf.newStream(std::string(128, '\0'));
+    profile.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(3));
+    QPDFObjectHandle intent = QPDFObjectHandle::parse(
+        "<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB IEC61966-2.1) >>");
+    intent.replaceKey("/DestOutputProfile", profile);
+    pdf.getRoot().replaceKey("/OutputIntents", QPDFObjectHandle::newArray({intent}));
+    pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(QPDFObjectHandle::parse(
+                                             "<< /Producer (Scanner) /CreationDate (D:20240301120000+01'00') "
+                                             "/ModDate (D:20240301120000+01'00') >>")));
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.setObjectStreamMode(qpdf_o_disable);
+    writer.setNewlineBeforeEndstream(true);
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
 QByteArray textPagesPDF(const std::vector<TextPage>& pages) {
     QPDF pdf;
     pdf.emptyPDF();

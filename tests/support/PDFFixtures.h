@@ -48,6 +48,10 @@ struct ImagePage {
 };
 QByteArray imagePagePDF(const ImagePage& page);
 
+// The PDF as a scanner writes it to PDF/A-1b: XMP metadata that claims it, document information in step
+// with it, an output intent; no object streams, a line end before each "endstream".
+QByteArray claimingPDFA1b(const QByteArray& pdf);
+
 // One page of a text fixture: lines drawn in Helvetica (WinAnsi), the first one's baseline starting at
 // `start` in the page's own coordinates, each further line 1.5 font sizes lower. Boxes are given as
 // x, y of the lower left corner, width and height.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Leftovers.h"
+#include "platform/PDFRewriting.h"
 #include "platform/TemporaryFile.h"
 
 namespace tessora::PDFAnnotations {
@@ -127,8 +128,8 @@ bool writeBack(QPDF& pdf, const QString& url, const QString& workFolder) {
         ToFile output(file);
         QPDFWriter writer(pdf);
         writer.setOutputPipeline(&output);
-        // Streams are copied as they are: nothing but the new annotations changes.
-        writer.setDecodeLevel(qpdf_dl_none);
+        // Nothing but the new annotations changes.
+        PDFRewriting::writeAsRead(writer, pdf);
         writer.write();
         if (beforeReplace()) beforeReplace()(file.path());
         file.commit(url);

@@ -34,7 +34,8 @@ bool failedForGood(const LibraryDocument& document) {
     static const QStringList reasons = {OCRError::beyondLimits().errorDescription(),
                                         OCRError::attachmentsLocked().errorDescription(),
                                         OCRError::passwordProtected().errorDescription(),
-                                        OCRError::damagedPDF().errorDescription()};
+                                        OCRError::damagedPDF().errorDescription(),
+                                        OCRError::signedPDF().errorDescription()};
     return reasons.contains(document.ocrError);
 }
 

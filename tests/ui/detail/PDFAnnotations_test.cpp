@@ -10,11 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <cmath>
-#include <qpdf/QPDFJob.hh>
-#include <qpdf/QPDFLogger.hh>
-#include <sstream>
 
 #include "AnnotationReadBack.h"
+#include "support/PDFChecks.h"
 #include "support/PDFFixtures.h"
 #include "support/TempDir.h"
 
@@ -29,18 +27,7 @@ QByteArray bytesOf(const QString& path) {
 }
 
 // What `qpdf --check` says of the file: true when it finds neither errors nor warnings.
-bool passesCheck(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    const char* arguments[] = {"qpdf", "--check", name.constData(), nullptr};
-    std::ostringstream out, err;
-    auto logger = QPDFLogger::create();
-    logger->setOutputStreams(&out, &err);
-    QPDFJob job;
-    job.setLogger(logger);
-    job.initializeFromArgv(arguments);
-    job.run();
-    return job.getExitCode() == 0;
-}
+bool passesCheck(const QString& path) { return test::qpdfCheck(path).first == 0; }
 
 QStringList hiddenEntries(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral(".*")}, QDir::Hidden | QDir::Files);
@@ -144,6 +131,18 @@ TEST_F(PDFAnnotationsTest, MixedHighlightsAddTheUsableOnesInOneWrite) {
     EXPECT_EQ(mark.red(), 255);
     EXPECT_NEAR(mark.green(), 237, 4);
     EXPECT_NEAR(mark.blue(), 166, 4);
+}
+
+// A highlight and a note keep the rest of the file as it was written: a file that claims PDF/A-1 keeps the
+// layout that asks for.
+TEST_F(PDFAnnotationsTest, AFileClaimingPDFAKeepsItsLayout) {
+    const QString path = dir.write("archiv.pdf", test::claimingPDFA1b(test::textPDF({"Erste Seite"})));
+    ASSERT_EQ(test::pdfA1LayoutFaults(bytesOf(path)), QStringList());
+    ASSERT_TRUE(PDFAnnotations::addHighlights(path, {{0, QRectF(20, 140, 60, 15)}}));
+    ASSERT_TRUE(PDFAnnotations::addNote(path, 0, "Notiz"));
+    EXPECT_EQ(test::pdfA1LayoutFaults(bytesOf(path)), QStringList());
+    EXPECT_TRUE(bytesOf(path).contains("pdfaid:part"));
+    EXPECT_TRUE(passesCheck(path));
 }
 
 struct NotePlace {

@@ -116,6 +116,8 @@ TEST_F(ScanBannerTest, AFailureInTheFileItselfIsSaidWithoutARetry) {
         {OCRError::unreadablePDF().errorDescription(), false},
         // An HTML page under a .pdf name, a damaged file.
         {OCRError::damagedPDF().errorDescription(), true},
+        // Any rewrite would invalidate the signature.
+        {OCRError::signedPDF().errorDescription(), true},
         {OCRError::writeFailed().errorDescription(), false},
         {InterruptedOCR::reason(), false},
     };
