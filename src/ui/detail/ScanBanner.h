@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 #include <QWidget>
 
@@ -23,7 +25,9 @@ class TextLabel;
 // locked attachments) is shown with the OCR's own reason in place of the subtitle, and without a button,
 // as another attempt could not end otherwise; a reader that failed on the file once only leaves the
 // retry. A PDF whose text a read did not get, and which waits to be read again, is said to be one (it
-// may have a text layer all the same) with "Jetzt lesen", which queues it as "OCR starten" does.
+// may have a text layer all the same) with "Jetzt lesen", which queues it as "OCR starten" does; that it
+// waits is asked of the model off the GUI thread, and until the answer comes the banner speaks of it as
+// of any other scan.
 // The model must outlive the banner. GUI thread only.
 class ScanBanner : public QWidget {
     Q_OBJECT
@@ -44,8 +48,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // The document's text is to be read again (Library::unreadTextSource()) and no OCR has taken it up.
+    // The document's text is to be read again (Library::unreadTextSource()) and no OCR has taken it up,
+    // as the model last answered for it (asked off the GUI thread; not unread until the answer comes).
     bool waitsForItsText() const;
+    void askWhetherUnread();
     void refresh();
     void startRecognition();
 
@@ -55,6 +61,11 @@ private:
     TextLabel* subtitle_;
     QPushButton* button_;
     QWidget* busy_;
+    struct UnreadText {
+        qint64 documentID;
+        bool unread;
+    };
+    std::optional<UnreadText> unreadText_;
 };
 
 }  // namespace tessora
