@@ -7,9 +7,10 @@
 // documents selected at once through the picker's command, and scrolling the list a viewport
 // at a time (each step to its drawing). For each step the median and the slowest of its runs, and the
 // longest time the GUI thread was blocked (the longest single event it handled, or the driving call
-// itself). Aim: no block over 100 ms, but for the start, which stays under 1.5 s. The launch tasks (the
-// import folder's scan, the OCR of waiting scans) are switched off; the classifier's rebuild after each
-// opening and filing runs as it does in the application, and every step waits for it to end first.
+// itself). Aim: no block over 50 ms, also at the start, whose first window is drawn within 1.5 s. The
+// launch tasks (the import folder's scan, the OCR of waiting scans) are switched off; the classifier's
+// rebuild after each opening and filing runs as it does in the application, and every step waits for it
+// to end first.
 // Times, blocks and memory only: no floor and no ratio.
 #include <QApplication>
 #include <QLineEdit>
@@ -317,19 +318,19 @@ int main(int argc, char** argv) {
     }
 
     std::printf(
-        "steps on the library of 100,000 documents (aim: GUI block under 100 ms; start under 1500 ms):\n");
+        "steps on the library of 100,000 documents (aim: GUI block under 50 ms; first window under 1500 ms):\n");
     report("start to the first drawn window", firstWindow, 1500);
-    report("start to the drawn document list", firstList, 1500);
-    report("select a group (click to drawn list)", groupSelections, 100);
-    report("search, each key to drawn hits", searchKeys, 100);
+    report("start to the drawn document list", firstList, 50);
+    report("select a group (click to drawn list)", groupSelections, 50);
+    report("search, each key to drawn hits", searchKeys, 50);
     if (unchangedHits > 0)
         std::printf("  (%d keys left the hits as they were: their times are not known, their blocks count)\n",
                     unchangedHits);
     std::printf("  (the longest block came with the text \"%s\": %.1f ms)\n", qPrintable(slowestKey.first),
                 slowestKey.second);
-    report("file one document (to list and counts)", filingSteps, 100);
-    report("file 1,000 selected documents", selectionSteps, 100);
-    report("scroll the list a viewport", scrolls, 100);
+    report("file one document (to list and counts)", filingSteps, 50);
+    report("file 1,000 selected documents", selectionSteps, 50);
+    report("scroll the list a viewport", scrolls, 50);
     if (model->errorMessage()) std::printf("error: %s\n", qPrintable(*model->errorMessage()));
 
     // Idle: every rebuild ended, the window drawn, nothing under way for a few seconds.

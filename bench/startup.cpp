@@ -23,6 +23,7 @@
 // Last, one more start stays until the classifier's rebuild after the opening has ended and three quiet
 // seconds more, and reports its resident memory: the idle memory of one start with the library open.
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -43,6 +44,15 @@ namespace {
 
 constexpr int runs = 5;
 constexpr int limitMs = 120000;
+
+// Milliseconds of CPU (user and system) of `who`: RUSAGE_THREAD, or RUSAGE_CHILDREN for the programs
+// started and ended so far.
+double cpuMs(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 // Writes out what the side before left to be written, so that its writing does not slow the next side.
 void settleDisk() { ::sync(); }
@@ -92,7 +102,7 @@ double startToFirstPaint(const QString& library, const QString& home,
 
 // Seconds of one SQL script on its own connection to the file, with the library's connection settings
 // and the opening's page cache; `copyLog` false leaves the log in place at the commits, as the opening does.
-double timedScript(const QString& database, const char* script, bool copyLog = true) {
+double timedScript(const QString& database, const char* script, bool copyLog = true, double* cpu = nullptr) {
     sqlite3* db = nullptr;
     if (sqlite3_open(QFile::encodeName(database).constData(), &db) != SQLITE_OK) {
         sqlite3_close(db);
@@ -105,8 +115,10 @@ double timedScript(const QString& database, const char* script, bool copyLog = t
     if (!copyLog) sqlite3_exec(db, "PRAGMA wal_autocheckpoint = 0;", nullptr, nullptr, nullptr);
     settleDisk();
     const double start = bench::now();
+    const double cpuStart = cpuMs(RUSAGE_THREAD);
     const int result = sqlite3_exec(db, script, nullptr, nullptr, nullptr);
     const double seconds = bench::now() - start;
+    if (cpu) *cpu = cpuMs(RUSAGE_THREAD) - cpuStart;
     sqlite3_close(db);
     return result == SQLITE_OK ? seconds : -1;
 }
@@ -145,9 +157,13 @@ int main(int argc, char** argv) {
     std::vector<double> rebuilds;
     std::vector<double> rebuildsLeavingLog;
     std::vector<double> checks;
+    std::vector<double> cpuTimes;
+    std::vector<double> rebuildCPUs;
     const QString database = root + "/tessora.sqlite";
     for (int i = 0; i < runs; ++i) {
+        const double cpuBefore = cpuMs(RUSAGE_CHILDREN);
         const double ms = startToFirstPaint(root, home);
+        cpuTimes.push_back(cpuMs(RUSAGE_CHILDREN) - cpuBefore);
         if (ms < 0) {
             std::fprintf(stderr, "run %d: the program did not draw its library window\n", i + 1);
             return 1;
@@ -171,8 +187,11 @@ int main(int argc, char** argv) {
         const double start = bench::now();
         Library(root).close();
         openings.push_back((bench::now() - start) * 1000);
+        double rebuildCPU = 0;
         const double rebuild = timedScript(
-            database, "BEGIN IMMEDIATE; INSERT INTO documents_fts(documents_fts) VALUES('rebuild'); COMMIT;");
+            database, "BEGIN IMMEDIATE; INSERT INTO documents_fts(documents_fts) VALUES('rebuild'); COMMIT;",
+            true, &rebuildCPU);
+        rebuildCPUs.push_back(rebuildCPU);
         const double leavingLog = timedScript(
             database, "BEGIN IMMEDIATE; INSERT INTO documents_fts(documents_fts) VALUES('rebuild'); COMMIT;",
             false);
@@ -191,6 +210,12 @@ int main(int argc, char** argv) {
     std::printf(
         "  floor, the bare full-text rebuild in one transaction: median %8.1f ms   ratio %.2f (aim 1.10)\n",
         bench::percentile(rebuilds, 50), bench::percentile(times, 50) / bench::percentile(rebuilds, 50));
+    // The program's CPU counts its whole run, which ends right after the drawing; it may pass its wall
+    // time, as the opening works on more than one thread.
+    std::printf("  CPU time (user and system): the program median %8.1f ms, the floor median %8.1f ms   "
+                "ratio %.2f\n",
+                bench::percentile(cpuTimes, 50), bench::percentile(rebuildCPUs, 50),
+                bench::percentile(cpuTimes, 50) / bench::percentile(rebuildCPUs, 50));
     std::printf("  the same rebuild leaving the log for later, as the opening does: median %8.1f ms   ratio %.2f\n",
                 bench::percentile(rebuildsLeavingLog, 50),
                 bench::percentile(times, 50) / bench::percentile(rebuildsLeavingLog, 50));

@@ -289,11 +289,15 @@ std::vector<LibraryDocument> Library::documentsNeedingOCR(qint64 limit) {
 
 std::vector<LibraryDocument> Library::documentsWithUnreadText() {
     return readOrEmpty(std::vector<LibraryDocument>{}, [&] {
-        return db().query(QStringLiteral("SELECT ") + documentColumns() +
-                              QStringLiteral(" FROM documents d\n"
-                                             "WHERE d.text_source = ? AND d.state <> 'trash'\n"
-                                             "ORDER BY d.id"),
-                          {unreadTextSource()}, [](const SQLiteStatement& s) { return mapDocument(s, 0); });
+        // On a read-only connection of its own: the text source has no index and lies behind the text in
+        // each row, so the search passes every row's text, and the library's connection stays free
+        // meanwhile for the reads of the window.
+        Database reader(db_->path(), Database::ReadOnly{});
+        return reader.query(QStringLiteral("SELECT ") + documentColumns() +
+                                QStringLiteral(" FROM documents d\n"
+                                               "WHERE d.text_source = ? AND d.state <> 'trash'\n"
+                                               "ORDER BY d.id"),
+                            {unreadTextSource()}, [](const SQLiteStatement& s) { return mapDocument(s, 0); });
     });
 }
 

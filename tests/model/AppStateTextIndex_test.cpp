@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <map>
 
+#include "model/DocumentReads.h"
 #include "model/support/FakeRecognition.h"
 #include "model/support/ModelFixture.h"
 #include "model/support/ModelTestAccess.h"
@@ -285,6 +287,32 @@ TEST_F(AppStateTextIndexTest, TheReadingOfUnreadTextsLeavesWhatWasStoredMeanwhil
     EXPECT_TRUE(terms(renamed).contains("zählerstand")) << terms(renamed).join(' ').toStdString();
     EXPECT_FALSE(terms(renamed).contains("entwurf"));
     EXPECT_TRUE(library->documentsWithUnreadText().empty());
+}
+
+// The pane's question whether a text waits to be read is answered off the GUI thread; an answer read
+// from a library that is no longer the open one never arrives.
+TEST_F(AppStateTextIndexTest, WhetherATextIsUnreadIsAnsweredForTheLibraryStillOpen) {
+    openLibrary();
+    const qint64 unread = addDocument({.name = "Ungelesen"});
+    const qint64 read = addDocument({.name = "Gelesen"});
+    library->db().run("UPDATE documents SET text_source = ? WHERE id = ?",
+                      {Library::unreadTextSource(), unread});
+
+    QObject context;
+    std::map<qint64, bool> answers;
+    for (const qint64 id : {unread, read})
+        readUnreadTextAnswer(*model, id, &context, [&answers, id](bool answer) { answers[id] = answer; });
+    EXPECT_TRUE(answers.empty());
+    settleBackgroundWork();
+    EXPECT_EQ(answers, (std::map<qint64, bool>{{unread, true}, {read, false}}));
+
+    answers.clear();
+    readUnreadTextAnswer(*model, unread, &context,
+                         [&answers, unread](bool answer) { answers[unread] = answer; });
+    const QString otherRoot = dir.file("Andere");
+    model->activate(std::make_shared<Library>(otherRoot), otherRoot, false);
+    settleBackgroundWork();
+    EXPECT_TRUE(answers.empty());
 }
 
 TEST_F(AppStateTextIndexTest, ADocumentUnderOCRIsLeftToIt) {

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
+#include "model/DocumentReads.h"
 #include "ocr/OCRError.h"
 #include "ui/window/SymbolView.h"
 #include "ui/window/BusyIndicator.h"
@@ -100,11 +101,13 @@ ScanBanner::ScanBanner(AppState& state, const LibraryDocument& document, QWidget
 
     connect(button_, &QPushButton::clicked, this, [this] { startRecognition(); });
     refresh();
+    askWhetherUnread();
 }
 
 void ScanBanner::setDocument(const LibraryDocument& document) {
     document_ = document;
     refresh();
+    askWhetherUnread();
 }
 
 QString ScanBanner::title(const QString& ocrStatus) {
@@ -132,8 +135,18 @@ QString ScanBanner::buttonTitle(const QString& ocrStatus) {
 bool ScanBanner::waitsForItsText() const {
     const QString& status = document_.ocrStatus;
     if (status == pending || isRetry(status)) return false;
-    const auto& library = state_.library();
-    return library && library->hasUnreadText(document_.id);
+    return unreadText_ && unreadText_->documentID == document_.id && unreadText_->unread;
+}
+
+// The answer of the last question stands until the next one's comes, for this document only; an answer
+// for a document shown before is left.
+void ScanBanner::askWhetherUnread() {
+    if (unreadText_ && unreadText_->documentID != document_.id) unreadText_.reset();
+    readUnreadTextAnswer(state_, document_.id, this, [this, id = document_.id](bool unread) {
+        if (id != document_.id) return;
+        unreadText_ = UnreadText{id, unread};
+        refresh();
+    });
 }
 
 void ScanBanner::refresh() {

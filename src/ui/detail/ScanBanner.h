@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 #include <QWidget>
 
@@ -24,7 +26,9 @@ class TextLabel;
 // as another attempt could not end otherwise; a reader that failed on the file once only leaves the
 // retry. A PDF whose text a read did not get, and which waits to be read again, is said to be one (it
 // may have a text layer all the same) with "Jetzt lesen", which queues it as "OCR starten" does: the
-// queue reads its text first and recognises it only when that text is too little to be searched.
+// queue reads its text first and recognises it only when that text is too little to be searched. That it
+// waits is asked of the model off the GUI thread, and until the answer comes the banner speaks of it as of
+// any other scan.
 // The model must outlive the banner. GUI thread only.
 class ScanBanner : public QWidget {
     Q_OBJECT
@@ -45,8 +49,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // The document's text is to be read again (Library::unreadTextSource()) and no OCR has taken it up.
+    // The document's text is to be read again (Library::unreadTextSource()) and no OCR has taken it up,
+    // as the model last answered for it (asked off the GUI thread; not unread until the answer comes).
     bool waitsForItsText() const;
+    void askWhetherUnread();
     void refresh();
     void startRecognition();
 
@@ -56,6 +62,11 @@ private:
     TextLabel* subtitle_;
     QPushButton* button_;
     QWidget* busy_;
+    struct UnreadText {
+        qint64 documentID;
+        bool unread;
+    };
+    std::optional<UnreadText> unreadText_;
 };
 
 }  // namespace tessora

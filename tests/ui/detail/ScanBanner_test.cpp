@@ -202,6 +202,8 @@ TEST_F(ScanBannerTest, APDFWhoseTextWasNotReadYetSaysSoAndReadsItNow) {
                           {Library::unreadTextSource(), id});
         ScanBanner banner(*model, *library->document(id));
         banner.show();
+        // Asked off the GUI thread.
+        settleBackgroundWork();
         EXPECT_EQ(banner.findChild<TextLabel*>("scanTitle")->fullText(), c.title);
         EXPECT_EQ(banner.findChild<TextLabel*>("scanSubtitle")->fullText(), c.subtitle);
         auto* button = banner.findChild<QPushButton*>("startOCR");
@@ -217,8 +219,11 @@ TEST_F(ScanBannerTest, APDFWhoseTextWasNotReadYetSaysSoAndReadsItNow) {
     library->db().run(QStringLiteral("UPDATE documents SET text_source = ? WHERE id = ?"),
                       {Library::unreadTextSource(), read});
     ScanBanner banner(*model, *library->document(read));
+    settleBackgroundWork();
+    ASSERT_EQ(banner.findChild<TextLabel*>("scanTitle")->fullText(), unread);
     library->db().run(QStringLiteral("UPDATE documents SET text_source = 'pdf' WHERE id = ?"), {read});
     banner.setDocument(*library->document(read));
+    settleBackgroundWork();
     EXPECT_EQ(banner.findChild<TextLabel*>("scanTitle")->fullText(), "Dieser Scan hat noch keine Textebene");
     EXPECT_EQ(banner.findChild<QPushButton*>("startOCR")->text(), "OCR starten");
 }
