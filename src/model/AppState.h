@@ -113,25 +113,25 @@ public:
                           std::function<void(std::optional<ClassificationResult>)> done);
     // Tests only: the ids waiting for the next published rebuild, as the import and OCR runs add them.
     IDList& pendingAutoFileIDsForTesting() { return classifierState_.pendingAutoFileIDs; }
-    // ---- Filing and undo (AppStateFiling.cpp) ----
+    // ---- Filing (AppStateFiling.cpp) ----
     // Each move is a transaction of its own. Single filings and undos report a failure in errorMessage
     // and change nothing else; the bulk ones skip a failing document and count what succeeded.
     void file(qint64 documentID, qint64 folderID);
     void acceptSuggestion(const LibraryDocument& document);
     void fileSelection(qint64 folderID);
     void fileAllConfidentInbox();
-    void undoLastFiling();
-    bool canUndoLastFiling() const;
     void presentFolderPicker(FolderPickerHandler handler);
     void addRule(qint64 folderID, const QString& keywords);
     void showDuplicateGroups();
     void trashDuplicates(const DuplicateGroup& group, qint64 keeping);
     // ---- Undo of document commands (AppStateUndo.cpp) ----
-    // The command that undoLast() would undo now, and the undo; the trash's own undo. They change with
-    // lastFilingChanged(), lastTrashChanged() and libraryReadyChanged().
+    // What undoLast() would undo now (the open library's newest), and the undo; the newest filing's and
+    // trashing's own. They change with lastFilingChanged(), lastTrashChanged() and libraryReadyChanged().
     OptionalUndoableCommand lastUndoable() const;
     void undoLast();
     static QString undoTitle(UndoableCommand command);
+    void undoLastFiling();
+    bool canUndoLastFiling() const;
     void undoLastTrash();
     bool canUndoLastTrash() const;
     // ---- File import runs (AppStateImport.cpp) ----
@@ -361,6 +361,9 @@ private:
     // ---- Undo of document commands (AppStateUndo.cpp) ----
     TrashUndo moveToTrash(const IDList& ids);
     void recordTrash(TrashUndo undo, const QString& message);
+    void record(std::variant<FilingUndo, TrashUndo> command, const QString& message);
+    void undoNewest(std::optional<UndoableCommand> kind);
+    void undoRecord(quint64 number);
 
     // ---- What the model is made with, and the state of each subject ----
     ModelTimings timings_;
