@@ -7,6 +7,7 @@
 #include "model/FilingState.h"
 #include "model/FollowUpLoop.h"
 #include "model/ImportRuns.h"
+#include "model/LibraryGoneState.h"
 #include "model/ListState.h"
 #include "model/MigrationState.h"
 #include "model/OCRQueueState.h"
@@ -69,7 +70,8 @@ public:
     void enqueueStaleScans();
     void closeLibrary();
     // ---- A library folder gone while open (AppStateLibraryGone.cpp) ----
-    bool libraryGone();
+    bool closeIfLibraryGone();
+    bool setupShowsGoneLibrary() const;
     // Emitted by closing (also a switch to another library) while the library and its database are still
     // open and library() still answers it: the one moment for a view to save what it holds unsaved
     // (the inspector's pending edits). Connected slots run at once, before the database closes.
@@ -352,6 +354,10 @@ private:
     ImportService::Progress importProgressHop(const CancellationFlagPtr& flag);
     bool endImportLikeRun(const CancellationFlagPtr& flag, const LibraryPtr& library);
     void retryDeferredFiles(const ImportReport& report);
+    // ---- A library folder gone while open (AppStateLibraryGone.cpp) ----
+    void showLibraryGone(const QString& lead = {});
+    bool keepForGoneLibrary(const LibraryPtr& ranIn, ImportStep step);
+    void takeUpGoneLibrary();
     // ---- Folder and document commands, backup and restore (AppState{BlockingWork,Backup,Commands}.cpp) ----
     QString chooseFolder(const QString& message, const QString& prompt, OptionalText startFolder = {});
     OptionalText lastBackupFolder() const;
@@ -382,6 +388,7 @@ private:
     OCRQueueState ocrQueueState_;      // AppStateOCR.cpp
     BlockingWork blockingWork_;        // AppStateBlockingWork.cpp, AppStateBackup.cpp, AppStateExport.cpp
     MigrationState migration_;         // AppStateMigration.cpp
+    LibraryGoneState gone_;            // AppStateLibraryGone.cpp
 };
 
 }  // namespace tessora
