@@ -16,8 +16,11 @@ namespace {
 
 constexpr uint32_t folderMask = IN_CREATE | IN_CLOSE_WRITE | IN_MODIFY | IN_MOVED_FROM | IN_MOVED_TO |
                                 IN_DELETE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-// In the parent, only the (re)appearance of the folder's own name matters.
-constexpr uint32_t parentMask = IN_CREATE | IN_MOVED_TO | IN_ONLYDIR;
+// Of the parent, only its own going matters (the folder's path then leads nowhere, though the folder
+// itself sees nothing), and, while the folder is gone, the (re)appearance of the folder's own name.
+constexpr uint32_t parentMask = IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr uint32_t parentWaitingMask = parentMask | IN_CREATE | IN_MOVED_TO;
+constexpr uint32_t goneMask = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED;
 
 }  // namespace
 
@@ -32,6 +35,7 @@ ImportFolderWatcher::ImportFolderWatcher(int debounceMilliseconds, QObject* pare
 ImportFolderWatcher::~ImportFolderWatcher() {
     stop();
     onEvent = nullptr;
+    onFolderGone = nullptr;
 }
 
 void ImportFolderWatcher::start(const QString& folder) {
@@ -45,6 +49,7 @@ void ImportFolderWatcher::start(const QString& folder) {
         stop();
         return;
     }
+    watchParent(parentMask);
     notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &ImportFolderWatcher::readEvents);
 }
@@ -66,21 +71,25 @@ bool ImportFolderWatcher::watchFolder() {
     return folderWatch_ >= 0;
 }
 
-void ImportFolderWatcher::watchParent() {
-    const QString parent = QFileInfo(folder_).absolutePath();
-    if (parentWatch_ < 0)
-        parentWatch_ = inotify_add_watch(fd_, paths::native(parent).constData(), parentMask);
+void ImportFolderWatcher::watchParent(uint32_t mask) {
+    // Watching the same folder again changes the mask of its watch. A parent that cannot be watched (gone
+    // itself) keeps the watch it had, which tells of its going.
+    const int watch =
+        inotify_add_watch(fd_, paths::native(QFileInfo(folder_).absolutePath()).constData(), mask);
+    if (watch >= 0) parentWatch_ = watch;
+}
+
+void ImportFolderWatcher::awaitFolder() {
+    watchParent(parentWaitingMask);
     // The folder may have come back before the parent was watched.
-    if (watchFolder() && parentWatch_ >= 0) {
-        inotify_rm_watch(fd_, parentWatch_);
-        parentWatch_ = -1;
-    }
+    if (watchFolder()) watchParent(parentMask);
 }
 
 void ImportFolderWatcher::readEvents() {
     alignas(inotify_event) char buffer[64 * (sizeof(inotify_event) + NAME_MAX + 1)];
     bool any = false;
     bool folderGone = false;
+    bool parentGone = false;
     bool folderBack = false;
     const QByteArray folderName = paths::native(QFileInfo(folder_).fileName());
     for (;;) {
@@ -91,7 +100,10 @@ void ImportFolderWatcher::readEvents() {
             offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             if (event->wd == folderWatch_) {
                 any = true;
-                if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) folderGone = true;
+                if (event->mask & goneMask) folderGone = true;
+            } else if (event->wd == parentWatch_ && (event->mask & goneMask)) {
+                parentGone = true;
+                if (event->mask & IN_IGNORED) parentWatch_ = -1;
             } else if (event->wd == parentWatch_ && event->len > 0 && QByteArray(event->name) == folderName) {
                 folderBack = true;
             } else if (event->mask & IN_Q_OVERFLOW) {
@@ -103,13 +115,15 @@ void ImportFolderWatcher::readEvents() {
         // A moved folder keeps its watch; drop it, since the folder at our path is what counts.
         if (folderWatch_ >= 0) inotify_rm_watch(fd_, folderWatch_);
         folderWatch_ = -1;
-        watchParent();
+        awaitFolder();
         if (folderWatch_ >= 0) any = true;
     } else if (folderBack && folderWatch_ < 0) {
-        watchParent();
+        awaitFolder();
         if (folderWatch_ >= 0) any = true;  // files may have arrived before the watch
     }
     if (any) schedule();
+    // Last, since the owner may stop the watcher from inside.
+    if ((folderGone || parentGone) && onFolderGone) onFolderGone();
 }
 
 void ImportFolderWatcher::schedule() { pending_.start(); }

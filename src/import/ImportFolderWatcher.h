@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -16,8 +17,8 @@ namespace tessora {
 //
 // The folder is watched with inotify, read through a socket notifier on the GUI thread. When the
 // folder itself is deleted or moved away, the watcher waits for a folder of the same name to appear
-// in its parent and then watches that one. All members are called on the GUI thread; the callback
-// may call stop() or start(), while the watcher itself is let go with deleteLater() from inside it.
+// in its parent and then watches that one. All members are called on the GUI thread; the callbacks
+// may call stop() or start(), while the watcher itself is let go with deleteLater() from inside them.
 class ImportFolderWatcher : public QObject {
     Q_OBJECT
 
@@ -39,12 +40,17 @@ public:
 
     // The owner's callback; set before start().
     std::function<void()> onEvent;
+    // Called at once, not after the delay, when the folder's path no longer leads to the folder watched:
+    // the folder or its parent (the library folder) was deleted, moved away or its drive removed. What
+    // is there now is for the owner to look at; the watcher goes on as above. Set before start().
+    std::function<void()> onFolderGone;
 
 private:
     void readEvents();
     void schedule();
     bool watchFolder();
-    void watchParent();
+    void watchParent(uint32_t mask);
+    void awaitFolder();
 
     QString folder_;
     int fd_ = -1;

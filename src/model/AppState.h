@@ -7,6 +7,7 @@
 #include "model/FilingState.h"
 #include "model/FollowUpLoop.h"
 #include "model/ImportRuns.h"
+#include "model/LibraryGoneState.h"
 #include "model/ListState.h"
 #include "model/MigrationState.h"
 #include "model/OCRQueueState.h"
@@ -69,7 +70,8 @@ public:
     void enqueueStaleScans();
     void closeLibrary();
     // ---- A library folder gone while open (AppStateLibraryGone.cpp) ----
-    bool libraryGone();
+    bool closeIfLibraryGone();
+    bool setupShowsGoneLibrary() const;
     // Emitted by closing (also a switch to another library) while the library and its database are still
     // open and library() still answers it: the one moment for a view to save what it holds unsaved
     // (the inspector's pending edits). Connected slots run at once, before the database closes.
@@ -113,25 +115,25 @@ public:
                           std::function<void(std::optional<ClassificationResult>)> done);
     // Tests only: the ids waiting for the next published rebuild, as the import and OCR runs add them.
     IDList& pendingAutoFileIDsForTesting() { return classifierState_.pendingAutoFileIDs; }
-    // ---- Filing and undo (AppStateFiling.cpp) ----
+    // ---- Filing (AppStateFiling.cpp) ----
     // Each move is a transaction of its own. Single filings and undos report a failure in errorMessage
     // and change nothing else; the bulk ones skip a failing document and count what succeeded.
     void file(qint64 documentID, qint64 folderID);
     void acceptSuggestion(const LibraryDocument& document);
     void fileSelection(qint64 folderID);
     void fileAllConfidentInbox();
-    void undoLastFiling();
-    bool canUndoLastFiling() const;
     void presentFolderPicker(FolderPickerHandler handler);
     void addRule(qint64 folderID, const QString& keywords);
     void showDuplicateGroups();
     void trashDuplicates(const DuplicateGroup& group, qint64 keeping);
     // ---- Undo of document commands (AppStateUndo.cpp) ----
-    // The command that undoLast() would undo now, and the undo; the trash's own undo. They change with
-    // lastFilingChanged(), lastTrashChanged() and libraryReadyChanged().
+    // What undoLast() would undo now (the open library's newest), and the undo; the newest filing's and
+    // trashing's own. They change with lastFilingChanged(), lastTrashChanged() and libraryReadyChanged().
     OptionalUndoableCommand lastUndoable() const;
     void undoLast();
     static QString undoTitle(UndoableCommand command);
+    void undoLastFiling();
+    bool canUndoLastFiling() const;
     void undoLastTrash();
     bool canUndoLastTrash() const;
     // ---- File import runs (AppStateImport.cpp) ----
@@ -352,6 +354,10 @@ private:
     ImportService::Progress importProgressHop(const CancellationFlagPtr& flag);
     bool endImportLikeRun(const CancellationFlagPtr& flag, const LibraryPtr& library);
     void retryDeferredFiles(const ImportReport& report);
+    // ---- A library folder gone while open (AppStateLibraryGone.cpp) ----
+    void showLibraryGone(const QString& lead = {});
+    bool keepForGoneLibrary(const LibraryPtr& ranIn, ImportStep step);
+    void takeUpGoneLibrary();
     // ---- Folder and document commands, backup and restore (AppState{BlockingWork,Backup,Commands}.cpp) ----
     QString chooseFolder(const QString& message, const QString& prompt, OptionalText startFolder = {});
     OptionalText lastBackupFolder() const;
@@ -361,6 +367,9 @@ private:
     // ---- Undo of document commands (AppStateUndo.cpp) ----
     TrashUndo moveToTrash(const IDList& ids);
     void recordTrash(TrashUndo undo, const QString& message);
+    void record(std::variant<FilingUndo, TrashUndo> command, const QString& message);
+    void undoNewest(std::optional<UndoableCommand> kind);
+    void undoRecord(quint64 number);
 
     // ---- What the model is made with, and the state of each subject ----
     ModelTimings timings_;
@@ -379,6 +388,7 @@ private:
     OCRQueueState ocrQueueState_;      // AppStateOCR.cpp
     BlockingWork blockingWork_;        // AppStateBlockingWork.cpp, AppStateBackup.cpp, AppStateExport.cpp
     MigrationState migration_;         // AppStateMigration.cpp
+    LibraryGoneState gone_;            // AppStateLibraryGone.cpp
 };
 
 }  // namespace tessora

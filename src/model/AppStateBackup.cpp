@@ -33,7 +33,7 @@ AppState::OptionalText AppState::lastBackupFolder() const {
 // Copies the library into a new dated folder in a chosen place, on the utility pool (backupInProgress).
 void AppState::createBackup() {
     Q_ASSERT(QThread::currentThread() == thread());
-    if (!library_ || backupInProgress_ || libraryGone()) return;
+    if (!library_ || backupInProgress_ || closeIfLibraryGone()) return;
     if (importState_ || ocrQueueState_.ocrTask) {
         setErrorMessage(QStringLiteral("Import oder OCR läuft gerade. Bitte die Sicherung danach starten."));
         return;
@@ -69,7 +69,7 @@ void AppState::createBackup() {
             setBackupInProgress(false);
             if (const QString* failure = std::get_if<QString>(&outcome)) {
                 // A library folder that went meanwhile is what the failure comes from.
-                if (libraryGone()) return;
+                if (closeIfLibraryGone()) return;
                 setErrorMessage(QStringLiteral("Sicherung fehlgeschlagen: ") + *failure);
                 return;
             }

@@ -42,7 +42,7 @@ QString AppState::csvRow(const QStringList& fields) {
 // while the GUI thread waits under the panels' progress notice.
 void AppState::exportLibrary() {
     Q_ASSERT(QThread::currentThread() == thread());
-    if (!library_ || blockingWork_.active || libraryGone()) return;
+    if (!library_ || blockingWork_.active || closeIfLibraryGone()) return;
     if (importState_) {
         setErrorMessage(QStringLiteral("Bitte den Import abwarten, bevor die Bibliothek exportiert wird."));
         return;
@@ -74,7 +74,7 @@ void AppState::exportLibrary() {
                             });
     } catch (const UserError& error) {
         // A library folder that went meanwhile is what the failure comes from.
-        if (libraryGone()) return;
+        if (closeIfLibraryGone()) return;
         setErrorMessage(QStringLiteral("Export fehlgeschlagen: ") + error.errorDescription());
         return;
     }

@@ -1,9 +1,8 @@
 // Filing by hand, by an accepted suggestion and by the command that files every confident inbox
-// document; the undo of the last single filing; the fixed keyword rules and the duplicate sheet's data.
-// Every move is a transaction of its own and every change reloads the lists, read on a pool. The undo
-// record belongs to the library where the filing happened: opening another library keeps it, but it acts
-// only there. A single filing and its undo move on the GUI thread, where their failure, the undo record
-// and the toast follow at once; the lists that show the move come when they are read (reloadOnPool()).
+// document; the fixed keyword rules and the duplicate sheet's data. Every move is a transaction of its
+// own and every change reloads the lists, read on a pool. A single filing leaves a record for its undo
+// (AppStateUndo.cpp). It moves on the GUI thread, where its failure, the undo record and the toast follow
+// at once; the lists that show the move come when they are read (reloadOnPool()).
 // Filing every confident document asks for one suggestion after another; the moves follow on a pool,
 // each reading the document again, so one that left the inbox meanwhile stays where it is. Filing a
 // selection moves on the pool in the same way, each document only while it lies where the user saw it
@@ -36,7 +35,7 @@ constexpr double confidentWalkMinimum = 0.6;
 
 }  // namespace
 
-// Files the document into the group (whatever its state), records the undo for this library,
+// Files the document into the group (whatever its state), records its undo in this library (record()),
 // rebuilds and shows the toast with the undo button; the lists follow (reloadOnPool()).
 void AppState::file(qint64 documentID, qint64 folderID) {
     Q_ASSERT(QThread::currentThread() == thread());
@@ -62,12 +61,10 @@ void AppState::fileDocument(qint64 documentID, qint64 folderID, const std::optio
         setErrorMessage(error.errorDescription());
         return;
     }
-    filing_.lastFilingLibraryRoot = library_->rootURL();
-    undo_.latest = UndoableCommand::filing;
-    setLastFiling(FilingUndo{documentID, document->name, before.folderID, before.state, folderID});
     reloadOnPool();
     rebuildModel();
-    showToast(QStringLiteral("„") + document->name + QStringLiteral("“ → ") + folder, true);
+    record(FilingUndo{documentID, document->name, before.folderID, before.state, folderID},
+           QStringLiteral("„") + document->name + QStringLiteral("“ → ") + folder);
 }
 
 // Files the document into its best suggestion, whatever the confidence; without one, a toast. The
@@ -254,40 +251,6 @@ bool fileFrom(Library& library, const FilingTarget& target) {
     } catch (const UserError&) {
         return false;
     }
-}
-
-// Puts the last single filing back, only in the library where it happened (canUndoLastFiling()) and
-// only while the document still lies where the filing put it: one moved, trashed or deleted since
-// stays as the user left it, and the toast says that the filing was not undone. The lists follow as
-// after file().
-void AppState::undoLastFiling() {
-    Q_ASSERT(QThread::currentThread() == thread());
-    if (!canUndoLastFiling()) return;
-    const FilingUndo undo = *lastFiling_;
-    bool moved = false;
-    try {
-        moved = library_->moveFrom(undo.documentID, {undo.targetFolderID, DocumentState::filed},
-                                   undo.previousFolderID, undo.previousState);
-    } catch (const UserError& error) {
-        setErrorMessage(error.errorDescription());
-        return;
-    }
-    setLastFiling(std::nullopt);
-    filing_.lastFilingLibraryRoot.clear();
-    setToast(std::nullopt);
-    if (!moved)
-        return showToast(QStringLiteral("Ablegen nicht rückgängig gemacht: „") + undo.documentName +
-                             QStringLiteral("“ wurde inzwischen verschoben oder gelöscht."),
-                         false);
-    reloadOnPool();
-    rebuildModel();
-    showToast(QStringLiteral("Ablegen rückgängig gemacht."), false);
-}
-
-// Whether undoLastFiling() would act: an undo is recorded and its library is the open one. Changes
-// with lastFilingChanged() and libraryReadyChanged().
-bool AppState::canUndoLastFiling() const {
-    return lastFiling_ && library_ && library_->rootURL() == filing_.lastFilingLibraryRoot;
 }
 
 void AppState::presentFolderPicker(FolderPickerHandler handler) {

@@ -116,8 +116,8 @@ void AppState::scanImportFolder(bool automatic) {
         importRuns_.needsImportRescan = true;
         return;
     }
-    // A library folder gone is not made again here, nor its import folder.
-    if (libraryGone()) return;
+    // A library folder gone is not made again here, nor its import folder; nor is one found gone before.
+    if (closeIfLibraryGone() || (!library_ && !gone_.root.isEmpty())) return;
     if (importRuns_.scanListing) {
         // Listed again once the listing under way is back; a manual request keeps its messages.
         importRuns_.scanAfterListing = importRuns_.scanAfterListing.value_or(true) && automatic;
@@ -232,20 +232,23 @@ void AppState::requestImport(std::deque<ImportStep> steps) {
     const quint64 request = ++importRuns_.requests;
     for (ImportStep& step : steps) {
         step.request = request;
-        if (library_) step.libraryRoot = library_->rootURL();
+        // While none is open since one was closed for want of its folder, what comes is meant for that one.
+        step.libraryRoot = library_ ? library_->rootURL() : gone_.root;
     }
     // While a library opens the request simply follows its activation.
-    if (importState_ || !importRuns_.steps.empty() || (!library_ && !libraryOpening()))
-        noteWaitingImport(steps);
-    importRuns_.steps.insert(importRuns_.steps.end(), std::make_move_iterator(steps.begin()),
-                             std::make_move_iterator(steps.end()));
+    const bool waits = importState_ || !importRuns_.steps.empty() || (!library_ && !libraryOpening());
+    importRuns_.steps.insert(importRuns_.steps.end(), steps.begin(), steps.end());
+    if (waits) noteWaitingImport(steps);
     startNextImportStep();
 }
 
-// Tells that the request waits: a toast behind a run, the setup message without a library.
+// Tells that the request waits: a toast behind a run, the setup message without a library (which names
+// it among what waits for a library closed for want of its folder).
 void AppState::noteWaitingImport(const std::deque<ImportStep>& steps) {
     const QString what = StepItems(steps).words(false);
-    if (!library_)
+    if (!library_ && !gone_.root.isEmpty())
+        showLibraryGone();
+    else if (!library_)
         setSetupMessage(what +
                         QStringLiteral(" vorgemerkt: Der Import beginnt, sobald eine Bibliothek geöffnet ist."));
     else
@@ -260,6 +263,8 @@ void AppState::startNextImportStep() {
     std::deque<ImportStep> dropped;
     // Each run starts from the completion of the one before it or from an activation.
     while (!importRuns_.steps.empty() && library_ && !importState_) {
+        // Into a library folder gone nothing is imported: the steps wait for it.
+        if (closeIfLibraryGone()) break;
         ImportStep step = std::move(importRuns_.steps.front());
         importRuns_.steps.pop_front();
         // The ids of another library's groups name other groups here, or none.
@@ -375,9 +380,14 @@ void AppState::runFileImport(const QStringList& files, OptionalID folderID, Docu
                     outcome.imported.push_back(std::move(*document));
             return outcome;
         },
-        [this, library = library_, flag, state, silentWhenUnchanged,
+        [this, library = library_, flag, files, folderID, state, silentWhenUnchanged,
          fromImportFolder](FileImportOutcome outcome) {
-            if (!endImportLikeRun(flag, library)) return;
+            const bool current = endImportLikeRun(flag, library);
+            // Files of the import folder stay there; the others wait for their library.
+            if (!fromImportFolder &&
+                keepForGoneLibrary(library, {{}, files, folderID, state, 0, {}, silentWhenUnchanged}))
+                return;
+            if (!current) return;
             const ImportReport& report = outcome.report;
             if (!report.importedIDs.empty()) settings_->touchImportDate();
             reloadAll();
@@ -432,8 +442,10 @@ void AppState::runFolderTree(const QString& path) {
             checkpoint(*library);
             return report;
         },
-        [this, library = library_, flag](ImportReport report) {
-            if (!endImportLikeRun(flag, library)) return;
+        [this, library = library_, flag, folder](ImportReport report) {
+            const bool current = endImportLikeRun(flag, library);
+            if (keepForGoneLibrary(library, {folder, {}, std::nullopt, DocumentState::inbox, 0, {}})) return;
+            if (!current) return;
             // Also when nothing came in: the tree was looked at now.
             settings_->touchImportDate();
             reloadAll();
@@ -455,7 +467,7 @@ void AppState::reportImportFailures(const ImportReport& report) {
     const QStringList failures = report.failureLines();
     const QStringList lines = failures + report.warnings;
     // Files that could not be stored in a library folder gone fail for that reason.
-    if (lines.isEmpty() || (!failures.isEmpty() && libraryGone())) return;
+    if (lines.isEmpty() || (!failures.isEmpty() && closeIfLibraryGone())) return;
     QString message = lines.front();
     if (lines.size() > 1)
         message += QStringLiteral("\n\n") + reportedInDetails(failures.size(), report.warnings.size());

@@ -166,7 +166,7 @@ void AppState::showFailedRead() {
     if (const std::optional<QString> failure = library_->lastError()) {
         library_->clearLastError();
         // Reads through the open database fail once its folder is gone, which says why.
-        if (libraryGone()) return;
+        if (closeIfLibraryGone()) return;
         setErrorMessage(QStringLiteral("Die Bibliothek konnte nicht vollständig gelesen werden: ") +
                         *failure);
     }
@@ -193,7 +193,7 @@ void AppState::countMissingFiles() {
             if (!missing || task.isCancelled() || library != library_) return;
             lists_.missingFileTask.reset();
             // Every file is missing from a library folder that is gone.
-            if (*missing > 0 && libraryGone()) return;
+            if (*missing > 0 && closeIfLibraryGone()) return;
             setMissingFileCount(*missing);
             // The listing read after the reload had shown its failures.
             showFailedRead();

@@ -210,9 +210,15 @@ void AppState::createLibraryAtSetupPath() {
 
 void AppState::openLibraryAtSetupPath() {
     Q_ASSERT(QThread::currentThread() == thread());
+    // The folder of a library closed for want of it may be back (its drive attached, renamed back).
+    const bool reopening = setupShowsGoneLibrary();
+    if (reopening) forgetSetupCheck();
     const LibraryLocationCheck check = setupCheck();
     if (!check.isExistingLibrary || !check.errors.isEmpty()) {
-        setSetupMessage(QStringLiteral("Im gewählten Ordner wurde keine tessora-Bibliothek gefunden."));
+        const QString notFound =
+            QStringLiteral("Im gewählten Ordner wurde keine tessora-Bibliothek gefunden.");
+        if (reopening) return showLibraryGone(notFound + QLatin1Char(' '));
+        setSetupMessage(notFound);
         return;
     }
     openLibrary(folderURL(setupSelectedPath_), true, [this](const OptionalText& failure) {

@@ -323,7 +323,9 @@ void AppState::activatePrepared(LibraryPtr library, const QString& url, bool per
         runAfter(this, timings_.launchOCRDelay, [this, activated] {
             if (isOpen(activated)) enqueueStaleScans();
         });
-    // What was handed in while no library was open comes into this one.
+    // What was handed in while no library was open comes into this one, and what waited for a library
+    // closed for want of its folder when this is that folder.
+    takeUpGoneLibrary();
     startNextImportStep();
 }
 
@@ -355,6 +357,10 @@ void AppState::startImportWatcher() {
     // The watcher goes with deleteLater(), so it may outlive the model by a moment.
     watcher->onEvent = [model = QPointer<AppState>(this)] {
         if (model) model->scanImportFolder(true);
+    };
+    // A library folder moved away or deleted takes the import folder's path with it.
+    watcher->onFolderGone = [model = QPointer<AppState>(this)] {
+        if (model) model->closeIfLibraryGone();
     };
     watcher->start(folder);
     watcher_ = std::move(watcher);

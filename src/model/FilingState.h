@@ -40,17 +40,14 @@ using FilingTargets = std::vector<FilingTarget>;
 // (AppStateFiling.cpp).
 struct ConfidentWalk;
 
-// The model's filing (AppStateFiling.cpp, and the automatic filing of AppStateClassifier.cpp). The undo
-// of the last single filing acts only in the library where that filing happened, since its ids name
-// other documents and groups elsewhere: the model's lastFiling holds the record, `lastFilingLibraryRoot`
-// its library, and both are set and cleared together. The moves of the filings of several documents run
-// on the pools one document after another, each a transaction of its own that moves a document only
-// while it lies where the filing expects it, and stop between two documents once `runs` is cancelled.
-// Those filings run one after another: one is under way (`moving`) while the others wait in `waiting`,
-// in the order asked for; closing the library drops the waiting ones. The GUI thread's.
+// The model's filing (AppStateFiling.cpp, and the automatic filing of AppStateClassifier.cpp); the undo
+// of a single filing is kept with the other undo records (UndoState.h). The moves of the filings of
+// several documents run on the pools one document after another, each a transaction of its own that
+// moves a document only while it lies where the filing expects it, and stop between two documents once
+// `runs` is cancelled. Those filings run one after another: one is under way (`moving`) while the others
+// wait in `waiting`, in the order asked for; closing the library drops the waiting ones. The GUI
+// thread's.
 struct FilingState {
-    // The folder of the library in which lastFiling was recorded; an undo acts only there.
-    QString lastFilingLibraryRoot;
     // Shared by the filings' moves on the pools; cancelled (and renewed) when the library closes, so
     // that they stop between two documents.
     TaskHandle runs;

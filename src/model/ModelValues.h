@@ -19,14 +19,14 @@ struct Toast {
 
     QUuid id;
     QString message;
-    // The toast offers to undo what it reports: the last undoable document command
-    // (AppState::lastUndoable()), which is recorded together with its toast.
+    // The toast offers to undo what it reports, an undoable document command recorded together with
+    // it, while that command is the newest of the open library (AppState::lastUndoable()).
     bool canUndo = false;
     Outcome outcome = Outcome::succeeded;
     bool operator==(const Toast&) const = default;
 };
 
-// The document commands that can be undone: the last single filing and the last trashing.
+// The document commands that can be undone: a single filing and a trashing.
 enum class UndoableCommand { filing, trash };
 
 // A trashing of one or several documents, for its undo: each document that went to the trash, with its

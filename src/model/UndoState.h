@@ -1,23 +1,36 @@
 #pragma once
 
 #include <QString>
-#include <optional>
+#include <variant>
+#include <vector>
 
 #include "model/ModelValues.h"
+#include "storage/ClassificationRecords.h"
 
 namespace tessora {
 
-// The undo of document commands (AppStateUndo.cpp). Two commands keep a record for their undo: the last
-// single filing (lastFiling, its library in FilingState) and the last trashing (lastTrash, its library
-// here); each undo acts only in the library where its command happened, since the ids name other
-// documents elsewhere, and a record is cleared only by its own successful undo. "Rückgängig" undoes the
-// later of the two that can be undone now: `latest` names which was recorded last, so that when it is
-// undone the other one, older, comes next. The GUI thread's.
+// One undoable document command, as its undo needs it: a single filing or a trashing, in the library of
+// `libraryRoot`, numbered in the order of doing.
+struct UndoRecord {
+    quint64 number = 0;
+    QString libraryRoot;
+    std::variant<FilingUndo, TrashUndo> command;
+
+    UndoableCommand kind() const {
+        return std::holds_alternative<FilingUndo>(command) ? UndoableCommand::filing : UndoableCommand::trash;
+    }
+};
+
+// The undo of document commands (AppStateUndo.cpp). Every single filing and every trashing leaves its
+// record, kept with the library where it happened, since its ids name other documents elsewhere: a record
+// acts only while that library is open, and opening another library keeps it for when that one is open
+// again. "Rückgängig" undoes the open library's records newest first, each once, and never one before the
+// newest: a record goes with its undo, also one that found nothing left to put back (which says so), and
+// stays only when its undo failed, so that the next one tries it again. The model's lastFiling and
+// lastTrash show the newest record of each kind, in whichever library. The GUI thread's.
 struct UndoState {
-    // The folder of the library in which lastTrash was recorded; set and cleared with it.
-    QString lastTrashLibraryRoot;
-    // The command whose record was written last.
-    std::optional<UndoableCommand> latest;
+    std::vector<UndoRecord> records;  // oldest first
+    quint64 recorded = 0;             // the number of the newest record made
 };
 
 }  // namespace tessora

@@ -22,4 +22,8 @@ bool FolderIdentity::stillThere() const {
     return !known_ || (folder.st_dev == device_ && folder.st_ino == inode_);
 }
 
+bool FolderIdentity::sameFolder(const FolderIdentity& other) const {
+    return known_ && other.known_ && device_ == other.device_ && inode_ == other.inode_;
+}
+
 }  // namespace tessora

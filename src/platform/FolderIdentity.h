@@ -17,6 +17,9 @@ public:
     // False once nothing is at the path any more or another folder is; true while the folder cannot be
     // looked at for want of rights, and for a folder that could not be looked at when this was made.
     bool stillThere() const;
+    // Whether both were made of the same folder, wherever its path leads now (one moved is still the
+    // same); false when either could not be looked at.
+    bool sameFolder(const FolderIdentity& other) const;
 
 private:
     QString path_;

@@ -73,6 +73,8 @@ public:
     // away, or its drive removed (nothing there any more, or another folder in its place). A folder
     // that cannot be looked at for want of rights counts as still there. Any thread.
     bool folderIsThere() const;
+    // The library folder as the opening found it, which folderIsThere() compares with what is there now.
+    const std::optional<FolderIdentity>& rootIdentity() const { return rootIdentity_; }
     // What became of a folder that is not there: "Der Bibliotheksordner „~/…“ ist nicht mehr da: Er wurde
     // gelöscht, verschoben oder sein Datenträger entfernt."
     QString goneText() const;

@@ -153,3 +153,39 @@ TEST_F(WatcherTest, FolderDeletedAndCreatedAgainIsWatchedAgain) {
     dir.write("Import/again.pdf", "x");
     EXPECT_TRUE(spinUntil([&] { return calls > afterMove; }));
 }
+
+// The folder's path stops leading to the folder watched, by the folder's own going or by its parent's
+// (the library folder moved away, deleted, or replaced): the owner is told, once the events are read, and
+// not when a file merely changes in the folder.
+TEST_F(WatcherTest, TheFolderOrItsParentGoingIsTold) {
+    const struct {
+        const char* name;
+        std::function<void(const QString& library)> go;
+    } ways[] = {
+        {"the folder moved",
+         [](const QString& library) { QDir().rename(library + "/Import", library + "/Alt"); }},
+        {"the folder deleted", [](const QString& library) { QDir(library + "/Import").removeRecursively(); }},
+        {"the parent moved", [](const QString& library) { QDir().rename(library, library + "-verschoben"); }},
+        {"the parent deleted", [](const QString& library) { QDir(library).removeRecursively(); }},
+        {"the parent replaced",
+         [](const QString& library) {
+             QDir().rename(library, library + "-verschoben");
+             QDir().mkpath(library + "/Import");
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        const QString library = dir.file(QString("Bibliothek %1").arg(way.name));
+        ASSERT_TRUE(QDir().mkpath(library + "/Import"));
+        int gone = 0;
+        ImportFolderWatcher watching(debounce);
+        watching.onFolderGone = [&] { ++gone; };
+        watching.start(library + "/Import");
+        dir.write(QString("Bibliothek %1/Import/scan.pdf").arg(way.name), "%PDF-1.4\n");
+        settle();
+        EXPECT_EQ(gone, 0);
+
+        way.go(library);
+        EXPECT_TRUE(spinUntil([&] { return gone > 0; }));
+    }
+}

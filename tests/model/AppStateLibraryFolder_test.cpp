@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <functional>
 
 #include "model/LibraryExport.h"
@@ -40,13 +41,20 @@ struct AppStateLibraryFolderTest : ModelFixture {
         return "Der Bibliotheksordner „" + paths::abbreviatedHome(at) +
                "“ ist nicht mehr da: Er wurde gelöscht, verschoben oder sein Datenträger entfernt.";
     }
-    // What the setup view says once the library was closed for want of its folder.
-    QString goneMessage() const { return gone(root) + remedies; }
-    // The library was closed and the setup view names its folder; no alert said anything else.
-    void expectClosedAndNamed(const char* how) {
+    // What the setup view says once the library was closed for want of its folder, with what waits for
+    // it (the quoted names of the files handed in) when something does.
+    QString goneMessage(const QString& waiting = {}) const {
+        return gone(root) + remedies +
+               (waiting.isEmpty() ? QString()
+                                  : "\n\nVorgemerkt für diese Bibliothek: " + waiting +
+                                        ". Der Import beginnt, sobald sie wieder geöffnet ist.");
+    }
+    // The library was closed and the setup view names its folder and what waits; no alert said anything
+    // else.
+    void expectClosedAndNamed(const char* how, const QString& waiting = {}) {
         ASSERT_TRUE(waitUntil([&] { return !model->libraryReady(); })) << how;
         EXPECT_FALSE(model->library()) << how;
-        EXPECT_EQ(model->setupMessage(), goneMessage()) << how;
+        EXPECT_EQ(model->setupMessage(), goneMessage(waiting)) << how;
         EXPECT_EQ(model->setupSelectedPath(), root) << how;
         EXPECT_EQ(model->errorMessage(), std::nullopt) << how;
     }
@@ -76,19 +84,21 @@ QString leftAt(const QString& root) {
 }
 
 // What the user meets first after the folder went: a reload of the lists, the watcher's scan of the
-// import folder, a chosen file.
+// import folder, a chosen file (which then waits for the library, named).
 struct Meeting {
     const char* name;
     std::function<void(AppStateLibraryFolderTest&)> meet;
+    QString waiting;
 };
 const std::vector<Meeting> meetings = {
-    {"a reload", [](AppStateLibraryFolderTest& t) { t.model->reloadAll(); }},
-    {"a scan", [](AppStateLibraryFolderTest& t) { t.model->scanImportFolder(true); }},
+    {"a reload", [](AppStateLibraryFolderTest& t) { t.model->reloadAll(); }, {}},
+    {"a scan", [](AppStateLibraryFolderTest& t) { t.model->scanImportFolder(true); }, {}},
     {"an import",
      [](AppStateLibraryFolderTest& t) {
          t.model->importFiles({t.dir.write("Quellen/Brief.txt", "Brief vom Amt")}, std::nullopt,
                               DocumentState::inbox);
-     }},
+     },
+     "„Brief.txt“"},
 };
 
 TEST_F(AppStateLibraryFolderTest, AFolderThatWentIsNamedAndNothingIsMadeAtItsOldPlace) {
@@ -104,6 +114,9 @@ TEST_F(AppStateLibraryFolderTest, AFolderThatWentIsNamedAndNothingIsMadeAtItsOld
                 ASSERT_TRUE(openingEnds());
                 ASSERT_TRUE(model->libraryReady()) << how;
                 library = model->library();
+                // What waited for the library comes in first.
+                ASSERT_TRUE(waitUntil([&] { return !model->importState(); })) << how;
+                settleBackgroundWork();
             }
             first = false;
             if (std::string(way.name) == "deleted") {
@@ -112,10 +125,126 @@ TEST_F(AppStateLibraryFolderTest, AFolderThatWentIsNamedAndNothingIsMadeAtItsOld
             }
             way.go(root);
             meeting.meet(*this);
-            expectClosedAndNamed(how.c_str());
+            expectClosedAndNamed(how.c_str(), meeting.waiting);
             settleBackgroundWork();
             EXPECT_EQ(leftAt(root), way.leftAtOldPlace) << how;
         }
+    }
+}
+
+// The import folder's watcher tells at once that the library folder went, whichever way: the library
+// closes with the same words before anything else meets the gone folder.
+TEST_F(AppStateLibraryFolderTest, TheWatcherTellsAtOnceThatTheLibraryFolderWent) {
+    bool first = true;
+    for (const Going& way : ways) {
+        SCOPED_TRACE(way.name);
+        if (!first) {
+            paths::removeTree(root);
+            ASSERT_TRUE(QDir().rename(root + "-verschoben", root));
+            model->openLibrary(root, true);
+            ASSERT_TRUE(openingEnds());
+            ASSERT_TRUE(model->libraryReady());
+        }
+        first = false;
+        // Nothing of the opening still under way may meet the gone folder: only the watcher can tell.
+        settleBackgroundWork();
+        if (std::string(way.name) == "deleted") paths::copyEntry(root, root + "-verschoben");
+        ASSERT_TRUE(model->watcher() && model->watcher()->isWatching());
+        way.go(root);
+        expectClosedAndNamed(way.name);
+        EXPECT_EQ(leftAt(root), way.leftAtOldPlace);
+    }
+}
+
+// Files handed in once the library folder went (while a run of them is under way, by Strg+O before the
+// model noticed, by a second start's hand-over after the library closed) are named in the setup view
+// and wait for that library, and nothing is made at its old place. The library found again takes them:
+// its folder back in place and opened from the setup view (whose primary action opens it, never creates
+// one), or opened where it was moved to; another library opened instead does not, and an alert names
+// what was not imported.
+TEST_F(AppStateLibraryFolderTest, WhatIsHandedInWhileTheFolderIsGoneWaitsForItsLibrary) {
+    const QString other = makeClosedLibrary(dir.file("Andere"));
+    const struct {
+        const char* name;
+        std::function<void(AppStateLibraryFolderTest&, const QString& root)> reopen;
+        bool imported;
+    } endings[] = {
+        {"back in place",
+         [](AppStateLibraryFolderTest& t, const QString& at) {
+             ASSERT_TRUE(QDir().rename(at + "-verschoben", at));
+             t.model->openLibraryAtSetupPath();
+         },
+         true},
+        {"opened where it was moved to",
+         [](AppStateLibraryFolderTest& t, const QString& at) {
+             t.panels->openAnswers.push_back({at + "-verschoben"});
+             t.model->chooseExistingLibrary();
+         },
+         true},
+        {"another library",
+         [other](AppStateLibraryFolderTest& t, const QString&) {
+             t.panels->openAnswers.push_back({other});
+             t.model->chooseExistingLibrary();
+         },
+         false},
+    };
+    const auto listed = [this] {
+        QStringList names;
+        for (const LibraryDocument& document : model->documents()) names << document.name;
+        return names;
+    };
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        const QString sources = QStringLiteral("Quellen ") + ending.name;
+        const QString strom = dir.write(sources + "/Strom.txt", "Stromrechnung der Stadtwerke");
+        const QString miete = dir.write(sources + "/Miete.txt", "Mietvertrag der Wohnung");
+        const QString gehalt = dir.write(sources + "/Gehalt.txt", "Gehaltsabrechnung Dezember");
+        openLibrary(QStringLiteral("Bibliothek ") + ending.name);
+        addDocument({.name = "Rechnung"});
+        model->reloadAll();
+        const QString at = library->rootURL();
+        library.reset();
+
+        model->importFiles({strom}, std::nullopt, DocumentState::inbox);
+        ASSERT_TRUE(QDir().rename(at, at + "-verschoben"));
+        panels->openAnswers.push_back({miete});
+        model->chooseFiles();
+        ASSERT_TRUE(waitUntil([&] { return !model->libraryReady(); }));
+        model->importFiles({gehalt}, std::nullopt, DocumentState::inbox);
+        settleBackgroundWork();
+
+        EXPECT_EQ(model->setupSelectedPath(), at);
+        EXPECT_EQ(model->setupMessage(),
+                  gone(at) + remedies +
+                      "\n\nVorgemerkt für diese Bibliothek: „Strom.txt“, „Miete.txt“, „Gehalt.txt“. Der "
+                      "Import beginnt, sobald sie wieder geöffnet ist.");
+        EXPECT_TRUE(model->setupShowsGoneLibrary());
+        EXPECT_EQ(model->errorMessage(), std::nullopt);
+        // A scan asked for meanwhile makes nothing at the old place either.
+        model->scanImportFolder(false);
+        settleBackgroundWork();
+        EXPECT_EQ(leftAt(at), "-");
+        EXPECT_TRUE(model->setupShowsGoneLibrary());
+
+        ending.reopen(*this, at);
+        ASSERT_TRUE(openingEnds());
+        ASSERT_TRUE(model->libraryReady());
+        if (ending.imported) {
+            EXPECT_TRUE(waitUntil([&] { return listed().size() == 4; })) << listed().join(", ").toStdString();
+            settleBackgroundWork();
+            QStringList names = listed();
+            names.sort();
+            EXPECT_EQ(names, (QStringList{"Gehalt", "Miete", "Rechnung", "Strom"}));
+            EXPECT_EQ(model->errorMessage(), std::nullopt);
+        } else {
+            settleBackgroundWork();
+            EXPECT_EQ(listed(), QStringList{"Brief 1"});
+            EXPECT_EQ(model->errorMessage(), "3 Dateien wurden nicht importiert, weil die Bibliothek „" +
+                                                 QFileInfo(at).fileName() +
+                                                 "“ inzwischen geschlossen wurde.");
+            model->clearError();
+        }
+        EXPECT_FALSE(model->setupShowsGoneLibrary());
     }
 }
 

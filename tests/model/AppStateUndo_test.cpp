@@ -213,5 +213,68 @@ TEST_F(AppStateUndoTest, RueckgaengigUndoesTheLaterCommandFirstAndOnlyInItsLibra
     EXPECT_EQ(model->lastUndoable(), UndoableCommand::trash);
 }
 
+// "Rückgängig" undoes the library's acts in the reverse order of their doing, each once, and never one
+// before the newest: after a filing and two trashings the later trashing comes back first, then the
+// earlier one, and only then the filing. Acts in another library opened meanwhile, and reloads, change
+// nothing of that order; the menu names what comes next and each act's toast offers its undo.
+TEST_F(AppStateUndoTest, RueckgaengigUndoesTheActsInTheReverseOrderOfTheirDoing) {
+    openFilingLibrary();
+    const std::shared_ptr<Library> first = library;
+    const qint64 bill = addInbox("stromrechnung", {});
+    const qint64 lease = addInbox("mietvertrag", {});
+    const qint64 salary = addInbox("gehalt", {});
+    model->reloadAll();
+
+    model->file(bill, taxes);
+    model->trash(*stored(lease));
+    // Another library's act between the two trashings.
+    openFilingLibrary("Andere");
+    const qint64 other = addInbox("Fremd", {});
+    model->reloadAll();
+    model->trash(*stored(other));
+    library = first;
+    model->activate(first, first->rootURL(), false);
+    model->trash(*stored(salary));
+    ASSERT_TRUE(model->toast()->canUndo);
+    settleBackgroundWork();
+
+    const DocumentPlacement inbox{std::nullopt, DocumentState::inbox};
+    const DocumentPlacement inTaxes{taxes, DocumentState::filed};
+    const DocumentPlacement trashed{std::nullopt, DocumentState::trash};
+    const struct {
+        const char* toast;
+        DocumentPlacement bill, lease, salary;
+        std::optional<UndoableCommand> next;
+    } undos[] = {
+        {"„gehalt“ wiederhergestellt.", inTaxes, trashed, inbox, UndoableCommand::trash},
+        {"„mietvertrag“ wiederhergestellt.", inTaxes, inbox, inbox, UndoableCommand::filing},
+        {"Ablegen rückgängig gemacht.", inbox, inbox, inbox, std::nullopt},
+    };
+    for (const auto& undo : undos) {
+        SCOPED_TRACE(undo.toast);
+        model->undoLast();
+        ASSERT_TRUE(model->toast());
+        EXPECT_EQ(model->toast()->message, undo.toast);
+        EXPECT_FALSE(model->toast()->canUndo);
+        EXPECT_EQ(placement(*stored(bill)), undo.bill);
+        EXPECT_EQ(placement(*stored(lease)), undo.lease);
+        EXPECT_EQ(placement(*stored(salary)), undo.salary);
+        EXPECT_EQ(model->lastUndoable(), undo.next);
+        model->reloadAll();
+        settleBackgroundWork();
+    }
+    const QUuid shown = model->toast()->id;
+    model->undoLast();
+    EXPECT_EQ(model->toast()->id, shown);
+
+    // The other library's trashing waited for it.
+    model->closeLibrary();
+    openLibrary("Andere");
+    EXPECT_EQ(model->lastUndoable(), UndoableCommand::trash);
+    model->undoLast();
+    EXPECT_EQ(model->toast()->message, "„Fremd“ wiederhergestellt.");
+    EXPECT_EQ(model->lastUndoable(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace tessora::test

@@ -396,7 +396,7 @@ void DocumentDetailView::refreshContent() {
         content_->setCurrentWidget(missing_);
         // A file missing because the whole library folder is gone is no entry to delete: the model then
         // closes the library and says so before this is drawn.
-        state_.libraryGone();
+        state_.closeIfLibraryGone();
         return;
     }
     const PreviewKind kind = previewKind(document_.ext);

@@ -180,8 +180,8 @@ LibrarySetupView::LibrarySetupView(AppState& state, QWidget* parent) : QScrollAr
     connect(defaultFolder_, &QPushButton::clicked, this, [this] { proposeDefaultFolder(); });
     connect(chooseExisting, &QPushButton::clicked, this, [this] { run(&AppState::chooseExistingLibrary); });
     connect(primary_, &QPushButton::clicked, this, [this] {
-        run(state_.setupCheck().isExistingLibrary ? &AppState::openLibraryAtSetupPath
-                                                  : &AppState::createLibraryAtSetupPath);
+        run(opensLibrary(state_.setupCheck()) ? &AppState::openLibraryAtSetupPath
+                                              : &AppState::createLibraryAtSetupPath);
     });
     connect(adopt, &QPushButton::clicked, this, [this] { run(&AppState::adoptLegacyLibraryAtSetupPath); });
     connect(&state_, &AppState::setupSelectedPathChanged, this, &LibrarySetupView::refresh);
@@ -211,7 +211,7 @@ void LibrarySetupView::refresh() {
 
     const bool usable = check.errors.isEmpty();
     defaultFolder_->setEnabled(usable);
-    if (check.isExistingLibrary) {
+    if (opensLibrary(check)) {
         primary_->setText(QStringLiteral("Bibliothek öffnen"));
         primary_->setEnabled(usable);
     } else {
@@ -220,6 +220,12 @@ void LibrarySetupView::refresh() {
     }
     importFolder_->setText(QStringLiteral("Der Importordner liegt immer innerhalb der Bibliothek: ") +
                            folder + QStringLiteral("/Import"));
+}
+
+// Whether the primary action opens the proposed folder's library: one is there, or the folder is that of
+// a library closed for want of it, where the action looks again and never makes a new library.
+bool LibrarySetupView::opensLibrary(const LibraryLocationCheck& check) const {
+    return check.isExistingLibrary || state_.setupShowsGoneLibrary();
 }
 
 void LibrarySetupView::showMessages(const LibraryLocationCheck& check) {

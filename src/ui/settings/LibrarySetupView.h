@@ -40,6 +40,7 @@ private:
     // Runs a setup operation of the model and shows what it left.
     void run(void (AppState::*operation)());
     void showMessages(const LibraryLocationCheck& check);
+    bool opensLibrary(const LibraryLocationCheck& check) const;
 
     AppState& state_;
     PathField* path_ = nullptr;

@@ -67,7 +67,7 @@ void present(AppState& state) {
     if (!message) return;
     // Whatever failed in a library whose folder is gone failed for that reason, which the model tells
     // once it has closed the library.
-    if (state.libraryGone()) {
+    if (state.closeIfLibraryGone()) {
         state.clearError();
         return;
     }

@@ -271,6 +271,48 @@ TEST_F(LibrarySetupViewTest, TheDefaultFolderIsProposedAndExaminedAfresh) {
     QDir(defaultFolder).removeRecursively();
 }
 
+// A library closed because its folder went (here the default folder) is offered for opening again, never
+// for a new library in its place: the button looks at the folder afresh each time, keeps the account of
+// what became of it while the folder is still gone, and opens the library once the folder is back. Only
+// once the user proposes a folder himself ("Standardordner", also for the same place) is a new library
+// offered there.
+TEST_F(LibrarySetupViewTest, AFolderGoneIsOfferedForOpeningAgainAndNeverForANewLibrary) {
+    const QString root = LibraryLocation::defaultURL();
+    library = std::make_shared<Library>(root);
+    model->activate(library, root, true);
+    library.reset();
+    show();
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_TRUE(QDir().rename(root, root + "-weg"));
+        model->reloadAll();
+        ASSERT_TRUE(test::waitUntil([&] { return !model->libraryReady(); }));
+        EXPECT_EQ(primary().text(), "Bibliothek öffnen");
+        EXPECT_TRUE(primary().isEnabled());
+        EXPECT_TRUE(primary().isDefault());
+        ASSERT_TRUE(note());
+        const QString gone = *note();
+        EXPECT_TRUE(gone.startsWith("Der Bibliotheksordner „")) << gone.toStdString();
+
+        click("primaryAction");
+        EXPECT_EQ(note(), "Im gewählten Ordner wurde keine tessora-Bibliothek gefunden. " + gone);
+        EXPECT_EQ(primary().text(), "Bibliothek öffnen");
+        EXPECT_FALSE(QFileInfo::exists(root));
+        if (pass == 1) break;
+
+        ASSERT_TRUE(QDir().rename(root + "-weg", root));
+        click("primaryAction");
+        ASSERT_TRUE(openingEnds());
+        ASSERT_TRUE(model->libraryReady());
+        EXPECT_EQ(model->library()->rootURL(), root);
+    }
+    click("defaultFolder");
+    EXPECT_EQ(model->setupSelectedPath(), root);
+    EXPECT_EQ(primary().text(), "Bibliothek anlegen");
+    EXPECT_EQ(note(), std::nullopt);
+    QDir(root + "-weg").removeRecursively();
+}
+
 TEST_F(LibrarySetupViewTest, ALongPathIsShortenedInTheMiddleButSelectedWhole) {
     const QString folder = "/srv/" + QString(200, 'x') + "/Bibliothek";
     model->setSetupSelectedPath(folder);

@@ -84,17 +84,6 @@ void note(ScriptedScenario& s, const std::shared_ptr<Seen>& seen, QStringList Se
     });
 }
 
-// The sheet (a window-modal dialog) on show with the title; null while none is.
-QDialog* sheet(const QString& title) {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        auto* dialog = qobject_cast<QDialog*>(top);
-        if (dialog && dialog->isVisible() && dialog->windowTitle() == title) return dialog;
-        for (QDialog* child : top->findChildren<QDialog*>())
-            if (child->isVisible() && child->windowTitle() == title) return child;
-    }
-    return nullptr;
-}
-
 // Scrolls the widget into the inspector's view and clicks it, as a user would.
 void clickInInspector(DocumentInfoView& inspector, QWidget* widget) {
     inspector.ensureWidgetVisible(widget);

@@ -16,12 +16,6 @@
 namespace tessora::test {
 namespace {
 
-// A path as the program shows it: the home folder as "~".
-QString shown(const QString& path) {
-    const QString home = QDir::homePath();
-    return path.startsWith(home + "/") ? "~" + path.mid(home.size()) : path;
-}
-
 // A library made by the program in `library`, with the document "Stromrechnung" handed to it.
 void makeLibrary(TempDir& dir, const QString& library) {
     TextPage page;
@@ -45,7 +39,7 @@ TEST(LibraryTroubleTest, AnImportFolderBlockedByALinkIsNamedAndTheLibraryOpens) 
     Program second(library, "blocked-import-folder:Stromrechnung");
     const std::optional<QString> alert = second.lineStartingWith("alert ", startLimitMs);
     ASSERT_TRUE(alert) << second.report();
-    EXPECT_EQ(*alert, "Der Importordner „" + shown(library + "/Import") +
+    EXPECT_EQ(*alert, "Der Importordner „" + shownPath(library + "/Import") +
                           "“ ist nicht verwendbar: An seiner Stelle liegt eine Verknüpfung, die im Kreis auf "
                           "sich selbst verweist. Alles andere in der Bibliothek funktioniert weiter. Bitte "
                           "entfernen Sie „Import“ aus dem Bibliotheksordner oder benennen Sie es um und "
@@ -69,14 +63,7 @@ TEST(LibraryTroubleTest, ALibraryFolderMovedAwayIsNamedAndNothingIsMadeAtItsOldP
 
         const std::optional<QString> setup = second.lineStartingWith("setup ", runLimitMs);
         ASSERT_TRUE(setup) << second.report();
-        EXPECT_EQ(*setup,
-                  "Der Bibliotheksordner „" + shown(library) +
-                      "“ ist nicht mehr da: Er wurde gelöscht, verschoben oder sein Datenträger entfernt. "
-                      "tessora hat die Bibliothek geschlossen und an der alten Stelle nichts neu angelegt. "
-                      "Wurde der Ordner verschoben, öffnen Sie ihn an seinem neuen Ort mit „Bestehende "
-                      "Bibliothek suchen …“; liegt er auf einem entfernten Datenträger, schließen Sie diesen "
-                      "wieder an und öffnen Sie die Bibliothek erneut; wurde er gelöscht, öffnen Sie den "
-                      "Ordner einer Sicherung mit „Bestehende Bibliothek suchen …“.");
+        EXPECT_EQ(*setup, libraryGoneNote(library));
         EXPECT_EQ(second.lineStartingWith("old place ", 10000), "empty") << second.report();
         EXPECT_EQ(second.exitCode(30000), 0) << second.report();
     }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -16,6 +17,23 @@ namespace tessora::test {
 
 constexpr int startLimitMs = 60000;
 constexpr int runLimitMs = 150000;
+
+// A path as the program shows it: the home folder as "~".
+inline QString shownPath(const QString& path) {
+    const QString home = QDir::homePath();
+    return path.startsWith(home + "/") ? "~" + path.mid(home.size()) : path;
+}
+
+// The setup view's note once the program closed the library of `folder` because that folder went.
+inline QString libraryGoneNote(const QString& folder) {
+    return "Der Bibliotheksordner „" + shownPath(folder) +
+           "“ ist nicht mehr da: Er wurde gelöscht, verschoben oder sein Datenträger entfernt. tessora hat "
+           "die Bibliothek geschlossen und an der alten Stelle nichts neu angelegt. Wurde der Ordner "
+           "verschoben, öffnen Sie ihn an seinem neuen Ort mit „Bestehende Bibliothek suchen …“; liegt er auf "
+           "einem entfernten Datenträger, schließen Sie diesen wieder an und öffnen Sie die Bibliothek "
+           "erneut; wurde er gelöscht, öffnen Sie den Ordner einer Sicherung mit „Bestehende Bibliothek "
+           "suchen …“.";
+}
 
 struct Program {
     QProcess process;

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QListView>
 #include <QTest>
@@ -20,6 +21,16 @@ namespace tessora::ScenarioWidgets {
 QAbstractButton* buttonTitled(const QWidget* parent, const QString& title) {
     for (QAbstractButton* button : parent->findChildren<QAbstractButton*>())
         if (button->isVisible() && button->text() == title) return button;
+    return nullptr;
+}
+
+QDialog* sheet(const QString& title) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(top);
+        if (dialog && dialog->isVisible() && dialog->windowTitle() == title) return dialog;
+        for (QDialog* child : top->findChildren<QDialog*>())
+            if (child->isVisible() && child->windowTitle() == title) return child;
+    }
     return nullptr;
 }
 

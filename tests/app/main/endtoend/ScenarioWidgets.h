@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QAbstractButton;
+class QDialog;
 class QLabel;
 class QListView;
 
@@ -30,6 +31,9 @@ Widget* shown(const QWidget* root, const QString& name = {}) {
 
 // The shown button with that text within `parent`; null when there is none.
 QAbstractButton* buttonTitled(const QWidget* parent, const QString& title);
+
+// The sheet (a window-modal dialog) on show with the title, anywhere; null while none is.
+QDialog* sheet(const QString& title);
 
 // Whether the window is the active one; false for none.
 bool active(const QWidget* window);

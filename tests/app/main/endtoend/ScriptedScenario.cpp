@@ -34,6 +34,8 @@ constexpr Named scenarios[] = {
     {"second-day", ScriptedScenarios::secondDay},
     {"blocked-import-folder", ScriptedScenarios::blockedImportFolder},
     {"library-gone", ScriptedScenarios::libraryGone},
+    {"undo-order", ScriptedScenarios::undoOrder},
+    {"gone-hand-in", ScriptedScenarios::goneHandIn},
 };
 
 }  // namespace

@@ -2,17 +2,15 @@
 // X server that xvfb-run gives it, starts openbox there, and moves and clicks the pointer with xdotool, as
 // a user's mouse does: the input reaches whatever widget lies under the pointer, and the wheel gives the
 // keyboard as the application's focus policies say.
+#include "app/main/realinput/RealInput.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
 #include <QListView>
-#include <QProcess>
 #include <QScrollArea>
 #include <QSlider>
 #include <QTabWidget>
@@ -46,23 +44,15 @@ protected:
 };
 
 struct RealInputTest : WindowWalk {
-    static inline QProcess* manager = nullptr;
+    static inline RealInput::WindowManager* manager = nullptr;
     InputCount input;
 
-    // Starts openbox and waits until it manages the screen (when it runs its start-up command), so that
-    // it frames each window the tests show.
+    // openbox frames each window the tests show.
     static void SetUpTestSuite() {
         WindowWalk::SetUpTestSuite();
-        const QString ready = QDir::temp().filePath(QStringLiteral("openbox-ready"));
-        manager = new QProcess;
-        manager->start(QStringLiteral("openbox"), {"--startup", "touch " + ready});
-        QDeadlineTimer deadline(30000);
-        while (!QFile::exists(ready) && !deadline.hasExpired() && manager->state() != QProcess::NotRunning)
-            manager->waitForFinished(50);
+        manager = new RealInput::WindowManager;
     }
     static void TearDownTestSuite() {
-        manager->kill();
-        manager->waitForFinished(5000);
         delete manager;
         manager = nullptr;
     }
@@ -70,8 +60,7 @@ struct RealInputTest : WindowWalk {
     void SetUp() override {
         ASSERT_FALSE(qEnvironmentVariable("DISPLAY").isEmpty()) << "run under xvfb-run";
         ASSERT_EQ(QGuiApplication::platformName(), "xcb");
-        ASSERT_EQ(manager->state(), QProcess::Running) << "openbox";
-        ASSERT_TRUE(QFile::exists(QDir::temp().filePath(QStringLiteral("openbox-ready")))) << "openbox";
+        ASSERT_TRUE(manager->running()) << "openbox";
     }
 
     // The window shown, framed by the window manager and active.
@@ -86,15 +75,9 @@ struct RealInputTest : WindowWalk {
         const QPoint global = widget.mapToGlobal(at);
         int& seen = button == 1 ? input.releases : input.wheels;
         const int before = seen;
-        QProcess tool;
-        tool.start(QStringLiteral("xdotool"),
-                   {"mousemove", QString::number(global.x()), QString::number(global.y()), "click",
-                    QString::number(button)});
-        if (!tool.waitForFinished(10000) || tool.exitCode() != 0) {
-            ADD_FAILURE() << "xdotool at " << global.x() << "," << global.y() << ": "
-                          << tool.readAllStandardError().toStdString();
+        if (!RealInput::xdotool({"mousemove", QString::number(global.x()), QString::number(global.y()),
+                                 "click", QString::number(button)}))
             return false;
-        }
         return waitUntil([&] { return seen > before; });
     }
 
