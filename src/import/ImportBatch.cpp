@@ -108,14 +108,14 @@ QStringList ImportService::filesInImportFolder(const QString& folder) {
 }
 
 QStringList ImportService::prepareBatch(const QStringList& files, ImportReport& report,
-                                        const Progress& progress) {
+                                        const Progress& progress, const std::function<bool()>& stopWanted) {
     const qint64 total = files.size();
     const QSet<QString> changing = waitForBatch(
         files, {},
         [&](const QString& message) {
             if (progress) progress(0, total, message);
         },
-        clock_);
+        clock_, stopWanted);
     QStringList ready;
     for (const QString& file : files) {
         if (changing.contains(file)) {

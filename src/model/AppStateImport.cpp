@@ -24,6 +24,7 @@
 
 #include "import/ImportService.h"
 #include "model/AppState.h"
+#include "model/ClosingStop.h"
 #include "model/CountText.h"
 #include "model/ModelTasks.h"
 #include "platform/Paths.h"
@@ -346,23 +347,27 @@ void AppState::runFileImport(const QStringList& files, OptionalID folderID, Docu
     importRuns_.importFlag = flag;
     setImportState(ImportState{title, 0, files.size(), {}});
     const bool trashOriginals = settings_->trashOriginalsAfterImport();
+    // The closing stops even the file under way.
+    const ClosingStop closing(*this);
 
     runInBackground(
         TaskPriority::utility, TaskLength::run, this,
         [library = library_, followUp = importFollowUp_, clock = clock_, files, folderID, state,
-         trashOriginals, flag, progress = importProgressHop(flag)] {
+         trashOriginals, flag, closing, progress = importProgressHop(flag)] {
             ImportService service(library, followUp, *clock);
             FileImportOutcome outcome;
-            outcome.report = service.importBatch(files, folderID, state, trashOriginals, progress,
-                                                 [flag] { return flag->cancelled(); });
+            outcome.report = service.importBatch(
+                files, folderID, state, trashOriginals, progress, [flag] { return flag->cancelled(); },
+                closing);
             checkpoint(*library);
             for (const qint64 id : outcome.report.importedIDs)
                 if (std::optional<LibraryDocument> document = library->document(id))
                     outcome.imported.push_back(std::move(*document));
             return outcome;
         },
-        [this, library = library_, flag, state, silentWhenUnchanged,
-         fromImportFolder](FileImportOutcome outcome) {
+        [this, library = library_, flag, state, silentWhenUnchanged, fromImportFolder,
+         closing](FileImportOutcome outcome) {
+            closing.end();
             if (!endImportLikeRun(flag, library)) return;
             const ImportReport& report = outcome.report;
             if (!report.importedIDs.empty()) settings_->touchImportDate();
@@ -406,18 +411,20 @@ void AppState::runFolderTree(const QString& path) {
     setImportState(ImportState{
         QStringLiteral("Übernehme Ordner „") + ImportService::nameOf(folder) + QStringLiteral("“"), 0, 0, {}});
     const bool trashOriginals = settings_->trashOriginalsAfterImport();
+    const ClosingStop closing(*this);
 
     runInBackground(
         TaskPriority::utility, TaskLength::run, this,
         [library = library_, followUp = importFollowUp_, clock = clock_, folder, trashOriginals, flag,
-         progress = importProgressHop(flag)] {
+         closing, progress = importProgressHop(flag)] {
             ImportService service(library, followUp, *clock);
-            ImportReport report = service.importFolderTree(folder, trashOriginals, progress,
-                                                           [flag] { return flag->cancelled(); });
+            ImportReport report = service.importFolderTree(
+                folder, trashOriginals, progress, [flag] { return flag->cancelled(); }, closing);
             checkpoint(*library);
             return report;
         },
-        [this, library = library_, flag](ImportReport report) {
+        [this, library = library_, flag, closing](ImportReport report) {
+            closing.end();
             if (!endImportLikeRun(flag, library)) return;
             // Also when nothing came in: the tree was looked at now.
             settings_->touchImportDate();

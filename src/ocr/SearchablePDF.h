@@ -36,7 +36,9 @@ namespace SearchablePDF {
 
 // Called after each written page with the pages done so far and the source's page count.
 using Progress = std::function<void(int done, int total)>;
-// Asked before each page; true ends the call with OCRError::cancelled.
+// Asked before each page; true ends the call with OCRError::cancelled. As a stop (the program's end) it is
+// asked also while a page is drawn (on the PDF reader's thread too, see PDFReading::draw) and recognised
+// and before the new file is written, so that the call ends soon with OCRError::cancelled.
 using IsCancelled = std::function<bool()>;
 
 // Reads the PDF at `path` and builds a new one in which every page is redrawn unrotated from
@@ -47,18 +49,21 @@ using IsCancelled = std::function<bool()>;
 // page's boxes and user unit, so it shows what the source page showed. Document attributes,
 // annotations, up to 32 levels of outline and the catalog's entries that still apply (embedded files,
 // form, page labels, metadata, language, named destinations) are carried over. The file is only read.
-// Throws OCRError or VisionOCRError; both callbacks run on the caller's thread.
+// Throws OCRError or VisionOCRError; both callbacks run on the caller's thread, `stopWanted` on others
+// too.
 SearchablePDFResult makeSearchable(const QString& path, const QStringList& languages,
-                                   const Progress& progress, const IsCancelled& isCancelled);
+                                   const Progress& progress, const IsCancelled& isCancelled,
+                                   const IsCancelled& stopWanted = {});
 
 namespace detail {
 
-// The recogniser of one rendered page (VisionOCR::recognize in makeSearchable).
+// The recogniser of one rendered page (VisionOCR::recognize in makeSearchable, asked to stop with the
+// call's stop).
 using Recognizer = std::function<OCRPageText(const QImage& image, const QStringList& languages)>;
 
 SearchablePDFResult makeSearchable(const QString& path, const QStringList& languages,
                                    const Progress& progress, const IsCancelled& isCancelled,
-                                   const Recognizer& recognize);
+                                   const Recognizer& recognize, const IsCancelled& stopWanted = {});
 
 }  // namespace detail
 

@@ -57,7 +57,8 @@ ScriptError failure(int exitCode, const QByteArray& errors) {
 
 }  // namespace
 
-void run(const QString& script, const std::vector<Value>& values, std::chrono::milliseconds timeLimit) {
+void run(const QString& script, const std::vector<Value>& values, std::chrono::milliseconds timeLimit,
+         const std::function<bool()>& stopWanted) {
     const PrivateFolder folder(leftovers::scriptFolder.prefixText());
 
     QString text = script;
@@ -94,10 +95,12 @@ void run(const QString& script, const std::vector<Value>& values, std::chrono::m
     QElapsedTimer clock;
     clock.start();
     bool timedOut = false;
+    bool stopped = false;
     while (process.state() != QProcess::NotRunning) {
         const qint64 left = timeLimit.count() - clock.elapsed();
-        if (left <= 0) {
-            timedOut = true;
+        timedOut = left <= 0;
+        stopped = !timedOut && stopWanted && stopWanted();
+        if (timedOut || stopped) {
             ::kill(-pid_t(group), SIGKILL);
             process.waitForFinished(-1);
             break;
@@ -108,6 +111,7 @@ void run(const QString& script, const std::vector<Value>& values, std::chrono::m
     drain();
 
     if (timedOut) throw ScriptError(timeoutCode, QStringLiteral("Zeitüberschreitung"));
+    if (stopped) throw ScriptError(stoppedCode, QStringLiteral("Abgebrochen"));
     if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) return;
     throw failure(process.exitCode(), errors);
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <vector>
 
 #include "platform/UserError.h"
@@ -34,7 +35,8 @@ private:
 // from the last line it wrote to standard error when that line reads
 // "TESSORA-ERROR <number> <message>"; otherwise the error number is the exit status and the message
 // that last line ("Unbekannter Fehler" when there is none). A run longer than the time limit is
-// killed with everything it started and fails with `timeoutCode`.
+// killed with everything it started and fails with `timeoutCode`; so is a run that its caller stops
+// (`stopWanted`, asked about every half second), failing with `stoppedCode`.
 //
 // Blocks the calling thread for the whole run; any thread but the GUI thread should call it.
 namespace ScriptRunner {
@@ -48,12 +50,16 @@ struct Value {
 // The error number of a run that took too long, the number the automation of applications gives
 // for an answer that did not come in time.
 constexpr int timeoutCode = -1712;
+// The error number of a stopped run, the number the automation of applications gives for a
+// cancellation.
+constexpr int stoppedCode = -128;
 constexpr std::chrono::milliseconds defaultTimeLimit = std::chrono::minutes(10);
 
 // Throws ScriptError for a failed run, also when /bin/sh cannot be started, and FileSystemError when
 // the private folder or the script in it cannot be made: that failure is ours, not the script's.
 void run(const QString& script, const std::vector<Value>& values,
-         std::chrono::milliseconds timeLimit = defaultTimeLimit);
+         std::chrono::milliseconds timeLimit = defaultTimeLimit,
+         const std::function<bool()>& stopWanted = {});
 
 }  // namespace ScriptRunner
 
