@@ -28,6 +28,7 @@
 #include "platform/PDFText.h"
 #include "platform/Unicode.h"
 #include "text/PDFReading.h"
+#include "text/PDFVerdicts.h"
 
 namespace tessora::SearchablePDF {
 
@@ -470,6 +471,12 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
     // One reader checks the file and draws its pages, unless the thread has one for a whole run.
     const PDFReading::ReaderSession readers;
 
+    // The check hashes the file first, which takes as long as the file is large: hashed here, the hash
+    // ends with a stop, and the check finds it remembered.
+    if (stopWanted) {
+        PDFVerdicts::contentHash(path, stopWanted);
+        if (stopped()) throw OCRError::cancelled();
+    }
     // A file poppler does not get through in bounded time could not be rendered either.
     readWithinLimits(PDFReading::checkOpening(path));
     const std::unique_ptr<Poppler::Document> document = PDFText::openReadable(path);
