@@ -34,6 +34,7 @@ constexpr Named scenarios[] = {
     {"second-day", ScriptedScenarios::secondDay},
     {"blocked-import-folder", ScriptedScenarios::blockedImportFolder},
     {"library-gone", ScriptedScenarios::libraryGone},
+    {"ending", ScriptedScenarios::ending},
 };
 
 }  // namespace

@@ -69,5 +69,21 @@ bool blockedImportFolder(ScriptedScenario& s, const QString& name);
 //                             folder's path again), then Strg+Q.
 bool libraryGone(ScriptedScenario& s, const QString& argument);
 
+//   ending:<state>            once the program is in <state>: "busy <state>"; the end is left to the one
+//                             who started it (a signal), and "ending" comes when the application is about
+//                             to quit. The states:
+//     ocr                     the OCR of a document under way, its page drawn or recognised ("ready
+//                             <import folder>" once the library window shows, for the scan);
+//     ocr-keys                the same, ended by Strg+Q right after "busy";
+//     backup:<folder>         "Sicherung erstellen …" into <folder>, the copy under way;
+//     export:<folder>         "Bibliothek exportieren …" into <folder>, its notice on show;
+//     restore:<backup>|<folder>
+//                             "Sicherung wiederherstellen …" of <backup> into <folder>, its notice on show;
+//     opening                 the opening of the library under way;
+//     dialog                  the folder panel of "Sicherung erstellen …" on show;
+//     held                    a run of the background pools that ends only three seconds after the quit
+//                             ("held work done" at its end, half a second before it returns).
+bool ending(ScriptedScenario& s, const QString& argument);
+
 }  // namespace ScriptedScenarios
 }  // namespace tessora
