@@ -21,9 +21,9 @@
 namespace tessora::test {
 namespace {
 
-// How long an end may take here: far longer than it takes, on a machine as busy as a test run's, and far
-// shorter than the work it must not wait for (a page of the OCR, a copy of gigabytes).
-constexpr int endLimitMs = 20000;
+// How long an end may take here: far longer than it takes (well under a second), on a machine as busy as
+// a test run's, and shorter than the work it must not wait for (a page of the OCR, a copy of gigabytes).
+constexpr int endLimitMs = 8000;
 // The size of the large file of the library: the file takes no room on the disk, its copies would.
 constexpr qint64 largeFile = qint64(2) << 30;
 
