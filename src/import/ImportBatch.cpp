@@ -161,14 +161,15 @@ std::optional<double> ImportService::seenSince(const QString& resolved) const {
 }
 
 QStringList ImportService::prepareBatch(const QStringList& files, ImportReport& report,
-                                        const Progress& progress, QSet<QString>* givenUp) {
+                                        const Progress& progress, QSet<QString>* givenUp,
+                                        const std::function<bool()>& stopWanted) {
     const qint64 total = files.size();
     const QSet<QString> changing = waitForBatch(
         files, {},
         [&](const QString& message) {
             if (progress) progress(0, total, message);
         },
-        clock_);
+        clock_, stopWanted);
     // Left for later, unless it has waited long enough: then it fails as still being written.
     const auto leave = [&](const QString& file, const QString& resolved) {
         if (sightings_ && sightings_->leaveForLater(resolved.isEmpty() ? file : resolved, clock_.now())) {

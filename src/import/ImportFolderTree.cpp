@@ -107,7 +107,8 @@ bool ImportService::isPackage(const QString& folderName) {
 
 ImportReport ImportService::importFolderTree(const QString& folder, bool removeOriginals,
                                              const Progress& progress,
-                                             const std::function<bool()>& isCancelled) {
+                                             const std::function<bool()>& isCancelled,
+                                             const std::function<bool()>& stopWanted) {
     ImportReport report;
     Library& library = *library_;
     const QString root = QDir::cleanPath(folder);
@@ -148,7 +149,7 @@ ImportReport ImportService::importFolderTree(const QString& folder, bool removeO
     sortForImport(files);
     const qint64 total = files.size();
     QSet<QString> givenUp;
-    const QStringList readyList = prepareBatch(files, report, progress, &givenUp);
+    const QStringList readyList = prepareBatch(files, report, progress, &givenUp, stopWanted);
     noteRetries(report, files, readyList, givenUp, [&](const QString& file) {
         return ImportMetadata::forImport(tree.groupOf(file), DocumentState::filed);
     });
@@ -157,13 +158,14 @@ ImportReport ImportService::importFolderTree(const QString& folder, bool removeO
         const QString& file = files[i];
         // Deferred files already stand in the report.
         if (!ready.contains(file)) continue;
-        if (isCancelled && isCancelled()) {
+        if ((isCancelled && isCancelled()) || (stopWanted && stopWanted())) {
             report.cancelled = true;
             break;
         }
         if (progress) progress(i, total, ImportService::nameOf(file));
         importInto(report, file, ImportMetadata::forImport(tree.groupOf(file), DocumentState::filed),
-                   removeOriginals);
+                   removeOriginals, stopWanted);
+        if (report.cancelled) break;
     }
     if (progress) progress(total, total, QString());
     return report;

@@ -51,9 +51,12 @@ public:
     // the guard keeps, as the user has written into it, ends its watch with a warning and leaves the
     // source where it is. Works on a copy of the list and writes the kept entries back only when
     // the list was not emptied meanwhile, keeping the entries appended during the pass. Checks must
-    // not overlap.
+    // not overlap. Once `stopWanted` says yes (asked before each entry and within a replacement's
+    // copying and hashing) the pass ends soon, the entries not looked at and the one stopped kept as
+    // they were.
     Outcome check(const std::shared_ptr<Library>& library, double now,
-                  const std::function<bool(qint64)>& isBusy, const StoredFileGuard& guard = {});
+                  const std::function<bool(qint64)>& isBusy, const StoredFileGuard& guard = {},
+                  const std::function<bool()>& stopWanted = {});
 
     // Appends at the end, without looking for an entry of the same source.
     void append(Entry entry);

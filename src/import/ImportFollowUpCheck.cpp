@@ -58,7 +58,8 @@ void ImportFollowUp::writeBack(qint64 generation, size_t snapshotSize, std::vect
 
 ImportFollowUp::Outcome ImportFollowUp::check(const std::shared_ptr<Library>& library, double now,
                                               const std::function<bool(qint64)>& isBusy,
-                                              const StoredFileGuard& guard) {
+                                              const StoredFileGuard& guard,
+                                              const std::function<bool()>& stopWanted) {
     const auto [snapshot, generation] = this->snapshot();
     const PassClock clock(now);
     // Replacements record nothing in a follow-up list.
@@ -66,7 +67,12 @@ ImportFollowUp::Outcome ImportFollowUp::check(const std::shared_ptr<Library>& li
     Outcome outcome;
     std::vector<Entry> kept;
 
+    const auto stopped = [&] { return stopWanted && stopWanted(); };
     for (Entry entry : snapshot) {
+        if (stopped()) {
+            kept.push_back(std::move(entry));
+            continue;
+        }
         const auto current = currentSignature(entry.source);
         if (!current) {
             // The source is gone; the document stays as it is.
@@ -98,9 +104,14 @@ ImportFollowUp::Outcome ImportFollowUp::check(const std::shared_ptr<Library>& li
         }
 
         ReplaceOutcome replaced;
+        const Entry before = entry;
         try {
-            replaced = service.replaceContent(entry.documentID, entry.source, guard);
+            replaced = service.replaceContent(entry.documentID, entry.source, guard, stopWanted);
         } catch (const std::exception& error) {
+            if (stopped()) {
+                kept.push_back(before);
+                continue;
+            }
             // Tried again at the next pass, against the old signature, until it has failed too often.
             if (++entry.failedReplacements < maxFailedReplacements) {
                 kept.push_back(std::move(entry));

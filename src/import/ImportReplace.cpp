@@ -45,7 +45,8 @@ void ImportService::refuseUnsuitableSize(qint64 size, const QString& ext, const 
 }
 
 ReplaceOutcome ImportService::replaceContent(qint64 documentID, const QString& source,
-                                             const StoredFileGuard& guard) {
+                                             const StoredFileGuard& guard,
+                                             const std::function<bool()>& stopWanted) {
     Library& library = *library_;
     const auto document = library.document(documentID);
     if (!document) return ReplaceOutcome::missing;
@@ -64,7 +65,7 @@ ReplaceOutcome ImportService::replaceContent(qint64 documentID, const QString& s
 
     // A hidden staged copy; the extension lets the text extraction read it.
     const QString suffix = document->ext.isEmpty() ? QString() : QLatin1Char('.') + document->ext;
-    const QString staged = store.stage(file, name, suffix);
+    const QString staged = store.stage(file, name, suffix, stopWanted);
     DiscardedUnlessTaken stagedCopy(staged);
     try {
         if (signature(path) != first) throw FileStoreError::unstable(name);
@@ -72,7 +73,7 @@ ReplaceOutcome ImportService::replaceContent(qint64 documentID, const QString& s
         throw FileStoreError::unstable(name);
     }
 
-    const QString hash = FileStore::hash(staged);
+    const QString hash = FileStore::hash(staged, stopWanted);
     // The text extraction need not hash it again.
     PDFVerdicts::rememberContentHash(staged, hash);
     if (document->contentHash && *document->contentHash == hash) return ReplaceOutcome::unchanged;

@@ -70,7 +70,8 @@ QString ImportService::nameOf(const QString& path) {
 }
 
 ImportFileResult ImportService::importOne(const QString& path, const ImportMetadata& metadata,
-                                          bool skipStabilityCheck, bool removeOriginal) {
+                                          bool skipStabilityCheck, bool removeOriginal,
+                                          const std::function<bool()>& stopWanted) {
     const QString name = nameOf(path);
     Library& library = *library_;
 
@@ -85,7 +86,8 @@ ImportFileResult ImportService::importOne(const QString& path, const ImportMetad
     if (!S_ISREG(status.st_mode)) throw FileStoreError::notRegular(name);
 
     if (!skipStabilityCheck) {
-        if (!waitForBatch({source}, {}, {}, clock_).isEmpty()) throw FileStoreError::unstable(name);
+        if (!waitForBatch({source}, {}, {}, clock_, stopWanted).isEmpty())
+            throw FileStoreError::unstable(name);
         if (looksIncomplete(source)) {
             const double now = clock_.now();
             const auto changed = lastChange(source, clock_, seenSince(source));
@@ -104,7 +106,7 @@ ImportFileResult ImportService::importOne(const QString& path, const ImportMetad
     const QString ext = extensionOf(name).toLower();
     refuseUnsuitableSize(size, ext, name);
 
-    const QString hash = FileStore::hash(file, source);
+    const QString hash = FileStore::hash(file, source, stopWanted);
     if (library.contentHashExists(hash)) return ImportFileResult::duplicate();
     if (metadata.sourceID && library.sourceExists(metadata.source, *metadata.sourceID))
         return ImportFileResult::duplicate();
@@ -118,13 +120,13 @@ ImportFileResult ImportService::importOne(const QString& path, const ImportMetad
     if (const int error = store.beginAdding(uuid, source); error != 0)
         throw FileStoreError::createFailed(name, error);
     try {
-        store.store(file, name, uuid, filename);
+        store.store(file, name, uuid, filename, stopWanted);
 
         // The copy must be complete and equal to the source, and the source unchanged since it was opened.
         bool proven = false;
         try {
             const auto copy = store.existingFile(uuid, filename);
-            proven = copy && QFileInfo(*copy).size() == size && FileStore::hash(*copy) == hash &&
+            proven = copy && QFileInfo(*copy).size() == size && FileStore::hash(*copy, stopWanted) == hash &&
                      signature(source) == firstSignature;
         } catch (const std::exception&) {
             proven = false;
@@ -210,9 +212,15 @@ ImportService::DuplicateFilter ImportService::filterExistingDuplicates(const QSt
 }
 
 void ImportService::importInto(ImportReport& report, const QString& file, const ImportMetadata& metadata,
-                               bool removeOriginals) {
+                               bool removeOriginals, const std::function<bool()>& stopWanted) {
+    const auto stopped = [&] {
+        if (!stopWanted || !stopWanted()) return false;
+        report.cancelled = true;
+        return true;
+    };
     try {
-        const ImportFileResult result = importOne(file, metadata, true, removeOriginals && followUp_);
+        const ImportFileResult result =
+            importOne(file, metadata, true, removeOriginals && followUp_, stopWanted);
         if (result.kind == ImportFileResult::Kind::duplicate) {
             ++report.duplicates;
             return;
@@ -221,11 +229,13 @@ void ImportService::importInto(ImportReport& report, const QString& file, const 
         // With a follow-up list the original goes to the trash when its watch ends.
         if (removeOriginals && !followUp_) trashOriginal(file, report);
     } catch (const FileStoreError& error) {
+        if (stopped()) return;
         if (error.kind() == FileStoreError::Kind::unstable)
             defer(report, file, metadata);
         else
             report.failed.push_back({nameOf(file), error.errorDescription(), file});
     } catch (const std::exception& error) {
+        if (stopped()) return;
         report.failed.push_back({nameOf(file), describe(error), file});
     }
 }
@@ -248,22 +258,24 @@ void ImportService::noteRetries(ImportReport& report, const QStringList& files, 
 
 ImportReport ImportService::importBatch(const QStringList& files, std::optional<qint64> folderID,
                                         DocumentState state, bool removeOriginals, const Progress& progress,
-                                        const std::function<bool()>& isCancelled) {
+                                        const std::function<bool()>& isCancelled,
+                                        const std::function<bool()>& stopWanted) {
     ImportReport report;
     const qint64 total = files.size();
     QSet<QString> givenUp;
-    const QStringList ready = prepareBatch(files, report, progress, &givenUp);
+    const QStringList ready = prepareBatch(files, report, progress, &givenUp, stopWanted);
     const ImportMetadata metadata = ImportMetadata::forImport(folderID, state);
     noteRetries(report, files, ready, givenUp, [&](const QString&) { return metadata; });
     // One PDF reader for the whole run rather than one per file.
     const PDFReading::ReaderSession readers;
     for (qsizetype i = 0; i < ready.size(); ++i) {
-        if (isCancelled && isCancelled()) {
+        if ((isCancelled && isCancelled()) || (stopWanted && stopWanted())) {
             report.cancelled = true;
             break;
         }
         if (progress) progress(i, total, nameOf(ready[i]));
-        importInto(report, ready[i], metadata, removeOriginals);
+        importInto(report, ready[i], metadata, removeOriginals, stopWanted);
+        if (report.cancelled) break;
     }
     if (progress) progress(total, total, QString());
     return report;

@@ -41,9 +41,10 @@ public:
     // Takes one file into the library: refuses what may not be taken (FileStoreError), hashes and
     // copies it from one descriptor, proves the copy, extracts text and features and inserts the
     // document with them in one transaction (a file whose text could not be read without text, its text
-    // source Library::unreadTextSource()). Nothing written stays behind when it fails.
+    // source Library::unreadTextSource()). Nothing written stays behind when it fails. Once `stopWanted`
+    // says yes the stability wait, the hashing and the copying end soon, and the file fails.
     ImportFileResult importOne(const QString& path, const ImportMetadata& metadata, bool skipStabilityCheck,
-                               bool removeOriginal);
+                               bool removeOriginal, const std::function<bool()>& stopWanted = {});
 
     // The name of a file in reports, errors and new documents: its path's last component, with every
     // byte of a name that is not valid UTF-8 shown as U+FFFD (paths::readable).
@@ -73,22 +74,27 @@ public:
     // service's sightings, the grace of a file whose times lie ahead of the clock counts from the first
     // look that saw it as it is, and a file left for later for ImportSightings::deferralLimit is given up
     // instead: it fails as still being written (FileStoreError::unstable) and goes to `givenUp`, as passed.
+    // A stop (`stopWanted`) ends the wait as its time limit does.
     QStringList prepareBatch(const QStringList& files, ImportReport& report, const Progress& progress,
-                             QSet<QString>* givenUp = nullptr);
+                             QSet<QString>* givenUp = nullptr, const std::function<bool()>& stopWanted = {});
     // Prepares and imports a batch one file after another; no failure of a file stops it, only the
-    // cancellation test between files.
+    // cancellation test between files, and a stop (`stopWanted`, the library's closing), which is asked
+    // within the wait and the hashing and copying of a file too and ends the run as cancelled, the file it
+    // stopped leaving nothing in the library and staying out of the report.
     ImportReport importBatch(const QStringList& files, std::optional<qint64> folderID, DocumentState state,
                              bool removeOriginals, const Progress& progress,
-                             const std::function<bool()>& isCancelled);
+                             const std::function<bool()>& isCancelled,
+                             const std::function<bool()>& stopWanted = {});
     // Moves an imported original to the system trash; a failure becomes a warning.
     void trashOriginal(const QString& path, ImportReport& report);
 
     // Takes a folder tree in: the folder becomes a top-level group (an existing one of its name is
     // reused), every subfolder a group below its parent's, every file a filed document in its folder's
     // group. Hidden entries, symbolic links and the contents of packages are left out; each folder's
-    // entries are taken in name order. Only cancellation stops the run.
+    // entries are taken in name order. Only cancellation and a stop end the run, as they end importBatch().
     ImportReport importFolderTree(const QString& folder, bool removeOriginals, const Progress& progress,
-                                  const std::function<bool()>& isCancelled);
+                                  const std::function<bool()>& isCancelled,
+                                  const std::function<bool()>& stopWanted = {});
     // True for a folder whose name ends in one of the extensions of application and document packages
     // (".app", ".bundle", ".rtfd", ".pages", ".numbers", ".key"): it is taken as a group, its contents are
     // not.
@@ -101,9 +107,10 @@ public:
     // (FileStoreError::unstable). A new content whose text could not be read keeps the stored text
     // (Library::replaceContentUnread). On any failure the stored file and the document row stay as they
     // were. The new file takes its place inside `guard`; where the guard leaves that out, as the user has
-    // written into the stored file, nothing changes either (keptUsersWrite).
-    ReplaceOutcome replaceContent(qint64 documentID, const QString& source,
-                                  const StoredFileGuard& guard = {});
+    // written into the stored file, nothing changes either (keptUsersWrite). Once `stopWanted` says yes
+    // the copying and hashing end soon, failing, with nothing changed.
+    ReplaceOutcome replaceContent(qint64 documentID, const QString& source, const StoredFileGuard& guard = {},
+                                  const std::function<bool()>& stopWanted = {});
 
     // Larger files are refused.
     static constexpr qint64 maximumFileSize = 3'999'999'999;
@@ -141,16 +148,19 @@ public:
     // starts `timeout` (default 60 s) after the start; gives the files (as passed) still changing. A file
     // is quiet once it stayed the same over the quiet window, whatever its times say: one whose times lie
     // ahead of the clock rests from the first pass that saw it as it is.
-    // `waiting` receives one message, before the first sleep.
+    // `waiting` receives one message, before the first sleep. Once `stopWanted` says yes (asked before
+    // each sleep) the wait ends as at its time limit.
     static QSet<QString> waitForBatch(const QStringList& files, std::optional<double> timeout = {},
                                       const std::function<void(const QString&)>& waiting = {},
-                                      const ImportClock& clock = ImportClock::system());
+                                      const ImportClock& clock = ImportClock::system(),
+                                      const std::function<bool()>& stopWanted = {});
 
 private:
     // Imports one ready file (stability already waited for) and counts its outcome in the report: a
-    // file still changing is deferred, every other refusal failed with its description.
+    // file still changing is deferred, every other refusal failed with its description; a file that
+    // `stopWanted` stopped marks the report as cancelled.
     void importInto(ImportReport& report, const QString& file, const ImportMetadata& metadata,
-                    bool removeOriginals);
+                    bool removeOriginals, const std::function<bool()>& stopWanted);
     // Names a file left for a later run in `report.deferred`, and in `report.retries` with where it goes.
     static void defer(ImportReport& report, const QString& file, const ImportMetadata& metadata);
     // Notes in `report.retries` the files of `files` that prepareBatch() left out of `ready` and did not

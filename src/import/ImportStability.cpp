@@ -81,7 +81,7 @@ bool ImportService::looksIncomplete(const QString& path) {
 
 QSet<QString> ImportService::waitForBatch(const QStringList& files, std::optional<double> timeout,
                                           const std::function<void(const QString&)>& waiting,
-                                          const ImportClock& clock) {
+                                          const ImportClock& clock, const std::function<bool()>& stopWanted) {
     if (files.isEmpty()) return {};
     const double limit = timeout.value_or(defaultBatchTimeout);
     const double start = clock.now();
@@ -115,7 +115,7 @@ QSet<QString> ImportService::waitForBatch(const QStringList& files, std::optiona
             if (now - changed < quietWindow) changing.insert(file);
         }
         if (changing.isEmpty()) return {};
-        if (now - start >= limit) return changing;
+        if (now - start >= limit || (stopWanted && stopWanted())) return changing;
         if (waiting && !messageSent) {
             messageSent = true;
             waiting(changing.size() == 1

@@ -52,7 +52,8 @@ LegacyImportService::LegacyImportService(std::shared_ptr<Library> library, QStri
       clock_(clock) {}
 
 MigrationReport LegacyImportService::run(const QString& sourceAppName, const Progress& progress,
-                                         const IsCancelled& isCancelled) {
+                                         const IsCancelled& isCancelled, const IsCancelled& stopWanted) {
+    const auto stopped = [&] { return stopWanted && stopWanted(); };
     QElapsedTimer started;
     started.start();
     MigrationReport report;
@@ -67,7 +68,15 @@ MigrationReport LegacyImportService::run(const QString& sourceAppName, const Pro
     const QString exchangePath = folder->file(leftovers::exchangeFile.newName(QStringLiteral(".tsv")));
 
     progress(MigrationPhase::reading());
-    executeExport(exchangePath, sourceAppName);
+    try {
+        executeExport(exchangePath, sourceAppName, stopWanted);
+    } catch (const MigrationError&) {
+        // A stopped script is no failure of the run.
+        if (!stopped()) throw;
+        report.cancelled = true;
+        report.duration = double(started.nsecsElapsed()) / 1e9;
+        return report;
+    }
     // One PDF reader for every document taken over rather than one per file.
     const PDFReading::ReaderSession readers;
 
@@ -84,7 +93,7 @@ MigrationReport LegacyImportService::run(const QString& sourceAppName, const Pro
     const qint64 total = qint64(rows.size());
     for (qint64 i = 0; i < total; ++i) {
         const Row& row = rows[size_t(i)];
-        if (isCancelled()) {
+        if (isCancelled() || stopped()) {
             report.cancelled = true;
             break;
         }
@@ -122,7 +131,8 @@ MigrationReport LegacyImportService::run(const QString& sourceAppName, const Pro
         metadata.extractText = true;
         metadata.rating = std::clamp<qint64>(row.rating, 0, 5);
         try {
-            const ImportFileResult result = importer_.importOne(row.filePath, metadata, false, false);
+            const ImportFileResult result =
+                importer_.importOne(row.filePath, metadata, false, false, stopWanted);
             if (result.kind == ImportFileResult::Kind::imported) {
                 ++report.imported;
                 report.importedIDs.push_back(result.documentID);
@@ -130,6 +140,11 @@ MigrationReport LegacyImportService::run(const QString& sourceAppName, const Pro
                 ++report.duplicates;
             }
         } catch (const std::exception& error) {
+            // The file the stop ended is left for another run.
+            if (stopped()) {
+                report.cancelled = true;
+                break;
+            }
             ++report.failed;
             if (report.errors.size() < keptErrors)
                 report.errors << row.name + QStringLiteral(": ") + describe(error);
@@ -150,14 +165,16 @@ MigrationReport LegacyImportService::run(const QString& sourceAppName, const Pro
     return report;
 }
 
-void LegacyImportService::executeExport(const QString& exchangePath, const QString& sourceAppName) {
+void LegacyImportService::executeExport(const QString& exchangePath, const QString& sourceAppName,
+                                        const IsCancelled& stopWanted) {
     const std::optional<QString> script = readUTF8(scriptPath_);
     if (!script) throw MigrationError::scriptMissing();
     try {
         ScriptRunner::run(
             *script,
             {{QStringLiteral("__OUTPUT_PATH__"), QStringLiteral("TESSORA_OUTPUT_PATH"), exchangePath},
-             {QStringLiteral("__SOURCE_APP__"), QStringLiteral("TESSORA_SOURCE_APP"), sourceAppName}});
+             {QStringLiteral("__SOURCE_APP__"), QStringLiteral("TESSORA_SOURCE_APP"), sourceAppName}},
+            ScriptRunner::defaultTimeLimit, stopWanted);
     } catch (const ScriptError& error) {
         throw MigrationError::appleScript(error.code(), error.message(), error.explained());
     } catch (const FileSystemError& error) {

@@ -71,21 +71,24 @@ public:
     // 20 with their texts). Each record's group path is found or created level by level, levels
     // compared without regard to case; documents are filed with the record's name, tags, comment,
     // web address, dates and rating (limited to 0 … 5), and their files stay where they are.
-    // `isCancelled` is asked before each record; a cancelled run returns its report as far as it got.
+    // `isCancelled` is asked before each record, `stopWanted` within the script's run and each import's
+    // waiting, hashing and copying; a cancelled or stopped run returns its report as far as it got, the
+    // record it stopped left out.
     // The exchange file lives in a private folder that is removed on every way out.
     // Both callbacks are called on the calling thread; the last progress is importing(n, n, "").
     // Throws MigrationError (and nothing else) when the run's private folder cannot be made, the
     // script is missing or fails, the exchange file is missing or not UTF-8, or it holds no usable
     // record; nothing is imported then.
     MigrationReport run(const QString& sourceAppName, const Progress& progress,
-                        const IsCancelled& isCancelled);
+                        const IsCancelled& isCancelled, const IsCancelled& stopWanted = {});
 
     // The usable records of an exchange file's text, in file order; never fails.
     static std::vector<Row> parse(const QString& text);
 
 private:
-    // Runs the export script so that it writes the exchange file at `exchangePath`.
-    void executeExport(const QString& exchangePath, const QString& sourceAppName);
+    // Runs the export script so that it writes the exchange file at `exchangePath`; a stop kills it.
+    void executeExport(const QString& exchangePath, const QString& sourceAppName,
+                       const IsCancelled& stopWanted);
     // The deepest group of the path, creating what is missing; absent for no components, or when even
     // the first level could neither be found nor created. `cache` maps U+001C-joined path prefixes to
     // group ids for one run; `created` collects the ids of the groups created here.

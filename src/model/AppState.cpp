@@ -41,7 +41,8 @@ AppState::~AppState() {
     for (const OptionalTask* task :
          {&lists_.missingFileTask, &toastTask_, &classifierState_.modelTask, &opening_.setupTask,
           &followUpLoop_.followUpTask, &importRuns_.deferredRescanTask, &importRuns_.retryTask,
-          &ocrQueueState_.ocrTask, &opening_.task, &lists_.searchTask, &opening_.unreadTextTask})
+          &ocrQueueState_.ocrTask, &opening_.task, &lists_.searchTask, &opening_.unreadTextTask,
+          &backupTask_})
         if (*task) (*task)->cancel();
 }
 

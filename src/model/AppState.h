@@ -86,7 +86,8 @@ public:
     // Empties setupCheckCache, so that the next setupCheck() examines the folder afresh, also when the
     // path did not change (the setup view's return to the default folder).
     void forgetSetupCheck() { opening_.setupCheckCache.reset(); }
-    static void copyLegacyLibrary(const QString& source, const QString& target);
+    static void copyLegacyLibrary(const QString& source, const QString& target,
+                                  const std::function<bool()>& stopWanted = {});
     // ---- Lists, reload and search (AppStateLists.cpp) ----
     // Every operation does nothing while no library is open. Library reads never throw; a failed read
     // leaves its text in the library's last error, which reloadAll() shows in errorMessage.
@@ -263,6 +264,9 @@ public:
     TESSORA_FIELD(OptionalTask, toastTask);
     TESSORA_OBSERVED_IN_PLACE(OptionalImportState, importState, ImportState);
     TESSORA_OBSERVED(bool, backupInProgress, BackupInProgress) = false;
+    // The backup copy under way while backupInProgress; closing cancels it, and its answer then says
+    // nothing.
+    TESSORA_FIELD(OptionalTask, backupTask);
     TESSORA_FIELD_IN(CancellationFlagPtr, importFlag, importRuns_);
     TESSORA_FIELD(WatcherPtr, watcher);
     TESSORA_FIELD_IN(bool, needsImportRescan, importRuns_);
@@ -321,7 +325,8 @@ private:
     void stopRunsForClosing();
     void activatePrepared(LibraryPtr library, const QString& url, bool persist, qint64 orphans,
                           std::optional<ListsRead> lists = std::nullopt);
-    void openInBackground(const QString& url, bool persist, std::function<LibraryPtr()> open,
+    void openInBackground(const QString& url, bool persist,
+                          std::function<LibraryPtr(const std::function<bool()>& stopWanted)> open,
                           OpeningDone done);
     // ---- OCR queue and import follow-up control (AppStateOCR.cpp, AppStateFollowUp.cpp) ----
     void recogniseNextDocument(const OCRRunPtr& run);
@@ -361,7 +366,8 @@ private:
     // ---- Folder and document commands, backup and restore (AppState{BlockingWork,Backup,Commands}.cpp) ----
     QString chooseFolder(const QString& message, const QString& prompt, OptionalText startFolder = {});
     OptionalText lastBackupFolder() const;
-    void waitForBlockingWork(const QString& title, std::function<void()> work);
+    using StopWanted = std::function<bool()>;
+    bool waitForBlockingWork(const QString& title, std::function<void(const StopWanted& stopWanted)> work);
     void switchLibrary(const QString& folder, std::function<void(const LibrarySwitch&)> done);
     void patchListedDocument(qint64 documentID, const std::function<void(LibraryDocument&)>& change);
     // ---- Undo of document commands (AppStateUndo.cpp) ----

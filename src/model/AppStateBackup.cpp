@@ -55,18 +55,24 @@ void AppState::createBackup() {
 
     setBackupInProgress(true);
     showToast(QStringLiteral("Sicherung läuft …"), false);
-    // The copy removes its own working folder when it fails, so nothing is left to remove here.
+    const TaskHandle task;
+    backupTask_ = task;
+    // The copy removes its own working folder when it fails, so nothing is left to remove here; one that
+    // closing stopped leaves it to the next start.
     runInBackground(
         TaskPriority::utility, TaskLength::run, this,
-        [library = library_, target]() -> std::variant<QStringList, QString> {
+        [library = library_, target, task]() -> std::variant<QStringList, QString> {
             try {
-                return library->makeBackup(target);
+                return library->makeBackup(target, [task] { return task.isCancelled(); });
             } catch (const UserError& error) {
                 return error.errorDescription();
             }
         },
-        [this, target, chosen](const std::variant<QStringList, QString>& outcome) {
+        [this, target, chosen, task](const std::variant<QStringList, QString>& outcome) {
+            if (backupTask_ == task) backupTask_.reset();
             setBackupInProgress(false);
+            // Stopped by closing: the library it was made of is no longer open.
+            if (task.isCancelled()) return;
             if (const QString* failure = std::get_if<QString>(&outcome)) {
                 // A library folder that went meanwhile is what the failure comes from.
                 if (closeIfLibraryGone()) return;
@@ -112,8 +118,13 @@ void AppState::restoreBackup() {
     }
 
     try {
-        waitForBlockingWork(QStringLiteral("Sicherung wird wiederhergestellt …"),
-                            [source, target] { copyBackupForRestore(source, target); });
+        // Stopped by the program's end: the library stays the open one, and a copy that was finished
+        // meanwhile stays where it is.
+        if (!waitForBlockingWork(QStringLiteral("Sicherung wird wiederhergestellt …"),
+                                 [source, target](const StopWanted& stopWanted) {
+                                     copyBackupForRestore(source, target, stopWanted);
+                                 }))
+            return;
     } catch (const UserError& error) {
         setErrorMessage(QStringLiteral("Wiederherstellung fehlgeschlagen: ") + error.errorDescription());
         return;

@@ -1,8 +1,12 @@
 // Work that the steps after it must wait for, though it grows with the library: a restore's copy and
 // check, a library export. It runs on a pool thread while the GUI thread spins a local event loop, so
 // the windows keep repainting and never show as not responding, while user input waits (as it would for
-// a busy GUI thread) until the work is done. Timers and posted results still run meanwhile.
+// a busy GUI thread) until the work is done. Timers and posted results still run meanwhile. The program's
+// end does not wait for it: the application's quit, which reaches the GUI thread here although the main
+// event loop cannot end before the wait does, and closing the library tell the work to stop at its next
+// piece, and what was to follow it is left out.
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QThread>
 #include <exception>
@@ -29,20 +33,52 @@ QString AppState::chooseFolder(const QString& message, const QString& prompt, Op
     return chosen.isEmpty() ? QString() : chosen.front();
 }
 
+namespace {
+
+// Cancels the task once the application is asked to quit (QEvent::Quit, which every end sends: Beenden,
+// the system's requests to end, the session's end), while the GUI thread is still inside the wait and the
+// main event loop cannot end before it. GUI thread.
+class QuitWatch : public QObject {
+public:
+    explicit QuitWatch(TaskHandle task) : task_(std::move(task)) {
+        if (QCoreApplication* application = QCoreApplication::instance())
+            application->installEventFilter(this);
+    }
+    ~QuitWatch() override {
+        if (QCoreApplication* application = QCoreApplication::instance())
+            application->removeEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) task_.cancel();
+        return false;
+    }
+
+private:
+    TaskHandle task_;
+};
+
+}  // namespace
+
 // Runs `work` on the user-initiated pool while the GUI thread waits in a local event loop that
 // repaints but takes no user input, under the panels' progress notice `title`, so that the steps
-// after it still follow the copy. Rethrows here what `work` threw.
-void AppState::waitForBlockingWork(const QString& title, std::function<void()> work) {
+// after it still follow the copy. `work` is handed the question whether it is to stop: yes once the
+// application is asked to quit or the library closes. False when it was asked so, whatever the work
+// ended with; the steps after it are then to be left out. Otherwise rethrows here what `work` threw.
+bool AppState::waitForBlockingWork(const QString& title,
+                                   std::function<void(const StopWanted& stopWanted)> work) {
     Q_ASSERT(QThread::currentThread() == thread());
     bool finished = false;
     std::exception_ptr failure;
+    const TaskHandle task;
     blockingWork_.active = true;
+    blockingWork_.task = task;
+    const QuitWatch quit(task);
     // The locals outlive the work: this function returns only once `finished` is set.
     runInBackground(
         TaskPriority::userInitiated, TaskLength::run, this,
-        [&failure, work = std::move(work)] {
+        [&failure, task, work = std::move(work)] {
             try {
-                work();
+                work([task] { return task.isCancelled(); });
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -58,7 +94,10 @@ void AppState::waitForBlockingWork(const QString& title, std::function<void()> w
     panels_->showBlockingProgress(title, wait);
     wait();  // in case the notice returned before the work was done
     blockingWork_.active = false;
+    blockingWork_.task.reset();
+    if (task.isCancelled()) return false;
     if (failure) std::rethrow_exception(failure);
+    return true;
 }
 
 }  // namespace tessora

@@ -66,12 +66,20 @@ void AppState::exportLibrary() {
     try {
         // The working folder is made, and removed after a failure (with all it holds), on the pool
         // thread too: both take as long as the library is large.
-        waitForBlockingWork(QStringLiteral("Bibliothek wird exportiert …"),
-                            [library = library_, paths = folderPaths_, folder, &withoutFile] {
-                                LibraryExport::make(folder, [&](const QString& into) {
-                                    withoutFile = LibraryExport::writeInto(*library, paths, into);
-                                });
-                            });
+        // Stopped by the program's end: its working folder is left to the next start, and nothing is
+        // said.
+        if (!waitForBlockingWork(QStringLiteral("Bibliothek wird exportiert …"),
+                                 [library = library_, paths = folderPaths_, folder,
+                                  &withoutFile](const StopWanted& stopWanted) {
+                                     LibraryExport::make(
+                                         folder,
+                                         [&](const QString& into) {
+                                             withoutFile =
+                                                 LibraryExport::writeInto(*library, paths, into, stopWanted);
+                                         },
+                                         stopWanted);
+                                 }))
+            return;
     } catch (const UserError& error) {
         // A library folder that went meanwhile is what the failure comes from.
         if (closeIfLibraryGone()) return;

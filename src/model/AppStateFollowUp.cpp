@@ -56,7 +56,7 @@ void AppState::runFollowUpPass(const TaskHandle& task) {
     runInBackground(
         TaskPriority::utility, this,
         [followUp = importFollowUp_, library, now = clock_->now(), busy = std::move(busy),
-         claims = documentClaims_] {
+         claims = documentClaims_, task] {
             ImportFollowUp::Outcome outcome;
             try {
                 outcome = followUp->check(
@@ -67,7 +67,8 @@ void AppState::runFollowUpPass(const TaskHandle& task) {
                     // The stored copies come from the import: one the user wrote into is no longer it.
                     [&](qint64 documentID, const std::function<void()>& replace) {
                         claims->replaceUnlessWritten(documentID, 0, replace);
-                    });
+                    },
+                    [&task] { return task.isCancelled(); });
             } catch (const std::exception&) {
                 // The entries stay as they were for the next pass.
             }

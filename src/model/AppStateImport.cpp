@@ -24,6 +24,7 @@
 
 #include "import/ImportService.h"
 #include "model/AppState.h"
+#include "model/ClosingStop.h"
 #include "model/CountText.h"
 #include "model/ModelTasks.h"
 #include "model/ToldImportFailures.h"
@@ -363,15 +364,18 @@ void AppState::runFileImport(const QStringList& files, OptionalID folderID, Docu
     const bool trashOriginals = settings_->trashOriginalsAfterImport();
     // Only the automatic scans of the import folder tell a failure once.
     const bool toldOnce = fromImportFolder && silentWhenUnchanged;
+    // The closing stops even the file under way.
+    const ClosingStop closing(*this);
 
     runInBackground(
         TaskPriority::utility, TaskLength::run, this,
         [library = library_, followUp = importFollowUp_, clock = clock_, sightings = importRuns_.sightings,
-         files, folderID, state, trashOriginals, flag, toldOnce, progress = importProgressHop(flag)] {
+         files, folderID, state, trashOriginals, flag, toldOnce, closing, progress = importProgressHop(flag)] {
             ImportService service(library, followUp, *clock, sightings);
             FileImportOutcome outcome;
-            outcome.report = service.importBatch(files, folderID, state, trashOriginals, progress,
-                                                 [flag] { return flag->cancelled(); });
+            outcome.report = service.importBatch(
+                files, folderID, state, trashOriginals, progress, [flag] { return flag->cancelled(); },
+                closing);
             outcome.untold =
                 toldOnce ? ToldImportFailures::untold(*library, outcome.report) : outcome.report.failed;
             checkpoint(*library);
@@ -380,8 +384,9 @@ void AppState::runFileImport(const QStringList& files, OptionalID folderID, Docu
                     outcome.imported.push_back(std::move(*document));
             return outcome;
         },
-        [this, library = library_, flag, files, folderID, state, silentWhenUnchanged,
-         fromImportFolder](FileImportOutcome outcome) {
+        [this, library = library_, flag, files, folderID, state, silentWhenUnchanged, fromImportFolder,
+         closing](FileImportOutcome outcome) {
+            closing.end();
             const bool current = endImportLikeRun(flag, library);
             // Files of the import folder stay there; the others wait for their library.
             if (!fromImportFolder &&
@@ -431,18 +436,20 @@ void AppState::runFolderTree(const QString& path) {
     setImportState(ImportState{
         QStringLiteral("Übernehme Ordner „") + ImportService::nameOf(folder) + QStringLiteral("“"), 0, 0, {}});
     const bool trashOriginals = settings_->trashOriginalsAfterImport();
+    const ClosingStop closing(*this);
 
     runInBackground(
         TaskPriority::utility, TaskLength::run, this,
         [library = library_, followUp = importFollowUp_, clock = clock_, sightings = importRuns_.sightings,
-         folder, trashOriginals, flag, progress = importProgressHop(flag)] {
+         folder, trashOriginals, flag, closing, progress = importProgressHop(flag)] {
             ImportService service(library, followUp, *clock, sightings);
-            ImportReport report = service.importFolderTree(folder, trashOriginals, progress,
-                                                           [flag] { return flag->cancelled(); });
+            ImportReport report = service.importFolderTree(
+                folder, trashOriginals, progress, [flag] { return flag->cancelled(); }, closing);
             checkpoint(*library);
             return report;
         },
-        [this, library = library_, flag, folder](ImportReport report) {
+        [this, library = library_, flag, folder, closing](ImportReport report) {
+            closing.end();
             const bool current = endImportLikeRun(flag, library);
             if (keepForGoneLibrary(library, {folder, {}, std::nullopt, DocumentState::inbox, 0, {}})) return;
             if (!current) return;

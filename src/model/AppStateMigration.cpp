@@ -11,6 +11,7 @@
 
 #include "migration/LegacyImportService.h"
 #include "model/AppState.h"
+#include "model/ClosingStop.h"
 #include "model/ModelTasks.h"
 
 namespace tessora {
@@ -76,9 +77,11 @@ void AppState::runLegacyImport(const QString& sourceAppName) {
     const QPointer<QObject> self(this);
     const QString script =
         migration_.script.isEmpty() ? LegacyImportService::defaultScriptPath() : migration_.script;
+    // The closing stops even the script or the record under way.
+    const ClosingStop closing(*this);
     runInBackground(
         TaskPriority::userInitiated, TaskLength::run, this,
-        [library, flag, self, script, sourceAppName,
+        [library, flag, self, script, sourceAppName, closing,
          clock = clock_]() -> std::variant<MigrationReport, QString> {
             // Each phase reaches the model as a small call of its own; one arriving after its run
             // has ended changes nothing.
@@ -90,14 +93,17 @@ void AppState::runLegacyImport(const QString& sourceAppName) {
             };
             try {
                 LegacyImportService service(library, script, *clock);
-                return service.run(sourceAppName, progress, [flag] { return flag->cancelled(); });
+                return service.run(
+                    sourceAppName, progress, [flag] { return flag->cancelled(); }, closing);
             } catch (const std::exception& error) {
                 // A MigrationError's text, or whatever else stopped the run, so that the model never
                 // stays busy with a run that is gone.
                 return describe(error);
             }
         },
-        [this, library = std::weak_ptr<Library>(library)](std::variant<MigrationReport, QString> outcome) {
+        [this, library = std::weak_ptr<Library>(library),
+         closing](std::variant<MigrationReport, QString> outcome) {
+            closing.end();
             finishLegacyImport(library, std::move(outcome));
         });
 }

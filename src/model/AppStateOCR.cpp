@@ -300,7 +300,9 @@ void AppState::recogniseNextDocument(const OCRRunPtr& run) {
                             [flag] { return flag->cancelled(); },
                             [&](qint64 documentID, const std::function<void()>& replace) {
                                 claims->replaceUnlessWritten(documentID, userWrites, replace);
-                            });
+                            },
+                            // The library's closing, unlike a cancellation, does not wait for the page.
+                            [run] { return run->task.isCancelled(); });
                         return {OCRAttempt::Outcome::recognised, {}};
                     } catch (const OCRError& error) {
                         if (error.kind() == OCRError::Kind::cancelled ||

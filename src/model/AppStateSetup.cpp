@@ -110,6 +110,8 @@ public:
     }
 
     const QString& path() const { return folder_->path(); }
+    // Leaves it to the next start's sweep (WorkFolder::leave).
+    void leave() { folder_->leave(); }
 
 private:
     std::optional<WorkFolder> folder_;
@@ -263,13 +265,19 @@ void AppState::adoptLegacyLibraryAtSetupPath() {
 
     setSetupMessage(QStringLiteral("Die bestehende Bibliothek wird übernommen …"));
     if (opening_.setupTask) opening_.setupTask->cancel();
-    opening_.setupTask = TaskHandle();
+    const TaskHandle task;
+    opening_.setupTask = task;
     opening_.adoptionCopying = true;
     runInBackground(
         TaskPriority::userInitiated, TaskLength::run, this,
-        [source, target] { return failureOf([&] { copyLegacyLibrary(source, target); }); },
-        [this, target](const OptionalText& failure) {
+        [source, target, task] {
+            return failureOf(
+                [&] { copyLegacyLibrary(source, target, [task] { return task.isCancelled(); }); });
+        },
+        [this, target, task](const OptionalText& failure) {
             opening_.adoptionCopying = false;
+            // Stopped by the application's end.
+            if (task.isCancelled()) return;
             if (failure) {
                 setSetupMessage(QStringLiteral("Die Übernahme ist fehlgeschlagen: ") + *failure);
                 return;
@@ -286,8 +294,10 @@ void AppState::adoptLegacyLibraryAtSetupPath() {
 }
 
 // Copies the library at `source` into `target` and checks the copy, on a background thread; touches
-// no model state. Throws.
-void AppState::copyLegacyLibrary(const QString& source, const QString& target) {
+// no model state. Throws. Once `stopWanted` says yes (asked between pieces of a few megabytes of the copy
+// and within its check) it ends soon, its working folder left to the next start's sweep.
+void AppState::copyLegacyLibrary(const QString& source, const QString& target,
+                                 const std::function<bool()>& stopWanted) {
     const QString from = folderURL(source), to = folderURL(target);
     // The copy would be written into the library it reads.
     if (paths::isSameOrInside(paths::resolved(to), paths::resolved(from)))
@@ -301,17 +311,22 @@ void AppState::copyLegacyLibrary(const QString& source, const QString& target) {
         throw LibraryLocationError::invalid(QStringLiteral(
             "Im Zielordner liegen bereits Dateien in „Files“. Bitte wählen Sie einen leeren Ordner."));
 
-    const AdoptionFolder work(to);
-    for (const QString& name : {databaseName, walName, shmName, storeName})
-        if (paths::existsAt(inside(from, name)))
-            paths::copyEntry(inside(from, name), inside(work.path(), name));
-    if (paths::existsAt(inside(from, importName)))
-        paths::copyEntry(inside(from, importName), inside(work.path(), importName));
-    else
-        paths::createFolders(inside(work.path(), importName));
+    AdoptionFolder work(to);
+    try {
+        for (const QString& name : {databaseName, walName, shmName, storeName})
+            if (paths::existsAt(inside(from, name)))
+                paths::copyEntry(inside(from, name), inside(work.path(), name), stopWanted);
+        if (paths::existsAt(inside(from, importName)))
+            paths::copyEntry(inside(from, importName), inside(work.path(), importName), stopWanted);
+        else
+            paths::createFolders(inside(work.path(), importName));
 
-    // Opening upgrades the copy to the current schema; the check reads every page once.
-    Library::checkCopy(work.path(), to, from);
+        // Opening upgrades the copy to the current schema; the check reads every page once.
+        Library::checkCopy(work.path(), to, from, stopWanted);
+    } catch (...) {
+        if (stopWanted && stopWanted()) work.leave();
+        throw;
+    }
     moveIntoTarget(work.path(), to);
 }
 

@@ -5,9 +5,8 @@
 // Opening grows with the library (the lock, the schema upgrade that rebuilds the full-text index, the
 // integrity check, the orphaned files, the first read of the lists): it runs on a pool thread while the
 // window shows that the library is being opened, and only the activation comes back to the GUI thread,
-// in the order it always had. An
-// opening cannot be stopped half-way, so closing during one marks it stopped and waits for it; the
-// library it opened is then closed unused.
+// in the order it always had. Closing during an opening stops it soon (its upgrade is rolled back, the
+// library stays as it was) and waits for it; a library it opened all the same is then closed unused.
 //
 // Closing is the delicate part: runs of the model hold the library by reference on pool threads, so
 // closing first tells them to stop, lets go of the library so that their answers find it gone, and waits
@@ -97,10 +96,14 @@ void AppState::start() {
         terminateObserver_ =
             connect(application, &QCoreApplication::aboutToQuit, this, [this] { closeLibrary(); });
 
-    // What restores, adoptions, backups and exports that were killed left wherever they wrote: no
-    // library's work waits for it, so it counts for no receiver.
-    runInBackground(TaskPriority::utility, TaskLength::run, nullptr, [] { WorkFolder::removeAbandonedListed(); },
-                    [] {});
+    // What restores, adoptions, backups and exports that were killed or stopped left wherever they wrote:
+    // no library's work waits for it, so it counts for no receiver. The model's end stops it, leaving
+    // the rest to the next start.
+    const TaskHandle sweep;
+    connect(this, &QObject::destroyed, [sweep] { sweep.cancel(); });
+    runInBackground(
+        TaskPriority::utility, TaskLength::run, nullptr,
+        [sweep] { WorkFolder::removeAbandonedListed([sweep] { return sweep.isCancelled(); }); }, [] {});
 
     const QString runtimeFolder = qEnvironmentVariable(libraryDirVariable);
     const QString savedFolder = settings_->libraryRootPath();
@@ -161,7 +164,9 @@ void AppState::openLibrary(const QString& url, bool persist, OpeningDone done) {
         return;
     }
     openInBackground(
-        url, persist, [url] { return std::make_shared<Library>(url); }, std::move(done));
+        url, persist,
+        [url](const std::function<bool()>& stopWanted) { return std::make_shared<Library>(url, stopWanted); },
+        std::move(done));
 }
 
 // Checks the folder, creates a library in it and activates it, the opening as in openLibrary().
@@ -182,12 +187,15 @@ void AppState::createLibrary(const QString& url, bool persist, OpeningDone done)
         return;
     }
     openInBackground(
-        url, persist, [url] { return std::make_shared<Library>(url); }, std::move(done));
+        url, persist,
+        [url](const std::function<bool()>& stopWanted) { return std::make_shared<Library>(url, stopWanted); },
+        std::move(done));
 }
 
 // Runs `open` and prepareActivation() on the user-initiated pool, then activates on the GUI thread
-// and calls `done`; see openLibrary().
-void AppState::openInBackground(const QString& url, bool persist, std::function<LibraryPtr()> open,
+// and calls `done`; see openLibrary(). `open` is handed the question whether closing stopped the opening.
+void AppState::openInBackground(const QString& url, bool persist,
+                                std::function<LibraryPtr(const std::function<bool()>& stopWanted)> open,
                                 OpeningDone done) {
     const TaskHandle task;
     opening_.task = task;
@@ -200,7 +208,8 @@ void AppState::openInBackground(const QString& url, bool persist, std::function<
         [open = std::move(open), task, inputs = std::move(inputs)] {
             OpenedLibrary opened;
             try {
-                opened.library = open();
+                // Closing meanwhile stops it soon; its answer is dropped then.
+                opened.library = open([task] { return task.isCancelled(); });
             } catch (const std::exception& error) {
                 opened.failure = describe(error);
                 return opened;
@@ -367,19 +376,23 @@ void AppState::startImportWatcher() {
 }
 
 // Closes the open library, also when runs are still under way: stops the watcher and the follow-up
-// checks, sets the cancellation flags of the import-like run, the OCR queue and the migration,
-// empties the OCR queue and cancels a pending model rebuild, emits libraryWillClose(), lets go of the
-// library (library() is absent from here on), waits for the model's background work to finish its current
-// step (at most timings().closeWaitLimit, with the window still drawn), then closes the database and the
-// lock and sets libraryReady to false. Work that ends later finds the library closed: its
+// checks, sets the cancellation flags of the import-like run, the OCR queue and the migration, stops a
+// backup copy and the work the GUI thread waits for (a restore's copy, an export), empties the OCR
+// queue and cancels a pending model rebuild, emits libraryWillClose(), lets go of the library (library()
+// is absent from here on), waits for the model's background work to finish its current step (at most
+// timings().closeWaitLimit, with the window still drawn), then closes the database and the lock and sets
+// libraryReady to false. Work that ends later finds the library closed: its
 // statements fail and its answer finds no library, or another one, current. With no library open
-// it only stops the watcher and the follow-up checks. The application calls it when it quits.
+// it only stops the watcher, the follow-up checks and an adoption's copy. The application calls it when
+// it quits.
 void AppState::closeLibrary() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (watcher_) {
         watcher_->stop();
         watcher_.reset();
     }
+    // The copy of an adoption under way stops too (a switch of libraries leaves it be).
+    if (opening_.setupTask) opening_.setupTask->cancel();
     closeOpenLibrary();
 }
 
@@ -389,8 +402,8 @@ void AppState::closeOpenLibrary() {
     stopFollowUpChecks();
     stopRunsForClosing();
     if (opening_.task) {
-        // Its answer closes what it opened. It cannot stop half-way, so the wait lets it end its
-        // transaction here rather than while the application goes.
+        // Its answer closes what it opened. The wait lets it end its transaction, or roll it back,
+        // here rather than while the application goes.
         std::exchange(opening_.task, std::nullopt)->cancel();
         setLibraryOpening(false);
         waitForBackgroundWork(this, timings_.closeWaitLimit);
@@ -414,7 +427,8 @@ void AppState::stopRunsForClosing() {
         if (*flag) (*flag)->cancel();
     for (const OptionalTask* task :
          {&classifierState_.modelTask, &followUpLoop_.followUpTask, &importRuns_.deferredRescanTask,
-          &lists_.missingFileTask, &lists_.searchTask, &opening_.unreadTextTask})
+          &lists_.missingFileTask, &lists_.searchTask, &opening_.unreadTextTask, &backupTask_,
+          &blockingWork_.task, &ocrQueueState_.ocrTask})
         if (*task) (*task)->cancel();
     filing_.runs.cancel();
     filing_.runs = TaskHandle();

@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+#include "model/TaskHandle.h"
+
 namespace tessora {
 
 // What the GUI thread waits for under the panels' progress notice (AppStateBlockingWork.cpp): a
@@ -11,8 +13,12 @@ namespace tessora {
 // export and a switch of libraries (which would close the library the work reads) do nothing. The
 // wait processes events, so timers and posted results still reach the model meanwhile; user input
 // waits. The GUI thread's.
+// The program's end (its quit, and closing the library) stops the work soon, at its next piece: the steps
+// after it are then left out.
 struct BlockingWork {
     bool active = false;  // waitForBlockingWork() waits
+    // The work waited for; the application's quit and closing cancel it.
+    std::optional<TaskHandle> task;
 };
 
 // The descriptions of a switch's failures, absent where it worked (AppStateCommands.cpp): the opening

@@ -2,6 +2,7 @@
 
 #include <QThread>
 
+#include "model/ClosingStop.h"
 #include "model/ModelTasks.h"
 #include "storage/Database.h"
 
@@ -14,18 +15,24 @@ void checkLibraryIntegrity(AppState& state) {
     // The write-ahead log makes a second connection see the last committed state while the library's
     // own connection goes on reading and writing.
     const QString path = library->db().path();
+    // The closing of the library (also at the program's end) stops the check soon: its answer would be
+    // dropped.
+    const ClosingStop closing(state);
     runInBackground(
         TaskPriority::userInitiated, &state,
-        [path]() -> std::optional<QString> {
+        [path, closing]() -> std::optional<QString> {
             try {
-                Database(path, Database::ReadOnly{}).quickCheck();
+                Database check(path, Database::ReadOnly{});
+                check.stopWhen(closing);
+                check.quickCheck();
                 return std::nullopt;
             } catch (const UserError& error) {
                 return error.errorDescription();
             }
         },
-        [&state, checked = std::weak_ptr<Library>(library)](std::optional<QString> failure) {
-            if (checked.expired() || checked.lock() != state.library()) return;
+        [&state, checked = std::weak_ptr<Library>(library), closing](std::optional<QString> failure) {
+            closing.end();
+            if (closing() || checked.expired() || checked.lock() != state.library()) return;
             if (failure)
                 state.setErrorMessage(QStringLiteral("Integritätsprüfung fehlgeschlagen: ") + *failure);
             else

@@ -11,7 +11,8 @@ namespace tessora {
 // "Integritätsprüfung fehlgeschlagen: " followed by the error's description (for a damaged file the
 // database error with code 11, context "quick_check" and the check's first answer). It reads only and
 // repairs nothing. Without an open library nothing happens; an answer that arrives when the library
-// checked is no longer the open one is dropped. Call on the GUI thread.
+// checked is no longer the open one is dropped; the library's closing stops the check soon. Call on
+// the GUI thread.
 void checkLibraryIntegrity(AppState& state);
 
 }  // namespace tessora

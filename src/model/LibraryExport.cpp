@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <cerrno>
 
 #include "model/AppState.h"
 #include "platform/FileSystemError.h"
@@ -60,17 +61,22 @@ QString freeName(const QString& folder, const QString& name) {
 
 }  // namespace
 
-void make(const QString& folder, const std::function<void(const QString& into)>& write) {
+void make(const QString& folder, const std::function<void(const QString& into)>& write,
+          const std::function<bool()>& stopWanted) {
     const QString parent = QFileInfo(folder).path();
     paths::createFolders(parent);
     WorkFolder work(parent, leftovers::exportFolder);
     // The export's own mode, as a folder made for it would have.
-    ::chmod(paths::native(work.path()).constData(), 0777 & ~currentUmask());
+    ::chmod(paths::native(work.contents()).constData(), 0777 & ~currentUmask());
     try {
-        write(work.path());
+        write(work.contents());
     } catch (const FileSystemError& error) {
+        if (stopWanted && stopWanted()) work.leave();
         // A full target is named as such, never by the library's file that did not fit.
         if (error.isDiskFull()) throw FileSystemError::targetFull(parent, QStringLiteral("den Export"));
+        throw;
+    } catch (...) {
+        if (stopWanted && stopWanted()) work.leave();
         throw;
     }
     // Never over a folder of that name that appeared meanwhile.
@@ -78,7 +84,8 @@ void make(const QString& folder, const std::function<void(const QString& into)>&
         throw FileSystemError::folderNotCreated(folder, error);
 }
 
-QStringList writeInto(Library& library, const QHash<qint64, QString>& folderPaths, const QString& into) {
+QStringList writeInto(Library& library, const QHash<qint64, QString>& folderPaths, const QString& into,
+                      const std::function<bool()>& stopWanted) {
     // A library folder gone has no file left to export.
     if (!library.folderIsThere()) throw UserError(library.goneText());
     QString table = tableHeader;
@@ -86,6 +93,7 @@ QStringList writeInto(Library& library, const QHash<qint64, QString>& folderPath
     QSet<QString> madeFolders;
     for (const LibraryDocument& document :
          library.documents(LibraryScope::all(), DocumentSort::addedDesc, exportDocumentLimit)) {
+        if (stopWanted && stopWanted()) throw FileSystemError::notCopied(into, ECANCELED);
         const auto path = document.folderID ? folderPaths.constFind(*document.folderID) : folderPaths.cend();
         const bool grouped = path != folderPaths.cend();
         const QString group = grouped ? *path : inboxFolder;
@@ -100,7 +108,7 @@ QStringList writeInto(Library& library, const QHash<qint64, QString>& folderPath
                 madeFolders.insert(target);
             }
             const QString written = freeName(target, FileStore::portableName(document.filename));
-            paths::copyEntry(*stored, written);
+            paths::copyEntry(*stored, written, stopWanted);
             copy = written.mid(into.size() + 1);
         } else {
             withoutFile << document.name;

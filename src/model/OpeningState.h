@@ -23,13 +23,14 @@ struct OpenedLibrary {
 
 // How a library comes to be the open one (AppStateStartup.cpp, AppStateSetup.cpp). One opening at a
 // time: while `task` is set (and the model's libraryOpening is true) a further opening or creation does
-// nothing. An opening cannot be stopped half-way, so closing cancels `task` and waits for the opening,
-// which then closes the library it opened unused; an answer whose task was cancelled activates nothing.
+// nothing. Closing cancels `task`, which stops the opening soon, and waits for it; a library it opened
+// all the same it closes unused, and an answer whose task was cancelled activates nothing.
 // One adoption of an earlier release's library at a time as well: while its copy runs, a further
 // adoption is refused. The setup view's location check is cached for one path in `setupCheckCache`;
 // `setupTask` is the handle of the adoption's copy, cancelled by a newer one. The GUI thread's.
 struct OpeningState {
-    // The opening under way; closing cancels it and waits for it, and its library is closed unused.
+    // The opening under way; closing cancels it (which stops it soon) and waits for it, and its library
+    // is closed unused.
     std::optional<TaskHandle> task;
     bool adoptionCopying = false;  // an adoption's copy is under way; a further adoption is refused
     std::optional<TaskHandle> setupTask;

@@ -1,6 +1,5 @@
 #include "ocr/OCRService.h"
 
-#include "ocr/VisionOCR.h"
 #include "platform/Paths.h"
 #include "platform/Unicode.h"
 #include "storage/Library.h"
@@ -27,10 +26,7 @@ OCRDocumentResult outcomeOf(qint64 documentID, const SearchablePDFResult& result
 }
 }  // namespace
 
-OCRService::OCRService(std::shared_ptr<Library> library)
-    : OCRService(std::move(library), [](const QImage& image, const QStringList& languages) {
-          return VisionOCR::recognize(image, languages);
-      }) {}
+OCRService::OCRService(std::shared_ptr<Library> library) : library_(std::move(library)) {}
 
 OCRService::OCRService(std::shared_ptr<Library> library, SearchablePDF::detail::Recognizer recognize)
     : library_(std::move(library)), recognize_(std::move(recognize)) {}
@@ -38,7 +34,8 @@ OCRService::OCRService(std::shared_ptr<Library> library, SearchablePDF::detail::
 OCRDocumentResult OCRService::process(qint64 documentID, const QStringList& languages, bool keepOriginal,
                                       const SearchablePDF::Progress& progress,
                                       const SearchablePDF::IsCancelled& isCancelled,
-                                      const StoredFileGuard& guard) {
+                                      const StoredFileGuard& guard,
+                                      const SearchablePDF::IsCancelled& stopWanted) {
     Library& library = *library_;
     FileStore& files = library.files();
 
@@ -57,7 +54,10 @@ OCRDocumentResult OCRService::process(qint64 documentID, const QStringList& lang
     const QString scan = original.value_or(*stored);
     SearchablePDFResult result;
     try {
-        result = SearchablePDF::detail::makeSearchable(scan, languages, progress, isCancelled, recognize_);
+        result = recognize_
+                     ? SearchablePDF::detail::makeSearchable(scan, languages, progress, isCancelled,
+                                                             recognize_, stopWanted)
+                     : SearchablePDF::makeSearchable(scan, languages, progress, isCancelled, stopWanted);
     } catch (const OCRError& error) {
         // A reader that failed on the file once may have failed for the machine's sake (out of memory or
         // of time on a busy machine): the document may be tried again, and only a second failure is final.

@@ -44,15 +44,17 @@ public:
     // FileStoreError, FileSystemError and SQLiteError. Both callbacks are handed to the writer and run on
     // the caller's thread. The new file takes the stored one's place inside `guard`
     // (Library::replaceStoredFile); when the guard leaves that out, as the user wrote into the stored file
-    // meanwhile, nothing changes and OCRError::writtenMeanwhile is thrown.
+    // meanwhile, nothing changes and OCRError::writtenMeanwhile is thrown. `stopWanted` is the writer's
+    // stop (the program's end): it ends even the page under way, with OCRError::cancelled.
     OCRDocumentResult process(qint64 documentID, const QStringList& languages, bool keepOriginal,
                               const SearchablePDF::Progress& progress,
                               const SearchablePDF::IsCancelled& isCancelled,
-                              const StoredFileGuard& guard = {});
+                              const StoredFileGuard& guard = {},
+                              const SearchablePDF::IsCancelled& stopWanted = {});
 
 private:
     std::shared_ptr<Library> library_;
-    SearchablePDF::detail::Recognizer recognize_;
+    SearchablePDF::detail::Recognizer recognize_;  // empty: Tesseract (SearchablePDF::makeSearchable)
 };
 
 }  // namespace tessora

@@ -32,6 +32,7 @@
 #include "platform/PDFText.h"
 #include "platform/Unicode.h"
 #include "text/PDFReading.h"
+#include "text/PDFVerdicts.h"
 
 // The text layer is written into the source document itself: each page that receives one gets a content
 // stream of its own after its content, which is wrapped in q/Q so that its graphics state cannot reach the
@@ -198,10 +199,14 @@ struct PagePlan {
 
 // The page drawn by the PDF reader as the plan says, annotations hidden, so that a page built to blow up
 // ends the document within the reader's limits rather than taking this process's time and memory.
-// `stopWanted` as for PDFReading::draw.
+// `stopWanted` as for PDFReading::draw; a draw it stopped ends with OCRError::cancelled, no verdict on the
+// file.
 QImage render(const QString& path, const PageDrawing& page, const std::function<bool()>& stopWanted = {}) {
     QImage image;
-    readWithinLimits(PDFReading::draw(path, page.drawing, image, PDFReading::defaultLimits(), stopWanted));
+    const PDFReading::Outcome drawn =
+        PDFReading::draw(path, page.drawing, image, PDFReading::defaultLimits(), stopWanted);
+    if (stopWanted && stopWanted()) throw OCRError::cancelled();
+    readWithinLimits(drawn);
     if (image.isNull()) throw OCRError::writeFailed();
     image.setDotsPerMeterX(int(std::lround(page.dpiX / 0.0254)));
     image.setDotsPerMeterY(int(std::lround(page.dpiY / 0.0254)));
@@ -495,18 +500,31 @@ std::vector<OCRTextLine> onPage(std::vector<OCRTextLine> lines, const Rectangle&
 }  // namespace
 
 SearchablePDFResult makeSearchable(const QString& path, const QStringList& languages,
-                                   const Progress& progress, const IsCancelled& isCancelled) {
-    return detail::makeSearchable(path, languages, progress, isCancelled, VisionOCR::recognize);
+                                   const Progress& progress, const IsCancelled& isCancelled,
+                                   const IsCancelled& stopWanted) {
+    return detail::makeSearchable(
+        path, languages, progress, isCancelled,
+        [&stopWanted](const QImage& image, const QStringList& languages) {
+            return VisionOCR::recognize(image, languages, stopWanted);
+        },
+        stopWanted);
 }
 
 SearchablePDFResult detail::makeSearchable(const QString& path, const QStringList& languages,
                                            const Progress& progress, const IsCancelled& isCancelled,
-                                           const Recognizer& recognize) {
+                                           const Recognizer& recognize, const IsCancelled& stopWanted) {
+    const auto stopped = [&stopWanted] { return stopWanted && stopWanted(); };
     QElapsedTimer clock;
     clock.start();
     // One reader checks the file and draws its pages, unless the thread has one for a whole run.
     const PDFReading::ReaderSession readers;
 
+    // The check hashes the file first, which takes as long as the file is large: hashed here, the hash
+    // ends with a stop, and the check finds it remembered.
+    if (stopWanted) {
+        PDFVerdicts::contentHash(path, stopWanted);
+        if (stopped()) throw OCRError::cancelled();
+    }
     // A file poppler does not get through in bounded time could not be rendered either.
     readWithinLimits(PDFReading::checkOpening(path));
     const std::unique_ptr<Poppler::Document> document = PDFText::openReadable(path);
@@ -559,17 +577,18 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
         } endOfLoop{aheadUnwanted};
         PageImages images(path);
         for (int i = 0; i < pageCount; ++i) {
-            if (isCancelled && isCancelled()) throw OCRError::cancelled();
+            if ((isCancelled && isCancelled()) || stopped()) throw OCRError::cancelled();
             const PagePlan plan =
                 next ? *std::exchange(next, std::nullopt) : planOf(*document, sourcePages, images, i);
             std::vector<OCRTextLine> lines;
             if (plan.recognised) {
-                const QImage image = drawnAhead.valid() ? drawnAhead.get() : render(path, plan.drawing);
+                const QImage image =
+                    drawnAhead.valid() ? drawnAhead.get() : render(path, plan.drawing, stopWanted);
                 if (shared && i + 1 < pageCount &&
                     (next = planOf(*document, sourcePages, images, i + 1))->recognised)
                     drawnAhead = std::async(std::launch::async, [&, drawing = next->drawing] {
                         const PDFReading::SharedReader::Use use(*shared);
-                        return render(path, drawing, [&] { return aheadUnwanted.load(); });
+                        return render(path, drawing, [&] { return aheadUnwanted.load() || stopped(); });
                     });
                 OCRPageText recognized = recognize(image, languages);
                 lines = OwnText::withoutOwnText(
@@ -586,6 +605,8 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
             if (!lines.empty()) addLayer(pdf, sourcePages[size_t(i)], plan.g, lines, fonts);
             if (progress) progress(i + 1, pageCount);
         }
+        // Writing and reading back the whole file grows with it.
+        if (stopped()) throw OCRError::cancelled();
         SearchablePDFResult result;
         result.recognizedPages = int(recognizedTexts.size());
         result.pagesWithoutText = pagesWithoutText;

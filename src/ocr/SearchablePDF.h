@@ -43,7 +43,9 @@ inline constexpr double leastImageResolution = 200;
 
 // Called after each page with the pages done so far and the source's page count.
 using Progress = std::function<void(int done, int total)>;
-// Asked before each page; true ends the call with OCRError::cancelled.
+// Asked before each page; true ends the call with OCRError::cancelled. As a stop (the program's end) it is
+// asked also while a page is drawn (on the PDF reader's thread too, see PDFReading::draw) and recognised
+// and before the new file is written, so that the call ends soon with OCRError::cancelled.
 using IsCancelled = std::function<bool()>;
 
 // Reads the PDF at `path` and writes it anew with an invisible, searchable text layer over each page whose
@@ -51,22 +53,25 @@ using IsCancelled = std::function<bool()>;
 // nothing else from that image at its own resolution), recognised (VisionOCR::recognize with
 // `languages`) and overlaid with the recognised lines, less the words the page's own text reads alike
 // (OwnText.h), in its own space, so that it keeps its boxes, its turn and its user unit. Everything else
-// of the file stays as it was: every other page, the document's form, structure tree, outline, annotations, names,
-// attachments, metadata and attributes, its encryption, its object streams (none for a file that claims
-// PDF/A part 1) and its linearization. A signed PDF is refused with OCRError::signedPDF before any page
-// is recognised, as writing it anew would invalidate its signature. The file is only read. Throws
-// OCRError or VisionOCRError; both callbacks run on the caller's thread.
+// of the file stays as it was: every other page, the document's form, structure tree, outline,
+// annotations, names, attachments, metadata and attributes, its encryption, its object streams (none for
+// a file that claims PDF/A part 1) and its linearization. A signed PDF is refused with
+// OCRError::signedPDF before any page is recognised, as writing it anew would invalidate its signature.
+// The file is only read. Throws OCRError or VisionOCRError; both callbacks run on the caller's thread,
+// `stopWanted` on others too.
 SearchablePDFResult makeSearchable(const QString& path, const QStringList& languages,
-                                   const Progress& progress, const IsCancelled& isCancelled);
+                                   const Progress& progress, const IsCancelled& isCancelled,
+                                   const IsCancelled& stopWanted = {});
 
 namespace detail {
 
-// The recogniser of one rendered page (VisionOCR::recognize in makeSearchable).
+// The recogniser of one rendered page (VisionOCR::recognize in makeSearchable, asked to stop with the
+// call's stop).
 using Recognizer = std::function<OCRPageText(const QImage& image, const QStringList& languages)>;
 
 SearchablePDFResult makeSearchable(const QString& path, const QStringList& languages,
                                    const Progress& progress, const IsCancelled& isCancelled,
-                                   const Recognizer& recognize);
+                                   const Recognizer& recognize, const IsCancelled& stopWanted = {});
 
 }  // namespace detail
 

@@ -2,6 +2,7 @@
 
 #include <omp.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "ocr/OCRError.h"
 #include "ocr/PageSkew.h"
 #include "ocr/RecogniserLog.h"
 
@@ -238,7 +240,11 @@ OCRPageText pageText(std::vector<OCRTextLine> lines) {
     return page;
 }
 
-OCRPageText recognize(const QImage& image, const QStringList& languages) {
+OCRPageText recognize(const QImage& image, const QStringList& languages,
+                      const std::function<bool()>& stopWanted) {
+    const auto stopIfWanted = [&stopWanted] {
+        if (stopWanted && stopWanted()) throw OCRError::cancelled();
+    };
     if (image.isNull()) throw VisionOCRError::requestFailed(QStringLiteral("Das Seitenbild ist leer."));
     const std::string data = dataLanguages(chooseLanguages(languages, supportedLanguages()));
     if (data.empty())
@@ -247,18 +253,37 @@ OCRPageText recognize(const QImage& image, const QStringList& languages) {
     RecogniserLog::install();
     tesseract::TessBaseAPI& engine = engineFor(data);
 
+    stopIfWanted();
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
     const PageSkew::Straightened page = PageSkew::straightened(grey);
     if (!page.pix())
         throw VisionOCRError::requestFailed(
             QStringLiteral("Tesseract konnte das Seitenbild nicht erkennen."));
+    stopIfWanted();
     engine.SetPageSegMode(tesseract::PSM_AUTO);
     engine.SetImage(page.pix());
     const int dpi = int(std::lround(image.dotsPerMeterX() * 0.0254));
     if (dpi > 0) engine.SetSourceResolution(dpi);
-    const bool recognised = engine.Recognize(nullptr) == 0;
+    // The recogniser asks its monitor between the words it reads; a page of many words would otherwise
+    // hold a stop for as long as the whole page takes.
+    struct Asked {
+        const std::function<bool()>& stopWanted;
+        bool stopped = false;
+    } asked{stopWanted};
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = [](void* data, int) {
+        auto* question = static_cast<Asked*>(data);
+        question->stopped = question->stopped || question->stopWanted();
+        return question->stopped;
+    };
+    monitor.cancel_this = &asked;
+    const int recognized = engine.Recognize(stopWanted ? &monitor : nullptr);
     RecogniserLog::forward();
-    if (!recognised) {
+    if (asked.stopped) {
+        engine.Clear();
+        throw OCRError::cancelled();
+    }
+    if (recognized != 0) {
         engine.Clear();
         throw VisionOCRError::requestFailed(
             QStringLiteral("Tesseract konnte das Seitenbild nicht erkennen."));

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "ocr/OCRPageText.h"
@@ -12,9 +13,12 @@ namespace tessora::VisionOCR {
 // Recognises the text lines of a page image with Tesseract (LSTM engine, dictionaries on) in the
 // given languages ("de-DE", "en-US", in order of preference), in reading order. The image's dots
 // per metre give the source resolution. Throws VisionOCRError::requestFailed when the recogniser
-// cannot be started or fails on the image. Each thread keeps one engine per language set. What Tesseract
-// and Leptonica have to say goes into the log (RecogniserLog.h).
-OCRPageText recognize(const QImage& image, const QStringList& languages);
+// cannot be started or fails on the image, and OCRError::cancelled once `stopWanted` says yes: it is
+// asked between the steps of the page and by the recogniser between the words it reads, so that a large
+// page stops within a moment. Each thread keeps one engine per language set. What Tesseract and Leptonica
+// have to say goes into the log (RecogniserLog.h).
+OCRPageText recognize(const QImage& image, const QStringList& languages,
+                      const std::function<bool()>& stopWanted = {});
 
 // The language codes the installed recognition data supports ("de-DE" for deu, "en-US" for eng),
 // in the order of the data files' names.

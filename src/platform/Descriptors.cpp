@@ -21,12 +21,15 @@ int writeAll(int fd, const char* data, std::size_t size) {
     return 0;
 }
 
-int copyContents(int from, int to) {
-    // The kernel copies the pages itself, with no buffer of ours in between: a whole file in one call
-    // most of the time. Where it cannot (a pipe, a descriptor opened for appending, a file system
-    // without it), the rest goes through a buffer.
-    constexpr std::size_t mostPerCall = std::size_t(1) << 30;
+int copyContents(int from, int to, const std::function<bool()>& stopWanted) {
+    const auto stopped = [&stopWanted] { return stopWanted && stopWanted(); };
+    // The kernel copies the pages itself, with no buffer of ours in between. Where it cannot (a pipe, a
+    // descriptor opened for appending, a file system without it), the rest goes through a buffer. Either
+    // way in pieces that even a slow drive takes in well under a second, so that a stop is never kept
+    // waiting for the rest of a large file.
+    constexpr std::size_t mostPerCall = std::size_t(8) << 20;
     while (true) {
+        if (stopped()) return ECANCELED;
         const ssize_t sent = ::sendfile(to, from, nullptr, mostPerCall);
         if (sent > 0) continue;
         if (sent == 0) return 0;
@@ -37,6 +40,7 @@ int copyContents(int from, int to) {
     constexpr std::size_t bufferSize = 1024 * 1024;
     const std::unique_ptr<char[]> buffer(new char[bufferSize]);
     while (true) {
+        if (stopped()) return ECANCELED;
         const ssize_t count = ::read(from, buffer.get(), bufferSize);
         if (count < 0) {
             if (errno == EINTR) continue;

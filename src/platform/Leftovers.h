@@ -22,7 +22,8 @@ namespace tessora::leftovers {
 // "work-folders" of the application's local data) from before it exists until it is gone. Both of
 // their sweeps (beside a new working folder, and the start's sweep of that list, which also removes the
 // notes) remove only those folders that are named as a working folder here and hold the marker (or
-// nothing at all). A folder loses its marker only once it has its final name.
+// nothing at all). A working folder keeps its marker to its end: what takes a final name is a folder
+// inside it that leaves it by rename, so that no final name ever carries the marker.
 
 enum class Shape { folder, file };
 
@@ -69,7 +70,7 @@ struct Kind {
 // The file that marks a working folder as the program's own.
 inline constexpr const char* markerName = ".tessora-working-folder";
 
-// Working folders: written in full, then given their final name (or emptied) and removed.
+// Working folders: written in full, then their contents given their final name (or emptied) and removed.
 inline constexpr Kind adoptionFolder{".tessora-adoption-", Shape::folder, Sweep::besideAndListed, nullptr,
                                      "beside the adoption's target (inside it when the target is a mount "
                                      "point or its parent cannot be written)"};

@@ -27,8 +27,10 @@ QString absolute(const QString& path) {
 }
 
 // Copies the regular file `from` to the new file `to` with `mode`; 0, or the errno value of the first
-// failing call (a full disk stays ENOSPC). A partial copy is removed again.
-int copyFile(const QByteArray& from, const QByteArray& to, mode_t mode) {
+// failing call (a full disk stays ENOSPC), ECANCELED once `stopWanted` said yes. A partial copy is
+// removed again.
+int copyFile(const QByteArray& from, const QByteArray& to, mode_t mode,
+             const std::function<bool()>& stopWanted) {
     const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (in < 0) return errno;
     const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -37,7 +39,7 @@ int copyFile(const QByteArray& from, const QByteArray& to, mode_t mode) {
         ::close(in);
         return error;
     }
-    int error = descriptors::copyContents(in, out);
+    int error = descriptors::copyContents(in, out, stopWanted);
     if (error == 0 && ::fchmod(out, mode) != 0) error = errno;
     if (::close(out) != 0 && error == 0) error = errno;
     ::close(in);
@@ -264,7 +266,8 @@ QStringList entries(const QString& folder) {
     return names;
 }
 
-void copyEntry(const QString& from, const QString& to) {
+void copyEntry(const QString& from, const QString& to, const std::function<bool()>& stopWanted) {
+    if (stopWanted && stopWanted()) throw FileSystemError::notCopied(from, ECANCELED);
     const QByteArray source = native(from);
     const QByteArray target = native(to);
     struct stat info {};
@@ -283,9 +286,9 @@ void copyEntry(const QString& from, const QString& to) {
         link.truncate(length);
         if (::symlink(link.constData(), target.constData()) != 0) throw notMade(errno);
     } else if (S_ISREG(info.st_mode)) {
-        if (const int error = copyFile(source, target, info.st_mode & 07777); error != 0) {
-            // Gone meanwhile: no fault of the target.
-            if (error == ENOENT && ::access(source.constData(), F_OK) != 0)
+        if (const int error = copyFile(source, target, info.st_mode & 07777, stopWanted); error != 0) {
+            // Stopped, or gone meanwhile: no fault of the target.
+            if (error == ECANCELED || (error == ENOENT && ::access(source.constData(), F_OK) != 0))
                 throw FileSystemError::notCopied(from, error);
             throw notMade(error);
         }
@@ -295,7 +298,7 @@ void copyEntry(const QString& from, const QString& to) {
         for (const QString& name : entries(from)) {
             const QString child = from + QLatin1Char('/') + name;
             try {
-                copyEntry(child, to + QLatin1Char('/') + name);
+                copyEntry(child, to + QLatin1Char('/') + name, stopWanted);
             } catch (const FileSystemError& error) {
                 // An entry that went away while the folder was copied is simply not in the copy.
                 struct stat gone {};
@@ -308,14 +311,17 @@ void copyEntry(const QString& from, const QString& to) {
     }
 }
 
-void removeTree(const QString& path) {
+void removeTree(const QString& path, const std::function<bool()>& stopWanted) {
     const QByteArray bytes = native(path);
     struct stat info {};
     if (::lstat(bytes.constData(), &info) != 0) return;
     if (S_ISDIR(info.st_mode)) {
         ::chmod(bytes.constData(), (info.st_mode & 07777) | S_IRWXU);
         try {
-            for (const QString& name : entries(path)) removeTree(path + QLatin1Char('/') + name);
+            for (const QString& name : entries(path)) {
+                if (stopWanted && stopWanted()) return;
+                removeTree(path + QLatin1Char('/') + name, stopWanted);
+            }
         } catch (const FileSystemError&) {
         }
         ::rmdir(bytes.constData());

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include <QByteArray>
@@ -78,11 +79,14 @@ QStringList entries(const QString& folder);
 // Copies a file, a symbolic link (as a link) or a folder with everything in it to `to`, which must not
 // exist; modes are kept, other special files are left out, and entries inside a folder that vanish while
 // it is copied are skipped. Throws FileSystemError naming the entry that could not be copied; what was
-// copied before stays.
-void copyEntry(const QString& from, const QString& to);
+// copied before stays. Once `stopWanted` says yes (asked before each entry and each piece of a few
+// megabytes of a file) the copy ends with a FileSystemError of code ECANCELED, the file being copied
+// removed again.
+void copyEntry(const QString& from, const QString& to, const std::function<bool()>& stopWanted = {});
 
 // Removes a file, a link or a folder with everything in it, also folders whose mode forbids writing;
-// links are removed, never followed. Best effort: what cannot be removed stays.
-void removeTree(const QString& path);
+// links are removed, never followed. Best effort: what cannot be removed stays, and so does what is left
+// once `stopWanted` says yes (asked before each entry).
+void removeTree(const QString& path, const std::function<bool()>& stopWanted = {});
 
 }  // namespace tessora::paths

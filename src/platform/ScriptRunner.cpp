@@ -63,7 +63,8 @@ ScriptError failure(int exitCode, const QByteArray& errors) {
 
 }  // namespace
 
-void run(const QString& script, const std::vector<Value>& values, std::chrono::milliseconds timeLimit) {
+void run(const QString& script, const std::vector<Value>& values, std::chrono::milliseconds timeLimit,
+         const std::function<bool()>& stopWanted) {
     const PrivateFolder folder(leftovers::scriptFolder.prefixText());
 
     QString text = script;
@@ -103,10 +104,12 @@ void run(const QString& script, const std::vector<Value>& values, std::chrono::m
     QElapsedTimer clock;
     clock.start();
     bool timedOut = false;
+    bool stopAsked = false;
     while (process.state() != QProcess::NotRunning) {
         const qint64 left = timeLimit.count() - clock.elapsed();
-        if (left <= 0) {
-            timedOut = true;
+        timedOut = left <= 0;
+        stopAsked = !timedOut && stopWanted && stopWanted();
+        if (timedOut || stopAsked) {
             killGroup();
             break;
         }
@@ -120,6 +123,7 @@ void run(const QString& script, const std::vector<Value>& values, std::chrono::m
     drain();
 
     if (timedOut) throw ScriptError(timeoutCode, QStringLiteral("Zeitüberschreitung"));
+    if (stopAsked) throw stopped();
     if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) return;
     throw failure(process.exitCode(), errors);
 }

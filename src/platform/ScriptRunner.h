@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <vector>
 
 #include "platform/UserError.h"
@@ -48,8 +49,9 @@ private:
 // "TESSORA-ERROR <number> <message>"; otherwise the error number is the exit status and the message
 // that last line ("Unbekannter Fehler" when there is none), not explained, and the line goes to the log
 // (scriptLog). A run longer than the time limit is killed with everything it started and fails with
-// `timeoutCode`; so is a run under way when the program ends (BoundedProcess::stopEveryChild), within a
-// few milliseconds, with `stoppedCode`, and after that no run starts.
+// `timeoutCode`; so is a run that its caller stops (`stopWanted`, asked every few milliseconds) or one
+// under way when the program ends (BoundedProcess::stopEveryChild), within a few milliseconds, with
+// `stoppedCode`, and after the program's end no run starts.
 //
 // Blocks the calling thread for the whole run; any thread but the GUI thread should call it.
 namespace ScriptRunner {
@@ -63,15 +65,16 @@ struct Value {
 // The error number of a run that took too long, the number the automation of applications gives
 // for an answer that did not come in time.
 constexpr int timeoutCode = -1712;
-// The error number of a run stopped because the program ends, the number the automation of applications
-// gives for a cancelled run.
+// The error number of a stopped run (by its caller or by the program's end), the number the automation
+// of applications gives for a cancellation.
 constexpr int stoppedCode = -128;
 constexpr std::chrono::milliseconds defaultTimeLimit = std::chrono::minutes(10);
 
 // Throws ScriptError for a failed run, also when /bin/sh cannot be started, and FileSystemError when
 // the private folder or the script in it cannot be made: that failure is ours, not the script's.
 void run(const QString& script, const std::vector<Value>& values,
-         std::chrono::milliseconds timeLimit = defaultTimeLimit);
+         std::chrono::milliseconds timeLimit = defaultTimeLimit,
+         const std::function<bool()>& stopWanted = {});
 
 }  // namespace ScriptRunner
 

@@ -45,8 +45,8 @@ void TemporaryFile::write(const char* data, std::size_t size) {
     if (const int error = descriptors::writeAll(fd_, data, size); error != 0) fail(error);
 }
 
-void TemporaryFile::copyFrom(int source) {
-    if (const int error = descriptors::copyContents(source, fd_); error != 0) fail(error);
+void TemporaryFile::copyFrom(int source, const std::function<bool()>& stopWanted) {
+    if (const int error = descriptors::copyContents(source, fd_, stopWanted); error != 0) fail(error);
 }
 
 void TemporaryFile::closeOnDisk() {

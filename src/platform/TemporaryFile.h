@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <functional>
 
 namespace tessora {
 
@@ -23,8 +24,9 @@ public:
 
     // Appends bytes.
     void write(const char* data, std::size_t size);
-    // Appends everything from the descriptor's current position to its end.
-    void copyFrom(int source);
+    // Appends everything from the descriptor's current position to its end; once `stopWanted` says yes
+    // (asked every few megabytes) it throws with ECANCELED.
+    void copyFrom(int source, const std::function<bool()>& stopWanted = {});
     // Flushes the content to the disk and renames the file over `target`.
     void commit(const QString& target);
     // Flushes the content to the disk and keeps the file under its own name; its path.

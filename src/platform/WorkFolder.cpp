@@ -22,6 +22,9 @@ namespace {
 
 constexpr qsizetype uuidLength = 36;
 
+// The folder inside a working folder that takes the final name.
+constexpr const char* contentsName = "contents";
+
 QByteArray native(const QString& path) { return paths::native(path); }
 
 bool isOwnName(const QString& name, const QString& prefix) {
@@ -31,12 +34,23 @@ bool isOwnName(const QString& name, const QString& prefix) {
     return suffix.isEmpty() || suffix.startsWith(QLatin1Char('.'));
 }
 
+// The names in `folder`; none when it cannot be listed.
+QStringList entriesOrNone(const QString& folder) {
+    try {
+        return paths::entries(folder);
+    } catch (const FileSystemError&) {
+        return {};
+    }
+}
+
 // Removes an existing entry of the kind that no running process holds locked, and then `note` unless
 // the entry is still there; nothing when it is missing or held. A folder goes whole only when it holds
 // the marker file; an empty one goes too (it holds nothing to lose), any other stays, and so does
 // anything that is not of the kind (a link, a file where a folder was made); the note of either is
-// dropped, as it leads to nothing of the program's.
-void removeIfAbandoned(const QString& path, bool folder, const QString& note = {}) {
+// dropped, as it leads to nothing of the program's. The marker goes last, so that a removal cut short (by
+// a kill, or once `stopWanted` says yes) leaves a folder that the next sweep removes.
+void removeIfAbandoned(const QString& path, bool folder, const QString& note = {},
+                       const std::function<bool()>& stopWanted = {}) {
     const auto dropNote = [&note] {
         if (!note.isEmpty()) ::unlink(native(note).constData());
     };
@@ -54,6 +68,15 @@ void removeIfAbandoned(const QString& path, bool folder, const QString& note = {
         struct stat marker {};
         ours = ::fstatat(fd, leftovers::markerName, &marker, AT_SYMLINK_NOFOLLOW) == 0 &&
                S_ISREG(marker.st_mode);
+    }
+    if (!held && ours && folder) {
+        for (const QString& name : entriesOrNone(path))
+            if (name != QLatin1String(leftovers::markerName))
+                paths::removeTree(path + QLatin1Char('/') + name, stopWanted);
+        if (stopWanted && stopWanted()) {
+            ::close(fd);
+            return;
+        }
     }
     if (!held) {
         if (ours)
@@ -81,15 +104,6 @@ bool mayBeListed(const QString& name, const QString& folder) {
     return false;
 }
 
-// The names in `folder`; none when it cannot be listed.
-QStringList entriesOrNone(const QString& folder) {
-    try {
-        return paths::entries(folder);
-    } catch (const FileSystemError&) {
-        return {};
-    }
-}
-
 }  // namespace
 
 QString WorkFolder::registryFolder() {
@@ -97,9 +111,10 @@ QString WorkFolder::registryFolder() {
            QStringLiteral("/work-folders");
 }
 
-void WorkFolder::removeAbandonedListed() {
+void WorkFolder::removeAbandonedListed(const std::function<bool()>& stopWanted) {
     const QString registry = registryFolder();
     for (const QString& name : entriesOrNone(registry)) {
+        if (stopWanted && stopWanted()) return;
         const QString note = registry + QLatin1Char('/') + name;
         QByteArray target(PATH_MAX, Qt::Uninitialized);
         const ssize_t length = ::readlink(native(note).constData(), target.data(), size_t(target.size()));
@@ -120,7 +135,7 @@ void WorkFolder::removeAbandonedListed() {
             ::unlink(native(note).constData());
             continue;
         }
-        removeIfAbandoned(folder, true, note);
+        removeIfAbandoned(folder, true, note, stopWanted);
     }
 }
 
@@ -128,7 +143,8 @@ WorkFolder::WorkFolder(const QString& parent, const leftovers::Kind& kind)
     : WorkFolder(parent, kind.prefixText()) {}
 
 WorkFolder::WorkFolder(const QString& parent, const QString& prefix)
-    : path_(parent + QLatin1Char('/') + prefix + uuid::newText()) {
+    : path_(parent + QLatin1Char('/') + prefix + uuid::newText()),
+      contents_(path_ + QLatin1Char('/') + QLatin1String(contentsName)) {
     removeAbandoned(parent, prefix);
     // The note comes first, so that a folder is never without one: a note whose folder a killed run did
     // not make yet is dropped by the next sweep, a folder made without a note would stay for ever.
@@ -148,6 +164,13 @@ WorkFolder::WorkFolder(const QString& parent, const QString& prefix)
     lock_ = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     int marker = -1;
     if (lock_ >= 0 && ::flock(lock_, LOCK_EX | LOCK_NB) == 0) marker = createMarker(lock_);
+    // The contents come after the marker, so that the folder is never without it while it holds anything.
+    if (marker >= 0 && ::mkdirat(lock_, contentsName, 0700) != 0) {
+        const int error = errno;
+        ::close(marker);
+        marker = -1;
+        errno = error;
+    }
     if (marker < 0) {
         const int error = errno;
         if (lock_ >= 0) {
@@ -158,23 +181,26 @@ WorkFolder::WorkFolder(const QString& parent, const QString& prefix)
         fail(error);
     }
     ::close(marker);
+    ::fchmodat(lock_, contentsName, 0700, 0);
 }
 
 WorkFolder::~WorkFolder() {
-    if (!moved_) paths::removeTree(path_);
-    if (!note_.isEmpty()) ::unlink(native(note_).constData());
+    if (!moved_ && !left_) paths::removeTree(path_);
+    if (!note_.isEmpty() && !left_) ::unlink(native(note_).constData());
     ::close(lock_);
 }
 
 int WorkFolder::moveTo(const QString& target) {
-    // The marker goes only once the folder has its final name, through the descriptor that still holds
-    // it there: a kill before the rename leaves a marked working folder, which the sweeps remove; a kill
-    // after it leaves the complete folder under its name, at most with the marker beside its content.
-    // Without its marker, a folder under a working folder's name would be left for ever.
-    const int error = paths::renameWithoutReplacing(path_, target);
+    // The contents leave the working folder whole in one rename, and the marker stays behind in it: a
+    // kill before the rename leaves a marked working folder with everything in it, a kill after it the
+    // complete folder under its name and a marked, empty working folder; the sweeps remove either working
+    // folder, and the final name never carries the marker. The marker goes last, through the descriptor
+    // that holds the folder, and the folder with it.
+    const int error = paths::renameWithoutReplacing(contents_, target);
     if (error != 0) return error;
     moved_ = true;
     ::unlinkat(lock_, leftovers::markerName, 0);
+    ::rmdir(native(path_).constData());
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include "platform/Leftovers.h"
 
@@ -11,10 +12,12 @@ namespace tessora {
 // leftovers::Shape::folder in platform/Leftovers.h). The run holds an exclusive lock on it for as long
 // as the object lives, so a later run can tell a folder that was abandoned (its process died) from one
 // that is in use: making a folder first removes the abandoned ones of its prefix in `parent`
-// (removeAbandoned). The folder holds the marker file leftovers::markerName from its first moment, so
-// that it can be told for the program's own wherever it lies. It is removed with everything in it when
-// the object goes, unless it was moved to its final name. From before the folder is made until it is
-// gone it is also noted in the user's own list of working folders (a symbolic link to it in
+// (removeAbandoned). The folder holds the marker file leftovers::markerName from its first moment to its
+// last, so that it can be told for the program's own wherever it lies; what is to take a final name is
+// written into the folder `contents()` inside it, which moveTo takes out, so that the final name never
+// carries the marker. It is removed with everything in it when the object goes, unless its contents were
+// moved to their final name or it was left to the next start. From before the folder is made until it
+// is gone it is also noted in the user's own list of working folders (a symbolic link to it in
 // registryFolder()), so that the next start of the program finds a folder that a killed run left
 // wherever it lies (removeAbandonedListed).
 class WorkFolder {
@@ -26,11 +29,20 @@ public:
     WorkFolder(const WorkFolder&) = delete;
     WorkFolder& operator=(const WorkFolder&) = delete;
 
+    // The working folder itself, which holds the marker.
     const QString& path() const { return path_; }
-    // Renames the folder to `target`, never over anything there, and then removes the marker from it;
-    // 0, or the errno value of the failure (the folder then stays as it was, marker included).
-    // Afterwards the folder is no longer removed (the lock stays until the object goes).
+    // The folder inside it that a run fills with what is to take a final name (mode 0700 when made).
+    const QString& contents() const { return contents_; }
+    // Renames contents() to `target`, never over anything there, and then removes the working folder,
+    // which is empty but for its marker; 0, or the errno value of the failure (everything then stays as
+    // it was). A kill at any point leaves either the complete folder under `target`, without marker, or a
+    // marked working folder, which the sweeps remove. Afterwards the folder is no longer removed (the lock
+    // stays until the object goes).
     int moveTo(const QString& target);
+    // Leaves the folder with what it holds, and its note, to the next start's sweep
+    // (removeAbandonedListed) instead of removing it when the object goes: for a run stopped by the
+    // program's end, whose removal would take as long as what it wrote.
+    void leave() { left_ = true; }
 
     // What removeAbandoned removes: folders of this class, or TemporaryFile files.
     enum class Kind { folders, files };
@@ -47,15 +59,18 @@ public:
     // own name and a working folder's name (leftovers::Sweep::besideAndListed), and when the folder is
     // empty or holds the marker file; the note of any other target (also a link or a file) is dropped
     // and its target stays.
-    // Best effort; takes as long as the removals, so never on the GUI thread.
-    static void removeAbandonedListed();
+    // Best effort; takes as long as the removals, so never on the GUI thread. Once `stopWanted` says yes
+    // (asked before each entry removed) it ends, leaving the rest, still marked, to the next sweep.
+    static void removeAbandonedListed(const std::function<bool()>& stopWanted = {});
     // Where the notes live: "work-folders" in the application's local data folder.
     static QString registryFolder();
 
 private:
     QString path_;
+    QString contents_;
     int lock_ = -1;
     bool moved_ = false;
+    bool left_ = false;
     // The note of this folder, or empty when none could be made.
     QString note_;
 };

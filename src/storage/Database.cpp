@@ -164,7 +164,8 @@ Database::Operation::~Operation() {
     db_.mutex_.unlock();
 }
 
-Database::Database(const QString& path, IntegrityAnswer integrity) : path_(path) {
+Database::Database(const QString& path, IntegrityAnswer integrity, std::function<bool()> stopWanted)
+    : path_(path) {
     const QByteArray nativePath = paths::native(path);
     struct stat st {};
     const bool existed = ::stat(nativePath.constData(), &st) == 0;
@@ -180,6 +181,7 @@ Database::Database(const QString& path, IntegrityAnswer integrity) : path_(path)
     handle_ = openConnection(nativePath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
 
     try {
+        if (stopWanted) stopWhen(std::move(stopWanted));
         const bool existingLibrary = existed && validate();
         ::chmod(nativePath.constData(), 0600);
         exec(QStringLiteral("PRAGMA foreign_keys = ON;"));
@@ -333,6 +335,19 @@ void Database::quickCheck() {
     const QString answer = integrityAnswer();
     if (answer != QLatin1String("ok"))
         throw SQLiteError(11, QStringLiteral("Integritätsprüfung: ") + answer, "quick_check");
+}
+
+void Database::stopWhen(std::function<bool()> stopWanted) {
+    Operation op(*this);
+    stopWanted_ = std::move(stopWanted);
+    constexpr int stepsBetweenQuestions = 10000;
+    if (stopWanted_)
+        sqlite3_progress_handler(
+            handle_, stepsBetweenQuestions,
+            [](void* asked) { return (*static_cast<std::function<bool()>*>(asked))() ? 1 : 0; },
+            &stopWanted_);
+    else
+        sqlite3_progress_handler(handle_, 0, nullptr, nullptr);
 }
 
 void Database::checkpoint() {

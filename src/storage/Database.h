@@ -98,8 +98,9 @@ public:
     // Opens (or creates) the file, registers the search's ranking function (SearchRanking.h), validates,
     // repairs and upgrades it. The integrity check of an existing library is the one given, made on a
     // snapshot (openSnapshot) taken before this constructor; without one the upgrade makes its own beside
-    // it. Throws SQLiteError.
-    explicit Database(const QString& path, IntegrityAnswer integrity = {});
+    // it. Throws SQLiteError. `stopWanted` is the connection's from the start, as stopWhen() makes it.
+    explicit Database(const QString& path, IntegrityAnswer integrity = {},
+                      std::function<bool()> stopWanted = {});
     // Opens an existing file for reading only, as it is: nothing is validated, repaired, upgraded or
     // written, so reading a copy leaves it exactly as it was made. Changes fail. Throws SQLiteError.
     struct ReadOnly {};
@@ -181,7 +182,12 @@ public:
     std::optional<QString> readIntegrityAnswer();
     // Copies the whole database into a new file (mode 0600) with SQLite's online backup, under the
     // connection's lock, so the copy is one consistent state. Throws SQLiteError; a failed copy is removed.
-    void backupTo(const QString& path);
+    // Once `stopWanted` says yes (asked between pieces of a few megabytes) it ends with SQLITE_INTERRUPT.
+    void backupTo(const QString& path, const std::function<bool()>& stopWanted = {});
+    // From now on every statement of this connection ends with SQLiteError (SQLITE_INTERRUPT) once
+    // `stopWanted` says yes, asked every few thousand steps of SQLite's machine on the thread that runs
+    // the statement; empty: never again. For the checks of a copy that a stopped run leaves unfinished.
+    void stopWhen(std::function<bool()> stopWanted);
     // Write-ahead-log checkpoint (TRUNCATE). Never called from inside an operation.
     void checkpoint();
     // The opening's full-text rebuild leaves its pages in the write-ahead log rather than copying them
@@ -253,6 +259,7 @@ private:
     std::atomic<bool> openingLogLeft_{false};
     std::mutex openingLogMutex_;
     std::atomic<std::thread::id> owner_{};
+    std::function<bool()> stopWanted_;  // asked by SQLite's progress handler (stopWhen)
     int depth_ = 0;  // nesting of operations on the owning thread
 };
 

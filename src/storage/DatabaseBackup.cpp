@@ -11,7 +11,7 @@
 
 namespace tessora {
 
-void Database::backupTo(const QString& path) {
+void Database::backupTo(const QString& path, const std::function<bool()>& stopWanted) {
     Operation op(*this);
     const QByteArray native = paths::native(path);
     // The new file is made here, so that it gets its mode and an existing file is never overwritten.
@@ -26,7 +26,14 @@ void Database::backupTo(const QString& path) {
     int result = sqlite3_open_v2(path.toUtf8().constData(), &target, SQLITE_OPEN_READWRITE, nullptr);
     if (result == SQLITE_OK) {
         if (sqlite3_backup* backup = sqlite3_backup_init(target, "main", handle_, "main")) {
-            result = sqlite3_backup_step(backup, -1);
+            // In pieces, so that a stop is never kept waiting for the rest of a large database. The
+            // connection's lock is held throughout, so no statement of its own changes the source between
+            // them.
+            constexpr int pagesPerStep = 1024;
+            do {
+                result =
+                    stopWanted && stopWanted() ? SQLITE_INTERRUPT : sqlite3_backup_step(backup, pagesPerStep);
+            } while (result == SQLITE_OK);
             sqlite3_backup_finish(backup);
             if (result == SQLITE_DONE) result = SQLITE_OK;
         } else {

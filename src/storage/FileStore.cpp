@@ -271,7 +271,7 @@ QString FileStore::markerPath(const QString& prefix, const QString& component) c
 }
 
 QString FileStore::store(const RegularFile& input, const QString& name, const QString& uuid,
-                         const QString& filename) {
+                         const QString& filename, const std::function<bool()>& stopWanted) {
     if (!input.isOpen()) throw FileStoreError::unreadable(name, input.error());
     if (::lseek(input.descriptor(), 0, SEEK_SET) != 0) throw FileStoreError::unreadable(name, errno);
     const Location at = locate(uuid, filename);
@@ -279,7 +279,8 @@ QString FileStore::store(const RegularFile& input, const QString& name, const QS
         ++foldersMade_;
         makeFolders(at.folder);
         TemporaryFile copy(workFolder(), leftovers::storedCopy.newName());
-        copy.copyFrom(input.descriptor());
+        copy.copyFrom(input.descriptor(), stopWanted);
+        if (stopWanted && stopWanted()) throw StepFailed{ECANCELED};
         copy.commit(at.file);
     } catch (const StepFailed& failure) {
         throw FileStoreError::createFailed(name, failure.code);
@@ -396,10 +397,14 @@ qint64 FileStore::finishUnfinishedWork(const std::function<QSet<QString>()>& kno
     return moved;
 }
 
-QString FileStore::stage(const RegularFile& input, const QString& name, const QString& suffix) {
+QString FileStore::stage(const RegularFile& input, const QString& name, const QString& suffix,
+                         const std::function<bool()>& stopWanted) {
     if (!input.isOpen()) throw FileStoreError::unreadable(name, input.error());
     if (::lseek(input.descriptor(), 0, SEEK_SET) != 0) throw FileStoreError::unreadable(name, errno);
-    return staged(name, suffix, [&](TemporaryFile& copy) { copy.copyFrom(input.descriptor()); });
+    return staged(name, suffix, [&](TemporaryFile& copy) {
+        copy.copyFrom(input.descriptor(), stopWanted);
+        if (stopWanted && stopWanted()) throw StepFailed{ECANCELED};
+    });
 }
 
 QString FileStore::stage(const QByteArray& bytes, const QString& name, const QString& suffix) {
@@ -592,10 +597,10 @@ void FileStore::replace(const QString& uuid, const QString& filename, const QByt
     }
 }
 
-QString FileStore::hash(const QString& path) {
+QString FileStore::hash(const QString& path, const std::function<bool()>& stopWanted) {
     const RegularFile input(path);
     if (!input.isOpen()) throw notRead(path, input.error());
-    return hash(input, path);
+    return hash(input, path, stopWanted);
 }
 
 void FileStore::prepareHashing() {

@@ -46,8 +46,10 @@ public:
     // unreadable for a missing source or one that is no regular file, createFailed for the rest.
     QString store(const QString& source, const QString& uuid, const QString& filename);
     // The same from a file the caller has opened and tested, read from its start; errors carry `name`.
+    // Once `stopWanted` says yes (asked every few megabytes) it ends with createFailed (ECANCELED),
+    // nothing stored.
     QString store(const RegularFile& source, const QString& name, const QString& uuid,
-                  const QString& filename);
+                  const QString& filename, const std::function<bool()>& stopWanted = {});
     // Deletes the document folder with everything in it, and its markers; failures are ignored.
     void remove(const QString& uuid);
 
@@ -73,8 +75,10 @@ public:
 
     // A complete copy of a file (opened and tested by the caller, read from its start) or of bytes in
     // the work folder, hidden, under a new name ending in `suffix`; its path. It waits there to be put
-    // in place of a stored file. Throws FileStoreError naming `name`.
-    QString stage(const RegularFile& source, const QString& name, const QString& suffix);
+    // in place of a stored file. Throws FileStoreError naming `name`; a copy from a file stops as
+    // store() does.
+    QString stage(const RegularFile& source, const QString& name, const QString& suffix,
+                  const std::function<bool()>& stopWanted = {});
     QString stage(const QByteArray& bytes, const QString& name, const QString& suffix);
     // Renames a staged file over the stored file of a document (creating its folder when missing).
     // Throws FileStoreError::createFailed naming the stored file.
@@ -124,8 +128,9 @@ public:
     void replace(const QString& uuid, const QString& filename, const QByteArray& bytes);
 
     // SHA-256 of a file's content, 64 lower-case hexadecimal characters. Throws FileSystemError when
-    // the file cannot be opened (or is no regular file) or read.
-    static QString hash(const QString& path);
+    // the file cannot be opened (or is no regular file) or read, or when `stopWanted` says yes (as
+    // below).
+    static QString hash(const QString& path, const std::function<bool()>& stopWanted = {});
     // Sets up the digest ahead of a first hash, which would otherwise wait for the crypto library's
     // own set-up. Any thread.
     static void prepareHashing();

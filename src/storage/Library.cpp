@@ -2,6 +2,7 @@
 #include "storage/Library.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -139,10 +140,11 @@ private:
     }
 };
 
-Library::Library(const QString& root) : rootURL_(QDir::cleanPath(QFileInfo(root).absoluteFilePath())) {
+Library::Library(const QString& root, const std::function<bool()>& stopWanted)
+    : rootURL_(QDir::cleanPath(QFileInfo(root).absoluteFilePath())) {
     // Every database error of the opening reaches the user in German words.
     try {
-        open();
+        open(stopWanted);
     } catch (const LibraryOpeningError&) {
         throw;
     } catch (const SQLiteError& error) {
@@ -150,7 +152,11 @@ Library::Library(const QString& root) : rootURL_(QDir::cleanPath(QFileInfo(root)
     }
 }
 
-void Library::open() {
+void Library::open(const std::function<bool()>& stopWanted) {
+    const auto stopIfWanted = [&stopWanted] {
+        if (stopWanted && stopWanted())
+            throw SQLiteError(SQLITE_INTERRUPT, QStringLiteral("interrupted"), "open");
+    };
     // What is opened here is closed again by the members' destructors when a later step fails: the
     // connection first, then the lock.
     const bool existed = paths::existsAt(rootURL_);
@@ -180,17 +186,19 @@ void Library::open() {
     // together they never take more than one core from it. The upgrade begins once the snapshot is
     // held: a reader that comes later to a log that was never written would have to wait for the
     // upgrade's write lock.
+    stopIfWanted();
     std::promise<void> snapshot;
     std::future<void> snapshotTaken = snapshot.get_future();
     // The thread keeps the promise of the check: the opening may fail before it has answered.
     std::promise<std::optional<QString>> integrity;
     Database::IntegrityAnswer integrityAnswer = integrity.get_future();
-    openingScan_ = std::async(std::launch::async, [storePath, databasePath, &snapshot,
+    openingScan_ = std::async(std::launch::async, [storePath, databasePath, &snapshot, stopWanted,
                                                    integrity = std::move(integrity)]() mutable {
         OpeningScan scan;
         std::optional<QSet<QString>> known;
         {
             const std::unique_ptr<Database> reader = Database::openSnapshot(databasePath);
+            if (reader) reader->stopWhen(stopWanted);
             snapshot.set_value();
             integrity.set_value(reader ? reader->readIntegrityAnswer() : std::nullopt);
             try {
@@ -204,7 +212,7 @@ void Library::open() {
         return scan;
     });
     snapshotTaken.wait();
-    db_ = std::make_unique<Database>(databasePath, std::move(integrityAnswer));
+    db_ = std::make_unique<Database>(databasePath, std::move(integrityAnswer), stopWanted);
     changesAtOpening_ = db_->totalChanges();
     if (!existed) ::chmod(native(rootURL_).constData(), privateFolder);
     files_ = std::make_unique<FileStore>(storePath);
@@ -229,11 +237,16 @@ void Library::open() {
 
     loadTermCache();
     validateSchema();
+    stopIfWanted();
+    // The library's own statements from here on are not the opening's.
+    db_->stopWhen({});
 }
 
-void Library::checkCopy(const QString& copy, const QString& folder, const QString& original) {
+void Library::checkCopy(const QString& copy, const QString& folder, const QString& original,
+                        const std::function<bool()>& stopWanted) {
     try {
-        Library opened(copy);
+        Library opened(copy, stopWanted);
+        opened.db().stopWhen(stopWanted);
         opened.db().quickCheck();
         opened.close();
     } catch (const LibraryOpeningError& error) {

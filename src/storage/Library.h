@@ -45,8 +45,11 @@ public:
     // Finishes or undoes what an interrupted run of its own left (replacements, imports and removals
     // cut short, temporary files). Throws LibraryError, LibraryOpeningError (every database error, an
     // SQLiteError told in German) or FileSystemError; a failed opening leaves no descriptor or connection
-    // open.
-    explicit Library(const QString& root);
+    // open. Once `stopWanted` says yes (asked within the opening's statements and its check, and between
+    // its steps) the opening ends soon with a LibraryOpeningError, the library as it was (its upgrade is
+    // one transaction). Any thread, on which `stopWanted` is asked too, and on a thread of the opening's
+    // own.
+    explicit Library(const QString& root, const std::function<bool()>& stopWanted = {});
     // Closes whatever close() has not closed; the lock file stays.
     ~Library();
     Library(const Library&) = delete;
@@ -55,8 +58,10 @@ public:
     // Opens the library copied into `copy` once (which upgrades it to the current schema), checks its
     // integrity (Database::quickCheck) and closes it again. A database error, also of the check, is told
     // as LibraryOpeningError of `folder`, where the copy is to go, and of `original`, the folder it was
-    // copied from; throws what the opening throws. Any thread.
-    static void checkCopy(const QString& copy, const QString& folder, const QString& original);
+    // copied from; throws what the opening throws. `stopWanted` as for the opening, also within the
+    // check. Any thread.
+    static void checkCopy(const QString& copy, const QString& folder, const QString& original,
+                          const std::function<bool()>& stopWanted = {});
 
     // Checkpoints and closes the database, then releases the lock (the lock file stays). Afterwards every
     // statement fails: reads give their empty results and set lastError, changes throw. Never called
@@ -214,8 +219,12 @@ public:
     // A document whose file the library itself lacks keeps its row in the copy and is no failure of
     // it: the answer names those documents (in the order of their ids); a file the library has and the
     // copy lacks fails the backup. A library folder that is gone (folderIsThere) before or while it is
-    // copied fails it with goneText(), as a UserError: it has no files left to copy.
-    QStringList makeBackup(const QString& target);
+    // copied fails it with goneText(), as a UserError: it has no files left to copy. Once `stopWanted`
+    // says yes (asked between pieces of a few megabytes of what is copied and within the copied
+    // database's check) the backup ends soon with the error of the step it was at, and its hidden folder
+    // is left to the next start's sweep (WorkFolder::leave), as removing it would take as long as the
+    // copy did.
+    QStringList makeBackup(const QString& target, const std::function<bool()>& stopWanted = {});
 
     // Document lists, counts and duplicates (LibraryLists.cpp). The documents of a scope in an order,
     // at most `limit`.
@@ -283,7 +292,7 @@ private:
     class LibraryLock;
 
     // The steps of the opening; throws what the constructor throws, database errors as SQLiteError.
-    void open();
+    void open(const std::function<bool()>& stopWanted);
     // Every group, read on `db`.
     std::vector<LibraryFolder> allFolders(Database& db);
 

@@ -30,9 +30,12 @@ const QString shmName = databaseName + QStringLiteral("-shm");
 // A backup holds the library's content only. The database comes from the online backup, never from
 // the live files and their journals; the lock belongs to the running library (an opening of the copy
 // makes its own).
+// Nor does it carry the marker of a working folder that a restore from a backup of an earlier
+// release may have brought into the library: the backup is no working folder.
 bool isLeftOut(const QString& name) {
     return name == databaseName || name == walName || name == shmName ||
-           name == databaseName + QStringLiteral("-journal") || name == QStringLiteral(".tessora.lock");
+           name == databaseName + QStringLiteral("-journal") || name == QStringLiteral(".tessora.lock") ||
+           name == QLatin1String(leftovers::markerName);
 }
 
 // The check's read-only connection leaves an empty write-ahead log and its index beside the copied
@@ -54,8 +57,9 @@ using StoredFiles = std::vector<StoredFile>;
 
 // Opens the copied database for reading, runs the quick check and answers the stored file of every
 // document row. Read as it was made: an opening for use would rebuild its full-text index first.
-StoredFiles checkDatabase(const QString& path) {
+StoredFiles checkDatabase(const QString& path, const std::function<bool()>& stopWanted) {
     Database database(path, Database::ReadOnly{});
+    database.stopWhen(stopWanted);
     auto rows = database.query(QStringLiteral("SELECT uuid, filename, name FROM documents ORDER BY id"), {},
                                [](const SQLiteStatement& s) {
                                    return StoredFile{s.columnText(0), s.columnText(1), s.columnText(2)};
@@ -72,10 +76,12 @@ struct MissingFiles {
     qint64 lost = 0;
 };
 
-MissingFiles missingFiles(const QString& copy, const FileStore& live, const StoredFiles& files) {
+MissingFiles missingFiles(const QString& copy, const FileStore& live, const StoredFiles& files,
+                          const std::function<bool()>& stopWanted) {
     FileStore store(copy + QStringLiteral("/Files"));
     MissingFiles missing;
     for (const StoredFile& file : files) {
+        if (stopWanted && stopWanted()) throw FileSystemError::notCopied(copy, ECANCELED);
         if (paths::existsAt(store.url(file.uuid, file.filename))) continue;
         if (paths::existsAt(live.url(file.uuid, file.filename)))
             ++missing.lost;
@@ -96,7 +102,7 @@ MissingFiles missingFiles(const QString& copy, const FileStore& live, const Stor
 
 }  // namespace
 
-QStringList Library::makeBackup(const QString& target) {
+QStringList Library::makeBackup(const QString& target, const std::function<bool()>& stopWanted) {
     if (paths::existsAt(target))
         throw LibraryError::database(QStringLiteral("Sicherungsziel existiert bereits."));
     // Compared as the kernel reaches them, so ".." and links cannot lead the copy into the library.
@@ -116,10 +122,15 @@ QStringList Library::makeBackup(const QString& target) {
     } catch (const FileSystemError& error) {
         throw FileSystemError::folderNotCreated(destination, error.code());
     }
-    const QString work = running->path();
+    // Stopped by the program's end, the copy so far is left to the next start's sweep.
+    const auto leaveWhenStopped = [&] {
+        if (stopWanted && stopWanted()) running->leave();
+    };
+    const QString work = running->contents();
     try {
-        db().backupTo(work + QLatin1Char('/') + databaseName);
+        db().backupTo(work + QLatin1Char('/') + databaseName, stopWanted);
     } catch (const SQLiteError& error) {
+        leaveWhenStopped();
         // The copy is what ran out of room or may not be written, not the library's database.
         const SQLiteError::Kind kind = error.kind();
         if (kind == SQLiteError::Kind::diskFull) refuseBackup(destination, ENOSPC);
@@ -130,27 +141,36 @@ QStringList Library::makeBackup(const QString& target) {
     // The copied database is checked while the other files are copied; a failure of either waits for
     // the other before the working folder goes.
     std::future<StoredFiles> checked =
-        std::async(std::launch::async, checkDatabase, work + QLatin1Char('/') + databaseName);
+        std::async(std::launch::async, checkDatabase, work + QLatin1Char('/') + databaseName, stopWanted);
     try {
         const QStringList names = paths::entries(root);
         for (const QString& name : names)
             if (!isLeftOut(name))
-                paths::copyEntry(root + QLatin1Char('/') + name, work + QLatin1Char('/') + name);
+                paths::copyEntry(root + QLatin1Char('/') + name, work + QLatin1Char('/') + name, stopWanted);
     } catch (const FileSystemError& error) {
         checked.wait();
+        leaveWhenStopped();
         // A full target is named as such, never by the library's file that did not fit.
         if (error.isDiskFull()) refuseBackup(destination, error.code());
         throw;
     } catch (...) {
         checked.wait();
+        leaveWhenStopped();
         throw;
     }
 
-    const StoredFiles stored = checked.get();
-    // Gone meanwhile: what was copied is not the library.
-    if (!folderIsThere()) throw UserError(goneText());
-    removeCheckJournals(work);
-    const MissingFiles missing = missingFiles(work, files(), stored);
+    StoredFiles stored;
+    MissingFiles missing;
+    try {
+        stored = checked.get();
+        // Gone meanwhile: what was copied is not the library.
+        if (!folderIsThere()) throw UserError(goneText());
+        removeCheckJournals(work);
+        missing = missingFiles(work, files(), stored, stopWanted);
+    } catch (...) {
+        leaveWhenStopped();
+        throw;
+    }
     if (missing.lost > 0)
         throw LibraryError::database(
             QStringLiteral(

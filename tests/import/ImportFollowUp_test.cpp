@@ -93,6 +93,35 @@ TEST_F(FollowUpTest, GrownSourceReplacesTheStoredCopyInPlace) {
     EXPECT_TRUE(QFile::exists(source));
 }
 
+// A pass stopped while a grown source is copied or hashed changes nothing: the stored copy stays, and its
+// entry waits for the next pass without a failure counted.
+TEST_F(FollowUpTest, AStoppedPassLeavesTheCopyAndItsWatchAsTheyWere) {
+    const QString source = dir.write("Notiz.txt", "Anfang");
+    const qint64 id = importFile(source);
+    const LibraryDocument before = *library->document(id);
+    overwrite(source, QByteArray(1 << 20, 'z'));
+    const ImportFileSignature watched = entries().at(0).signature;
+    for (int stopAt = 1;; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        int asked = 0;
+        const ImportFollowUp::Outcome outcome =
+            followUp->check(library, start + 60, {}, {}, [&] { return ++asked >= stopAt; });
+        if (!outcome.updatedIDs.empty()) {
+            // Asked before the entry and within the copying and the hashing.
+            EXPECT_GT(stopAt, 10);
+            break;
+        }
+        EXPECT_EQ(outcome.completed, 0);
+        EXPECT_TRUE(outcome.warnings.isEmpty());
+        EXPECT_EQ(storedBytes(*library->document(id)), "Anfang");
+        ASSERT_EQ(entries().size(), 1u);
+        EXPECT_EQ(entries()[0].signature, watched);
+        EXPECT_EQ(entries()[0].failedReplacements, 0);
+        EXPECT_EQ(folderEntries(before), QStringList{before.filename});
+    }
+    EXPECT_EQ(storedBytes(*library->document(id)), QByteArray(1 << 20, 'z'));
+}
+
 // The grown source takes the partial copy's place also when the PDF reader dies on it (out of memory,
 // out of time on a busy machine) or cannot be started; its text is then none that a read found: the
 // document keeps the text, features and page count it had, marked to be read again.

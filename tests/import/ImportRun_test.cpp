@@ -132,6 +132,31 @@ TEST_F(ImportRunTest, CancelledBeforeTheFirstFile) {
     EXPECT_EQ(documentCount(), 0);
 }
 
+// A stop (the library's closing) while a large file is hashed, copied or its copy proven ends the run
+// within that file, whatever the step: the file leaves nothing behind, and without the stop it comes in
+// whole.
+TEST_F(ImportRunTest, AStopWithinALargeFileLeavesNothingOfIt) {
+    const QString large = write("gross.txt", QByteArray(2 << 20, 'x'));
+    test::FakeClock clock(changedAt(large) + 10);
+    for (int stopAt = 1;; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        int asked = 0;
+        const ImportReport report = ImportService(library, followUp, clock)
+                                        .importBatch({large}, std::nullopt, DocumentState::inbox, false, {},
+                                                     {}, [&] { return ++asked >= stopAt; });
+        if (!report.cancelled) {
+            EXPECT_EQ(report.importedIDs.size(), 1u);
+            // Asked within the source's hashing, the copying and the copy's hashing.
+            EXPECT_GT(stopAt, 40);
+            break;
+        }
+        EXPECT_EQ(report.summary(), "abgebrochen");
+        EXPECT_EQ(documentCount(), 0);
+        EXPECT_TRUE(storeIsEmpty());
+        EXPECT_TRUE(followUp->snapshot().first.empty());
+    }
+}
+
 TEST_F(ImportRunTest, KnownContentIsCountedAndLeftInPlace) {
     const QString first = write("erst.txt", "Inhalt A");
     const QString trashed = write("weg.txt", "Inhalt B");

@@ -142,6 +142,16 @@ TEST_F(StabilityTest, BatchStillChangingAtTimeoutGivesTheChangingOnes) {
     EXPECT_EQ(result, QSet<QString>{growing});
 }
 
+TEST_F(StabilityTest, AStopEndsTheWaitAsItsTimeLimitDoes) {
+    const QString growing = dir.write("growing.png", "g");
+    FakeClock clock(changedAt(growing) + 1);
+    clock.onSleep = [&](int) { append(growing, "x"); };
+    const auto result =
+        ImportService::waitForBatch({growing}, {}, {}, clock, [&] { return clock.sleeps >= 2; });
+    EXPECT_EQ(result, QSet<QString>{growing});
+    EXPECT_EQ(clock.sleeps, 2);
+}
+
 TEST_F(StabilityTest, EndMarkers) {
     const QByteArray pdf = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n%%EOF\n";
     const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(100, 'p') + "IEND\xAE\x42\x60\x82";

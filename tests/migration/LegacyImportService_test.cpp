@@ -141,6 +141,33 @@ TEST_F(LegacyImportServiceTest, CancellingAfterTheThirdOfTenRecords) {
     EXPECT_EQ(phases.back(), MigrationPhase::importing(10, 10, ""));
 }
 
+// A stop ends the run within the export script or within the import of a record, neither counted as a
+// failure: the run ends as cancelled, the record under way left out.
+TEST_F(LegacyImportServiceTest, AStopEndsTheScriptOrTheRecordUnderWay) {
+    const QByteArray exchange = record({"u1", "A", "a.txt", "", source("a.txt", QByteArray(1 << 20, 'a'))});
+    const struct {
+        const char* name;
+        QString script;
+        size_t phasesBeforeStop;
+    } cases[] = {
+        {"in the script", fakeScript(exchange, "sleep 30"), 1},  // reading
+        {"in the import", fakeScript(exchange), 3},              // reading, parsing, the first record
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        phases.clear();
+        const MigrationReport report =
+            LegacyImportService(library, c.script, clock)
+                .run(
+                    "zotero", [this](const MigrationPhase& p) { phases.push_back(p); }, [] { return false; },
+                    [&] { return phases.size() >= c.phasesBeforeStop; });
+        EXPECT_TRUE(report.cancelled);
+        EXPECT_EQ(report.imported, 0);
+        EXPECT_EQ(report.failed, 0);
+        EXPECT_EQ(documentCount(), 0);
+    }
+}
+
 TEST_F(LegacyImportServiceTest, FailuresAreCountedAndTheFirstTwentyKeptWithTheirTexts) {
     QByteArray exchange;
     for (int i = 1; i <= 21; ++i) {

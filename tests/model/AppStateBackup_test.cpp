@@ -94,14 +94,17 @@ TEST_F(AppStateBackupTest, TheBackupAndRestorePanelsStartWhereTheLastBackupWent)
     EXPECT_EQ(panels->openRequests.back().startFolder, dir.file("Platte"));
 }
 
-// Backups made before they held the library's content only still carry its lock and journals.
+// Backups made before they held the library's content only still carry its lock and journals, and one
+// whose run was killed while it took its name the marker of its working folder, which the restored
+// library does not carry on.
 TEST_F(AppStateBackupTest, AnOlderBackupWithTheLibrarysLockAndJournalsStillRestores) {
     openLibrary();
     addDocument({.name = "Rechnung"});
     const QMap<QString, QString> hashes = storedHashes(*library);
     const QString backup = backupAt("Sicherungen/Sicherung");
-    // What such a backup held: the lock, and the journals its read-only check left.
+    // What such a backup held: the lock, the marker, and the journals its read-only check left.
     dir.write("Sicherungen/Sicherung/.tessora.lock", "");
+    dir.write(QStringLiteral("Sicherungen/Sicherung/") + leftovers::markerName, "");
     {
         Database check(backup + "/tessora.sqlite", Database::ReadOnly{});
         check.quickCheck();
@@ -115,6 +118,7 @@ TEST_F(AppStateBackupTest, AnOlderBackupWithTheLibrarysLockAndJournalsStillResto
     ASSERT_TRUE(model->library());
     EXPECT_TRUE(model->library()->rootURL().contains(restorePrefix));
     EXPECT_EQ(storedHashes(*model->library()), hashes);
+    EXPECT_FALSE(QFile::exists(model->library()->rootURL() + "/" + leftovers::markerName));
 }
 
 TEST_F(AppStateBackupTest, ABackupIsRefusedWhileImportingInsideTheLibraryOrOverAnEarlierOne) {

@@ -29,6 +29,7 @@
 #include "support/ReaderTimeLimit.h"
 #include "support/TempDir.h"
 #include "text/PDFReading.h"
+#include "text/PDFVerdicts.h"
 
 using namespace tessora;
 
@@ -437,6 +438,25 @@ TEST(SearchablePDF, CancellationBeforeThePageAfterTheSecondOfFive) {
         EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 5}, {2, 5}}));
         EXPECT_EQ(fake.images.size(), 2u);
     });
+}
+
+// A stop (the program's end) that comes while a large file is hashed, before the reader has looked at it,
+// ends the call there as cancelled: nothing of the file is remembered, and no reader's verdict is taken.
+TEST(SearchablePDF, AStopEndsTheHashOfALargeFile) {
+    test::TempDir dir;
+    const QString path = dir.write("gross.pdf", "kein PDF");
+    // Large without taking room on the disk.
+    ASSERT_TRUE(QFile::resize(path, qint64(256) << 20));
+    FakeRecognizer fake;
+    bool cancelled = false;
+    try {
+        SP::detail::makeSearchable(path, {"de-DE"}, {}, {}, fake.function(), [] { return true; });
+    } catch (const OCRError& error) {
+        cancelled = error.kind() == OCRError::Kind::cancelled;
+    }
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(PDFVerdicts::rememberedContentHash(path), std::nullopt);
+    EXPECT_TRUE(fake.images.empty());
 }
 
 // A page drawn ahead that is no longer wanted, because the run was cancelled or its recogniser failed on

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "GermanData.h"
+#include "ocr/OCRError.h"
 #include "support/PDFFixtures.h"
 #include "support/TempDir.h"
 
@@ -178,6 +179,36 @@ TEST(VisionOCR, RecognisesGermanTextWithBoxesFromTheLowerLeft) {
     EXPECT_NEAR(first.x(), 20.0 / 400, 0.02);
     EXPECT_NEAR(first.height(), 20.0 / 160, 0.05);
     EXPECT_GT(result.lines[0].box.y(), result.lines[1].box.y());
+}
+
+// A stop asked while the recogniser reads the page's words ends the page there, with OCRError::cancelled;
+// the thread's engine then reads the next page as ever.
+TEST(VisionOCR, AStopEndsThePageWhileItsWordsAreRead) {
+    REQUIRE_GERMAN_DATA();
+    test::ScanPage page;
+    page.size = QSizeF(400, 600);
+    for (int i = 0; i < 20; ++i) page.lines << QString::fromUtf8("Zählerstand %1 Kubikmeter am Ende").arg(i);
+    QImage image = drawScan(page);
+    image.setDotsPerMeterX(int(300 / 0.0254));
+    image.setDotsPerMeterY(int(300 / 0.0254));
+    // Asked once before and once after the page is straightened, then by the recogniser.
+    int asked = 0;
+    bool cancelled = false;
+    try {
+        VisionOCR::recognize(image, {"de-DE"}, [&] { return ++asked > 2; });
+    } catch (const OCRError& error) {
+        cancelled = error.kind() == OCRError::Kind::cancelled;
+    }
+    EXPECT_TRUE(cancelled);
+    EXPECT_GE(asked, 3) << "the recogniser asked";
+
+    test::ScanPage next;
+    next.lines = QStringList{QString::fromUtf8("Müller Straße 12")};
+    QImage nextImage = drawScan(next);
+    nextImage.setDotsPerMeterX(int(300 / 0.0254));
+    nextImage.setDotsPerMeterY(int(300 / 0.0254));
+    EXPECT_EQ(VisionOCR::recognize(nextImage, {"de-DE"}, [] { return false; }).text,
+              QString::fromUtf8("Müller Straße 12"));
 }
 
 TEST(VisionOCR, BlankImageGivesNoLinesAndUnsupportedLanguagesFallBack) {

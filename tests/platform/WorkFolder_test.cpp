@@ -142,6 +142,33 @@ TEST(WorkFolderTest, TheListFindsAbandonedFoldersAnywhere) {
     QFile::remove(away);
 }
 
+// A folder left to the next start (by a run stopped at the program's end) stays with its note; a sweep that
+// is stopped itself leaves what it did not remove still marked, and the next sweep takes the rest.
+TEST(WorkFolderTest, ALeftFolderGoesAtTheNextSweepsAlsoWhenOneIsStopped) {
+    test::TempDir dir;
+    QString left;
+    {
+        WorkFolder work(dir.path(), ".tessora-export-");
+        left = work.path();
+        for (int i = 0; i < 20; ++i)
+            dir.write(QFileInfo(left).fileName() + QString("/contents/Dokument %1.pdf").arg(i), "x");
+        work.leave();
+    }
+    const QString note = WorkFolder::registryFolder() + "/" + QFileInfo(left).fileName();
+    ASSERT_TRUE(QFileInfo::exists(left + "/contents/Dokument 3.pdf"));
+    ASSERT_TRUE(QFileInfo(note).isSymLink());
+
+    int asked = 0;
+    WorkFolder::removeAbandonedListed([&] { return ++asked > 5; });
+    EXPECT_GT(asked, 5);
+    EXPECT_TRUE(QFileInfo::exists(left + "/" + leftovers::markerName));
+    EXPECT_TRUE(QFileInfo(note).isSymLink());
+
+    WorkFolder::removeAbandonedListed();
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_FALSE(QFileInfo(note).isSymLink());
+}
+
 // The list's notes are only ever the program's own: a note that an earlier release's copied library,
 // an edit or damage made to point elsewhere leads the sweep nowhere. A folder goes only when the note's
 // absolute, clean target carries the note's name, which is a working folder's, and holds the marker
@@ -296,7 +323,8 @@ TEST(WorkFolderTest, AKillWhileTheFolderIsMadeLeavesNothingTheStartKeeps) {
 }
 
 // Wherever a run is killed while its complete folder takes its final name, the next start leaves either
-// nothing or the whole folder under that name: never a hidden copy that no sweep removes.
+// nothing or the whole folder under that name, without the marker: never a hidden copy that no sweep
+// removes, nor a finished folder that carries the marker on.
 TEST(WorkFolderTest, AKillWhileTheFolderTakesItsNameLeavesNothingHidden) {
     struct Step {
         const char* what;
@@ -308,6 +336,9 @@ TEST(WorkFolderTest, AKillWhileTheFolderTakesItsNameLeavesNothingHidden) {
     steps[0].calls.push_back(SYS_rename);
     steps[1].calls.push_back(SYS_unlink);
 #endif
+#ifdef SYS_rmdir
+    steps.push_back({"at the removal of the working folder", {SYS_rmdir}});
+#endif
     const QStringList content = {"tessora.sqlite", "Files/AB/Brief.pdf", "Import/Scan.pdf"};
     QDir().mkpath(WorkFolder::registryFolder());
     for (const Step& step : steps) {
@@ -318,7 +349,7 @@ TEST(WorkFolderTest, AKillWhileTheFolderTakesItsNameLeavesNothingHidden) {
         if (child == 0) {
             WorkFolder killed(dir.path(), ".tessora-backup-");
             for (const QString& file : content) {
-                const QString path = killed.path() + "/" + file;
+                const QString path = killed.contents() + "/" + file;
                 QDir().mkpath(QFileInfo(path).path());
                 QFile written(path);
                 if (!written.open(QIODevice::WriteOnly) || written.write("x") != 1) ::_exit(4);
@@ -340,6 +371,7 @@ TEST(WorkFolderTest, AKillWhileTheFolderTakesItsNameLeavesNothingHidden) {
         EXPECT_EQ(left.join(" | "), QFileInfo(target).fileName()) << step.what;
         for (const QString& file : content)
             EXPECT_TRUE(QFileInfo::exists(target + "/" + file)) << step.what << ": " << file.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target + "/" + leftovers::markerName)) << step.what;
     }
 }
 #endif

@@ -13,6 +13,7 @@
 #include "platform/FileSystemError.h"
 #include "platform/Leftovers.h"
 #include "platform/Uuid.h"
+#include "platform/WorkFolder.h"
 #include "storage/Library.h"
 #include "support/TempDir.h"
 
@@ -63,10 +64,12 @@ struct LibraryBackupTest : ::testing::Test {
 }  // namespace
 
 // The lock and the journals belong to a running library, not to its content: a backup leaves them out,
-// and opens as a library all the same.
+// and opens as a library all the same. So does the marker of a working folder that a restore from a
+// backup whose run was cut short brought into the library: a backup is no working folder.
 TEST_F(LibraryBackupTest, ABackupHoldsTheLibrarysContentOnly) {
     const QString uuid = add();
     dir.write("Bibliothek/Import/scan.pdf", "scan");
+    dir.write(QStringLiteral("Bibliothek/") + leftovers::markerName, "");
     const QString target = dir.file("Sicherung");
     library->makeBackup(target);
     EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -206,4 +209,45 @@ TEST_F(LibraryBackupTest, StaleWorkingFoldersOfBackupsCutShortGo) {
     QStringList left = entries(dir.file("Ziel"));
     left.removeIf([](const QString& name) { return !name.startsWith(".tessora-backup-"); });
     EXPECT_EQ(left.size(), 5);  // the running one, the three that are no working folders, the file
+}
+
+// A backup stopped because the program ends stops soon, also in the middle of a large file, and makes
+// no backup: what it copied so far is left, marked, to the next start's sweep (removing it would take
+// as long as the copy), which removes it.
+TEST_F(LibraryBackupTest, AStoppedBackupLeavesItsCopyToTheStartsSweep) {
+    add();
+    // A large file of the library that takes no room on the disk.
+    constexpr qint64 large = qint64(4) << 30;
+    QDir().mkpath(root + "/Files/Orphaned/alt");
+    QFile file(root + "/Files/Orphaned/alt/gross.pdf");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(large));
+    file.close();
+    QDir().mkpath(dir.file("Ziel"));
+    // Its copy in the backup's working folder, once the copy is inside it.
+    const auto copied = [&] {
+        for (const QString& name :
+             QDir(dir.file("Ziel")).entryList({".tessora-backup-*"}, QDir::Dirs | QDir::Hidden))
+            if (const QFileInfo copy(dir.file("Ziel/" + name + "/contents/Files/Orphaned/alt/gross.pdf"));
+                copy.exists())
+                return copy.size();
+        return qint64(0);
+    };
+    std::atomic<qint64> seen{0};
+    const auto stopWanted = [&] {
+        seen = std::max(seen.load(), copied());
+        return seen > 0;
+    };
+
+    const QString target = dir.file("Ziel/Sicherung");
+    EXPECT_THROW(library->makeBackup(target, stopWanted), UserError);
+    EXPECT_LT(seen, large);
+    EXPECT_FALSE(QFileInfo::exists(target));
+    const QStringList left = entries(dir.file("Ziel"));
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_TRUE(left[0].startsWith(".tessora-backup-"));
+    EXPECT_TRUE(QFileInfo::exists(dir.file("Ziel/" + left[0] + "/") + leftovers::markerName));
+
+    WorkFolder::removeAbandonedListed();
+    EXPECT_EQ(entries(dir.file("Ziel")), QStringList());
+    EXPECT_TRUE(QFileInfo::exists(root + "/Files/Orphaned/alt/gross.pdf"));
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -246,6 +247,38 @@ TEST(LibraryOpening, LibraryWithDocumentsOpensNormally) {
     EXPECT_EQ(documentCount(library), 1);
     EXPECT_EQ(readAll(library.files().url(someUUID, "a.pdf")), "%PDF-1");
     EXPECT_EQ(library.lastError(), std::nullopt);
+}
+
+// A stop at any of its questions ends the opening with an error and leaves the library as it was: the next
+// opening finds every document and its file.
+TEST(LibraryOpening, AStoppedOpeningLeavesTheLibraryAsItWas) {
+    TempDir dir;
+    const QString root = dir.file("Bibliothek");
+    constexpr int documents = 500;
+    {
+        Library library(root);
+        library.db().transaction([&] {
+            insertDocument(library, someUUID);
+            for (int i = 1; i < documents; ++i)
+                insertDocument(library, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        });
+        library.files().store(dir.write("quelle.pdf", "%PDF-1"), someUUID, "a.pdf");
+        library.close();
+    }
+    for (int stopAt = 1;; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        std::atomic<int> asked = 0;
+        try {
+            Library opened(root, [&] { return ++asked >= stopAt; });
+            // Asked between the steps and within the statements.
+            EXPECT_GT(stopAt, 3);
+            break;
+        } catch (const LibraryOpeningError&) {
+        }
+        Library again(root);
+        EXPECT_EQ(documentCount(again), documents);
+        EXPECT_EQ(readAll(again.files().url(someUUID, "a.pdf")), "%PDF-1");
+    }
 }
 
 TEST(LibraryOpening, MissingColumnsAreNamed) {

@@ -3,7 +3,8 @@
 // so every window goes first, then the model. Closing the library is the model's own answer to the
 // application's end (aboutToQuit), before any of that. The system's requests to end (SIGTERM at a logout,
 // SIGINT, SIGHUP) end the program the same way as "Beenden"; so does the end of a desktop session, which
-// the session manager's "die" brings as the application's quit event that closes every window.
+// the session manager's "die" brings as the application's quit event that closes every window. Their
+// handler stays until the background work has ended, so that a repeated request changes nothing.
 #include "app/main/Entry.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include "app/UpdatePrompts.h"
 #include "app/UpdateSettingsSection.h"
 #include "app/WidgetPanels.h"
+#include "model/BackgroundPools.h"
 #include "platform/BoundedProcess.h"
 #include "platform/Paths.h"
 #include "platform/ProgramLocale.h"
@@ -175,6 +177,10 @@ int runApplication(int argc, char** argv, const CompanionFactory& makeCompanion)
     for (const QPointer<QWidget>& widget : windows)
         if (widget && !widget->parentWidget()) delete widget;
     delete state;
+    // The last steps of the background work end here, while the system's requests to end are still taken
+    // (and change nothing), not in the application object's end, after the signals have their default
+    // actions back and a second SIGTERM would kill the process in the middle of them.
+    BackgroundPools::waitForDone();
     return code;
 }
 

@@ -3,9 +3,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QTest>
+#include <QTimer>
 
 #include "app/main/endtoend/ScriptedScenario.h"
 #include "ui/detail/DetailView.h"
@@ -32,6 +35,31 @@ QDialog* sheet(const QString& title) {
             if (child->isVisible() && child->windowTitle() == title) return child;
     }
     return nullptr;
+}
+
+void later(ScriptedScenario& s, std::function<void()> act) { QTimer::singleShot(0, &s, std::move(act)); }
+
+void chooseFolder(ScriptedScenario& s, const QString& title, std::function<QString()> folder,
+                  const QString& confirm) {
+    s.addStep(
+        "the folder panel " + title + " with the keyboard in its field",
+        [title] {
+            const auto* panel = dialogTitled<QFileDialog>(title);
+            return panel && QApplication::focusWidget() == panel->findChild<QLineEdit*>("fileNameEdit");
+        },
+        [folder = std::move(folder)] {
+            // The whole path typed over whatever the field holds.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            type(QApplication::focusWidget(), folder());
+        });
+    s.addStep(
+        "the button " + confirm + " ready",
+        [title, confirm] {
+            const auto* panel = dialogTitled<QFileDialog>(title);
+            const QAbstractButton* button = panel ? buttonTitled(panel, confirm) : nullptr;
+            return button && button->isEnabled();
+        },
+        [title, confirm] { click(buttonTitled(dialogTitled<QFileDialog>(title), confirm)); });
 }
 
 bool active(const QWidget* window) { return window && QApplication::activeWindow() == window; }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QApplication>
 #include <QModelIndex>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 class QAbstractButton;
 class QDialog;
@@ -57,6 +59,21 @@ QString shownToast(const ScriptedScenario& s);
 
 // The document pane of the detail column while it is on show; null otherwise.
 DocumentDetailView* shownPane(const ScriptedScenario& s);
+
+// Runs `act` from the event loop, after the step that asked for it.
+void later(ScriptedScenario& s, std::function<void()> act);
+
+// The modal dialog in front, when it has that title.
+template <typename Dialog>
+Dialog* dialogTitled(const QString& title) {
+    auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+    return dialog && dialog->isVisible() && dialog->windowTitle() == title ? dialog : nullptr;
+}
+
+// The steps that answer the folder panel of that title: they type the path of `folder` into its field
+// and press the button titled `confirm`.
+void chooseFolder(ScriptedScenario& s, const QString& title, std::function<QString()> folder,
+                  const QString& confirm);
 
 // The library window's list of documents, its row of the document of that name (invalid while it shows
 // none), and a click on that row, scrolled into view.

@@ -36,6 +36,7 @@ constexpr Named scenarios[] = {
     {"library-gone", ScriptedScenarios::libraryGone},
     {"undo-order", ScriptedScenarios::undoOrder},
     {"gone-hand-in", ScriptedScenarios::goneHandIn},
+    {"ending", ScriptedScenarios::ending},
 };
 
 }  // namespace

@@ -88,6 +88,21 @@ bool undoOrder(ScriptedScenario& s, const QString& argument);
 //                             <name> | <the listed names>" once the list shows the document of that name.
 //                             The end is left to the one who started it.
 bool goneHandIn(ScriptedScenario& s, const QString& name);
+//   ending:<state>            once the program is in <state>: "busy <state>"; the end is left to the one
+//                             who started it (a signal), and "ending" comes when the application is about
+//                             to quit. The states:
+//     ocr                     the OCR of a document under way, its page drawn or recognised ("ready
+//                             <import folder>" once the library window shows, for the scan);
+//     ocr-keys                the same, ended by Strg+Q right after "busy";
+//     backup:<folder>         "Sicherung erstellen …" into <folder>, the copy under way;
+//     export:<folder>         "Bibliothek exportieren …" into <folder>, its notice on show;
+//     restore:<backup>|<folder>
+//                             "Sicherung wiederherstellen …" of <backup> into <folder>, its notice on show;
+//     opening                 the opening of the library under way;
+//     dialog                  the folder panel of "Sicherung erstellen …" on show;
+//     held                    a run of the background pools that ends only three seconds after the quit
+//                             ("held work done" at its end, half a second before it returns).
+bool ending(ScriptedScenario& s, const QString& argument);
 
 }  // namespace ScriptedScenarios
 }  // namespace tessora

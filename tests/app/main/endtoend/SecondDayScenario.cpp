@@ -65,21 +65,11 @@ struct SecondDay {
     QKeySequence backupShortcut;  // as the help showed it
 };
 
-// Runs `act` from the event loop, after the step that asked for it.
-void later(ScriptedScenario& s, std::function<void()> act) { QTimer::singleShot(0, &s, std::move(act)); }
-
 template <typename Window>
 Window* shownWindow() {
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* window = qobject_cast<Window*>(widget); window && window->isVisible()) return window;
     return nullptr;
-}
-
-// The modal dialog in front, when it has that title.
-template <typename Dialog>
-Dialog* dialogTitled(const QString& title) {
-    auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-    return dialog && dialog->isVisible() && dialog->windowTitle() == title ? dialog : nullptr;
 }
 
 // The pane's viewer once it shows the document's stored file.
@@ -142,31 +132,6 @@ void answerPrompt(ScriptedScenario& s, const QString& message, const QString& pr
             type(field, text);
             click(button);
         });
-}
-
-// The folder panel of that title: types the path of `folder` into its field and presses the button
-// titled `confirm`.
-void chooseFolder(ScriptedScenario& s, const QString& title, std::function<QString()> folder,
-                  const QString& confirm) {
-    s.addStep(
-        "the folder panel " + title + " with the keyboard in its field",
-        [title] {
-            const auto* panel = dialogTitled<QFileDialog>(title);
-            return panel && QApplication::focusWidget() == panel->findChild<QLineEdit*>("fileNameEdit");
-        },
-        [folder = std::move(folder)] {
-            // The whole path typed over whatever the field holds.
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-            type(QApplication::focusWidget(), folder());
-        });
-    s.addStep(
-        "the button " + confirm + " ready",
-        [title, confirm] {
-            const auto* panel = dialogTitled<QFileDialog>(title);
-            const QAbstractButton* button = panel ? buttonTitled(panel, confirm) : nullptr;
-            return button && button->isEnabled();
-        },
-        [title, confirm] { click(buttonTitled(dialogTitled<QFileDialog>(title), confirm)); });
 }
 
 // Waits for the toast, says `line` and what followed the prefix.
