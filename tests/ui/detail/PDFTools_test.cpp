@@ -70,6 +70,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
         ASSERT_NE(pane->pdfView(), nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return viewer().hasDocument(); }, 10000));
+        // Its bookmarks are read off the GUI thread.
+        test::settleBackgroundWork();
     }
 
     PDFTools& tools() { return *qobject_cast<PDFTools*>(pane->pdfToolsSlot()->content()); }
@@ -117,6 +119,7 @@ TEST_F(PDFToolsTest, BookmarksSetListedAndDeleted) {
     tools().addBookmark();
     answerPrompt(std::nullopt);
     tools().addBookmark();
+    test::settleBackgroundWork();
 
     const std::vector<DocumentBookmark> stored = library->bookmarks(id);
     ASSERT_EQ(stored.size(), 2u);
@@ -133,6 +136,7 @@ TEST_F(PDFToolsTest, BookmarksSetListedAndDeleted) {
 
     QSignalSpy reloaded(pane.get(), &DocumentDetailView::bookmarksChanged);
     entry(menu, "Lesezeichen „Seite 1“ löschen")->trigger();
+    test::settleBackgroundWork();
     EXPECT_EQ(reloaded.size(), 1);
     EXPECT_EQ(pane->bookmarks().size(), library->bookmarks(id).size());
     ASSERT_EQ(pane->bookmarks().size(), 1u);
