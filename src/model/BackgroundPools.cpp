@@ -5,7 +5,11 @@
 #include <QDeadlineTimer>
 #include <QThread>
 #include <QThreadPool>
+#include <algorithm>
 #include <array>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace tessora::BackgroundPools {
 
@@ -38,6 +42,17 @@ std::array<QThreadPool*, 4> pools() {
 QThreadPool& pool(TaskPriority priority, TaskLength length) {
     const int index = (length == TaskLength::run ? 2 : 0) + (priority == TaskPriority::utility ? 0 : 1);
     return *pools()[size_t(index)];
+}
+
+void enterPoolThread(TaskPriority priority) {
+    thread_local bool lowered = false;
+    if (priority != TaskPriority::utility || lowered) return;
+    lowered = true;
+    // Linux gives each thread a niceness of its own (PRIO_PROCESS with the thread's id); raising it
+    // needs no privilege. A failure leaves the thread as it was.
+    const int thread = int(::gettid());
+    const int niceness = ::getpriority(PRIO_PROCESS, id_t(thread));
+    ::setpriority(PRIO_PROCESS, id_t(thread), std::min(19, niceness + 10));
 }
 
 bool waitForDone(int msecs) {

@@ -24,6 +24,12 @@ namespace BackgroundPools {
 
 QThreadPool& pool(TaskPriority priority, TaskLength length = TaskLength::step);
 
+// Called by each task as it begins on a pool's thread: a thread of the utility pools lowers its
+// scheduling priority (its niceness by 10) the first time, as Qt's thread priorities have no effect
+// under Linux's default scheduling, so that a classifier rebuild or an OCR takes the cores only from
+// nothing the user waits for (the GUI thread, the opening). Any thread; nothing for user-initiated ones.
+void enterPoolThread(TaskPriority priority);
+
 // Waits until no pool runs or holds a task; false when `msecs` passed first (-1: no limit). For
 // tests and shutdown: GUI-thread callers block, so the tasks must not wait for the GUI thread.
 bool waitForDone(int msecs = -1);

@@ -32,4 +32,11 @@ void readUnreadTextAnswer(AppState& model, qint64 documentID, QObject* context,
         std::move(done));
 }
 
+void readBookmarks(AppState& model, qint64 documentID, QObject* context,
+                   std::function<void(std::vector<DocumentBookmark>)> done) {
+    readForPane(
+        model, context, [documentID](Library& library) { return library.bookmarks(documentID); },
+        std::move(done));
+}
+
 }  // namespace tessora

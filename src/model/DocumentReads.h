@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <functional>
+#include <vector>
 
 #include "model/AppState.h"
 
@@ -15,5 +16,9 @@ namespace tessora {
 // Whether the document's text is to be read again (Library::hasUnreadText()).
 void readUnreadTextAnswer(AppState& model, qint64 documentID, QObject* context,
                           std::function<void(bool)> done);
+
+// The document's bookmarks by page (Library::bookmarks()).
+void readBookmarks(AppState& model, qint64 documentID, QObject* context,
+                   std::function<void(std::vector<DocumentBookmark>)> done);
 
 }  // namespace tessora

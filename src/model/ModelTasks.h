@@ -85,7 +85,8 @@ void runInBackground(TaskPriority priority, TaskLength length, QObject* receiver
     static_cast<void>(QtConcurrent::run(
         &BackgroundPools::pool(priority, length),
         [guard = QPointer<QObject>(receiver), ticket = detail::InFlightTicket(receiver),
-         work = std::forward<Work>(work), done = std::forward<Done>(done)]() mutable {
+         work = std::forward<Work>(work), done = std::forward<Done>(done), priority]() mutable {
+            BackgroundPools::enterPoolThread(priority);
             if constexpr (std::is_void_v<std::invoke_result_t<Work&>>) {
                 work();
                 postToGuiThread(std::move(guard), std::move(done));

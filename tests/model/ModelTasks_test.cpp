@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <atomic>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "model/ModelTimings.h"
 #include "model/support/Waiting.h"
 
@@ -21,6 +24,7 @@ TEST(ModelTasksTest, WorkRunsOnItsPoolAndItsResultComesBackOnTheGuiThread) {
         for (TaskPriority priority : {TaskPriority::utility, TaskPriority::userInitiated}) {
             QThread* worker = nullptr;
             QThread::Priority workerPriority = QThread::InheritPriority;
+            int workerNiceness = 0;
             std::optional<int> result;
             QThread* deliveredOn = nullptr;
             runInBackground(
@@ -28,6 +32,7 @@ TEST(ModelTasksTest, WorkRunsOnItsPoolAndItsResultComesBackOnTheGuiThread) {
                 [&] {
                     worker = QThread::currentThread();
                     workerPriority = worker->priority();
+                    workerNiceness = ::getpriority(PRIO_PROCESS, id_t(::gettid()));
                     return 42;
                 },
                 [&](int value) {
@@ -40,6 +45,10 @@ TEST(ModelTasksTest, WorkRunsOnItsPoolAndItsResultComesBackOnTheGuiThread) {
             EXPECT_EQ(deliveredOn, QThread::currentThread());
             EXPECT_EQ(workerPriority,
                       priority == TaskPriority::utility ? QThread::LowPriority : QThread::NormalPriority);
+            // Qt's priority alone does nothing under Linux: the utility threads give way to the others.
+            const int ownNiceness = ::getpriority(PRIO_PROCESS, id_t(::gettid()));
+            EXPECT_EQ(workerNiceness,
+                      priority == TaskPriority::utility ? std::min(19, ownNiceness + 10) : ownNiceness);
         }
     EXPECT_NE(&BackgroundPools::pool(TaskPriority::utility), QThreadPool::globalInstance());
 }

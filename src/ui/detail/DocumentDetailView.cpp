@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "model/DocumentReads.h"
 #include "platform/UserError.h"
 #include "storage/Formatting.h"
 #include "ui/detail/DocumentActionsMenu.h"
@@ -316,10 +317,24 @@ void DocumentDetailView::restartSuggestionOnNewKey() {
     });
 }
 
+// Read on a pool: the pane comes up at the start, while the activation's runs hold the library's
+// connection. Those of a document shown before go at once; an answer for one shown before, or older than
+// the last question, is dropped.
 void DocumentDetailView::reloadBookmarks() {
-    const auto& library = state_.library();
-    bookmarks_ = library ? library->bookmarks(document_.id) : std::vector<DocumentBookmark>{};
-    emit bookmarksChanged();
+    const int request = ++bookmarksRequest_;
+    if (bookmarksDocumentID_ != document_.id) bookmarks_.clear();
+    bookmarksDocumentID_ = document_.id;
+    if (!state_.library()) {
+        bookmarks_.clear();
+        emit bookmarksChanged();
+        return;
+    }
+    readBookmarks(state_, document_.id, this,
+                  [this, request](std::vector<DocumentBookmark> bookmarks) {
+                      if (request != bookmarksRequest_) return;
+                      bookmarks_ = std::move(bookmarks);
+                      emit bookmarksChanged();
+                  });
 }
 
 QWidget* DocumentDetailView::preview() const { return content_->currentWidget(); }

@@ -76,8 +76,11 @@ public:
     // The suggestion for the current key: absent while it is computed, for a document outside the inbox,
     // before the first model generation and when there is none.
     const std::optional<ClassificationResult>& suggestionResult() const { return suggestionResult_; }
-    // The document's bookmarks by page, as read at the last reload; empty without a library.
+    // The document's bookmarks by page, as read at the last reload; empty without a library, and for
+    // another document than the last one's until its first reload answers.
     const std::vector<DocumentBookmark>& bookmarks() const { return bookmarks_; }
+    // Reads them again off the GUI thread; bookmarksChanged() comes with the answer (at once without a
+    // library). Only the answer to the last call is taken.
     void reloadBookmarks();
     // The PDF viewer of the preview; null while the preview is no PDF viewer.
     PDFViewer* pdfView() const { return pdfView_; }
@@ -131,6 +134,8 @@ private:
     QString suggestionKey_;  // the key of the running or finished computation
     int suggestionRequest_ = 0;
     std::vector<DocumentBookmark> bookmarks_;
+    qint64 bookmarksDocumentID_ = 0;  // the document of the last reload
+    int bookmarksRequest_ = 0;
     QPointer<PDFViewer> pdfView_;
 
     // Header.

@@ -509,17 +509,48 @@ TEST_F(DocumentDetailViewTest, BookmarksReadAgainOnlyForAnotherDocument) {
     library->addBookmark(a, 0, "Deckblatt");
     model->reloadAll();
     auto pane = paneFor(a);
+    // Read off the GUI thread.
+    test::settleBackgroundWork();
     ASSERT_EQ(pane->bookmarks().size(), 2u);
     EXPECT_EQ(pane->bookmarks()[0].label, "Deckblatt");
 
     QSignalSpy reloads(pane.get(), &DocumentDetailView::bookmarksChanged);
     pane->setDocument(document(a));
+    test::settleBackgroundWork();
     EXPECT_EQ(reloads.size(), 0);
     pane->setDocument(document(b));
     EXPECT_TRUE(pane->bookmarks().empty());
+    test::settleBackgroundWork();
+    EXPECT_TRUE(pane->bookmarks().empty());
     pane->setDocument(document(a));
+    test::settleBackgroundWork();
     EXPECT_EQ(pane->bookmarks().size(), 2u);
     EXPECT_EQ(reloads.size(), 2);
+}
+
+// The answer for a document shown before, or read from a library no longer open, never arrives.
+TEST_F(DocumentDetailViewTest, BookmarksOfADocumentNoLongerShownAreDropped) {
+    const qint64 a = addDocument({.name = "A"});
+    const qint64 b = addDocument({.name = "B"});
+    library->addBookmark(a, 0, "Anlage");
+    library->addBookmark(b, 0, "Beilage");
+    model->reloadAll();
+    auto pane = paneFor(a);
+    pane->setDocument(document(b));
+    pane->setDocument(document(a));
+    QSignalSpy reloads(pane.get(), &DocumentDetailView::bookmarksChanged);
+    test::settleBackgroundWork();
+    EXPECT_EQ(reloads.size(), 1);
+    ASSERT_EQ(pane->bookmarks().size(), 1u);
+    EXPECT_EQ(pane->bookmarks()[0].label, "Anlage");
+
+    library->addBookmark(a, 1, "Nachtrag");
+    pane->reloadBookmarks();
+    const QString otherRoot = dir.file("Andere");
+    model->activate(std::make_shared<Library>(otherRoot), otherRoot, false);
+    test::settleBackgroundWork();
+    EXPECT_EQ(reloads.size(), 1);
+    EXPECT_EQ(pane->bookmarks().size(), 1u);
 }
 
 // A file whose crop boxes qpdf takes minutes over (its pages' parents form a long chain) while poppler

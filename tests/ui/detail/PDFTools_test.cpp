@@ -75,6 +75,8 @@ protected:
     void show(qint64 id) {
         ASSERT_NO_FATAL_FAILURE(openPane(id));
         ASSERT_TRUE(QTest::qWaitFor([&] { return viewer().hasDocument(); }, 10000));
+        // Its bookmarks are read off the GUI thread.
+        test::settleBackgroundWork();
     }
 
     PDFTools& tools() { return *qobject_cast<PDFTools*>(pane->pdfToolsSlot()->content()); }
@@ -122,6 +124,7 @@ TEST_F(PDFToolsTest, BookmarksSetListedAndDeleted) {
     tools().addBookmark();
     answerPrompt(std::nullopt);
     tools().addBookmark();
+    test::settleBackgroundWork();
 
     const std::vector<DocumentBookmark> stored = library->bookmarks(id);
     ASSERT_EQ(stored.size(), 2u);
@@ -138,6 +141,7 @@ TEST_F(PDFToolsTest, BookmarksSetListedAndDeleted) {
 
     QSignalSpy reloaded(pane.get(), &DocumentDetailView::bookmarksChanged);
     entry(menu, "Lesezeichen „Seite 1“ löschen")->trigger();
+    test::settleBackgroundWork();
     EXPECT_EQ(reloaded.size(), 1);
     EXPECT_EQ(pane->bookmarks().size(), library->bookmarks(id).size());
     ASSERT_EQ(pane->bookmarks().size(), 1u);
