@@ -130,7 +130,7 @@ TEST_F(AppStateImportRetryTest, FilesDatedADayAheadComeInAndAreNotTakenUpAgain) 
         {outside("Brief.pdf", whole, dayAhead), outside("Strom.pdf", whole.left(300), dayAhead)}};
     model->chooseFiles();
     finishImports();
-    EXPECT_EQ(toasts, QStringList{"1 importiert, 1 warten auf Abschluss des Schreibvorgangs"});
+    EXPECT_EQ(toasts, QStringList{"1 importiert, 1 wartet auf Abschluss des Schreibvorgangs"});
     EXPECT_TRUE(named("Brief"));
     EXPECT_FALSE(named("Strom"));
 
@@ -138,7 +138,7 @@ TEST_F(AppStateImportRetryTest, FilesDatedADayAheadComeInAndAreNotTakenUpAgain) 
     clock->ahead = 60 + ImportService::incompleteGrace;
     ASSERT_TRUE(waitUntil([&] { return toasts.size() == 2; }));
     finishImports();
-    EXPECT_EQ(toasts.back(), "1 importiert, 1 Warnungen");
+    EXPECT_EQ(toasts.back(), "1 importiert, 1 Warnung");
     EXPECT_TRUE(named("Strom"));
 
     QTest::qWait(int(3 * model->timings().deferredRescan.count()));

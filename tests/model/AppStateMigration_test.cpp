@@ -171,12 +171,13 @@ TEST_F(AppStateMigrationTest, CancelledRunKeepsWhatItImportedAndCanBeUndone) {
     for (int i = 1; i <= 10; ++i)
         exchange += record(QString("z%1").arg(i), QString("Akte %1").arg(i), {"Alt"});
     writeExport(exchange, waitForRelease());
-    // The fourth file still seems to be written; while the run waits for it, the sheet cancels.
+    // The fourth file was changed a moment ago and still seems to be written; while the run waits for
+    // it, the sheet cancels.
     const double now = double(QDateTime::currentSecsSinceEpoch());
     fakeClock->set(now + 1000);
     QFile fourth(dir.file("Alt/z4.txt"));
     ASSERT_TRUE(fourth.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(fourth.setFileTime(QDateTime::fromSecsSinceEpoch(qint64(now) + 100000),
+    ASSERT_TRUE(fourth.setFileTime(QDateTime::fromSecsSinceEpoch(qint64(now) + 1000),
                                    QFileDevice::FileModificationTime));
     fourth.close();
     CancellationFlagPtr flag;

@@ -258,6 +258,8 @@ TEST_F(ScanBannerTest, AnImportedPDFWhoseReadFailedIsReadNowAndNotRecognised) {
     EXPECT_EQ(document.ocrStatus, "");
     ScanBanner banner(*model, document);
     banner.show();
+    // Asked off the GUI thread.
+    settleBackgroundWork();
     EXPECT_EQ(banner.findChild<TextLabel*>("scanTitle")->fullText(), "Der Text wurde noch nicht gelesen");
     auto* button = banner.findChild<QPushButton*>("startOCR");
     ASSERT_TRUE(button->isVisibleTo(&banner));

@@ -134,7 +134,7 @@ TEST(HelpContent, SectionsAndBlocksOfEveryTopic) {
          {"Wege: table[Importordner|Dateien importieren (Strg+O)|Ordner importieren (Strg+Umschalt+O)|Drag & "
           "Drop] "
           "text",
-          "Dateien, die noch geschrieben werden: bullets(3)", "Originale und Duplikate: warning bullets(2)",
+          "Dateien, die noch geschrieben werden: bullets(4)", "Originale und Duplikate: warning bullets(2)",
           "Dateitypen: text tip"}},
         {"filing",
          {"Vorschläge: bullets(4)", "Weitere Wege zum Ablegen: bullets(4) tip", "Automatisch ablegen: text",
@@ -149,7 +149,7 @@ TEST(HelpContent, SectionsAndBlocksOfEveryTopic) {
           "text",
           "Ergebnisse: bullets(4) tip"}},
         {"pdf",
-         {"Texterkennung (OCR): bullets(7) warning",
+         {"Texterkennung (OCR): bullets(8) warning",
           "Werkzeuge über der PDF-Vorschau: table[Lesezeichen|Lesemodus|Markieren|Notiz|Zoom] text"}},
         {"trash", {"Duplikate: text", "Papierkorb: bullets(3) warning"}},
         {"backup",

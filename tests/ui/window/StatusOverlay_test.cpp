@@ -32,6 +32,9 @@ QPushButton* button(const QWidget& capsule, const QString& title) {
 }
 
 struct StatusOverlayTest : ModelFixture {
+    // The toast's symbols come from the program's icon theme, as in the running program.
+    static void SetUpTestSuite() { Symbols::installIconTheme(); }
+
     QWidget host;
     std::unique_ptr<StatusOverlay> overlay;
 
