@@ -16,7 +16,6 @@
 #include <qpdf/Pl_Flate.hh>
 #include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
-#include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFMatrix.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -140,25 +139,6 @@ bool encryptsAttachmentsOnly(const QString& path) {
     } catch (const std::exception&) {
         return false;
     }
-}
-
-// Whether the document is signed: its form says it holds signatures (/SigFlags bit 1), or a signature
-// field holds a signature value that names the bytes it covers. A form that cannot be read counts as
-// holding none.
-bool isSigned(QPDF& pdf) {
-    try {
-        QPDFObjectHandle form = pdf.getRoot().getKey("/AcroForm");
-        if (!form.isDictionary()) return false;
-        QPDFObjectHandle flags = form.getKey("/SigFlags");
-        if (flags.isInteger() && (flags.getIntValue() & 1)) return true;
-        for (QPDFFormFieldObjectHelper& field : QPDFAcroFormDocumentHelper(pdf).getFormFields()) {
-            QPDFObjectHandle value = field.getValue();
-            if (field.getFieldType() == "/Sig" && value.isDictionary() && value.hasKey("/ByteRange"))
-                return true;
-        }
-    } catch (const std::exception&) {
-    }
-    return false;
 }
 
 // --- pages ---
@@ -553,7 +533,7 @@ SearchablePDFResult detail::makeSearchable(const QString& path, const QStringLis
     // A damaged page tree (a wrong /Count) makes the two readers see different pages: writing the
     // pages of one while walking those of the other would drop pages.
     if (sourcePages.size() != size_t(pageCount)) throw OCRError::damagedPDF();
-    if (isSigned(*source)) throw OCRError::signedPDF();
+    if (PDFRewriting::isSigned(*source)) throw OCRError::signedPDF();
 
     try {
         QPDF& pdf = *source;

@@ -5,6 +5,7 @@
 #include <QXmlStreamReader>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 namespace tessora::PDFRewriting {
@@ -28,6 +29,22 @@ int claimedPDFAPart(QPDF& pdf) {
     } catch (const std::exception&) {
     }
     return 0;
+}
+
+bool isSigned(QPDF& pdf) {
+    try {
+        QPDFObjectHandle form = pdf.getRoot().getKey("/AcroForm");
+        if (!form.isDictionary()) return false;
+        QPDFObjectHandle flags = form.getKey("/SigFlags");
+        if (flags.isInteger() && (flags.getIntValue() & 1)) return true;
+        for (QPDFFormFieldObjectHelper& field : QPDFAcroFormDocumentHelper(pdf).getFormFields()) {
+            QPDFObjectHandle value = field.getValue();
+            if (field.getFieldType() == "/Sig" && value.isDictionary() && value.hasKey("/ByteRange"))
+                return true;
+        }
+    } catch (const std::exception&) {
+    }
+    return false;
 }
 
 void writeAsRead(QPDFWriter& writer, QPDF& pdf) {

@@ -12,6 +12,11 @@ namespace tessora::PDFRewriting {
 // read: PDF/A does not let it be. Never throws.
 int claimedPDFAPart(QPDF& pdf);
 
+// Whether the document is signed: its form says it holds signatures (/SigFlags bit 1), or a signature
+// field holds a signature value that names the bytes it covers. Writing such a file anew invalidates its
+// signature, so no writer here does. A form that cannot be read counts as holding none. Never throws.
+bool isSigned(QPDF& pdf);
+
 // Sets `writer`, made for `pdf`, to write the document as it was read: each stream as it is stored
 // (nothing decoded, nothing compressed anew, so streams a program adds are to be compressed by it), its
 // object streams and its encryption as it had them, linearized where it was. A file that claims PDF/A

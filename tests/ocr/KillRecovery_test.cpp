@@ -125,7 +125,7 @@ TEST(KillRecoveryChild, RunsUntilKilled) {
         const LibraryDocument marked = *library->document(ids["Markiert.pdf"]);
         const QString url = library->files().url(marked.uuid, marked.filename);
         for (int write = 1; write <= annotationWrites; ++write) {
-            const bool written =
+            const PDFAnnotations::Outcome written =
                 write < annotationWrites
                     ? PDFAnnotations::addHighlights(url, {{write - 1, QRectF(40, 40, 300, 30)}},
                                                     library->files().workFolder())

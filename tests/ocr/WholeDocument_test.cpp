@@ -655,44 +655,13 @@ TEST(WholeDocument, EveryBuildOfAFileIsKept) {
     expectEachKeptButItsLayer(fixtures);
 }
 
-namespace {
-
-// A scan with a signature field "Unterschrift" whose value, if `signatureValue`, is a signature over the
-// bytes it names; `flags` are the form's /SigFlags (none where 0).
-QByteArray signedScan(bool signatureValue, int flags) {
-    auto pdf = scans(1);
-    QPDFObjectHandle page = pagesOf(*pdf)[0];
-    QPDFObjectHandle field = made(
-        *pdf, "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Unterschrift) /F 132 /Rect [0 0 0 0] >>");
-    field.replaceKey("/P", page);
-    if (signatureValue)
-        field.replaceKey("/V", made(*pdf, "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached "
-                                          "/ByteRange [0 100 200 300] /Contents <0123456789abcdef> >>"));
-    page.replaceKey("/Annots", QPDFObjectHandle::newArray({field}));
-    QPDFObjectHandle form = QPDFObjectHandle::parse("<< >>");
-    form.replaceKey("/Fields", QPDFObjectHandle::newArray({field}));
-    if (flags) form.replaceKey("/SigFlags", QPDFObjectHandle::newInteger(flags));
-    pdf->getRoot().replaceKey("/AcroForm", form);
-    return stored(*pdf);
-}
-
-}  // namespace
-
 // A signed document is never written anew, as that would invalidate its signature: its OCR ends before
 // any page is recognised, with the reason why, and the file stays byte for byte as it was.
 TEST(WholeDocument, ASignedDocumentIsLeftAsItIs) {
-    const struct {
-        const char* name;
-        QByteArray input;
-    } cases[] = {
-        {"signed, as the form says", signedScan(true, 3)},
-        {"a signature the form does not mention", signedScan(true, 0)},
-        {"a form that says it holds signatures", signedScan(false, 1)},
-    };
     test::TempDir dir;
-    for (const auto& c : cases) {
+    for (const test::SignedVersion& c : test::signedVersions(stored(*scans(1)))) {
         SCOPED_TRACE(c.name);
-        const QString path = dir.write("signiert.pdf", c.input);
+        const QString path = dir.write("signiert.pdf", c.pdf);
         Recogniser recogniser;
         std::optional<OCRError::Kind> refused;
         try {
@@ -704,6 +673,6 @@ TEST(WholeDocument, ASignedDocumentIsLeftAsItIs) {
         EXPECT_TRUE(recogniser.images.empty());
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.readAll(), c.input);
+        EXPECT_EQ(file.readAll(), c.pdf);
     }
 }

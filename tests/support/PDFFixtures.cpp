@@ -228,6 +228,35 @@ QByteArray claimingPDFA1b(const QByteArray& bytes) {
     return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
 }
 
+QByteArray signedPDF(const QByteArray& bytes, bool signatureValue, int flags) {
+    QPDF pdf;
+    pdf.processMemoryFile("pdf", bytes.constData(), size_t(bytes.size()));
+    const auto made = [&](const std::string& text) {
+        return pdf.makeIndirectObject(QPDFObjectHandle::parse(text));
+    };
+    QPDFObjectHandle page = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle();
+    QPDFObjectHandle field =
+        made("<< /Type /Annot /Subtype /Widget /FT /Sig /T (Unterschrift) /F 132 /Rect [0 0 0 0] >>");
+    field.replaceKey("/P", page);
+    if (signatureValue)
+        field.replaceKey("/V", made("<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached "
+                                    "/ByteRange [0 100 200 300] /Contents <0123456789abcdef> >>"));
+    page.replaceKey("/Annots", QPDFObjectHandle::newArray({field}));
+    QPDFObjectHandle form = QPDFObjectHandle::parse("<< >>");
+    form.replaceKey("/Fields", QPDFObjectHandle::newArray({field}));
+    if (flags) form.replaceKey("/SigFlags", QPDFObjectHandle::newInteger(flags));
+    pdf.getRoot().replaceKey("/AcroForm", form);
+    return written(pdf);
+}
+
+std::vector<SignedVersion> signedVersions(const QByteArray& pdf) {
+    return {
+        {"signed, as the form says", signedPDF(pdf, true, 3)},
+        {"a signature the form does not mention", signedPDF(pdf, true, 0)},
+        {"a form that says it holds signatures", signedPDF(pdf, false, 1)},
+    };
+}
+
 QByteArray textPagesPDF(const std::vector<TextPage>& pages) {
     QPDF pdf;
     pdf.emptyPDF();

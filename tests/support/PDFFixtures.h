@@ -52,6 +52,17 @@ QByteArray imagePagePDF(const ImagePage& page);
 // with it, an output intent; no object streams, a line end before each "endstream".
 QByteArray claimingPDFA1b(const QByteArray& pdf);
 
+// The PDF with a signature field "Unterschrift" on its first page, whose value, if `signatureValue`, is a
+// signature over the bytes it names; `flags` are the form's /SigFlags (none where 0).
+QByteArray signedPDF(const QByteArray& pdf, bool signatureValue, int flags);
+// The PDF signed in each way a signature shows: a signature value and a form that says it holds
+// signatures, the value alone, the form's word alone.
+struct SignedVersion {
+    const char* name;
+    QByteArray pdf;
+};
+std::vector<SignedVersion> signedVersions(const QByteArray& pdf);
+
 // One page of a text fixture: lines drawn in Helvetica (WinAnsi), the first one's baseline starting at
 // `start` in the page's own coordinates, each further line 1.5 font sizes lower. Boxes are given as
 // x, y of the lower left corner, width and height.

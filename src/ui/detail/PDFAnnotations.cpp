@@ -121,7 +121,8 @@ private:
 };
 
 // Writes the whole document into `workFolder` (beside `url` when empty) and renames it over the file.
-bool writeBack(QPDF& pdf, const QString& url, const QString& workFolder) {
+Outcome writeBack(QPDF& pdf, const QString& url, const QString& workFolder) {
+    if (PDFRewriting::isSigned(pdf)) return {.signedPDF = true};
     try {
         TemporaryFile file(workFolder.isEmpty() ? QFileInfo(url).absolutePath() : workFolder,
                            leftovers::annotatedFile.newName(QStringLiteral(".pdf")));
@@ -133,17 +134,17 @@ bool writeBack(QPDF& pdf, const QString& url, const QString& workFolder) {
         writer.write();
         if (beforeReplace()) beforeReplace()(file.path());
         file.commit(url);
-        return true;
+        return {.written = true};
     } catch (const std::exception&) {
-        return false;
+        return {};
     }
 }
 
 }  // namespace
 
-bool addHighlights(const QString& url, const QList<Highlight>& highlights, const QString& workFolder) {
+Outcome addHighlights(const QString& url, const QList<Highlight>& highlights, const QString& workFolder) {
     std::unique_ptr<QPDF> pdf = openDocument(url);
-    if (!pdf) return false;
+    if (!pdf) return {};
     try {
         std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(*pdf).getAllPages();
         int added = 0;
@@ -154,22 +155,22 @@ bool addHighlights(const QString& url, const QList<Highlight>& highlights, const
             addToPage(*pdf, pages[size_t(request.pageIndex)], highlight(*pdf, *rect));
             ++added;
         }
-        if (added == 0) return false;
+        if (added == 0) return {};
     } catch (const std::exception&) {
-        return false;
+        return {};
     }
     return writeBack(*pdf, url, workFolder);
 }
 
-bool addNote(const QString& url, int pageIndex, const QString& text, const QString& workFolder) {
+Outcome addNote(const QString& url, int pageIndex, const QString& text, const QString& workFolder) {
     std::unique_ptr<QPDF> pdf = openDocument(url);
-    if (!pdf) return false;
+    if (!pdf) return {};
     try {
         std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(*pdf).getAllPages();
-        if (pageIndex < 0 || size_t(pageIndex) >= pages.size()) return false;
+        if (pageIndex < 0 || size_t(pageIndex) >= pages.size()) return {};
         QPDFPageObjectHelper& page = pages[size_t(pageIndex)];
         QPDFObjectHandle mediaBox = page.getMediaBox();
-        if (!mediaBox.isRectangle()) return false;
+        if (!mediaBox.isRectangle()) return {};
         const QPDFObjectHandle::Rectangle box = mediaBox.getArrayAsRectangle();
         const double x = (box.llx + box.urx) / 2;
         const double y = (box.lly + box.ury) / 2;
@@ -183,7 +184,7 @@ bool addNote(const QString& url, int pageIndex, const QString& text, const QStri
         annotation.replaceKey("/Name", QPDFObjectHandle::newName("/Note"));
         addToPage(*pdf, page, annotation);
     } catch (const std::exception&) {
-        return false;
+        return {};
     }
     return writeBack(*pdf, url, workFolder);
 }

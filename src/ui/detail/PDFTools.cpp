@@ -26,6 +26,9 @@ constexpr int spacing = 6;
 const QString selectFirstText = QStringLiteral("Markieren Sie zuerst Text im PDF.");
 const QString highlightFailedText = QStringLiteral("Die Markierung konnte nicht gespeichert werden.");
 const QString noteFailedText = QStringLiteral("Die PDF-Notiz konnte nicht gespeichert werden.");
+const QString signedText = QStringLiteral(
+    "Das PDF ist digital signiert. Eine Markierung oder Notiz würde die Signatur ungültig machen, deshalb "
+    "bleibt es unverändert.");
 
 QString pageLabel(const QString& number) { return QStringLiteral("Seite ") + number; }
 
@@ -231,10 +234,13 @@ void PDFTools::addPDFHighlight() {
         state_.showNotice(selectFirstText);
         return;
     }
-    const bool written = state_.writeIntoStoredFile(
-        pane_.document().id, [&] { return PDFAnnotations::addHighlights(*url, highlights, workFolder()); });
+    PDFAnnotations::Outcome outcome;
+    const bool written = state_.writeIntoStoredFile(pane_.document().id, [&] {
+        outcome = PDFAnnotations::addHighlights(*url, highlights, workFolder());
+        return outcome.written;
+    });
     if (!written) {
-        state_.setErrorMessage(highlightFailedText);
+        state_.setErrorMessage(outcome.signedPDF ? signedText : highlightFailedText);
         return;
     }
     viewer->reloadDocument();
@@ -274,10 +280,12 @@ void PDFTools::addPDFNote() {
 
     // While the prompt was open the model went on: the pane may show another document by now.
     const qint64 documentID = pane_.document().id;
+    PDFAnnotations::Outcome outcome;
     if (storedFile() != url || !state_.writeIntoStoredFile(documentID, [&] {
-            return PDFAnnotations::addNote(*url, page, *answer, workFolder());
+            outcome = PDFAnnotations::addNote(*url, page, *answer, workFolder());
+            return outcome.written;
         })) {
-        state_.setErrorMessage(noteFailedText);
+        state_.setErrorMessage(outcome.signedPDF ? signedText : noteFailedText);
         return;
     }
     if (PDFViewer* viewer = viewerOf(*url)) viewer->reloadDocument();

@@ -145,6 +145,30 @@ TEST_F(PDFAnnotationsTest, AFileClaimingPDFAKeepsItsLayout) {
     EXPECT_TRUE(passesCheck(path));
 }
 
+// Writing a signed document anew would invalidate its signature: it stays byte for byte as it was, and
+// the outcome says why. A signature field that holds no signature yet does not keep a file from writing.
+TEST_F(PDFAnnotationsTest, ASignedPDFIsLeftByteForByte) {
+    const QByteArray text = test::textPDF({"Erste Seite", "Zweite Seite"});
+    for (const test::SignedVersion& c : test::signedVersions(text)) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.write("signiert.pdf", c.pdf);
+        const PDFAnnotations::Outcome highlighted =
+            PDFAnnotations::addHighlights(path, {{0, QRectF(20, 140, 60, 15)}});
+        EXPECT_FALSE(highlighted);
+        EXPECT_TRUE(highlighted.signedPDF);
+        const PDFAnnotations::Outcome noted = PDFAnnotations::addNote(path, 1, "Notiz");
+        EXPECT_FALSE(noted);
+        EXPECT_TRUE(noted.signedPDF);
+        EXPECT_EQ(bytesOf(path), c.pdf);
+        EXPECT_TRUE(hiddenEntries(dir.path()).isEmpty());
+    }
+
+    const QString awaitingSignature = dir.write("unterschriftsfeld.pdf", test::signedPDF(text, false, 0));
+    EXPECT_TRUE(PDFAnnotations::addHighlights(awaitingSignature, {{0, QRectF(20, 140, 60, 15)}}));
+    EXPECT_TRUE(PDFAnnotations::addNote(awaitingSignature, 1, "Notiz"));
+    EXPECT_EQ(test::annotationsOf(awaitingSignature, 1).size(), 1u);
+}
+
 struct NotePlace {
     const char* name;
     QRectF mediaBox;  // x, y of the lower left corner

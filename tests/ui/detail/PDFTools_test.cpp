@@ -249,6 +249,32 @@ TEST_F(PDFToolsTest, AStaleViewerNeitherMarksNorPlacesANote) {
     EXPECT_NE(readAll(path), original);
 }
 
+// A signed PDF is never written anew: a highlight and a note leave it byte for byte and say why.
+TEST_F(PDFToolsTest, HighlightAndNoteLeaveASignedPDFAndSayWhy) {
+    recordToasts(toasts);
+    const QByteArray signedFile =
+        test::signedPDF(test::textPDF({"Rechnung Nummer eins", "Seite zwei", "Seite drei"}), true, 3);
+    const qint64 id = addDocument({.name = QStringLiteral("Signiert"), .file = signedFile, .pageCount = 3});
+    const QString path = storedPath(id);
+    show(id);
+    const QString why = QStringLiteral(
+        "Das PDF ist digital signiert. Eine Markierung oder Notiz würde die Signatur ungültig machen, "
+        "deshalb bleibt es unverändert.");
+
+    selectFirstLine(path);
+    click("highlightButton");
+    EXPECT_EQ(model->errorMessage(), why);
+    EXPECT_EQ(readAll(path), signedFile);
+    model->clearError();
+
+    answerPrompt("Bis Freitag zahlen");
+    click("noteButton");
+    ASSERT_EQ(panels->promptRequests.size(), 1u);
+    EXPECT_EQ(model->errorMessage(), why);
+    EXPECT_EQ(readAll(path), signedFile);
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
 // "PDF-Notiz" always asks for the note or says why it cannot: for a document whose pages were never
 // counted and that the viewer does not show, the note goes onto its first page; a viewer still opening the
 // file, a file the viewer cannot show and a stored file gone are each named.
