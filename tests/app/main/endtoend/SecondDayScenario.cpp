@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -383,11 +384,17 @@ void addHelpSteps(ScriptedScenario& s, const std::shared_ptr<SecondDay>& run) {
             if (run->backupShortcut.isEmpty() || !item || !item->shortcuts().contains(run->backupShortcut))
                 return s.fail("the menu item has not the shortcut the help shows: " + keys);
             s.say("help shows " + keys + " for " + backupCommand);
-            // And every other shortcut the page lists belongs to an item of the menus.
+            // And every other shortcut the page lists belongs to an item of the menus, or to the PDF
+            // preview's own commands (its zoom), which it keeps for itself while it has the keyboard.
+            QSet<QString> known(shortcuts.keyBegin(), shortcuts.keyEnd());
+            for (const PDFViewer* viewer : s.window().findChildren<PDFViewer*>())
+                for (const QAction* own : viewer->actions())
+                    for (const QKeySequence& keys : own->shortcuts()) known.insert(shortcutText(keys));
             const QList<std::pair<QString, QString>> rows = tableRows(shown<HelpTopicView>(help));
             for (const auto& [shown, action] : rows)
-                if (!shortcuts.contains(shown))
-                    return s.fail("no menu item has the shortcut " + shown + " the help gives for " + action);
+                if (!known.contains(shown))
+                    return s.fail("no menu item or preview command has the shortcut " + shown +
+                                  " the help gives for " + action);
             s.say("help shortcuts in the menus " + QString::number(rows.size()));
             help->close();
             s.window().activateWindow();
