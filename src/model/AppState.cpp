@@ -1,9 +1,16 @@
 // The model's construction, its toasts and its error text, and the small helpers its subjects share.
+//
+// How the model's subjects work off the GUI thread: background work runs on the application's two
+// pools, gets copies and shared references (the library, a cancellation flag, a task handle) and hands
+// its results back with a queued call (runInBackground, postToGuiThread in model/ModelTasks.h); the
+// receiving code checks that its state is still current before writing. Sleeps and debounces are
+// runAfter(this, timings().x, …), whose handle goes into the property that keeps the task.
 #include "model/AppState.h"
 
 #include <QThread>
 #include <QUuid>
 
+#include "model/AppStateHelpers.h"
 #include "model/CountText.h"
 #include "model/ModelTasks.h"
 #include "platform/Paths.h"
@@ -93,32 +100,27 @@ std::optional<double> AppState::migrationProgress() const {
     return std::min(1.0, double(migrationCompleted_) / double(migrationTotal_));
 }
 
-// Tells, as an alert after `done` (the toast's sentence, e.g. "Sicherung erstellt: …"), which
-// documents have no file in the library and so only their data in what was written (`kept`: "in der
-// Sicherung"). Names up to five in the text, every one in the details. Nothing when `names` is empty.
-void AppState::reportDocumentsWithoutFile(const QString& done, const QStringList& names,
-                                          const QString& kept) {
+void reportDocumentsWithoutFile(AppState& model, const QString& done, const QStringList& names,
+                                const QString& kept) {
     if (names.isEmpty()) return;
     const bool one = names.size() == 1;
     const NamedDocuments named = namedDocuments(names);
-    showNotice(done + QStringLiteral(".\n\n") + documentCount(names.size()) +
-                   (one ? QStringLiteral(" hat") : QStringLiteral(" haben")) +
-                   QStringLiteral(" in der Bibliothek keine Datei und ") +
-                   (one ? QStringLiteral("ist ") : QStringLiteral("sind ")) + kept +
-                   (one ? QStringLiteral(" nur mit seinen Angaben enthalten: ")
-                        : QStringLiteral(" nur mit ihren Angaben enthalten: ")) +
-                   named.text + QLatin1Char('.'),
-               named.details);
+    model.showNotice(done + QStringLiteral(".\n\n") + documentCount(names.size()) +
+                         (one ? QStringLiteral(" hat") : QStringLiteral(" haben")) +
+                         QStringLiteral(" in der Bibliothek keine Datei und ") +
+                         (one ? QStringLiteral("ist ") : QStringLiteral("sind ")) + kept +
+                         (one ? QStringLiteral(" nur mit seinen Angaben enthalten: ")
+                              : QStringLiteral(" nur mit ihren Angaben enthalten: ")) +
+                         named.text + QLatin1Char('.'),
+                     named.details);
 }
 
-// Whether `library` is the open one: what was asked for in a library acts only there.
-bool AppState::isOpen(const std::weak_ptr<Library>& library) const {
-    return library_ && library.lock() == library_;
+bool isOpen(const AppState& model, const std::weak_ptr<Library>& library) {
+    return model.library() && library.lock() == model.library();
 }
 
-// checkpoint() of the open library, when one is open.
-void AppState::checkpointLibrary() {
-    if (library_) checkpoint(*library_);
+void checkpointLibrary(const AppState& model) {
+    if (model.library()) checkpoint(*model.library());
 }
 
 }  // namespace tessora

@@ -13,6 +13,7 @@
 #include "model/OCRQueueState.h"
 #include "model/ObservedProperty.h"
 #include "model/OpeningState.h"
+#include "model/ShownMessage.h"
 #include "model/UndoState.h"
 
 namespace tessora {
@@ -22,21 +23,13 @@ namespace tessora {
 // call its operations.
 //
 // Threads: everything here belongs to the GUI thread. Background work runs on the application's two
-// pools, gets copies and shared references (the library, a cancellation flag, a task handle) and hands
-// its results back with a queued call (runInBackground, postToGuiThread in model/ModelTasks.h); the
-// receiving code checks that its state is still current before writing. Sleeps and debounces are
-// runAfter(this, timings().x, …), whose handle goes into the property that keeps the task.
+// pools and hands its results back to the GUI thread (AppState.cpp says how).
 //
 // Properties. Each stored property is declared on one line below, in the order of the model's
-// description, through the macros of model/ObservedProperty.h:
-//   - TESSORA_OBSERVED: getter x(), setter setX(value), signal xChanged() emitted only on a real change
-//     (operator==; lists element by element, sets and maps as wholes, optionals absent == absent);
-//   - TESSORA_OBSERVED_EVERY_WRITE: types without equality (counts, modelStats, suggestionCache,
-//     lastFiling, lastTrash, migrationReport, duplicateGroups) signal on every write;
-//   - TESSORA_OBSERVED_IN_PLACE: importState and ocrState also have updateX(change), which changes the
-//     present value in place and signals every time (nothing while absent);
-//   - TESSORA_FIELD: unobserved values with a getter; only the model's own code writes them (field x_).
-//   - TESSORA_FIELD_IN: the same for a value that a subject's state keeps (field state.x, declared there).
+// description, through the macros of model/ObservedProperty.h, which state what each gives: an observed
+// one has getter x(), setter setX(value) and signal xChanged(), emitted on a real change, on every write
+// (…_EVERY_WRITE: types without equality) or also on each updateX(change) in place (…_IN_PLACE); a
+// TESSORA_FIELD or TESSORA_FIELD_IN has a getter alone, and only the model's own code writes it.
 // Writes inside the model go through the setters of observed properties, so every change is announced.
 //
 // Operations. They are grouped by subject, and so is their implementation: each operation's and helper's
@@ -83,9 +76,7 @@ public:
     void openLibraryAtSetupPath();
     void chooseExistingLibrary();
     void adoptLegacyLibraryAtSetupPath();
-    // Empties setupCheckCache, so that the next setupCheck() examines the folder afresh, also when the
-    // path did not change (the setup view's return to the default folder).
-    void forgetSetupCheck() { opening_.setupCheckCache.reset(); }
+    void forgetSetupCheck();
     static void copyLegacyLibrary(const QString& source, const QString& target,
                                   const std::function<bool()>& stopWanted = {});
     // ---- Lists, reload and search (AppStateLists.cpp) ----
@@ -178,11 +169,6 @@ public:
     void trash(const LibraryDocument& document);
     void trashSelection();
     void deletePermanently(const LibraryDocument& document);
-    // Runs `write`, a write of the user's into the document's stored file (a highlight or a note; true
-    // when the file was written), while no other writer of that file is at work, and counts it: an OCR
-    // under way for the document then recognises it again from the written file, and the follow-up of
-    // its import no longer replaces it. The result of `write`. Waits at most for another writer's last
-    // step (its new file put in place).
     bool writeIntoStoredFile(qint64 documentID, const std::function<bool()>& write);
     void revealInFinder(const LibraryDocument& document);
     void revealLibraryFolder();
@@ -212,14 +198,6 @@ public:
     TESSORA_FIELD(ClassifierPtr, classifier);
     TESSORA_FIELD(SettingsPtr, settings);
     TESSORA_OBSERVED(OptionalText, errorMessage, ErrorMessage);
-    // The message showError() or showNotice() was given, its details and whether it is a notice; they
-    // belong to errorMessage only while it still holds that message.
-    struct ShownMessage {
-        QString message;
-        QString details;
-        bool notice = false;
-    };
-    ShownMessage shownMessage_;
     TESSORA_OBSERVED(bool, libraryReady, LibraryReady) = false;
     // An opening runs on a pool thread (openLibrary(), createLibrary()); libraryReady is false meanwhile.
     TESSORA_OBSERVED(bool, libraryOpening, LibraryOpening) = false;
@@ -299,17 +277,9 @@ public:
 private:
     // Tests stand in for the runs of other subjects through the fields of the subjects' state.
     friend struct ModelTestAccess;
-    // ---- Toasts and errors (AppState.cpp) ----
-    bool isOpen(const std::weak_ptr<Library>& library) const;
-    void reportDocumentsWithoutFile(const QString& done, const QStringList& names, const QString& kept);
-    void checkpointLibrary();
     // ---- Lists, reload and search (AppStateLists.cpp) ----
-    QString cutSelectionSuffix(qint64 selected) const;
-    DocumentIDs listedIDs() const;
-    OptionalID firstListedID() const;
     void selectFirstListed();
     void countMissingFiles();
-    void showFailedRead();
     void showSearchHits(SearchHits hits, bool cut);
     ListInputs listInputs() const;
     void applyLists(ListsRead read);
@@ -319,7 +289,6 @@ private:
     void runLegacyImport(const QString& sourceAppName);
     void finishLegacyImport(const std::weak_ptr<Library>& library,
                             std::variant<MigrationReport, QString> outcome);
-    void removeMigratedFolders(Library& library, const std::vector<qint64>& created);
     // ---- Start-up, activation and shutdown (AppStateStartup.cpp) ----
     void closeOpenLibrary();
     void stopRunsForClosing();
@@ -333,15 +302,11 @@ private:
     void finishOCRDocument(const OCRRunPtr& run, qint64 documentID, bool wasInInbox,
                            const OCRAttempt& attempt);
     void endOCRRun(const OCRRunPtr& run, bool cancelled);
-    bool ownsQueue(const OCRRun& run) const;
-    void writeOCRStatus(const OCRRun& run, qint64 documentID, const QString& status, const QString& error);
     void sleepBeforeFollowUpPass(const TaskHandle& task);
     void runFollowUpPass(const TaskHandle& task);
     void endFollowUpLoop(const TaskHandle& task);
     // ---- Classifier model, suggestions and filing (AppStateClassifier.cpp, AppStateFiling.cpp) ----
     void endRebuild(const TaskHandle& task);
-    bool suggestionsAreCurrent() const;
-    FilingTests filingTests(double minimumConfidence) const;
     void fileDocument(qint64 documentID, qint64 folderID, const std::optional<DocumentPlacement>& from);
     void fileOnPool(FilingTargets targets, std::function<void(qint64 moved, ListsRead lists)> done);
     void queueFiling(std::function<void()> filing);
@@ -352,7 +317,6 @@ private:
     void requestImport(std::deque<ImportStep> steps);
     void noteWaitingImport(const std::deque<ImportStep>& steps);
     void startNextImportStep();
-    void reportDroppedImports(const std::deque<ImportStep>& dropped);
     void runFolderTree(const QString& path);
     void dropImportRequest(quint64 request);
     void finishScan(const LibraryPtr& library, bool automatic, ScanListing listing);
@@ -364,9 +328,6 @@ private:
     bool keepForGoneLibrary(const LibraryPtr& ranIn, ImportStep step);
     void takeUpGoneLibrary();
     // ---- Folder and document commands, backup and restore (AppState{BlockingWork,Backup,Commands}.cpp) ----
-    QString chooseFolder(const QString& message, const QString& prompt, OptionalText startFolder = {});
-    OptionalText lastBackupFolder() const;
-    using StopWanted = std::function<bool()>;
     bool waitForBlockingWork(const QString& title, std::function<void(const StopWanted& stopWanted)> work);
     void switchLibrary(const QString& folder, std::function<void(const LibrarySwitch&)> done);
     void patchListedDocument(qint64 documentID, const std::function<void(LibraryDocument&)>& change);
@@ -384,6 +345,7 @@ private:
     std::shared_ptr<const ImportClock> clock_;
     std::shared_ptr<DocumentClaims> documentClaims_ = std::make_shared<DocumentClaims>();
     // Each subject's own state, declared beside its file with the rule that it keeps.
+    ShownMessage shownMessage_;        // AppState.cpp
     OpeningState opening_;             // AppStateStartup.cpp, AppStateSetup.cpp
     ListState lists_;                  // AppStateLists.cpp
     ClassifierState classifierState_;  // AppStateClassifier.cpp

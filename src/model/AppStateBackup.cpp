@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include "model/AppState.h"
+#include "model/AppStateHelpers.h"
 #include "model/DatedFolderName.h"
 #include "model/ModelTasks.h"
 #include "model/RestoreCopy.h"
@@ -21,14 +22,14 @@ namespace {
 
 const QString databaseName = QStringLiteral("tessora.sqlite");
 
-}  // namespace
-
 // The folder the last backup was made in, where the backup and restore panels start; absent before
 // the first.
-AppState::OptionalText AppState::lastBackupFolder() const {
-    const QString folder = settings_->lastBackupFolder();
-    return folder.isEmpty() ? OptionalText() : OptionalText(folder);
+std::optional<QString> lastBackupFolder(const AppSettings& settings) {
+    const QString folder = settings.lastBackupFolder();
+    return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
 }
+
+}  // namespace
 
 // Copies the library into a new dated folder in a chosen place, on the utility pool (backupInProgress).
 void AppState::createBackup() {
@@ -38,8 +39,9 @@ void AppState::createBackup() {
         setErrorMessage(QStringLiteral("Import oder OCR läuft gerade. Bitte die Sicherung danach starten."));
         return;
     }
-    const QString chosen = chooseFolder(QStringLiteral("Zielordner für die Sicherung wählen"),
-                                        QStringLiteral("Sicherung hier ablegen"), lastBackupFolder());
+    const QString chosen =
+        chooseFolder(*this, QStringLiteral("Zielordner für die Sicherung wählen"),
+                     QStringLiteral("Sicherung hier ablegen"), lastBackupFolder(*settings_));
     if (chosen.isEmpty()) return;
     const QString target =
         QDir::cleanPath(chosen + QLatin1Char('/') +
@@ -83,7 +85,8 @@ void AppState::createBackup() {
             settings_->setLastBackupFolder(chosen);
             const QString done = QStringLiteral("Sicherung erstellt: ") + QFileInfo(target).fileName();
             showToast(done, false);
-            reportDocumentsWithoutFile(done, std::get<QStringList>(outcome), QStringLiteral("in der Sicherung"));
+            reportDocumentsWithoutFile(*this, done, std::get<QStringList>(outcome),
+                                       QStringLiteral("in der Sicherung"));
         });
 }
 
@@ -92,8 +95,9 @@ void AppState::createBackup() {
 void AppState::restoreBackup() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_ || blockingWork_.active) return;
-    const QString chosenSource = chooseFolder(QStringLiteral("Sicherungsordner auswählen"),
-                                              QStringLiteral("Sicherung auswählen"), lastBackupFolder());
+    const QString chosenSource =
+        chooseFolder(*this, QStringLiteral("Sicherungsordner auswählen"),
+                     QStringLiteral("Sicherung auswählen"), lastBackupFolder(*settings_));
     if (chosenSource.isEmpty()) return;
     if (!paths::existsAt(chosenSource + QLatin1Char('/') + databaseName)) {
         setErrorMessage(QStringLiteral("Im gewählten Ordner liegt keine vollständige Sicherung."));
@@ -105,8 +109,9 @@ void AppState::restoreBackup() {
         setErrorMessage(QStringLiteral("Die aktive Bibliothek kann nicht als Sicherung verwendet werden."));
         return;
     }
-    const QString chosenTarget = chooseFolder(QStringLiteral("Zielordner für die Wiederherstellung wählen"),
-                                              QStringLiteral("Wiederherstellen"));
+    const QString chosenTarget =
+        chooseFolder(*this, QStringLiteral("Zielordner für die Wiederherstellung wählen"),
+                     QStringLiteral("Wiederherstellen"));
     if (chosenTarget.isEmpty()) return;
     const QString target = paths::resolved(
         chosenTarget + QLatin1Char('/') +

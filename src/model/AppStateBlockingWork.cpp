@@ -12,14 +12,14 @@
 #include <exception>
 
 #include "model/AppState.h"
+#include "model/AppStateHelpers.h"
 #include "model/ModelTasks.h"
 #include "platform/Paths.h"
 
 namespace tessora {
 
-// The one folder chosen in an open panel for folders only; empty when cancelled. The panel starts in
-// `startFolder`, or the nearest folder above it that exists, else in the home folder.
-QString AppState::chooseFolder(const QString& message, const QString& prompt, OptionalText startFolder) {
+QString chooseFolder(const AppState& model, const QString& message, const QString& prompt,
+                     std::optional<QString> startFolder) {
     PlatformPanels::OpenPanel panel;
     panel.canChooseFiles = false;
     panel.canChooseFolders = true;
@@ -29,7 +29,7 @@ QString AppState::chooseFolder(const QString& message, const QString& prompt, Op
     // A panel asked to start in a folder that is not there would open in the program's working
     // folder: it starts in the nearest folder above that is there, else in the home folder.
     if (startFolder) panel.startFolder = paths::nearestExistingFolder(*startFolder);
-    const QStringList chosen = panels_->runOpenPanel(panel);
+    const QStringList chosen = model.panels().runOpenPanel(panel);
     return chosen.isEmpty() ? QString() : chosen.front();
 }
 

@@ -9,11 +9,22 @@
 #include <QThread>
 
 #include "model/AppState.h"
+#include "model/AppStateHelpers.h"
 #include "model/CountText.h"
 #include "model/ModelTasks.h"
 #include "platform/FreedMemory.h"
 
 namespace tessora {
+
+namespace {
+
+// Whether suggestions of the model's published classifier model (`state`) may be given for the open
+// library.
+bool suggestionsAreCurrent(const AppState& model, const ClassifierState& state) {
+    return model.modelGeneration() > 0 && isOpen(model, state.modelLibrary);
+}
+
+}  // namespace
 
 // Asks for a rebuild of the classifier model; returns at once. The rebuild starts
 // modelRebuildDebounce after the last of a burst of requests (each request cancels the one before)
@@ -88,11 +99,6 @@ void AppState::endRebuild(const TaskHandle& task) {
     setIsBuildingModel(false);
 }
 
-// Whether suggestions of the published model may be given for the open library.
-bool AppState::suggestionsAreCurrent() const {
-    return modelGeneration_ > 0 && isOpen(classifierState_.modelLibrary);
-}
-
 // Answers the document's suggestions on the GUI thread through `done`, or absent when none can be
 // given: before the open library's first published model, and when the classifier proposes no
 // group. A cached answer of the published generation, and an absent one, come before this returns;
@@ -101,7 +107,7 @@ bool AppState::suggestionsAreCurrent() const {
 void AppState::suggestionResult(const LibraryDocument& document, QObject* context,
                                 std::function<void(std::optional<ClassificationResult>)> done) {
     Q_ASSERT(QThread::currentThread() == thread());
-    if (!suggestionsAreCurrent()) return done(std::nullopt);
+    if (!suggestionsAreCurrent(*this, classifierState_)) return done(std::nullopt);
     const auto cached = suggestionCache_.constFind(document.id);
     if (cached != suggestionCache_.cend() && cached->generation == modelGeneration_) return done(*cached);
 
@@ -113,8 +119,8 @@ void AppState::suggestionResult(const LibraryDocument& document, QObject* contex
         [this, library = library_, id = document.id, context = QPointer<QObject>(context),
          done = std::move(done)](ClassificationResult result) {
             std::optional<ClassificationResult> answer;
-            if (library == library_ && suggestionsAreCurrent() && result.generation == modelGeneration_ &&
-                !result.suggestions.empty()) {
+            if (library == library_ && suggestionsAreCurrent(*this, classifierState_) &&
+                result.generation == modelGeneration_ && !result.suggestions.empty()) {
                 SuggestionCache cache = std::move(suggestionCache_);
                 cache.insert(id, result);
                 setSuggestionCache(std::move(cache));
@@ -125,8 +131,8 @@ void AppState::suggestionResult(const LibraryDocument& document, QObject* contex
 }
 
 // The confidence filers' tests (FilingTests) as the settings give them now.
-FilingTests AppState::filingTests(double minimumConfidence) const {
-    return {minimumConfidence, settings_->requireClearWinner(), settings_->autoFileMargin()};
+FilingTests filingTests(const AppSettings& settings, double minimumConfidence) {
+    return {minimumConfidence, settings.requireClearWinner(), settings.autoFileMargin()};
 }
 
 // The group of the best suggestion when it passes the tests. Callable on any thread.
@@ -149,7 +155,8 @@ void AppState::autoFile(const IDList& ids) {
     if (!settings_->autoFileEnabled() || !library_ || ids.empty()) return;
     // Reading, classifying and moving a thousand documents takes about a second: all of it happens on a
     // pool, after the filings asked for before, and the GUI thread reloads once with the count.
-    queueFiling([this, library = library_, ids, tests = filingTests(settings_->autoFileThreshold())] {
+    queueFiling([this, library = library_, ids,
+                 tests = filingTests(*settings_, settings_->autoFileThreshold())] {
         runInBackground(
             TaskPriority::utility, this,
             [library, classifier = classifier_, ids, tests, stop = filing_.runs] {

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "model/AppState.h"
+#include "model/AppStateHelpers.h"
 #include "model/CountText.h"
 #include "platform/FileSystemError.h"
 #include "platform/Leftovers.h"
@@ -190,7 +191,7 @@ void AppState::trashSelection() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_) return;
     const Documents selected = selectedDocuments();
-    const QString note = cutSelectionSuffix(qint64(selected.size()));
+    const QString note = cutSelectionSuffix(*this, qint64(selected.size()));
     IDList ids;
     ids.reserve(selected.size());
     for (const LibraryDocument& document : selected) ids.push_back(document.id);
@@ -228,6 +229,11 @@ void AppState::deletePermanently(const LibraryDocument& document) {
 
 // ---- The stored file ----
 
+// Runs `write`, a write of the user's into the document's stored file (a highlight or a note; true
+// when the file was written), while no other writer of that file is at work, and counts it: an OCR
+// under way for the document then recognises it again from the written file, and the follow-up of
+// its import no longer replaces it. The result of `write`. Waits at most for another writer's last
+// step (its new file put in place).
 bool AppState::writeIntoStoredFile(qint64 documentID, const std::function<bool()>& write) {
     Q_ASSERT(QThread::currentThread() == thread());
     DocumentClaims::Writing writing(*documentClaims_, documentID);
@@ -279,7 +285,7 @@ void AppState::chooseAnotherLibrary() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_ || blockingWork_.active) return;
     const QString current = library_->rootURL();
-    const QString chosen = chooseFolder(QStringLiteral("Andere tessora-Bibliothek öffnen"),
+    const QString chosen = chooseFolder(*this, QStringLiteral("Andere tessora-Bibliothek öffnen"),
                                         QStringLiteral("Öffnen"), QFileInfo(current).path());
     if (chosen.isEmpty() || QDir::cleanPath(chosen) == QDir::cleanPath(current)) return;
     if (!paths::existsAt(chosen + QStringLiteral("/tessora.sqlite"))) {

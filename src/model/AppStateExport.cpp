@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include "model/AppState.h"
+#include "model/AppStateHelpers.h"
 #include "model/DatedFolderName.h"
 #include "model/LibraryExport.h"
 #include "platform/Paths.h"
@@ -47,7 +48,7 @@ void AppState::exportLibrary() {
         setErrorMessage(QStringLiteral("Bitte den Import abwarten, bevor die Bibliothek exportiert wird."));
         return;
     }
-    const QString chosen = chooseFolder(QStringLiteral("Zielordner für den Bibliotheksexport wählen"),
+    const QString chosen = chooseFolder(*this, QStringLiteral("Zielordner für den Bibliotheksexport wählen"),
                                         QStringLiteral("Exportieren"));
     if (chosen.isEmpty()) return;
     const QString folder =
@@ -88,7 +89,7 @@ void AppState::exportLibrary() {
     }
     const QString done = QStringLiteral("Bibliothek exportiert: ") + QFileInfo(folder).fileName();
     showToast(done, false);
-    reportDocumentsWithoutFile(done, withoutFile, QStringLiteral("im Export"));
+    reportDocumentsWithoutFile(*this, done, withoutFile, QStringLiteral("im Export"));
 }
 
 }  // namespace tessora

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "model/AppState.h"
+#include "model/AppStateHelpers.h"
 #include "model/CountText.h"
 #include "model/ModelTasks.h"
 
@@ -76,7 +77,7 @@ void AppState::acceptSuggestion(const LibraryDocument& document) {
                      [this, asked = std::weak_ptr<Library>(library_), id = document.id,
                       from = DocumentPlacement{document.folderID, document.state}](
                          std::optional<ClassificationResult> result) {
-                         if (!isOpen(asked)) return;
+                         if (!isOpen(*this, asked)) return;
                          if (result && !result->suggestions.empty())
                              fileDocument(id, result->suggestions.front().folderID, from);
                          else
@@ -93,7 +94,7 @@ void AppState::fileSelection(qint64 folderID) {
     const Documents selected = selectedDocuments();
     if (selected.empty()) return;
     // Said of the list as it is now: the reload after the moves lists what is left.
-    const QString note = cutSelectionSuffix(qint64(selected.size()));
+    const QString note = cutSelectionSuffix(*this, qint64(selected.size()));
     FilingTargets targets;
     targets.reserve(selected.size());
     for (const LibraryDocument& document : selected) {
@@ -202,7 +203,7 @@ void AppState::continueConfidentWalk(std::shared_ptr<ConfidentWalk> walk) {
                                          const auto& result) {
             const double minimum = std::max(settings_->autoFileThreshold(), confidentWalkMinimum);
             if (!result || walk->library != library_) return;
-            if (const OptionalID target = confidentGroup(*result, filingTests(minimum)))
+            if (const OptionalID target = confidentGroup(*result, filingTests(*settings_, minimum)))
                 walk->targets.push_back({id, *target, {from}});
         };
         suggestionResult(document, this,

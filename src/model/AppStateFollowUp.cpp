@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include "model/AppState.h"
+#include "model/AppStateHelpers.h"
 #include "model/CountText.h"
 #include "model/ModelTasks.h"
 
@@ -103,7 +104,7 @@ void AppState::apply(const ImportFollowUp::Outcome& followUpOutcome) {
     Q_ASSERT(QThread::currentThread() == thread());
     const ImportFollowUp::Outcome& outcome = followUpOutcome;
     if (outcome.updatedIDs.empty() && outcome.trashedIDs.empty() && outcome.warnings.isEmpty()) return;
-    checkpointLibrary();
+    checkpointLibrary(*this);
     reloadAll();
     if (!outcome.updatedIDs.empty()) {
         // A completed copy starts its OCR afresh, so a scan without text is queued again.

@@ -24,6 +24,7 @@
 
 #include "import/ImportService.h"
 #include "model/AppState.h"
+#include "model/AppStateHelpers.h"
 #include "model/ClosingStop.h"
 #include "model/CountText.h"
 #include "model/ModelTasks.h"
@@ -92,6 +93,35 @@ QString reportedInDetails(qint64 failures, qint64 warnings) {
                            : QStringLiteral("konnten %1 Dateien nicht importiert werden").arg(failures),
              warnings == 1 ? QStringLiteral("zu 1 übernommenen Datei gibt es eine Warnung")
                            : QStringLiteral("zu %1 übernommenen Dateien gibt es Warnungen").arg(warnings));
+}
+
+// The alert on the steps startNextImportStep() dropped, one sentence for the steps of each library in
+// the order they were asked for, every path in the details when there is more than one.
+void reportDroppedImports(AppState& model, const std::deque<ImportStep>& dropped) {
+    if (dropped.empty()) return;
+    std::vector<std::pair<QString, std::deque<ImportStep>>> byLibrary;
+    for (const ImportStep& step : dropped) {
+        auto same = std::find_if(byLibrary.begin(), byLibrary.end(),
+                                 [&](const auto& library) { return library.first == step.libraryRoot; });
+        if (same == byLibrary.end()) same = byLibrary.insert(byLibrary.end(), {step.libraryRoot, {}});
+        same->second.push_back(step);
+    }
+    QStringList sentences;
+    QStringList paths;
+    for (const auto& [root, steps] : byLibrary) {
+        const StepItems items(steps);
+        paths << items.paths;
+        const QString what = items.words(true);
+        const QString verb = items.paths.size() == 1 ? QStringLiteral(" wurde") : QStringLiteral(" wurden");
+        sentences << (root.isEmpty()
+                          ? what + QStringLiteral(" für eine Gruppe der vorher geöffneten Bibliothek") +
+                                verb + QStringLiteral(" nicht importiert.")
+                          : what + verb + QStringLiteral(" nicht importiert, weil die Bibliothek „") +
+                                QFileInfo(root).fileName() +
+                                QStringLiteral("“ inzwischen geschlossen wurde."));
+    }
+    model.showError(sentences.join(QLatin1Char('\n')),
+                    paths.size() > 1 ? paths.join(QLatin1Char('\n')) : QString());
 }
 
 }  // namespace
@@ -192,8 +222,9 @@ void AppState::chooseFiles() {
 // An open panel for one folder, imported as a folder tree.
 void AppState::chooseFolderToImport() {
     Q_ASSERT(QThread::currentThread() == thread());
-    const QString chosen = chooseFolder(QStringLiteral("Ordner samt Unterordnern als Gruppen übernehmen"),
-                                        QStringLiteral("Übernehmen"));
+    const QString chosen =
+        chooseFolder(*this, QStringLiteral("Ordner samt Unterordnern als Gruppen übernehmen"),
+                     QStringLiteral("Übernehmen"));
     if (!chosen.isEmpty()) importFolderTree(chosen);
 }
 
@@ -280,34 +311,7 @@ void AppState::startNextImportStep() {
             runFileImport(step.files, step.folderID, step.state,
                           fileImportTitle(fileCount(step.files.size()), false), step.retry, false);
     }
-    reportDroppedImports(dropped);
-}
-
-// The alert on the steps startNextImportStep() dropped, one sentence for the steps of each library in
-// the order they were asked for, every path in the details when there is more than one.
-void AppState::reportDroppedImports(const std::deque<ImportStep>& dropped) {
-    if (dropped.empty()) return;
-    std::vector<std::pair<QString, std::deque<ImportStep>>> byLibrary;
-    for (const ImportStep& step : dropped) {
-        auto same = std::find_if(byLibrary.begin(), byLibrary.end(),
-                                 [&](const auto& library) { return library.first == step.libraryRoot; });
-        if (same == byLibrary.end()) same = byLibrary.insert(byLibrary.end(), {step.libraryRoot, {}});
-        same->second.push_back(step);
-    }
-    QStringList sentences;
-    QStringList paths;
-    for (const auto& [root, steps] : byLibrary) {
-        const StepItems items(steps);
-        paths << items.paths;
-        const QString what = items.words(true);
-        const QString verb = items.paths.size() == 1 ? QStringLiteral(" wurde") : QStringLiteral(" wurden");
-        sentences << (root.isEmpty()
-                          ? what + QStringLiteral(" für eine Gruppe der vorher geöffneten Bibliothek") + verb +
-                                QStringLiteral(" nicht importiert.")
-                          : what + verb + QStringLiteral(" nicht importiert, weil die Bibliothek „") +
-                                QFileInfo(root).fileName() + QStringLiteral("“ inzwischen geschlossen wurde."));
-    }
-    showError(sentences.join(QLatin1Char('\n')), paths.size() > 1 ? paths.join(QLatin1Char('\n')) : QString());
+    reportDroppedImports(*this, dropped);
 }
 
 // The progress hop of the import-like run of `flag`: made on the GUI thread, called on the run's
@@ -417,10 +421,10 @@ void AppState::runFileImport(const QStringList& files, OptionalID folderID, Docu
             if (importRuns_.needsImportRescan) {
                 importRuns_.needsImportRescan = false;
                 // Not kept, so nothing cancels it; it scans only while this library is still the open one.
-                static_cast<void>(runAfter(this, timings_.rescanAfterRun,
-                                           [this, ranIn = std::weak_ptr<Library>(library)] {
-                                               if (isOpen(ranIn)) scanImportFolder(true);
-                                           }));
+                static_cast<void>(
+                    runAfter(this, timings_.rescanAfterRun, [this, ranIn = std::weak_ptr<Library>(library)] {
+                        if (isOpen(*this, ranIn)) scanImportFolder(true);
+                    }));
             }
             startNextImportStep();
         });

@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "model/AppState.h"
+#include "model/AppStateHelpers.h"
 #include "model/ModelTasks.h"
 
 namespace tessora {
@@ -55,6 +56,27 @@ void appendMenuItems(const std::vector<FolderNode>& nodes, qint64 depth, const A
         items.push_back({folder.id, folder.name, paths.value(folder.id, folder.name), depth});
         appendMenuItems(node.children, depth + 1, paths, items);
     }
+}
+
+// Shows the library's last failed read ("Die Bibliothek konnte nicht vollständig gelesen werden: …")
+// and clears it; nothing when no read failed.
+void showFailedRead(AppState& model) {
+    if (!model.library()) return;
+    if (const std::optional<QString> failure = model.library()->lastError()) {
+        model.library()->clearLastError();
+        // Reads through the open database fail once its folder is gone, which says why.
+        if (model.closeIfLibraryGone()) return;
+        model.setErrorMessage(QStringLiteral("Die Bibliothek konnte nicht vollständig gelesen werden: ") +
+                              *failure);
+    }
+}
+
+// The id of the model's first listed document (listedDocuments()); absent while none is listed.
+std::optional<qint64> firstListedID(const AppState& model) {
+    if (model.isSearchActive())
+        return model.searchHits().empty() ? std::nullopt
+                                          : std::optional(model.searchHits().front().document.id);
+    return model.documents().empty() ? std::nullopt : std::optional(model.documents().front().id);
 }
 
 }  // namespace
@@ -147,7 +169,7 @@ void AppState::applyLists(ListsRead read) {
     // Last: its listing holds the database for a while, which the reads above need not wait for.
     countMissingFiles();
 
-    showFailedRead();
+    showFailedRead(*this);
 }
 
 // Lists read on a pool: applied when nothing was read again since they were asked for and they were
@@ -157,19 +179,6 @@ void AppState::showReadLists(ListsRead read) {
     if (!library_) return;
     if (read.basis != lists_.reads || read.inputs != listInputs()) return reloadAll();
     applyLists(std::move(read));
-}
-
-// Shows the library's last failed read ("Die Bibliothek konnte nicht vollständig gelesen werden: …")
-// and clears it; nothing when no read failed.
-void AppState::showFailedRead() {
-    if (!library_) return;
-    if (const std::optional<QString> failure = library_->lastError()) {
-        library_->clearLastError();
-        // Reads through the open database fail once its folder is gone, which says why.
-        if (closeIfLibraryGone()) return;
-        setErrorMessage(QStringLiteral("Die Bibliothek konnte nicht vollständig gelesen werden: ") +
-                        *failure);
-    }
 }
 
 // Lists the stored files of the first 100,000 documents and counts those missing on the utility
@@ -196,7 +205,7 @@ void AppState::countMissingFiles() {
             if (*missing > 0 && closeIfLibraryGone()) return;
             setMissingFileCount(*missing);
             // The listing read after the reload had shown its failures.
-            showFailedRead();
+            showFailedRead(*this);
         });
 }
 
@@ -220,10 +229,10 @@ void AppState::reloadDocuments() {
 
 // Keeps the documents listed, repairs the selection against them and keeps only their suggestions.
 void AppState::repairSelection() {
-    const DocumentIDs listed = listedIDs();
+    const DocumentIDs listed = listedIDs(*this);
     DocumentIDs selection = selectedDocumentIDs_ & listed;
     if (selection.isEmpty())
-        if (const OptionalID first = firstListedID()) selection.insert(*first);
+        if (const OptionalID first = firstListedID(*this)) selection.insert(*first);
     setSelectedDocumentIDs(std::move(selection));
 
     SuggestionCache kept;
@@ -316,9 +325,8 @@ QString AppState::cutSelectionNote(qint64 selected) const {
     return shown + QStringLiteral(" von ") + QString::number(documentTotal_) + QStringLiteral(" Dokumenten");
 }
 
-// " · " and cutSelectionNote(selected) for the end of a command's notice; empty when the note is.
-QString AppState::cutSelectionSuffix(qint64 selected) const {
-    const QString note = cutSelectionNote(selected);
+QString cutSelectionSuffix(const AppState& model, qint64 selected) {
+    const QString note = model.cutSelectionNote(selected);
     return note.isEmpty() ? note : QStringLiteral(" · ") + note;
 }
 
@@ -332,24 +340,18 @@ AppState::Documents AppState::listedDocuments() const {
     return listed;
 }
 
-// The ids of listedDocuments(), and the first of them.
-AppState::DocumentIDs AppState::listedIDs() const {
-    DocumentIDs ids;
-    if (isSearchActive())
-        for (const SearchHit& hit : searchHits_) ids.insert(hit.document.id);
+AppState::DocumentIDs listedIDs(const AppState& model) {
+    AppState::DocumentIDs ids;
+    if (model.isSearchActive())
+        for (const SearchHit& hit : model.searchHits()) ids.insert(hit.document.id);
     else
-        for (const LibraryDocument& document : documents_) ids.insert(document.id);
+        for (const LibraryDocument& document : model.documents()) ids.insert(document.id);
     return ids;
-}
-
-AppState::OptionalID AppState::firstListedID() const {
-    if (isSearchActive()) return searchHits_.empty() ? OptionalID() : searchHits_.front().document.id;
-    return documents_.empty() ? OptionalID() : documents_.front().id;
 }
 
 // Selects the first listed document alone; nothing while none is listed.
 void AppState::selectFirstListed() {
-    if (const OptionalID first = firstListedID()) setSelectedDocumentIDs({*first});
+    if (const OptionalID first = firstListedID(*this)) setSelectedDocumentIDs({*first});
 }
 
 // The listed documents whose ids are selected, in list order.

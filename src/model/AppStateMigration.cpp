@@ -11,6 +11,7 @@
 
 #include "migration/LegacyImportService.h"
 #include "model/AppState.h"
+#include "model/AppStateHelpers.h"
 #include "model/ClosingStop.h"
 #include "model/ModelTasks.h"
 
@@ -19,6 +20,26 @@ namespace tessora {
 namespace {
 
 const QString applicationsFolder = QStringLiteral("/usr/share/applications");
+
+// Deletes each of the migration's groups that holds nothing but what the migration brought.
+void removeMigratedFolders(Library& library, const std::vector<qint64>& created) {
+    const std::unordered_set<qint64> createdSet(created.begin(), created.end());
+    for (auto id = created.rbegin(); id != created.rend(); ++id) {
+        try {
+            // Looked at and deleted in one transaction, so that nothing filed meanwhile by an import
+            // running beside us is taken for empty.
+            library.db().transaction([&] {
+                const std::vector<Library::FolderContent> subtree = library.folderSubtree(*id);
+                if (subtree.empty()) return;  // gone already, with a group above it
+                for (const Library::FolderContent& group : subtree)
+                    if (!createdSet.contains(group.id) || group.documentsOutsideTrash > 0) return;
+                library.deleteFolder(*id);
+            });
+        } catch (const std::exception&) {
+            // Skipped: the group stays.
+        }
+    }
+}
 
 }  // namespace
 
@@ -126,7 +147,7 @@ void AppState::finishLegacyImport(const std::weak_ptr<Library>& library,
     setMigrationReport(std::move(std::get<MigrationReport>(outcome)));
     // The sheet shows the report; the lists and the toast belong to the library it ran in, which a
     // closing (also a switch to another library) may have ended meanwhile.
-    if (!isOpen(library)) return;
+    if (!isOpen(*this, library)) return;
     reloadAll();
     rebuildModel();
     showToast(summary, false, told);
@@ -154,7 +175,7 @@ void AppState::apply(const MigrationPhase& phase) {
 void AppState::undoLastMigration() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!library_ || !migrationReport_ || migrationReport_->importedIDs.empty()) return;
-    if (!isOpen(migration_.reportLibrary)) {
+    if (!isOpen(*this, migration_.reportLibrary)) {
         setErrorMessage(
             QStringLiteral("Die letzte Übernahme gehört zu einer anderen Bibliothek und kann "
                            "hier nicht rückgängig gemacht werden."));
@@ -175,26 +196,6 @@ void AppState::undoLastMigration() {
     reloadAll();
     rebuildModel();
     showToast(QStringLiteral("Übernahme rückgängig gemacht."), false);
-}
-
-// Deletes each of the migration's groups that holds nothing but what the migration brought.
-void AppState::removeMigratedFolders(Library& library, const std::vector<qint64>& created) {
-    const std::unordered_set<qint64> createdSet(created.begin(), created.end());
-    for (auto id = created.rbegin(); id != created.rend(); ++id) {
-        try {
-            // Looked at and deleted in one transaction, so that nothing filed meanwhile by an import
-            // running beside us is taken for empty.
-            library.db().transaction([&] {
-                const std::vector<Library::FolderContent> subtree = library.folderSubtree(*id);
-                if (subtree.empty()) return;  // gone already, with a group above it
-                for (const Library::FolderContent& group : subtree)
-                    if (!createdSet.contains(group.id) || group.documentsOutsideTrash > 0) return;
-                library.deleteFolder(*id);
-            });
-        } catch (const std::exception&) {
-            // Skipped: the group stays.
-        }
-    }
 }
 
 }  // namespace tessora

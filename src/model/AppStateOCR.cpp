@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "model/AppState.h"
+#include "model/AppStateHelpers.h"
 #include "model/CountText.h"
 #include "model/InterruptedOCR.h"
 #include "model/ModelTasks.h"
@@ -134,6 +135,17 @@ std::optional<OCRAttempt> readFirst(Library& library, qint64 documentID, const S
     return OCRAttempt{OCRAttempt::Outcome::textRead, {}};
 }
 
+// The run is the one in ocrTask (an older run that was replaced leaves the queue's state alone).
+bool ownsQueue(const OCRQueueState& queue, const OCRRun& run) {
+    return queue.ocrTask && *queue.ocrTask == run.task;
+}
+
+// One statement on the run's library, when that is still the open one (`open`); a failure is ignored.
+void writeOCRStatus(const std::shared_ptr<Library>& open, const OCRRun& run, qint64 documentID,
+                    const QString& status, const QString& error) {
+    if (open == run.library) writeStatus(*open, documentID, status, error);
+}
+
 }  // namespace
 
 // The admission test of ordinary OCR requests: a PDF outside the trash with fewer than 100
@@ -234,16 +246,11 @@ void AppState::startOCRQueue() {
     recogniseNextDocument(run);
 }
 
-// The run is the one in ocrTask (an older run that was replaced leaves the queue's state alone).
-bool AppState::ownsQueue(const OCRRun& run) const {
-    return ocrQueueState_.ocrTask && *ocrQueueState_.ocrTask == run.task;
-}
-
 // The next queued document of the run that still exists, handed to the OCR service on the utility
 // pool; or the end of the run.
 void AppState::recogniseNextDocument(const OCRRunPtr& run) {
     for (;;) {
-        if (!ownsQueue(*run) || run->task.isCancelled() || run->flag->cancelled() ||
+        if (!ownsQueue(ocrQueueState_, *run) || run->task.isCancelled() || run->flag->cancelled() ||
             ocrQueueState_.ocrQueue.empty()) {
             endOCRRun(run, false);
             return;
@@ -267,7 +274,7 @@ void AppState::recogniseNextDocument(const OCRRunPtr& run) {
             state.totalPages = document->pageCount;
         });
         const bool wasInInbox = document->state == DocumentState::inbox;
-        writeOCRStatus(*run, id, pendingStatus, QString());
+        writeOCRStatus(library_, *run, id, pendingStatus, QString());
         const QPointer<QObject> self(this);
         runInBackground(
             TaskPriority::utility, TaskLength::run, this,
@@ -342,7 +349,7 @@ void AppState::recogniseNextDocument(const OCRRunPtr& run) {
 // those where every page had text already, are counted apart in the run's notice.
 void AppState::finishOCRDocument(const OCRRunPtr& run, qint64 documentID, bool wasInInbox,
                                  const OCRAttempt& attempt) {
-    if (!ownsQueue(*run)) return;
+    if (!ownsQueue(ocrQueueState_, *run)) return;
     const bool sameLibrary = library_ == run->library;
     switch (attempt.outcome) {
         case OCRAttempt::Outcome::recognised:
@@ -357,7 +364,7 @@ void AppState::finishOCRDocument(const OCRRunPtr& run, qint64 documentID, bool w
             break;
         case OCRAttempt::Outcome::cancelled:
             // Asked for again while the run was cancelling: it stays "pending" for the next run.
-            writeOCRStatus(*run, documentID,
+            writeOCRStatus(library_, *run, documentID,
                            contains(ocrQueueState_.ocrQueue, documentID) ? pendingStatus : QString(),
                            QString());
             ocrQueueState_.ocrCurrentDocumentID.reset();
@@ -375,7 +382,7 @@ void AppState::finishOCRDocument(const OCRRunPtr& run, qint64 documentID, bool w
             // The user wrote into the file while it was recognised, and nothing changed: the document is
             // recognised again from the file as it is now, after those queued meanwhile, and counts once.
             if (sameLibrary) {
-                writeOCRStatus(*run, documentID, pendingStatus, QString());
+                writeOCRStatus(library_, *run, documentID, pendingStatus, QString());
                 if (!contains(ocrQueueState_.ocrQueue, documentID))
                     ocrQueueState_.ocrQueue.push_back(documentID);
             }
@@ -405,14 +412,8 @@ void AppState::finishOCRDocument(const OCRRunPtr& run, qint64 documentID, bool w
     recogniseNextDocument(run);
 }
 
-// One statement on the run's library, when that is still the open one; a failure is ignored.
-void AppState::writeOCRStatus(const OCRRun& run, qint64 documentID, const QString& status,
-                              const QString& error) {
-    if (library_ == run.library) writeStatus(*library_, documentID, status, error);
-}
-
 void AppState::endOCRRun(const OCRRunPtr& run, bool cancelled) {
-    if (!ownsQueue(*run)) return;
+    if (!ownsQueue(ocrQueueState_, *run)) return;
     ocrQueueState_.ocrTask.reset();
     ocrQueueState_.ocrFlag.reset();
     ocrQueueState_.ocrCurrentDocumentID.reset();
@@ -428,7 +429,7 @@ void AppState::endOCRRun(const OCRRunPtr& run, bool cancelled) {
     setOcrState(std::nullopt);
     // The run's library was closed meanwhile: what it did means nothing to the one open now.
     if (library_ != run->library) return;
-    checkpointLibrary();
+    checkpointLibrary(*this);
     reloadAll();
     rebuildModel();
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "model/AppState.h"
+#include "model/AppStateHelpers.h"
 #include "model/ModelTasks.h"
 #include "platform/FileSystemError.h"
 #include "platform/Paths.h"
@@ -171,11 +172,15 @@ LibraryLocationCheck AppState::setupCheck() {
     return check;
 }
 
+// Empties setupCheckCache, so that the next setupCheck() examines the folder afresh, also when the
+// path did not change (the setup view's return to the default folder).
+void AppState::forgetSetupCheck() { opening_.setupCheckCache.reset(); }
+
 void AppState::chooseSetupFolder() {
     Q_ASSERT(QThread::currentThread() == thread());
     const QString folder =
-        chooseFolder(QStringLiteral("Ordner für die tessora-Bibliothek wählen"), QStringLiteral("Auswählen"),
-                     QFileInfo(folderURL(setupSelectedPath_)).path());
+        chooseFolder(*this, QStringLiteral("Ordner für die tessora-Bibliothek wählen"),
+                     QStringLiteral("Auswählen"), QFileInfo(folderURL(setupSelectedPath_)).path());
     if (folder.isEmpty()) return;
 
     const LibraryLocationCheck check = LibraryLocation::check(folder);
@@ -231,7 +236,7 @@ void AppState::openLibraryAtSetupPath() {
 void AppState::chooseExistingLibrary() {
     Q_ASSERT(QThread::currentThread() == thread());
     const QString folder =
-        chooseFolder(QStringLiteral("Bestehende tessora-Bibliothek suchen"), QStringLiteral("Öffnen"));
+        chooseFolder(*this, QStringLiteral("Bestehende tessora-Bibliothek suchen"), QStringLiteral("Öffnen"));
     if (folder.isEmpty()) return;
     setSetupSelectedPath(folder);
     if (holdsLibrary(folder)) {

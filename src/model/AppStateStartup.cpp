@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include "model/AppState.h"
+#include "model/AppStateHelpers.h"
 #include "model/CountText.h"
 #include "model/InterruptedOCR.h"
 #include "model/ModelTasks.h"
@@ -326,11 +327,11 @@ void AppState::activatePrepared(LibraryPtr library, const QString& url, bool per
     const std::weak_ptr<Library> activated = library_;
     if (settings_->autoImportOnLaunch())
         runAfter(this, timings_.launchImportDelay, [this, activated] {
-            if (isOpen(activated)) scanImportFolder(true);
+            if (isOpen(*this, activated)) scanImportFolder(true);
         });
     if (settings_->autoOCREnabled() && settings_->ocrOnLaunch())
         runAfter(this, timings_.launchOCRDelay, [this, activated] {
-            if (isOpen(activated)) enqueueStaleScans();
+            if (isOpen(*this, activated)) enqueueStaleScans();
         });
     // What was handed in while no library was open comes into this one, and what waited for a library
     // closed for want of its folder when this is that folder.

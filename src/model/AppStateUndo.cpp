@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "model/AppState.h"
+#include "model/AppStateHelpers.h"
 #include "model/CountText.h"
 
 namespace tessora {
@@ -166,7 +167,7 @@ void AppState::undoRecord(quint64 number) {
         forget();
     if (restored.isEmpty() && failure) return;
     setToast(std::nullopt);
-    reloadOnPool([this, restored] { setSelectedDocumentIDs(restored & listedIDs()); });
+    reloadOnPool([this, restored] { setSelectedDocumentIDs(restored & listedIDs(*this)); });
     const bool one = undo.documents.size() == 1 && restored.size() == 1;
     showToast((one ? QStringLiteral("„") + undo.documents.front().documentName + QStringLiteral("“")
                    : documentCount(restored.size())) +

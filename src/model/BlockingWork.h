@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "model/TaskHandle.h"
@@ -20,6 +21,9 @@ struct BlockingWork {
     // The work waited for; the application's quit and closing cancel it.
     std::optional<TaskHandle> task;
 };
+
+// Asked by the work waited for between its pieces: true once it should stop.
+using StopWanted = std::function<bool()>;
 
 // The descriptions of a switch's failures, absent where it worked (AppStateCommands.cpp): the opening
 // of the other library, and the opening of the previous one again after that failed.

@@ -13,6 +13,7 @@
 
 namespace tessora {
 
+class AppSettings;
 class Library;
 struct ClassificationResult;
 
@@ -60,8 +61,10 @@ struct FilingState {
     quint64 filings = 0;  // the number of the last filing asked for
 };
 
-// The confidence filers' test: the group that passes the tests, on any thread (AppStateClassifier.cpp);
-// and the move of a filing's document still where it may be moved from, on a pool (AppStateFiling.cpp).
+// The confidence filers' tests as the settings give them now, and the group that passes them, on any
+// thread (AppStateClassifier.cpp); and the move of a filing's document still where it may be moved from,
+// on a pool (AppStateFiling.cpp).
+FilingTests filingTests(const AppSettings& settings, double minimumConfidence);
 std::optional<qint64> confidentGroup(const ClassificationResult& result, const FilingTests& tests);
 bool fileFrom(Library& library, const FilingTarget& target);
 

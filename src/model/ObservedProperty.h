@@ -13,7 +13,8 @@
 
 // An observed property: the Q_PROPERTY, the getter name(), the setter setName(value), the signal
 // nameChanged() and the field name_. The setter always stores the value but emits the signal only when
-// the new value differs from the stored one by operator==.
+// the new value differs from the stored one by operator== (lists element by element, sets and maps as
+// wholes, optionals absent == absent).
 #define TESSORA_OBSERVED(Type, name, Name)               \
     Q_PROPERTY(Type name READ name NOTIFY name##Changed) \
 public:                                                  \
