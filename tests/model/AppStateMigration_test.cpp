@@ -171,17 +171,21 @@ TEST_F(AppStateMigrationTest, CancelledRunKeepsWhatItImportedAndCanBeUndone) {
     for (int i = 1; i <= 10; ++i)
         exchange += record(QString("z%1").arg(i), QString("Akte %1").arg(i), {"Alt"});
     writeExport(exchange, waitForRelease());
-    // The fourth file was changed a moment ago and still seems to be written; while the run waits for
-    // it, the sheet cancels.
+    // The fourth file is still being written; while the run waits for it, the sheet cancels.
     const double now = double(QDateTime::currentSecsSinceEpoch());
     fakeClock->set(now + 1000);
-    QFile fourth(dir.file("Alt/z4.txt"));
-    ASSERT_TRUE(fourth.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(fourth.setFileTime(QDateTime::fromSecsSinceEpoch(qint64(now) + 1000),
-                                   QFileDevice::FileModificationTime));
-    fourth.close();
+    const QString fourth = dir.file("Alt/z4.txt");
+    QFile written(fourth);
+    ASSERT_TRUE(written.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(written.setFileTime(QDateTime::fromSecsSinceEpoch(qint64(now) + 1000),
+                                    QFileDevice::FileModificationTime));
+    written.close();
     CancellationFlagPtr flag;
-    fakeClock->onSleep = [&flag](int) { flag->cancel(); };
+    fakeClock->onSleep = [&flag, fourth](int) {
+        flag->cancel();
+        QFile growing(fourth);
+        if (growing.open(QIODevice::Append)) growing.write("…");
+    };
 
     model->startLegacyImport();
     flag = model->migrationFlag();

@@ -81,7 +81,8 @@ TEST(SecondDayTest, AnnotateBookmarkHelpBackupRestoreExportAndCheck) {
     EXPECT_NE(line("noted"), "(none)") << second.report();
     EXPECT_EQ(line("followed "), "Jahreswerte to page 2") << second.report();
     EXPECT_EQ(line("help shows "), "Strg+Umschalt+B for Sicherung erstellen") << second.report();
-    EXPECT_EQ(line("help shortcuts in the menus "), "12") << second.report();
+    // Every command that has keys: those of the menus and the PDF preview's zoom.
+    EXPECT_EQ(line("help shortcuts in the menus "), "22") << second.report();
     const QString backup = line("backup ");
     EXPECT_TRUE(backup.startsWith("tessora-Sicherung-")) << second.report();
     const QString active = line("active ");
