@@ -15,6 +15,7 @@
 #include "platform/Paths.h"
 #include "platform/Uuid.h"
 #include "storage/FileStore.h"
+#include "storage/LibraryError.h"
 #include "support/Printers.h"
 #include "support/SmallFileSystem.h"
 #include "text/PDFVerdicts.h"
@@ -604,9 +605,18 @@ TEST_F(AppStateStartupTest, TheImportFolderShownFollowsTheLibraryOfThisRun) {
     EXPECT_EQ(model->settings()->importFolderPath(), run + "/Import");
     EXPECT_EQ(signalled, 2);
     // Back to the saved library, whose stored folder did not change, once its first opening has been let
-    // go by the runs that still held it.
+    // go by the runs that still held it and has closed (the last holder's thread may still be closing it
+    // when the pointer is already gone).
     ASSERT_TRUE(waitUntil([&] { return firstOpened.expired(); }));
-    model->activate(std::make_shared<Library>(saved), saved, true);
+    std::shared_ptr<Library> again;
+    ASSERT_TRUE(waitUntil([&] {
+        try {
+            again = std::make_shared<Library>(saved);
+        } catch (const LibraryError&) {
+        }
+        return again != nullptr;
+    }));
+    model->activate(std::move(again), saved, true);
     EXPECT_EQ(model->settings()->importFolderPath(), saved + "/Import");
     EXPECT_EQ(signalled, 3);
 }
