@@ -20,6 +20,9 @@
 // there when it is missing); a second scenario program, e.g. the build before a change, starts in every
 // round right after this build's, and its median is printed with its ratio to the same floor.
 //
+// The round runs twice: quiet, then with busy processes beside it on the same cores (two per core), as
+// other programs on a busy desktop take their turns; each round prints its figures and its ratios.
+//
 // Last, one more start stays until the classifier's rebuild after the opening has ended and three quiet
 // seconds more, and reports its resident memory: the idle memory of one start with the library open.
 #include <sqlite3.h>
@@ -43,6 +46,9 @@ using namespace tessora;
 namespace {
 
 constexpr int runs = 5;
+constexpr int loadedRuns = 3;
+// The busy processes beside each core the benchmark may use in its loaded round.
+constexpr int loadPerCore = 2;
 constexpr int limitMs = 120000;
 
 // Milliseconds of CPU (user and system) of `who`: RUSAGE_THREAD, or RUSAGE_CHILDREN for the programs
@@ -123,6 +129,98 @@ double timedScript(const QString& database, const char* script, bool copyLog = t
     return result == SQLITE_OK ? seconds : -1;
 }
 
+// The figures of one round of starts, each side's in milliseconds.
+struct Figures {
+    std::vector<double> times;
+    std::vector<double> others;
+    std::vector<double> windows;
+    std::vector<double> openings;
+    std::vector<double> rebuilds;
+    std::vector<double> rebuildsLeavingLog;
+    std::vector<double> checks;
+    std::vector<double> cpuTimes;
+    std::vector<double> rebuildCPUs;
+};
+
+// `count` rounds of every side, in the same order each time; false (said on standard error) when a side
+// did not give its figure.
+bool measureRound(int count, const QString& root, const QString& home, const QString& database,
+                  const QString& other, Figures& f) {
+    for (int i = 0; i < count; ++i) {
+        const double cpuBefore = cpuMs(RUSAGE_CHILDREN);
+        const double ms = startToFirstPaint(root, home);
+        f.cpuTimes.push_back(cpuMs(RUSAGE_CHILDREN) - cpuBefore);
+        if (ms < 0) {
+            std::fprintf(stderr, "run %d: the program did not draw its library window\n", i + 1);
+            return false;
+        }
+        f.times.push_back(ms);
+        if (!other.isEmpty()) {
+            const double theirs = startToFirstPaint(root, home, "first-paint", other);
+            if (theirs < 0) {
+                std::fprintf(stderr, "run %d: the other program did not draw its library window\n", i + 1);
+                return false;
+            }
+            f.others.push_back(theirs);
+        }
+        const double window = startToFirstPaint(root, home, "first-paint:window");
+        if (window < 0) {
+            std::fprintf(stderr, "run %d: the program did not draw its window\n", i + 1);
+            return false;
+        }
+        f.windows.push_back(window);
+        settleDisk();
+        const double start = bench::now();
+        Library(root).close();
+        f.openings.push_back((bench::now() - start) * 1000);
+        double rebuildCPU = 0;
+        const double rebuild = timedScript(
+            database, "BEGIN IMMEDIATE; INSERT INTO documents_fts(documents_fts) VALUES('rebuild'); COMMIT;",
+            true, &rebuildCPU);
+        f.rebuildCPUs.push_back(rebuildCPU);
+        const double leavingLog = timedScript(
+            database, "BEGIN IMMEDIATE; INSERT INTO documents_fts(documents_fts) VALUES('rebuild'); COMMIT;",
+            false);
+        const double check = timedScript(database, "PRAGMA quick_check;");
+        if (rebuild < 0 || leavingLog < 0 || check < 0) {
+            std::fprintf(stderr, "run %d: the floor's statements failed\n", i + 1);
+            return false;
+        }
+        f.rebuilds.push_back(rebuild * 1000);
+        f.rebuildsLeavingLog.push_back(leavingLog * 1000);
+        f.checks.push_back(check * 1000);
+    }
+    return true;
+}
+
+void printFigures(const char* condition, const Figures& f, const QString& other) {
+    const auto median = [](const std::vector<double>& values) { return bench::percentile(values, 50); };
+    std::printf("%s: process start to the first drawn library window, 100,000 documents (%zu starts):\n",
+                condition, f.times.size());
+    std::printf("  median %8.1f ms   fastest %8.1f ms   slowest %8.1f ms\n", median(f.times),
+                bench::percentile(f.times, 0), bench::percentile(f.times, 100));
+    std::printf(
+        "  floor, the bare full-text rebuild in one transaction: median %8.1f ms   ratio %.2f (aim 1.10)\n",
+        median(f.rebuilds), median(f.times) / median(f.rebuilds));
+    // The program's CPU counts its whole run, which ends right after the drawing; it may pass its wall
+    // time, as the opening works on more than one thread.
+    std::printf("  CPU time (user and system): the program median %8.1f ms, the floor median %8.1f ms   "
+                "ratio %.2f\n",
+                median(f.cpuTimes), median(f.rebuildCPUs), median(f.cpuTimes) / median(f.rebuildCPUs));
+    std::printf("  the same rebuild leaving the log for later, as the opening does: median %8.1f ms   ratio %.2f\n",
+                median(f.rebuildsLeavingLog), median(f.times) / median(f.rebuildsLeavingLog));
+    std::printf(
+        "  beside it: the library's opening in this process median %8.1f ms, "
+        "PRAGMA quick_check alone median %8.1f ms\n",
+        median(f.openings), median(f.checks));
+    if (!f.others.empty())
+        std::printf("  the other program %s: median %8.1f ms   ratio to the floor %.2f\n", qPrintable(other),
+                    median(f.others), median(f.others) / median(f.rebuilds));
+    std::printf("%s: process start to the first drawn main window (the library still opening):\n", condition);
+    std::printf("  median %8.1f ms   fastest %8.1f ms   slowest %8.1f ms   (aim: under 1500 ms)\n",
+                median(f.windows), bench::percentile(f.windows, 0), bench::percentile(f.windows, 100));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,83 +248,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the program did not draw its library window\n");
         return 1;
     }
-    std::vector<double> times;
-    std::vector<double> others;
-    std::vector<double> windows;
-    std::vector<double> openings;
-    std::vector<double> rebuilds;
-    std::vector<double> rebuildsLeavingLog;
-    std::vector<double> checks;
-    std::vector<double> cpuTimes;
-    std::vector<double> rebuildCPUs;
     const QString database = root + "/tessora.sqlite";
-    for (int i = 0; i < runs; ++i) {
-        const double cpuBefore = cpuMs(RUSAGE_CHILDREN);
-        const double ms = startToFirstPaint(root, home);
-        cpuTimes.push_back(cpuMs(RUSAGE_CHILDREN) - cpuBefore);
-        if (ms < 0) {
-            std::fprintf(stderr, "run %d: the program did not draw its library window\n", i + 1);
-            return 1;
-        }
-        times.push_back(ms);
-        if (!other.isEmpty()) {
-            const double theirs = startToFirstPaint(root, home, "first-paint", other);
-            if (theirs < 0) {
-                std::fprintf(stderr, "run %d: the other program did not draw its library window\n", i + 1);
-                return 1;
-            }
-            others.push_back(theirs);
-        }
-        const double window = startToFirstPaint(root, home, "first-paint:window");
-        if (window < 0) {
-            std::fprintf(stderr, "run %d: the program did not draw its window\n", i + 1);
-            return 1;
-        }
-        windows.push_back(window);
-        settleDisk();
-        const double start = bench::now();
-        Library(root).close();
-        openings.push_back((bench::now() - start) * 1000);
-        double rebuildCPU = 0;
-        const double rebuild = timedScript(
-            database, "BEGIN IMMEDIATE; INSERT INTO documents_fts(documents_fts) VALUES('rebuild'); COMMIT;",
-            true, &rebuildCPU);
-        rebuildCPUs.push_back(rebuildCPU);
-        const double leavingLog = timedScript(
-            database, "BEGIN IMMEDIATE; INSERT INTO documents_fts(documents_fts) VALUES('rebuild'); COMMIT;",
-            false);
-        const double check = timedScript(database, "PRAGMA quick_check;");
-        if (rebuild < 0 || leavingLog < 0 || check < 0) {
-            std::fprintf(stderr, "run %d: the floor's statements failed\n", i + 1);
-            return 1;
-        }
-        rebuilds.push_back(rebuild * 1000);
-        rebuildsLeavingLog.push_back(leavingLog * 1000);
-        checks.push_back(check * 1000);
+    Figures quiet;
+    if (!measureRound(runs, root, home, database, other, quiet)) return 1;
+    printFigures("quiet", quiet, other);
+    Figures loaded;
+    int busy = 0;
+    bool loadedMeasured = false;
+    {
+        const bench::CPULoad load(loadPerCore);
+        busy = load.processes();
+        loadedMeasured = measureRound(loadedRuns, root, home, database, other, loaded);
     }
-    std::printf("process start to the first drawn library window, 100,000 documents (%d starts):\n", runs);
-    std::printf("  median %8.1f ms   fastest %8.1f ms   slowest %8.1f ms\n", bench::percentile(times, 50),
-                bench::percentile(times, 0), bench::percentile(times, 100));
-    std::printf(
-        "  floor, the bare full-text rebuild in one transaction: median %8.1f ms   ratio %.2f (aim 1.10)\n",
-        bench::percentile(rebuilds, 50), bench::percentile(times, 50) / bench::percentile(rebuilds, 50));
-    // The program's CPU counts its whole run, which ends right after the drawing; it may pass its wall
-    // time, as the opening works on more than one thread.
-    std::printf("  CPU time (user and system): the program median %8.1f ms, the floor median %8.1f ms   "
-                "ratio %.2f\n",
-                bench::percentile(cpuTimes, 50), bench::percentile(rebuildCPUs, 50),
-                bench::percentile(cpuTimes, 50) / bench::percentile(rebuildCPUs, 50));
-    std::printf("  the same rebuild leaving the log for later, as the opening does: median %8.1f ms   ratio %.2f\n",
-                bench::percentile(rebuildsLeavingLog, 50),
-                bench::percentile(times, 50) / bench::percentile(rebuildsLeavingLog, 50));
-    std::printf(
-        "  beside it: the library's opening in this process median %8.1f ms, "
-        "PRAGMA quick_check alone median %8.1f ms\n",
-        bench::percentile(openings, 50), bench::percentile(checks, 50));
-    if (!others.empty())
-        std::printf("  the other program %s: median %8.1f ms   ratio to the floor %.2f\n", qPrintable(other),
-                    bench::percentile(others, 50),
-                    bench::percentile(others, 50) / bench::percentile(rebuilds, 50));
+    const QByteArray condition = QByteArray("loaded (") + QByteArray::number(busy) + " busy processes on " +
+                                 QByteArray::number(bench::coresAllowed()) + " cores)";
+    // A start that outlasts the scenario's limit under the load leaves the round without figures; the
+    // idle memory below is still measured, and the run fails at its end.
+    if (loadedMeasured)
+        printFigures(condition.constData(), loaded, other);
+    else
+        std::printf("%s: no figures, a start did not end within the scenario's limit\n", condition.constData());
     // Idle with the library open, once: the resident memory of one start, as a user's program has it.
     const Said idle = firstLine(root, home, "first-paint:idle", "memory ");
     if (idle.ms < 0) {
@@ -236,10 +277,6 @@ int main(int argc, char** argv) {
     std::printf("resident memory of the program (VmRSS), idle after one start and its classifier rebuild: "
                 "%.0f MiB (aim: under 250 MiB)\n",
                 idle.line.mid(7).toDouble() / 1024.0);
-    std::printf("process start to the first drawn main window (the library still opening):\n");
-    std::printf("  median %8.1f ms   fastest %8.1f ms   slowest %8.1f ms   (aim: under 1500 ms)\n",
-                bench::percentile(windows, 50), bench::percentile(windows, 0),
-                bench::percentile(windows, 100));
     bench::printLoad("startup", "end");
-    return 0;
+    return loadedMeasured ? 0 : 1;
 }
