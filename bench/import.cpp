@@ -3,8 +3,9 @@
 // gives the same documents: each new file hashed, copied into the store with fsync, its text read with
 // poppler in this process (the same pages' text, joined the same way, that the import's PDF reader
 // gives), the same rows (document, full-text entry through the schema's trigger, terms and term features
-// from the same tokenizer) written through the sqlite3 C API with the same pragmas, one transaction per
-// document. The ratio is printed only when the floor's library holds the same texts for the same files.
+// from the same tokenizer) written through the sqlite3 C API with the same pragmas and the log copied
+// into the file as often, one transaction per document. The ratio is printed only when the floor's
+// library holds the same texts for the same files.
 // The import also reads its PDFs in a separate reader process and hashes each copy again to prove it;
 // the floor does neither. The earlier floor of cp and one pdftotext per PDF, which does none of the
 // database work and no forced writes and gives other text, is printed beside them without a ratio.
@@ -54,6 +55,9 @@ public:
         exec(
             "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; "
             "PRAGMA temp_store = MEMORY;");
+        // The log is copied into the file as often as the library's connection copies it.
+        exec(QByteArray("PRAGMA wal_autocheckpoint = " + QByteArray::number(Database::checkpointPages) + ";")
+                 .constData());
         prepare(
             &document_,
             "INSERT INTO documents(uuid, name, filename, ext, mime, size, page_count, content_hash, "
@@ -108,6 +112,9 @@ public:
                 sqlite3_step(insertTerm_);
                 if (sqlite3_step(selectTerm_) != SQLITE_ROW) return fail();
                 known = termIDs_.insert(it.key(), sqlite3_column_int64(selectTerm_, 0));
+                // A lookup left on its row would hold its read of the log open, and no checkpoint could
+                // copy the log into the file while the floor runs: it would grow without end.
+                sqlite3_reset(selectTerm_);
             }
             rows.emplace_back(*known, it.value());
         }
