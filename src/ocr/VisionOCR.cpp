@@ -2,6 +2,7 @@
 
 #include <omp.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/ltrresultiterator.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
@@ -110,7 +111,7 @@ void insertionSort(std::vector<OCRTextLine>& lines, size_t from, size_t to) {
 
 // The trimmed text and the box (normalised to the image, origin at the lower left) of the element the
 // iterator is at; none when either is missing or the text is blank.
-std::optional<OCRTextWord> textAt(const tesseract::ResultIterator& it, tesseract::PageIteratorLevel level,
+std::optional<OCRTextWord> textAt(const tesseract::LTRResultIterator& it, tesseract::PageIteratorLevel level,
                                   QSize image) {
     const std::unique_ptr<char[]> utf8(it.GetUTF8Text(level));
     if (!utf8) return std::nullopt;
@@ -124,7 +125,7 @@ std::optional<OCRTextWord> textAt(const tesseract::ResultIterator& it, tesseract
 
 // The baseline of the line the iterator is at, from left to right, normalised to the image with the
 // origin at the lower left; a null line when the recogniser has none.
-QLineF baselineAt(const tesseract::ResultIterator& it, QSize image) {
+QLineF baselineAt(const tesseract::LTRResultIterator& it, QSize image) {
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     if (!it.Baseline(tesseract::RIL_TEXTLINE, &x1, &y1, &x2, &y2) || x2 <= x1) return {};
     const double width = image.width(), height = image.height();
@@ -133,7 +134,7 @@ QLineF baselineAt(const tesseract::ResultIterator& it, QSize image) {
 
 // How far the type of the line the iterator is at reaches above and below its baseline, in pixels, as the
 // recogniser measures its row; none when the measures do not fit the line's box of `height` pixels.
-std::optional<std::pair<double, double>> typeReach(const tesseract::ResultIterator& it, double height) {
+std::optional<std::pair<double, double>> typeReach(const tesseract::LTRResultIterator& it, double height) {
     float rowHeight = 0, descenders = 0, ascenders = 0;
     it.RowAttributes(&rowHeight, &descenders, &ascenders);
     // The row's height runs from the descenders' feet to the ascenders' tops; descenders count downwards.
@@ -164,9 +165,9 @@ void place(OCRTextLine& line, QSize from, QSize to, const std::function<QPointF(
 }
 
 // The words of the line the iterator is at, in the line's order.
-std::vector<OCRTextWord> wordsOfLine(const tesseract::ResultIterator& line, QSize image) {
+std::vector<OCRTextWord> wordsOfLine(const tesseract::LTRResultIterator& line, QSize image) {
     std::vector<OCRTextWord> words;
-    tesseract::ResultIterator it(line);
+    tesseract::LTRResultIterator it(line);
     do {
         if (std::optional<OCRTextWord> word = textAt(it, tesseract::RIL_WORD, image)) words.push_back(*word);
     } while (!it.IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD) &&
@@ -292,7 +293,12 @@ OCRPageText recognize(const QImage& image, const QStringList& languages,
     // The lines as read from the straightened image, in its reading order, then put onto the page image.
     const QSize read = page.size();
     std::vector<OCRTextLine> lines;
-    std::unique_ptr<tesseract::ResultIterator> it(engine.GetIterator());
+    // Only German and English are read, both written left to right, so the lines and words come in their
+    // order as the page holds them: the left-to-right iterator walks them so, where the bidirectional one
+    // works out the order of the whole line anew for every word it steps over.
+    const std::unique_ptr<tesseract::ResultIterator> start(engine.GetIterator());
+    std::optional<tesseract::LTRResultIterator> it;
+    if (start) it.emplace(*start);
     if (it) {
         do {
             std::optional<OCRTextWord> line = textAt(*it, tesseract::RIL_TEXTLINE, read);

@@ -181,6 +181,34 @@ TEST(VisionOCR, RecognisesGermanTextWithBoxesFromTheLowerLeft) {
     EXPECT_GT(result.lines[0].box.y(), result.lines[1].box.y());
 }
 
+// Each line's words, read apart from its text, spell that text word for word, from left to right, and lie
+// inside the line's box.
+TEST(VisionOCR, EachLinesWordsSpellItsTextFromLeftToRightInsideItsBox) {
+    REQUIRE_GERMAN_DATA();
+    test::ScanPage page;
+    page.size = QSizeF(500, 220);
+    page.lines = QStringList{QString::fromUtf8("Rechnung Nr. 4711 vom 3. März 2024"),
+                             QString::fromUtf8("Betrag: 129,50 Euro, fällig sofort"), QStringLiteral("Seite 2")};
+    QImage image = drawScan(page);
+    image.setDotsPerMeterX(int(300 / 0.0254));
+    image.setDotsPerMeterY(int(300 / 0.0254));
+    const OCRPageText result = VisionOCR::recognize(image, {"de-DE", "en-US"});
+    ASSERT_EQ(result.lines.size(), 3u) << result.text.toStdString();
+    for (size_t i = 0; i < result.lines.size(); ++i) {
+        const OCRTextLine& l = result.lines[i];
+        EXPECT_EQ(l.text, page.lines[qsizetype(i)]);
+        QStringList words;
+        double right = 0;
+        for (const OCRTextWord& word : l.words) {
+            words << word.text;
+            EXPECT_GE(word.box.left(), right - 1e-6) << word.text.toStdString();
+            right = word.box.right();
+            EXPECT_TRUE(l.box.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(word.box)) << word.text.toStdString();
+        }
+        EXPECT_EQ(words.join(u' '), l.text);
+    }
+}
+
 // A stop asked while the recogniser reads the page's words ends the page there, with OCRError::cancelled;
 // the thread's engine then reads the next page as ever.
 TEST(VisionOCR, AStopEndsThePageWhileItsWordsAreRead) {
