@@ -2,8 +2,9 @@
 
 #include <QImageReader>
 #include <QPainter>
-#include <QProgressBar>
 #include <QVBoxLayout>
+
+#include "ui/window/BusyIndicator.h"
 
 namespace tessora {
 
@@ -15,10 +16,7 @@ constexpr int reloadDelay = 150;
 }  // namespace
 
 ImagePreview::ImagePreview(const QString& url, QWidget* parent) : QWidget(parent) {
-    busy_ = new QProgressBar(this);
-    busy_->setRange(0, 0);
-    busy_->setTextVisible(false);
-    busy_->setFixedWidth(120);
+    busy_ = new BusyIndicator(BusyIndicator::paneSize, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->addWidget(busy_, 0, Qt::AlignCenter);

@@ -9,9 +9,9 @@
 
 #include "ui/detail/NewestRead.h"
 
-class QProgressBar;
-
 namespace tessora {
+
+class BusyIndicator;
 
 // The preview of a picture file: while no picture is there an indeterminate progress indicator, then
 // the picture scaled to fit the view with its aspect ratio kept, centred, 14 pixels in from every edge.
@@ -70,7 +70,7 @@ private:
     QPixmap drawn_;     // image_ scaled for the room it is drawn in
     QTimer reload_;
     NewestRead reads_;
-    QProgressBar* busy_;
+    BusyIndicator* busy_;
 };
 
 }  // namespace tessora

@@ -8,12 +8,12 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QProgressBar>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
+#include "ui/window/BusyIndicator.h"
 #include "ui/window/Commands.h"
 #include "ui/window/ShortcutText.h"
 #include "ui/window/Symbols.h"
@@ -125,10 +125,7 @@ PDFViewer::PDFViewer(QWidget* parent) : QAbstractScrollArea(parent), cache_(cach
     // While a file is opened: a progress indicator over the words that say so, in the middle of the view.
     opening_ = new QWidget(viewport());
     opening_->setObjectName(QStringLiteral("openingIndicator"));
-    auto* busy = new QProgressBar(opening_);
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setFixedWidth(120);
+    auto* busy = new BusyIndicator(BusyIndicator::paneSize, opening_);
     auto* words = new QLabel(openingText, opening_);
     words->setForegroundRole(QPalette::PlaceholderText);
     auto* stack = new QVBoxLayout(opening_);

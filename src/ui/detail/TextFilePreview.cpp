@@ -3,22 +3,19 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "platform/Unicode.h"
 #include "storage/Formatting.h"
+#include "ui/window/BusyIndicator.h"
 #include "ui/window/TextStyle.h"
 
 namespace tessora {
 
 TextFilePreview::TextFilePreview(const QString& url, QWidget* parent) : QWidget(parent) {
     auto* waiting = new QWidget(this);
-    busy_ = new QProgressBar(waiting);
-    busy_->setRange(0, 0);
-    busy_->setTextVisible(false);
-    busy_->setFixedWidth(120);
+    busy_ = new BusyIndicator(BusyIndicator::paneSize, waiting);
     (new QVBoxLayout(waiting))->addWidget(busy_, 0, Qt::AlignCenter);
 
     auto* page = new QWidget(this);

@@ -8,10 +8,11 @@
 
 class QLabel;
 class QPlainTextEdit;
-class QProgressBar;
 class QStackedLayout;
 
 namespace tessora {
+
+class BusyIndicator;
 
 // The preview of a plain-text file: while no text is there an indeterminate progress indicator, then
 // the text in a fixed-pitch font on the text background, selectable, wrapped to the width, 18 pixels in
@@ -67,7 +68,7 @@ private:
     bool shortened_ = false;
     NewestRead reads_;
     QStackedLayout* pages_;
-    QProgressBar* busy_;
+    BusyIndicator* busy_;
     QLabel* notice_;
     QPlainTextEdit* editor_;
 };

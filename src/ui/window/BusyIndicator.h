@@ -18,6 +18,8 @@ public:
     explicit BusyIndicator(qreal size, QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
+    // The side of a spinner that stands alone in a pane, not beside a line of text.
+    static constexpr qreal paneSize = 24;
     // How often a spinner is drawn anew, in milliseconds.
     static constexpr int frameInterval = 83;
     // Draws the spinner of the phase at this moment, centred in the frame, in the colour.

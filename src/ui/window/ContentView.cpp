@@ -17,7 +17,7 @@ QWidget* makeOpeningView(QWidget* parent) {
     view->setObjectName(QStringLiteral("openingView"));
     auto* column = new QVBoxLayout(view);
     column->addStretch();
-    column->addWidget(new BusyIndicator(24, view), 0, Qt::AlignHCenter);
+    column->addWidget(new BusyIndicator(BusyIndicator::paneSize, view), 0, Qt::AlignHCenter);
     column->addSpacing(12);
     column->addWidget(new TextLabel(QStringLiteral("Bibliothek wird geöffnet …"), TextStyle::body(),
                                     TextLabel::Tone::secondary, view),

@@ -167,7 +167,9 @@ void LibraryWindow::showEvent(QShowEvent* event) {
     if (shownOnce_ || event->spontaneous()) return;
     shownOnce_ = true;
     documentList_->listView()->setFocus(Qt::OtherFocusReason);
-    restartSearch();
+    // On the next turn of the event loop: the window is often shown from inside the activation of a
+    // library, whose own work would otherwise wait on this reload, and the reload reads the new lists.
+    QMetaObject::invokeMethod(this, &LibraryWindow::restartSearch, Qt::QueuedConnection);
 }
 
 bool LibraryWindow::takeDrop(QDropEvent& event, bool drop) {

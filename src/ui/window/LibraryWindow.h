@@ -26,9 +26,9 @@ class StatusOverlay;
 // writes the model's searchText, and every change of searchText (also one the model makes) restarts
 // the task, which searches once the text has rested for the search debounce, or, for a text of white
 // space only, empties the hits and reloads the list at once; the first showing of the window runs the
-// task once too. Each change of searchFocusRequest (not its value when the window is made) moves the
-// keyboard focus into the field. Esc in the field empties it (the list of the scope returns at once), and
-// in the empty field gives the keyboard to the document list.
+// task once too, on the next turn of the event loop. Each change of searchFocusRequest (not its value
+// when the window is made) moves the keyboard focus into the field. Esc in the field empties it (the list
+// of the scope returns at once), and in the empty field gives the keyboard to the document list.
 //
 // Files and folders dropped anywhere on the window that no more specific target takes (a group row of
 // the sidebar is one) are imported into the inbox, all of one drop together in their order; a dragged

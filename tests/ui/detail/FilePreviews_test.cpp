@@ -6,7 +6,6 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -19,6 +18,7 @@
 #include "ui/detail/PreviewKind.h"
 #include "ui/detail/TextFilePreview.h"
 #include "ui/detail/UnsupportedPreview.h"
+#include "ui/window/BusyIndicator.h"
 
 namespace tessora {
 namespace {
@@ -33,7 +33,7 @@ QByteArray png(QSize size, QColor colour) {
     return bytes;
 }
 
-bool busy(const QWidget& preview) { return preview.findChild<QProgressBar*>()->isVisibleTo(&preview); }
+bool busy(const QWidget& preview) { return preview.findChild<BusyIndicator*>()->isVisibleTo(&preview); }
 
 TEST(PreviewKindTest, ChosenByTheExtensionInAnyCase) {
     struct Case {

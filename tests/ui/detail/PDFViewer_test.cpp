@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QMap>
 #include <QMouseEvent>
-#include <QProgressBar>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -21,6 +20,7 @@
 #include "support/Printers.h"
 #include "support/ReaderTimeLimit.h"
 #include "support/TempDir.h"
+#include "ui/window/BusyIndicator.h"
 
 namespace tessora {
 namespace {
@@ -185,10 +185,9 @@ TEST_F(PDFViewerTest, WhileAFileIsOpenedTheViewSaysSo) {
     const auto* opening = viewer.findChild<QWidget*>("openingIndicator");
     ASSERT_NE(opening, nullptr);
     EXPECT_TRUE(opening->isVisible());
-    const auto* busy = opening->findChild<QProgressBar*>();
+    const auto* busy = opening->findChild<BusyIndicator*>();
     ASSERT_NE(busy, nullptr);
     EXPECT_TRUE(busy->isVisible());
-    EXPECT_EQ(busy->maximum(), 0);
     const auto* words = opening->findChild<QLabel*>();
     ASSERT_NE(words, nullptr);
     EXPECT_EQ(words->text(), "Wird geöffnet …");

@@ -225,7 +225,7 @@ TEST_F(LibraryWindowTest, ShowingTheWindowReloadsTheListOnce) {
     window = std::make_unique<LibraryWindow>(*model, fakes.parts());
     EXPECT_EQ(listedNames(), QStringList{"Vorher"}) << "made, not shown";
     window->show();
-    EXPECT_EQ(listedNames(), QStringList({"Nachher", "Vorher"}));
+    EXPECT_TRUE(waitUntil([&] { return listedNames() == QStringList({"Nachher", "Vorher"}); }));
 }
 
 TEST_F(LibraryWindowTest, EachFocusRequestPutsTheKeyboardIntoTheSearchField) {
