@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/FreedMemory.h"
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -27,13 +29,20 @@ QThreadPool* makePool(const char* name, QThread::Priority priority, int threads)
     return pool;
 }
 
-std::array<QThreadPool*, 4> pools() {
-    static const std::array<QThreadPool*, 4> all{
+std::array<QThreadPool*, 4> makePools() {
+    // The pools' work (a rebuild's training data, a reload's lists) allocates much for a short time:
+    // what it frees is to go back to the system rather than stay in the threads' heaps.
+    boundFreedMemory();
+    return {
         makePool("utility", QThread::LowPriority, std::max(2, QThread::idealThreadCount())),
         makePool("userInitiated", QThread::NormalPriority, std::max(2, QThread::idealThreadCount())),
         makePool("utility runs", QThread::LowPriority, runThreads),
         makePool("userInitiated runs", QThread::NormalPriority, runThreads),
     };
+}
+
+std::array<QThreadPool*, 4> pools() {
+    static const std::array<QThreadPool*, 4> all = makePools();
     return all;
 }
 
