@@ -8,7 +8,9 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "app/TessoraCommands.h"
 #include "app/main/Entry.h"
@@ -39,6 +41,26 @@ QString rowsOnScreen(const ScriptedScenario& s) {
         rows << QStringLiteral("%1 %2 %3").arg(name).arg(at.x()).arg(at.y());
     }
     return QStringLiteral("rows ") + rows.join(QStringLiteral(" | "));
+}
+
+// A step that, once `ready` holds, tells where things lie on the screen (`places`, a line for the one who
+// clicks them), and `act`s with it: only when two polls in a row found the same places, since a label given
+// another line moves what lies below it only at the next layout, and the window manager may still move the
+// window.
+void placesStep(ScriptedScenario& s, const QString& name, std::function<bool()> ready,
+                std::function<QString()> places, std::function<void(const QString&)> act) {
+    const auto seen = std::make_shared<QString>();
+    s.addStep(
+        name,
+        [ready = std::move(ready), places = std::move(places), seen] {
+            if (!ready()) {
+                seen->clear();
+                return false;
+            }
+            const QString now = places();
+            return std::exchange(*seen, now) == now;
+        },
+        [act = std::move(act), seen] { act(*seen); });
 }
 
 // The stored document of that name, in the trash too; absent while there is none.
@@ -121,28 +143,30 @@ bool undoOrder(ScriptedScenario& s, const QString& argument) {
         "the group", [&s] { return s.state().folderMenuItems().size() == 1; },
         // The group made is shown; the three lie in the inbox.
         [&s] { s.state().selectSidebar(SidebarItem::inbox()); });
+    const auto sayRows = [&s](const QString& rows) { s.say(rows); };
+    const auto rows = [&s] { return rowsOnScreen(s); };
+    placesStep(
+        s, "the inbox listing the three in an active window",
+        [&s] { return active(&s.window()) && s.listedNames().size() == undoDocuments.size(); }, rows,
+        sayRows);
     s.addStep(
-        "the inbox listing the three in an active window",
-        [&s] { return active(&s.window()) && s.listedNames().size() == undoDocuments.size(); },
-        [&s] { s.say(rowsOnScreen(s)); });
-    s.addStep(
-        "the group picker", [] { return dialogShown(QStringLiteral("Gruppe wählen")); },
+        "the group picker taking the keys", [] { return takesKeys(sheet(QStringLiteral("Gruppe wählen"))); },
         [&s] { s.say(QStringLiteral("picker")); });
-    s.addStep(
-        "stromrechnung filed",
+    placesStep(
+        s, "stromrechnung filed",
         [&s] {
             return stateOf(s, undoDocuments[0]) == DocumentState::filed &&
                    !dialogShown(QStringLiteral("Gruppe wählen")) && active(&s.window()) &&
                    !s.listedNames().contains(undoDocuments[0]);
         },
-        [&s] { s.say(rowsOnScreen(s)); });
-    s.addStep(
-        "mietvertrag in the trash",
+        rows, sayRows);
+    placesStep(
+        s, "mietvertrag in the trash",
         [&s] {
             return stateOf(s, undoDocuments[1]) == DocumentState::trash &&
                    !s.listedNames().contains(undoDocuments[1]);
         },
-        [&s] { s.say(rowsOnScreen(s)); });
+        rows, sayRows);
     const auto seen = std::make_shared<QUuid>();
     s.addStep(
         "gehalt in the trash",
@@ -173,31 +197,37 @@ bool goneHandIn(ScriptedScenario& s, const QString& name) {
         "an active window", [&s] { return active(&s.window()); },
         [&s, root] { s.say(QStringLiteral("ready ") + *root); });
     s.addStep(
-        "the file dialog",
+        "the file dialog taking the keys",
         [] {
             for (QWidget* widget : QApplication::topLevelWidgets())
-                if (qobject_cast<QFileDialog*>(widget) && widget->isVisible()) return true;
+                if (qobject_cast<QFileDialog*>(widget) && widget->isVisible() && takesKeys(widget))
+                    return true;
             return false;
         },
         [&s] { s.say(QStringLiteral("dialog")); });
-    s.addStep(
-        "the setup view naming what waits",
+    placesStep(
+        s, "the setup view naming what waits",
         [&s] {
-            const auto* note =
-                shown<SymbolLabel>(s.window().content()->setupView(), QStringLiteral("setupNote"));
-            return note && note->text().contains(QStringLiteral("Vorgemerkt")) && active(&s.window());
-        },
-        [&s, root] {
             QWidget* setup = s.window().content()->setupView();
-            s.say(QStringLiteral("setup ") +
-                  oneLine(shown<SymbolLabel>(setup, QStringLiteral("setupNote"))->text()));
-            auto* primary = shown<QPushButton>(setup, QStringLiteral("primaryAction"));
+            const auto* note = shown<SymbolLabel>(setup, QStringLiteral("setupNote"));
+            return note && note->text().contains(QStringLiteral("Vorgemerkt")) && active(&s.window()) &&
+                   shown<QPushButton>(setup, QStringLiteral("primaryAction"));
+        },
+        [&s] {
+            auto* primary =
+                shown<QPushButton>(s.window().content()->setupView(), QStringLiteral("primaryAction"));
             const QPoint at = primary->mapToGlobal(primary->rect().center());
-            s.say(QStringLiteral("primary %1 | %2 | %3 %4")
-                      .arg(primary->text(),
-                           primary->isDefault() ? QStringLiteral("default") : QStringLiteral("not default"))
-                      .arg(at.x())
-                      .arg(at.y()));
+            return QStringLiteral("primary %1 | %2 | %3 %4")
+                .arg(primary->text(),
+                     primary->isDefault() ? QStringLiteral("default") : QStringLiteral("not default"))
+                .arg(at.x())
+                .arg(at.y());
+        },
+        [&s, root](const QString& primary) {
+            s.say(QStringLiteral("setup ") +
+                  oneLine(shown<SymbolLabel>(s.window().content()->setupView(), QStringLiteral("setupNote"))
+                              ->text()));
+            s.say(primary);
             s.say(QStringLiteral("old place ") +
                   (QFileInfo::exists(*root) ? QStringLiteral("made again") : QStringLiteral("empty")));
         });

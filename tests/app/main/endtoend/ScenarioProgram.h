@@ -73,9 +73,10 @@ struct Program {
             process.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 1000)));
         }
     }
-    // The exit code once the program ended by itself; -1 when it did not within the limit.
+    // The exit code once the program ended by itself, also when it had ended before; -1 when it did not
+    // within the limit, or was killed.
     int exitCode(int limitMs) {
-        if (!process.waitForFinished(limitMs)) return -1;
+        if (process.state() != QProcess::NotRunning && !process.waitForFinished(limitMs)) return -1;
         process.waitForReadyRead(0);
         while (process.canReadLine()) lines << QString::fromUtf8(process.readLine()).trimmed();
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;

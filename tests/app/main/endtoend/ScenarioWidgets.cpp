@@ -64,6 +64,11 @@ void chooseFolder(ScriptedScenario& s, const QString& title, std::function<QStri
 
 bool active(const QWidget* window) { return window && QApplication::activeWindow() == window; }
 
+bool takesKeys(const QWidget* window) {
+    const QWidget* focus = QApplication::focusWidget();
+    return active(window) && focus && (focus == window || window->isAncestorOf(focus));
+}
+
 QString oneLine(QString text) { return text.replace(QLatin1Char('\n'), QLatin1Char(' ')); }
 
 QString wholeText(const QLabel& label) {

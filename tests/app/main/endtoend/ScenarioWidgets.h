@@ -40,6 +40,10 @@ QDialog* sheet(const QString& title);
 // Whether the window is the active one; false for none.
 bool active(const QWidget* window);
 
+// Whether keys typed now reach the window: it is the active one and the keyboard focus lies within it
+// (a window shown may get the focus from the window manager only a while later).
+bool takesKeys(const QWidget* window);
+
 // The text with its line breaks as blanks, as one line of a report.
 QString oneLine(QString text);
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/main/Entry.h"
+#include "app/main/endtoend/ScenarioWidgets.h"
 #include "app/main/endtoend/ScriptedScenarios.h"
 #include "ui/window/ContentView.h"
 #include "ui/window/DocumentListView.h"
@@ -112,7 +113,14 @@ void ScriptedScenario::fail(const QString& why) {
                              .arg(listedNames().join(QStringLiteral(" | ")))
                              .arg(QApplication::activeWindow() ? QApplication::activeWindow()->objectName()
                                                                : QStringLiteral("none"));
-    std::fprintf(stderr, "scenario failed: %s%s\n", qPrintable(why), qPrintable(seen));
+    const QString model =
+        QStringLiteral(" (library %1, opening %2, import %3, setup message: %4)")
+            .arg(state_.libraryReady() ? QStringLiteral("ready") : QStringLiteral("not ready"),
+                 state_.libraryOpening() ? QStringLiteral("under way") : QStringLiteral("none"),
+                 state_.importState() ? state_.importState()->title : QStringLiteral("none"),
+                 state_.setupMessage() ? ScenarioWidgets::oneLine(*state_.setupMessage())
+                                       : QStringLiteral("none"));
+    std::fprintf(stderr, "scenario failed: %s%s%s\n", qPrintable(why), qPrintable(seen), qPrintable(model));
     std::fflush(stderr);
     QCoreApplication::exit(3);
 }

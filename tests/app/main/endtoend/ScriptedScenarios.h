@@ -74,19 +74,22 @@ bool libraryGone(ScriptedScenario& s, const QString& argument);
 //   undo-order                once the library window lists "stromrechnung", "mietvertrag" and "gehalt"
 //                             and no import runs, makes the group "Steuern" and shows the inbox again; then
 //                             "rows <name> <x> <y> | …" (each listed row's middle on the screen), "picker"
-//                             once the group picker shows, "rows …" once stromrechnung is filed and again
-//                             once mietvertrag lies in the trash, "trashed <toast>" and "undo item <the
-//                             Bearbeiten menu's undo item>" once gehalt does; then at each of the next two
-//                             toasts "toast <message>", "places <name> <group, Posteingang or Papierkorb>, …"
-//                             and "undo item …". The end is left to the keys of the one who started it.
+//                             once the group picker shows and takes the keys, "rows …" once stromrechnung
+//                             is filed and again once mietvertrag lies in the trash, "trashed <toast>" and
+//                             "undo item <the Bearbeiten menu's undo item>" once gehalt does; then at each
+//                             of the next two toasts "toast <message>", "places <name> <group, Posteingang
+//                             or Papierkorb>, …" and "undo item …". The end is left to the keys of the one
+//                             who started it. Places on the screen are told once two polls in a row found
+//                             them the same.
 bool undoOrder(ScriptedScenario& s, const QString& argument);
 //   gone-hand-in:<name>       "ready <library folder>" once the library window lists a document, no import
-//                             runs and the window is active; "dialog" once a file dialog shows; once the
-//                             setup view's note names what waits ("Vorgemerkt"): "setup <the note as one
-//                             line>", "primary <its title> | default or not default | <x> <y>" (its middle
-//                             on the screen) and "old place empty" (or "old place made again"); "found
-//                             <name> | <the listed names>" once the list shows the document of that name.
-//                             The end is left to the one who started it.
+//                             runs and the window is active; "dialog" once a file dialog shows and takes the
+//                             keys; once the setup view's note names what waits ("Vorgemerkt"): "setup <the
+//                             note as one line>", "primary <its title> | default or not default | <x> <y>"
+//                             (its middle on the screen, told as the rows of undo-order are) and "old place
+//                             empty" (or "old place made again"); "found <name> | <the listed names>" once
+//                             the list shows the document of that name. The end is left to the one who
+//                             started it.
 bool goneHandIn(ScriptedScenario& s, const QString& name);
 //   ending:<state>            once the program is in <state>: "busy <state>"; the end is left to the one
 //                             who started it (a signal), and "ending" comes when the application is about
